@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Set-up of a fresh Debian 12 machine (as root): installs what is missing,
+# builds, and either runs the demo (`demo`) or every test (`test`).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode="${1:-test}"
+jobs="$(nproc)"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  locales unrtf faketime
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  fi
+  # Number texts are tested under a Russian locale as well as under C.
+  if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf8$'; then
+    sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >> /etc/locale.gen
+    locale-gen >/dev/null
+  fi
+}
+
+build() {  # build DIR [cmake options...]
+  local dir="$1"; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+install_missing
+
+case "$mode" in
+  demo)
+    build build
+    bash scripts/demo.sh build
+    ;;
+  test)
+    build build
+    LC_ALL=C ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+    # The core again under AddressSanitizer and UndefinedBehaviorSanitizer,
+    # and under the Russian locale.
+    build build-asan -DVESTRA_SANITIZE=ON -DVESTRA_ONLY_CORE=ON -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LC_ALL=ru_RU.UTF-8 \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+    ;;
+  *)
+    echo "usage: $0 demo|test" >&2
+    exit 2
+    ;;
+esac
