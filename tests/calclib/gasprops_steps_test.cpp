@@ -1,0 +1,131 @@
+// The property steps on hand-built component values (no reference table).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "calclib/core/gasprops.h"
+
+namespace vestra {
+namespace {
+
+// Methane at metering 20 °C, combustion 25 °C (GOST 31369-2008 table values).
+constexpr ComponentGasData kMethane{16.043, 0.9981, 0.0436, 890.63, 802.60};
+
+TEST(GasPropertySteps, PureMethaneValues) {
+  const std::vector<ComponentGasData> comp{kMethane};
+  const std::vector<double> x{100.0};
+  const GasProperties g = ComputeGasProperties(comp, x, 2);
+  struct Case { const char* what; double got, want, tol; };
+  const Case cases[] = {
+      {"Z", g.Z, 0.99809904, 5e-9},
+      {"Hsm", g.Hsm, 55.5151780, 5e-7},
+      {"f", g.f, 0.0415709600, 5e-11},
+      {"Hsv", g.Hsv, 37.0243441, 5e-7},
+      {"Hsvr", g.Hsvr, 37.0948600, 5e-7},
+      {"d", g.d, 0.553921264, 5e-10},
+      {"rho", g.rho, 0.666922911, 5e-10},
+      {"dr", g.dr, 0.554770910, 5e-10},
+      {"rhor", g.rhor, 0.668193120, 5e-10},
+      {"Ws", g.Ws, 49.7465944, 5e-7},
+      {"Wsr", g.Wsr, 49.8031595, 5e-7},
+      {"Hsv kcal", g.Hsv * kKcalPerMJ, 8843.11267, 5e-6},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(c.got, c.want, c.tol) << c.what;
+}
+
+TEST(GasPropertySteps, ZeroCompositionGivesNoValueInsteadOfInfinity) {
+  const std::vector<ComponentGasData> comp{kMethane};
+  const std::vector<double> x{0.0};
+  const GasProperties g = ComputeGasProperties(comp, x, 1);
+  const PropertyColumn col = ValueColumn(g);
+  // M = 0: mass basis, Wobbe indices have no value; M, Z, Hs and densities do.
+  EXPECT_EQ(col[kRowMolMass], 0.0);
+  EXPECT_EQ(col[kRowCompress], 1.0);
+  for (int row : {kRowIdealMasFireHigh, kRowIdealMasFireLow, kRowRealMasFireHigh, kRowIdealWobbeHigh,
+                  kRowRealWobbeLow, kRowKcalIdealWobbeHigh})
+    EXPECT_TRUE(std::isnan(col[row])) << row;
+  const ConvergenceValues c = ComputeConvergence(comp, std::vector<double>{0.01}, {}, g);
+  EXPECT_TRUE(std::isnan(c.dHsm));
+  EXPECT_TRUE(std::isnan(c.dWs));
+}
+
+TEST(GasPropertySteps, ComponentDataUncertaintyByEntry) {
+  EXPECT_EQ(ComponentDataUncertainty(0), 0.1);
+  EXPECT_EQ(ComponentDataUncertainty(1), 0.1);
+  EXPECT_EQ(ComponentDataUncertainty(2), 0.2);
+  EXPECT_EQ(ComponentDataUncertainty(3), 0.3);
+  EXPECT_EQ(ComponentDataUncertainty(61), 0.3);
+}
+
+UncertaintyComponent Normed(const char* name, double x, double u, double low, double high) {
+  UncertaintyComponent c;
+  c.name = name;
+  c.data = kMethane;
+  c.kind = NormKind::Normed;
+  c.x = c.meanConc = x;
+  c.u = u;
+  c.low = low;
+  c.high = high;
+  return c;
+}
+
+TEST(GasPropertySteps, StopRulesOfTheUncertainty) {
+  struct Case {
+    const char* what;
+    UncertaintyComponent comp;
+    bool stopped, massStopped;
+    size_t outOfRange, noNorms, noUncert;
+  };
+  UncertaintyComponent noNorms = Normed("nn", 1, 0, 0, 0);
+  noNorms.kind = NormKind::NoNorms;
+  UncertaintyComponent addedRow = Normed("ar", 1, 0, 0, 0);
+  addedRow.kind = NormKind::Added;
+  addedRow.hasRow = true;
+  UncertaintyComponent addedNoRow = addedRow;
+  addedNoRow.hasRow = false;
+  UncertaintyComponent trace = Normed("tr", 0, 0, 0.0025, 6);
+  trace.meanConc = 0.002;  // moved into methane: x = 0, mean a trace
+  UncertaintyComponent bigTrace = trace;
+  bigTrace.low = 0.015;
+  bigTrace.meanConc = 0.0051;  // below its range, above the trace threshold: stops the mass pass only
+  const Case cases[] = {
+      {"inside", Normed("in", 1, 0.1, 0.0025, 6), false, false, 0, 0, 0},
+      {"on the high bound", Normed("hi", 6, 0.1, 0.0025, 6), false, false, 0, 0, 0},
+      {"above", Normed("ab", 6.01, 0.1, 0.0025, 6), true, true, 1, 0, 0},
+      {"zero outside", Normed("z", 0, 0.1, 0.0025, 6), false, false, 0, 0, 0},
+      {"negative mean", Normed("neg", -0.001, 0.1, 0, 6), true, true, 1, 0, 0},
+      {"no norms", noNorms, true, true, 0, 1, 0},
+      {"added without uncertainty, with row", addedRow, false, false, 0, 0, 1},
+      {"added without uncertainty, no row", addedNoRow, false, false, 0, 0, 0},
+      {"trace", trace, false, false, 0, 0, 0},
+      {"trace above 0.005", bigTrace, false, true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<UncertaintyComponent> comps{c.comp};
+    const UncertaintyResult r = ComputeUncertainty(comps, {});
+    EXPECT_EQ(r.stopped, c.stopped) << c.what;
+    EXPECT_EQ(r.massStopped, c.massStopped) << c.what;
+    EXPECT_EQ(r.outOfRange.size(), c.outOfRange) << c.what;
+    EXPECT_EQ(r.noNorms.size(), c.noNorms) << c.what;
+    EXPECT_EQ(r.noUncert.size(), c.noUncert) << c.what;
+  }
+  // Without the trace rule a trace stops the molar-mass pass.
+  const std::vector<UncertaintyComponent> comps{trace};
+  EXPECT_TRUE(ComputeUncertainty(comps, {}, UncertaintyRules{false}).massStopped);
+}
+
+TEST(GasPropertySteps, FirstPassKeepsNamingAfterAStop) {
+  UncertaintyComponent nn = Normed("a", 1, 0, 0, 0);
+  nn.kind = NormKind::NoNorms;
+  const std::vector<UncertaintyComponent> comps{nn, Normed("b", 7, 0.1, 0, 6), Normed("c", 8, 0.1, 0, 6)};
+  const UncertaintyResult r = ComputeUncertainty(comps, {});
+  EXPECT_TRUE(r.stopped);
+  EXPECT_EQ(r.noNorms, (std::vector<std::string>{"a"}));
+  EXPECT_EQ(r.outOfRange, (std::vector<std::string>{"b", "c"}));
+  const PropertyColumn col = UncertaintyColumn(GasProperties{}, r);
+  for (double v : col) EXPECT_TRUE(std::isnan(v));
+}
+
+}  // namespace
+}  // namespace vestra
