@@ -1,0 +1,111 @@
+// Number texts and rounding helpers of the calculation results.
+//
+// Every number that a result record shows is a text of at most 14 characters
+// in a 15-byte cell. The decimal separator is always ",", whatever the
+// process locale: the texts are built from std::to_chars digits, never from
+// printf or streams. Rounding is half away from zero on the decimal value of
+// the double (its shortest round-trip digits), so 0.125 to two decimals gives
+// "0,13" and 5.25 to one decimal "5,3". A value that is not finite never
+// reaches a text: it shows as the no-value text " -".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/workrecord.h"
+
+namespace vestra {
+
+constexpr int kNumberCellSize = 15;        // bytes of a number cell
+constexpr int kNumberTextMax = 14;         // characters of a number text
+constexpr const char kNoValueText[] = " -";  // a cell without a value
+
+// Writes " -" into a 15-byte cell.
+void SetNoValueText(char* out);
+
+// Fixed text of x with d decimals: x rounded half away from zero to at most
+// 10 significant digits and to at most d decimals (whichever is coarser),
+// written with exactly d decimals, "-" for a negative value, at least one
+// digit before the separator and no separator when d is 0. A value whose
+// integer part has more than 10 digits is written in exponent form.
+std::string FixedNumberText(double x, int decimals);
+
+// General text of x: the shortest text with up to 15 significant digits, no
+// trailing zeros, no separator for an integer value ("10", "0,5"); a value
+// below 0.00001 in magnitude, or one with more than 15 integer digits, in
+// exponent form ("1,2E-6").
+std::string GeneralNumberText(double x);
+
+// Reads a number text written with "," or "." as separator (and an optional
+// exponent). Returns false when the text is not a whole number text.
+bool ParseNumberText(const std::string& text, double& value);
+
+// How many of the thresholds 0.1, 0.01, ... (at most ten, each the previous
+// times 0.1 in double precision) x lies below; counting stops at the first
+// threshold that x reaches. 0 for x >= 0.1, 10 for a negative x.
+int MagnitudeThresholdsBelow(double x);
+
+// Number text of a result cell (out: 15 bytes). Decimals: digits-1 for
+// x >= 1 (one less from 10, one less again from 100, never below 0); 1 for 0;
+// otherwise digits + MagnitudeThresholdsBelow(x). The fixed text is cut to 14
+// characters, trailing zeros after the separator are removed, and a bare
+// separator gets one "0" back.
+void FormatNumberText(int32_t digits, double x, char* out);
+std::string NumberText(int32_t digits, double x);
+
+// Decimals to which an uncertainty u and the value it qualifies are rounded:
+// two significant digits when the first significant digit of u is 1 or 2,
+// one otherwise. UncertaintyDecimals also keeps two digits when u only
+// rounded up to a leading 3 from below 0.3 of its decade.
+int32_t UncertaintyDecimals(double u);
+int32_t UncertaintyDecimalsSimple(double u);
+
+// Deviation text (out: 15 bytes). FormatDeviationText gives 1 decimal for
+// 1 <= x < 10 and none from 10 on; the plain form gives 2 decimals for every
+// value of 0.1 and more. Both give 2 + MagnitudeThresholdsBelow(x) decimals
+// below 0.1 and "0,0" for 0.
+void FormatDeviationText(double x, char* out);
+void FormatDeviationTextPlain(double x, char* out);
+
+// x widened (upper = 1) or narrowed (upper = 0) by the tolerance of its
+// magnitude row:
+//   0.001 <= x <= 0.01: -50 % / +100 %;  0.01 < x <= 0.1: -50 % / +50 %;
+//   0.1 < x <= 1: 20 %;  1 < x <= 10: 5 %;  10 < x <= 40: 3 %.
+// Outside these rows x comes back unchanged.
+double RangeToleranceBound(double x, uint8_t upper);
+
+// x times a factor chosen from the last characters of its general text:
+// last "1" -> 0.9, "2" -> 0.95, "3".."9" -> 0.7, else 1; a next-to-last "1"
+// or "2" overrides with 0.9 or 0.95.
+double ScaleByLastDigit(double x);
+
+// Which uncertainty-decimals rule and which deviation text a calculation
+// uses. The rules are chosen by an argument, never by how the code is built.
+enum class UncertaintyRule : uint8_t {
+  LastDigit3,  // UncertaintyDecimals
+  Simple,      // UncertaintyDecimalsSimple
+  None,        // the method rounds no uncertainties
+};
+enum class DeviationStyle : uint8_t {
+  Reduced,  // FormatDeviationText
+  Plain,    // FormatDeviationTextPlain
+};
+
+struct NumberTextRules {
+  UncertaintyRule uncertainty;
+  DeviationStyle deviation;
+  bool rangeTolerance;    // RangeToleranceBound widens calibration bands
+  bool scaleByLastDigit;  // ScaleByLastDigit scales certified errors
+};
+
+// The rules of the calculation library of a method, and those of the main
+// program's own calculations.
+NumberTextRules LibraryNumberTextRules(TMethodType method);
+constexpr NumberTextRules kMainProgramNumberTextRules{UncertaintyRule::LastDigit3,
+                                                      DeviationStyle::Reduced, true, false};
+
+// Dispatch by rule. UncertaintyRule::None gives the simple rule's decimals.
+int32_t UncertaintyDecimalsBy(UncertaintyRule rule, double u);
+void FormatDeviationTextBy(DeviationStyle style, double x, char* out);
+
+}  // namespace vestra
