@@ -10,7 +10,7 @@ const double kValues[] = {0.0,      0.0034,  0.0251,   0.123456, 1.5,    12.5,
                           99.99999, 891.56,  1234.567, 38.123,   0.0099, 5.25};
 
 void BM_FormatNumberText(benchmark::State& state) {
-  char cell[vestra::kNumberCellSize];
+  char cell[kNumberCellSize];
   std::size_t i = 0;
   for (auto _ : state) {
     vestra::FormatNumberText(4, kValues[i], cell);

@@ -21,10 +21,8 @@
 
 #include "common/memstream.h"
 #include "common/packed.h"
+#include "common/resultcells.h"
 #include "common/workrecord.h"
-
-constexpr int kMessageSlotSize = 300;
-constexpr int kNumberCellSize = 15;
 
 #pragma pack(push, 1)
 

@@ -12,13 +12,10 @@
 #include <cstdint>
 #include <string>
 
+#include "common/resultcells.h"
 #include "common/workrecord.h"
 
 namespace vestra {
-
-constexpr int kNumberCellSize = 15;        // bytes of a number cell
-constexpr int kNumberTextMax = 14;         // characters of a number text
-constexpr const char kNoValueText[] = " -";  // a cell without a value
 
 // Writes " -" into a 15-byte cell.
 void SetNoValueText(char* out);
