@@ -1,0 +1,303 @@
+#include "engine/chromfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/globals.h"
+
+namespace vestra {
+
+namespace {
+
+// No section of a real file comes near this; keeping every section below it
+// lets the section offsets be summed without overflow.
+constexpr uint64_t kSectionLimit = uint64_t{1} << 48;
+constexpr uint64_t kFirstBytes = 100;  // read and tested before the header
+
+bool CheckedProduct(uint64_t a, uint64_t b, uint64_t& out) {
+  if (a != 0 && b > kSectionLimit / a) return false;
+  out = a * b;
+  return true;
+}
+
+// Reads exactly n bytes at `off`; false on an error or the end of the file.
+bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
+  auto* p = static_cast<uint8_t*>(buf);
+  while (n > 0) {
+    ssize_t r = pread(fd, p, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<uint64_t>(r);
+    off += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+// Writes exactly n bytes at `off`; false on any failed or short write.
+bool WriteAt(int fd, const void* buf, uint64_t n, uint64_t off) {
+  const auto* p = static_cast<const uint8_t*>(buf);
+  while (n > 0) {
+    ssize_t r = pwrite(fd, p, n, static_cast<off_t>(off));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<uint64_t>(r);
+    off += static_cast<uint64_t>(r);
+  }
+  return true;
+}
+
+bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
+  buf.assign(static_cast<std::size_t>(size), 0);
+  return size == 0 || ReadAt(fd, buf.data(), size, off);
+}
+
+// A copy of the record T that starts at `pos` of `buf` and is `len` bytes
+// long in the file: bytes beyond the record or the buffer read as zero.
+template <typename T>
+T RecordAt(const std::vector<uint8_t>& buf, std::size_t pos, uint64_t len) {
+  T rec{};
+  if (pos < buf.size()) {
+    uint64_t n = std::min<uint64_t>({len, sizeof(T), buf.size() - pos});
+    std::memcpy(&rec, buf.data() + pos, static_cast<std::size_t>(n));
+  }
+  return rec;
+}
+
+// (count + 1) x size for a table whose count -1 means "none"; counts below -1
+// and negative record sizes of a present table are refused.
+bool TableSize(int32_t count, int32_t recSize, uint64_t& out) {
+  out = 0;
+  if (count < -1) return false;
+  if (count == -1) return true;
+  if (recSize < 0) return false;
+  return CheckedProduct(static_cast<uint64_t>(count) + 1, static_cast<uint64_t>(recSize), out);
+}
+
+}  // namespace
+
+bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
+  s = ChromSections{};
+  s.headerSize = static_cast<uint32_t>(h.iHeaderSize);
+  if (h.iPoints < 0 || h.iResultSize < 0 || h.iProtocolSize < 0) return false;
+  if (!CheckedProduct(static_cast<uint64_t>(h.iPoints), uint64_t{h.bChannels} * 4, s.signalSize))
+    return false;
+  s.resultSize = static_cast<uint64_t>(h.iResultSize);
+  s.protocolSize = static_cast<uint64_t>(h.iProtocolSize);
+  for (int d = 0; d < kChromDetectors; ++d) {
+    if (!h.bDetector[d]) continue;
+    if (h.iDetCount[d] < -1) return false;
+    if (h.iDetCount[d] >= 0) s.detectorRecords += static_cast<uint64_t>(h.iDetCount[d]) + 1;
+  }
+  if (s.detectorRecords > 0) {
+    if (h.iDetRecSize < 0) return false;
+    if (!CheckedProduct(s.detectorRecords, static_cast<uint64_t>(h.iDetRecSize), s.detectorSize))
+      return false;
+  }
+  if (!TableSize(h.iCompCount, h.iCompRecSize, s.compSize)) return false;
+  if (!TableSize(h.iGroupCount, h.iGroupRecSize, s.groupSize)) return false;
+  if (h.bExtraTable && !TableSize(h.iCompCount, h.iExtraRecSize, s.extraSize)) return false;
+  if (h.iLastCount < 0) return false;
+  if (h.iLastCount > 0) {
+    if (h.iLastRecSize < 0) return false;
+    if (!CheckedProduct(static_cast<uint64_t>(h.iLastCount), static_cast<uint64_t>(h.iLastRecSize),
+                        s.lastSize))
+      return false;
+  }
+  return true;
+}
+
+TChromFile::~TChromFile() { Free(); }
+
+CHROM_RESULT TChromFile::Result() const {
+  return RecordAt<CHROM_RESULT>(result_, 0, result_.size());
+}
+
+void TChromFile::SetProtocol(std::string_view rtf) {
+  protocol_.assign(rtf.begin(), rtf.end());
+  if (header_) header_->iProtocolSize = static_cast<int32_t>(protocol_.size());
+}
+
+int TChromFile::CompCount() const {
+  if (!header_ || header_->iCompCount < 0) return 0;
+  return header_->iCompCount + 1;
+}
+
+bool TChromFile::Comp(int i, CHROM_COMP& out) const {
+  if (!header_ || i < 0 || i >= CompCount()) return false;
+  uint64_t rec = static_cast<uint64_t>(header_->iCompRecSize);
+  out = RecordAt<CHROM_COMP>(comps_, static_cast<std::size_t>(rec * static_cast<uint64_t>(i)), rec);
+  return true;
+}
+
+bool TChromFile::Peak(int detector, int index, CHROM_PEAK& out) const {
+  if (!header_ || detector < 0 || detector >= kChromDetectors || index < 0) return false;
+  const INFORM_CHROM& h = *header_;
+  uint64_t start = 0;  // records of the tables before this detector's
+  for (int d = 0; d < detector; ++d)
+    if (h.bDetector[d] && h.iDetCount[d] >= 0) start += static_cast<uint64_t>(h.iDetCount[d]) + 1;
+  if (!h.bDetector[detector] || index > h.iDetCount[detector]) return false;
+  uint64_t rec = static_cast<uint64_t>(h.iDetRecSize);
+  uint64_t pos = (start + static_cast<uint64_t>(index)) * rec;
+  if (pos + rec > detectors_.size()) return false;
+  out = RecordAt<CHROM_PEAK>(detectors_, static_cast<std::size_t>(pos), rec);
+  return true;
+}
+
+CHROM_CALIB_HEAD TChromFile::CurrentHead() const {
+  if (headPos_ == npos) return CHROM_CALIB_HEAD{};
+  return RecordAt<CHROM_CALIB_HEAD>(result_, headPos_, static_cast<uint64_t>(Result().iBlockHeadSize));
+}
+
+CHROM_CALIB_BODY TChromFile::CurrentBody() const {
+  if (bodyPos_ == npos) return CHROM_CALIB_BODY{};
+  return RecordAt<CHROM_CALIB_BODY>(result_, bodyPos_, static_cast<uint64_t>(Result().iBlockBodySize));
+}
+
+CHROM_CALIB_POINT TChromFile::CurrentPoint() const {
+  if (pointPos_ == npos) return CHROM_CALIB_POINT{};
+  return RecordAt<CHROM_CALIB_POINT>(result_, pointPos_, static_cast<uint64_t>(Result().iPointSize));
+}
+
+bool TChromFile::Read(const std::string& path) {
+  Free();
+  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+  header_ = std::make_unique<INFORM_CHROM>();
+  std::memset(header_.get(), 0, sizeof(INFORM_CHROM));
+  ok = ok && ReadAt(fd_, header_.get(), kFirstBytes, 0) && header_->bVersion <= kChromMaxVersion;
+  if (ok) {
+    // The header of the file may be shorter or longer than ours: only its
+    // first 12188 bytes are held, the rest of ours stays zero.
+    uint64_t hs = static_cast<uint32_t>(header_->iHeaderSize);
+    std::memset(header_.get(), 0, sizeof(INFORM_CHROM));
+    ok = hs >= kFirstBytes && hs <= static_cast<uint64_t>(st.st_size) &&
+         ReadAt(fd_, header_.get(), std::min<uint64_t>(hs, sizeof(INFORM_CHROM)), 0) &&
+         LoadSections(static_cast<uint64_t>(st.st_size));
+  }
+  if (!ok) {
+    Free();
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+bool TChromFile::LoadSections(uint64_t fileSize) {
+  INFORM_CHROM& h = *header_;
+  if (h.iExtraRecSize == 0) h.iExtraRecSize = kChromDefaultExtraRecSize;
+  if (h.iLastRecSize == 0) h.iLastRecSize = kChromDefaultLastRecSize;
+  ChromSections& s = sections_;
+  if (!ComputeChromSections(h, s) || s.EndOffset() > fileSize) return false;
+  uint64_t off = s.ProtocolOffset();
+  bool ok = ReadSection(fd_, result_, s.resultSize, s.ResultOffset()) &&
+            ReadSection(fd_, protocol_, s.protocolSize, off);
+  off += s.protocolSize;
+  ok = ok && ReadSection(fd_, detectors_, s.detectorSize, off);
+  off += s.detectorSize;
+  ok = ok && ReadSection(fd_, comps_, s.compSize, off);
+  off += s.compSize;
+  ok = ok && ReadSection(fd_, groups_, s.groupSize, off);
+  off += s.groupSize;
+  ok = ok && ReadSection(fd_, extra_, s.extraSize, off);
+  off += s.extraSize;
+  return ok && ReadSection(fd_, last_, s.lastSize, off);
+}
+
+bool TChromFile::Seek(uint8_t mode, int32_t block, int32_t point) {
+  if (!header_) return false;
+  if (mode != 2 && mode != 3) return true;
+  const CHROM_RESULT r = Result();
+  const uint64_t size = result_.size();
+  // A body must hold its point count; with both parts non-empty every block
+  // advances the position, so the walk ends within the section.
+  if (block < 0 || block >= r.iBlockCount || r.iBlockOffset < 0 || r.iBlockHeadSize < 1 ||
+      r.iBlockBodySize < 4 || r.iPointSize < 0 || (mode == 3 && point < 0))
+    return false;
+  const uint64_t head = static_cast<uint64_t>(r.iBlockHeadSize);
+  const uint64_t body = static_cast<uint64_t>(r.iBlockBodySize);
+  const uint64_t pointSize = static_cast<uint64_t>(r.iPointSize);
+  uint64_t pos = static_cast<uint64_t>(r.iBlockOffset);
+  int32_t count = 0;  // the current block's iPointCount
+  for (int32_t k = 0;; ++k) {
+    if (pos + head + body > size) return false;
+    count = LoadAt<int32_t>(result_.data(), static_cast<std::size_t>(pos + head));
+    if (count < 0) return false;
+    if (k == block) break;
+    uint64_t points = 0;
+    if (!CheckedProduct(static_cast<uint64_t>(count), pointSize, points)) return false;
+    pos += head + body + points;
+  }
+  uint64_t pointPos = pos + head + body;
+  if (mode == 3) {
+    if (point >= count) return false;
+    pointPos += static_cast<uint64_t>(point) * pointSize;
+    if (pointPos + pointSize > size) return false;
+  }
+  headPos_ = static_cast<std::size_t>(pos);
+  bodyPos_ = static_cast<std::size_t>(pos + head);
+  if (mode == 3) pointPos_ = static_cast<std::size_t>(pointPos);
+  return true;
+}
+
+std::vector<uint8_t> TChromFile::BuildTail() const {
+  std::vector<uint8_t> tail;
+  tail.reserve(protocol_.size() + static_cast<std::size_t>(sections_.TablesSize()));
+  for (const auto* part : {&protocol_, &detectors_, &comps_, &groups_, &extra_, &last_})
+    tail.insert(tail.end(), part->begin(), part->end());
+  return tail;
+}
+
+bool TChromFile::Write(bool onlyWithProtocol) {
+  if (!header_) return true;
+  INFORM_CHROM& h = *header_;
+  if (onlyWithProtocol && h.iProtocolSize == 0) return true;
+  // The header written must describe the file: its sizes must still be those
+  // read, with the protocol size of the protocol buffer.
+  ChromSections now;
+  if (h.iProtocolSize < 0 || static_cast<uint64_t>(h.iProtocolSize) != protocol_.size() ||
+      !ComputeChromSections(h, now) || now.ResultOffset() != sections_.ResultOffset() ||
+      now.resultSize != sections_.resultSize || now.TablesSize() != sections_.TablesSize())
+    return false;
+  // Both parts are built in memory first. The tail goes first: a failure
+  // then leaves the old header, which still describes the old layout as far
+  // as the sections before the protocol.
+  const std::vector<uint8_t> tail = BuildTail();
+  const uint64_t headerBytes = std::min<uint64_t>(sections_.headerSize, sizeof(INFORM_CHROM));
+  std::vector<uint8_t> head(static_cast<std::size_t>(headerBytes));
+  std::memcpy(head.data(), &h, head.size());
+  if (!WriteAt(fd_, tail.data(), tail.size(), sections_.ProtocolOffset())) return false;
+  if (!WriteAt(fd_, head.data(), head.size(), 0)) return false;
+  sections_.protocolSize = protocol_.size();
+  return true;
+}
+
+void TChromFile::Free() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  path_.clear();
+  header_.reset();
+  sections_ = ChromSections{};
+  for (auto* part : {&result_, &protocol_, &detectors_, &comps_, &groups_, &extra_, &last_}) {
+    part->clear();
+    part->shrink_to_fit();
+  }
+  headPos_ = bodyPos_ = pointPos_ = npos;
+}
+
+bool ReadChromFile(const std::string& path) { return ChromFile.Read(path); }
+bool SeekChromResult(uint8_t mode, int32_t block, int32_t point) {
+  return ChromFile.Seek(mode, block, point);
+}
+bool WriteChromFile(bool onlyWithProtocol) { return ChromFile.Write(onlyWithProtocol); }
+void FreeChromFile() { ChromFile.Free(); }
+
+}  // namespace vestra

@@ -1,0 +1,127 @@
+// The in-memory image of the one open chromatogram and the operations on it:
+// ReadChromFile loads a file, SeekChromResult positions the current
+// calibration head, body and point inside its result section,
+// WriteChromFile writes the header and the trailing sections back (the
+// engine stores its protocols there) and FreeChromFile closes it.
+//
+// Every size, count and offset taken from the file is checked, in 64-bit
+// arithmetic, before it is used: a file whose sections do not fit is refused,
+// and no accessor reads outside the loaded buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chromrecords.h"
+
+namespace vestra {
+
+// Byte offsets of the sections of a chromatogram file, as the header gives them.
+struct ChromSections {
+  uint64_t headerSize = 0;     // iHeaderSize
+  uint64_t signalSize = 0;     // iPoints x bChannels x 4
+  uint64_t resultSize = 0;
+  uint64_t protocolSize = 0;
+  uint64_t detectorRecords = 0;  // D
+  uint64_t detectorSize = 0;
+  uint64_t compSize = 0;
+  uint64_t groupSize = 0;
+  uint64_t extraSize = 0;
+  uint64_t lastSize = 0;
+  uint64_t ResultOffset() const { return headerSize + signalSize; }
+  uint64_t ProtocolOffset() const { return ResultOffset() + resultSize; }
+  uint64_t TablesOffset() const { return ProtocolOffset() + protocolSize; }
+  uint64_t TablesSize() const { return detectorSize + compSize + groupSize + extraSize + lastSize; }
+  uint64_t EndOffset() const { return TablesOffset() + TablesSize(); }
+};
+
+// Computes the sections of a header whose record sizes 0 have already been
+// replaced (iExtraRecSize 128, iLastRecSize 66). False when a size or count is
+// negative where it is used, or a product overflows.
+bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& out);
+
+class TChromFile {
+ public:
+  TChromFile() = default;
+  TChromFile(const TChromFile&) = delete;
+  TChromFile& operator=(const TChromFile&) = delete;
+  ~TChromFile();
+
+  bool IsOpen() const { return header_ != nullptr; }
+  const std::string& Path() const { return path_; }
+
+  // The 12188-byte header (zero beyond the file's iHeaderSize). Only valid
+  // while open.
+  INFORM_CHROM& Header() { return *header_; }
+  const INFORM_CHROM& Header() const { return *header_; }
+
+  // The result section as loaded, and its start as CHROM_RESULT (fields
+  // beyond the section read as 0).
+  const std::vector<uint8_t>& ResultSection() const { return result_; }
+  CHROM_RESULT Result() const;
+
+  // The protocol section (RTF). SetProtocol replaces it and sets
+  // iProtocolSize; the caller keeps it within kChromMaxProtocol.
+  const std::vector<uint8_t>& Protocol() const { return protocol_; }
+  void SetProtocol(std::string_view rtf);
+
+  // The trailing tables, byte for byte.
+  const std::vector<uint8_t>& DetectorTables() const { return detectors_; }
+  const std::vector<uint8_t>& CompTable() const { return comps_; }
+  const std::vector<uint8_t>& GroupTable() const { return groups_; }
+  const std::vector<uint8_t>& ExtraTable() const { return extra_; }
+  const std::vector<uint8_t>& LastTable() const { return last_; }
+
+  // Number of identified components (iCompCount + 1, or 0).
+  int CompCount() const;
+  // Component record i; false when i is not a component of the table.
+  bool Comp(int i, CHROM_COMP& out) const;
+  // Peak `index` of detector `detector`'s table; false when the detector has
+  // no table or the index lies outside it.
+  bool Peak(int detector, int index, CHROM_PEAK& out) const;
+
+  // The head, body and point that SeekChromResult made current (zero records
+  // before any successful seek).
+  CHROM_CALIB_HEAD CurrentHead() const;
+  CHROM_CALIB_BODY CurrentBody() const;
+  CHROM_CALIB_POINT CurrentPoint() const;
+
+  bool Read(const std::string& path);
+  bool Seek(uint8_t mode, int32_t block, int32_t point);
+  bool Write(bool onlyWithProtocol);
+  void Free();
+
+ private:
+  bool LoadSections(uint64_t fileSize);
+  std::vector<uint8_t> BuildTail() const;
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<INFORM_CHROM> header_;
+  ChromSections sections_;     // as read: where the trailing sections start
+  std::vector<uint8_t> result_, protocol_, detectors_, comps_, groups_, extra_, last_;
+  // SeekChromResult's positions in result_; npos = none.
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+  std::size_t headPos_ = npos, bodyPos_ = npos, pointPos_ = npos;
+};
+
+// The operations on the global image ChromFile (engine/globals.h).
+// `path` is the file's name on disk (UTF-8).
+bool ReadChromFile(const std::string& path);
+// Mode 2 makes block `block` current (its head and body); mode 3 makes point
+// `point` of block `block` current (and that block's head and body). Other
+// modes change nothing. False, changing nothing, when nothing is open or the
+// block or point does not lie inside the result section; callers treat that
+// as unreadable input.
+bool SeekChromResult(uint8_t mode, int32_t block, int32_t point = 0);
+// Writes the header and the sections from the protocol on back into the open
+// file. True when written, when nothing is open, or when `onlyWithProtocol`
+// is set and there is no protocol; false on any failed or short write.
+bool WriteChromFile(bool onlyWithProtocol);
+void FreeChromFile();
+
+}  // namespace vestra

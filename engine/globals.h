@@ -1,0 +1,51 @@
+// The engine's global state, shared with the main program: created at
+// program start (zero, empty, nothing open) and released at exit.
+// Texts are Windows-1251 unless said otherwise; paths are names on disk.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/workrecord.h"
+#include "engine/chromfile.h"
+
+namespace vestra {
+
+constexpr int kRunFiles = 3;           // chromatograms of an automatic run
+constexpr int kAnalysisTimes = 10;     // chromatograms of one operation
+
+// Failure text of the last operation.
+extern std::string LastErrorText;
+// Chromatogram paths of an automatic run: [0] the "/F=" path, [1] and [2]
+// the related earlier chromatograms (empty when none).
+extern std::array<std::string, kRunFiles> RunChromNames;
+// The same paths as stored (a ".chr3" extension cut to ".chr").
+extern std::array<std::string, kRunFiles> RunResultNames;
+// Per run chromatogram: handled (its protocol was written).
+extern std::array<uint8_t, kRunFiles> RunChromWritten;
+// Error bits of the current calculation and calibration control; the engine
+// only ORs bits in.
+extern int32_t CalcErrorBits;
+extern int32_t GradErrorBits;
+// Analysis date-times of the operation's chromatograms; the automatic run's
+// analysis times are its first three slots.
+extern std::array<double, kAnalysisTimes> ChromAnalysisTimes;
+// The gas-mixture file loaded last.
+extern std::string MixFileName;
+// The analyst name of the last chromatogram prepared.
+extern std::string OperatorName;
+// Model byte of the last chromatogram prepared.
+extern uint8_t ChromModelCode;
+// Components that the last preparation appended from the extra list.
+extern int32_t AddedComponentCount;
+// The current work record (CreateDataAllDll / FreeDataAllDll).
+extern TYPE_DATA_ALL_DLL* DataAllDll;
+// The one open chromatogram.
+extern TChromFile ChromFile;
+
+// Puts every global back to its start state (closes the chromatogram and
+// releases the work record).
+void ResetEngineGlobals();
+
+}  // namespace vestra

@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include "engine/dataall.h"
+#include "engine/globals.h"
+#include "engine/programtexts.h"
+#include "common/cp1251.h"
+
+TEST(DataAllDll, CreateGivesAZeroRecordWithItsBuffersAndFreeReleasesThem) {
+  TYPE_DATA_ALL_DLL* rec = vestra::CreateDataAllDll();
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(vestra::DataAllDll, rec);
+  EXPECT_EQ(rec->SingleAnalysis, 0);
+  EXPECT_EQ(rec->PosN2, 0);
+  ASSERT_NE(rec->MixData1, nullptr);
+  ASSERT_NE(rec->MixData2, nullptr);
+  EXPECT_NE(rec->MixData1, rec->MixData2);
+  ASSERT_NE(rec->StreamIn, nullptr);
+  ASSERT_NE(rec->StreamOut, nullptr);
+  EXPECT_EQ(rec->StreamIn->Size(), 0u);
+  rec->StreamOut->Write("abc", 3);
+  // A second creation releases the first record (the sanitizer build checks
+  // for the leak).
+  TYPE_DATA_ALL_DLL* next = vestra::CreateDataAllDll();
+  EXPECT_EQ(next->StreamOut->Size(), 0u);
+  vestra::FreeDataAllDll();
+  EXPECT_EQ(vestra::DataAllDll, nullptr);
+  vestra::FreeDataAllDll();  // nothing to release
+}
+
+TEST(ProgramTexts, ModelNamesAreOneTableIndexedByTheModelByte) {
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ModelName(0)), "Хроматограф, модель 0");
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ModelName(15)), "Хроматограф, модель 15");
+  EXPECT_EQ(vestra::ModelName(16), "");
+  EXPECT_EQ(vestra::ModelName(-1), "");
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ProgramTexts().CaptionError), "Ошибка");
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ProgramTexts().UnitNames[16]), "ppm мол.");
+}
