@@ -20,6 +20,10 @@ using vestra::StoreAt;
 
 namespace {
 
+// Packed record fields are compared through a copy, never by reference.
+template <typename T>
+T Copy(T v) { return v; }
+
 std::string TempPath(const char* name) {
   return std::string(testing::TempDir()) + "/" + name + "_" + std::to_string(getpid());
 }
@@ -102,28 +106,28 @@ TEST_F(ChromBytes, ReaderFindsEverySectionAtItsOffset) {
   WriteFile(path_, HandFile());
   ASSERT_TRUE(vestra::ReadChromFile(path_));
   const INFORM_CHROM& h = vestra::ChromFile.Header();
-  EXPECT_EQ(h.bModel, 13);
-  EXPECT_EQ(h.iHeaderSize, 2600);
-  EXPECT_EQ(h.dtAnalysis, 46000.5);
-  EXPECT_EQ(h.bGrad, 0);                          // beyond the file's header: zero
-  EXPECT_EQ(h.iLastRecSize, 4);
+  EXPECT_EQ(Copy(h.bModel), 13);
+  EXPECT_EQ(Copy(h.iHeaderSize), 2600);
+  EXPECT_EQ(Copy(h.dtAnalysis), 46000.5);
+  EXPECT_EQ(Copy(h.bGrad), 0);                          // beyond the file's header: zero
+  EXPECT_EQ(Copy(h.iLastRecSize), 4);
   EXPECT_EQ(vestra::FieldText(h.szSignature), "Corvanix V 9");
-  EXPECT_EQ(vestra::ChromFile.Result().iBlockCount, 1);
+  EXPECT_EQ(Copy(vestra::ChromFile.Result().iBlockCount), 1);
 
   ASSERT_TRUE(vestra::SeekChromResult(3, 0, 1));
   EXPECT_EQ(vestra::FieldText(vestra::ChromFile.CurrentHead().szName), "Metan");
-  EXPECT_EQ(vestra::ChromFile.CurrentHead().bHeight, 0);  // beyond the 20-byte head
-  EXPECT_EQ(vestra::ChromFile.CurrentBody().iPointCount, 2);
-  EXPECT_EQ(vestra::ChromFile.CurrentPoint().dArea[1], 1234.5);
-  EXPECT_EQ(vestra::ChromFile.CurrentPoint().dConc, 0.0);  // beyond the 24-byte point
+  EXPECT_EQ(Copy(vestra::ChromFile.CurrentHead().bHeight), 0);  // beyond the 20-byte head
+  EXPECT_EQ(Copy(vestra::ChromFile.CurrentBody().iPointCount), 2);
+  EXPECT_EQ(Copy(vestra::ChromFile.CurrentPoint().dArea[1]), 1234.5);
+  EXPECT_EQ(Copy(vestra::ChromFile.CurrentPoint().dConc), 0.0);  // beyond the 24-byte point
 
   CHROM_COMP c{};
   ASSERT_TRUE(vestra::ChromFile.Comp(1, c));
-  EXPECT_EQ(c.dConc, 3.5);
+  EXPECT_EQ(Copy(c.dConc), 3.5);
   CHROM_PEAK p{};
   ASSERT_TRUE(vestra::ChromFile.Peak(c.bDetector, c.iPeak, p));
-  EXPECT_EQ(p.dArea, 777.25);
-  EXPECT_EQ(p.dHeight, 55.5);
+  EXPECT_EQ(Copy(p.dArea), 777.25);
+  EXPECT_EQ(Copy(p.dHeight), 55.5);
   EXPECT_FALSE(vestra::ChromFile.Peak(1, 2, p));
   EXPECT_FALSE(vestra::ChromFile.Peak(0, 0, p));  // detector 0 absent despite its count
   EXPECT_FALSE(vestra::ChromFile.Comp(2, c));
@@ -157,7 +161,7 @@ TEST_F(ChromBytes, ProtocolWriteBackShiftsTheTablesAndKeepsTheRest) {
   EXPECT_TRUE(std::equal(before.end() - 3, before.end(), after.end() - 3));
 
   ASSERT_TRUE(vestra::ReadChromFile(path_));
-  EXPECT_EQ(vestra::ChromFile.Header().bModel, 2);
+  EXPECT_EQ(Copy(vestra::ChromFile.Header().bModel), 2);
   EXPECT_EQ(vestra::ChromFile.LastTable()[11], 0x1B);
 }
 
@@ -169,8 +173,8 @@ TEST_F(ChromBytes, ZeroRecordSizesAreWrittenBackReplaced) {
   f.resize(3051);
   WriteFile(path_, f);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
-  EXPECT_EQ(vestra::ChromFile.Header().iLastRecSize, 66);
-  EXPECT_EQ(vestra::ChromFile.Header().iExtraRecSize, 128);
+  EXPECT_EQ(Copy(vestra::ChromFile.Header().iLastRecSize), 66);
+  EXPECT_EQ(Copy(vestra::ChromFile.Header().iExtraRecSize), 128);
   EXPECT_TRUE(vestra::ChromFile.LastTable().empty());
   EXPECT_TRUE(vestra::WriteChromFile(false));
   vestra::FreeChromFile();

@@ -9,13 +9,16 @@ TEST(DataAllDll, CreateGivesAZeroRecordWithItsBuffersAndFreeReleasesThem) {
   TYPE_DATA_ALL_DLL* rec = vestra::CreateDataAllDll();
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(vestra::DataAllDll, rec);
-  EXPECT_EQ(rec->SingleAnalysis, 0);
-  EXPECT_EQ(rec->PosN2, 0);
-  ASSERT_NE(rec->MixData1, nullptr);
-  ASSERT_NE(rec->MixData2, nullptr);
-  EXPECT_NE(rec->MixData1, rec->MixData2);
-  ASSERT_NE(rec->StreamIn, nullptr);
-  ASSERT_NE(rec->StreamOut, nullptr);
+  EXPECT_EQ(static_cast<int>(rec->SingleAnalysis), 0);
+  EXPECT_EQ(static_cast<int>(rec->PosN2), 0);
+  TYPE_DATA_MIX_DLL* mix1 = rec->MixData1;
+  TYPE_DATA_MIX_DLL* mix2 = rec->MixData2;
+  vestra::MemoryStream* in = rec->StreamIn;
+  ASSERT_NE(mix1, nullptr);
+  ASSERT_NE(mix2, nullptr);
+  EXPECT_NE(mix1, mix2);
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(static_cast<vestra::MemoryStream*>(rec->StreamOut), nullptr);
   EXPECT_EQ(rec->StreamIn->Size(), 0u);
   rec->StreamOut->Write("abc", 3);
   // A second creation releases the first record (the sanitizer build checks
