@@ -29,6 +29,23 @@ double WobbeSpread(double W, double uH, double H, double ud, double d) {
 
 }  // namespace
 
+ComponentGasData ComponentGasDataAt(const TYPE_COMP_PROPERTY& entry, int fireTemp, int mesurTemp) {
+  const TYPE_COMP_TEMP metering = entry.Temp[ClampMetering(mesurTemp)];
+  ComponentGasData d;
+  d.M = entry.MolarMass;
+  d.Z = metering.Z;
+  d.s = metering.SumFactor;
+  if (fireTemp >= 3) {
+    d.Hs = entry.Hs25;
+    d.Hi = entry.Hi25;
+  } else {
+    const TYPE_COMP_TEMP combustion = entry.Temp[ClampMetering(fireTemp)];
+    d.Hs = combustion.Hs;
+    d.Hi = combustion.Hi;
+  }
+  return d;
+}
+
 int MeteringCelsius(int mesurTemp) { return kMeteringCelsius[ClampMetering(mesurTemp)]; }
 
 double AirCompressibility(int mesurTemp) { return kAirZ[ClampMetering(mesurTemp)]; }

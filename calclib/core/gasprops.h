@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/compprop.h"
+
 namespace vestra {
 
 // Constants of the property computation.
@@ -39,6 +41,12 @@ struct ComponentGasData {
   double Hs = 0;  // superior molar calorific value at the combustion temperature, kJ/mol
   double Hi = 0;  // inferior molar calorific value at the combustion temperature, kJ/mol
 };
+
+// Values of a reference-table entry: Z and s at the metering temperature
+// code (0, 1, 2 = 0, 15, 20 °C), Hs and Hi at the combustion temperature code
+// (0, 1, 2 from the same temperature groups, 3 = 25 °C from Hs25, Hi25).
+// Codes outside their range are clamped.
+ComponentGasData ComponentGasDataAt(const TYPE_COMP_PROPERTY& entry, int fireTemp, int mesurTemp);
 
 // Metering temperature in °C for the code 0, 1, 2 (0, 15, 20 °C).
 int MeteringCelsius(int mesurTemp);
