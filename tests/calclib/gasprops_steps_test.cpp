@@ -4,7 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "calclib/core/comptable.h"
 #include "calclib/core/gasprops.h"
+#include "calclib/core/gaspropstext.h"
 
 namespace vestra {
 namespace {
@@ -125,6 +127,75 @@ TEST(GasPropertySteps, FirstPassKeepsNamingAfterAStop) {
   EXPECT_EQ(r.outOfRange, (std::vector<std::string>{"b", "c"}));
   const PropertyColumn col = UncertaintyColumn(GasProperties{}, r);
   for (double v : col) EXPECT_TRUE(std::isnan(v));
+}
+
+}  // namespace
+}  // namespace vestra
+
+namespace vestra {
+namespace {
+
+TEST(GasPropertySteps, ComponentValuesFromTheReferenceTable) {
+  struct Case { int entry, fire, mesur; ComponentGasData want; };
+  const Case cases[] = {
+      {0, 3, 2, {16.043, 0.9981, 0.0436, 890.63, 802.60}},    // combustion 25 °C from Hs25/Hi25
+      {0, 0, 1, {16.043, 0.9980, 0.0447, 892.97, 802.82}},    // 0 °C combustion, 15 °C metering
+      {3, 1, 0, {58.123, 0.9572, 0.2069, 2879.76, 2657.60}},  // н-Бутан
+      {40, 2, 2, {2.0159, 1.0006, -0.0051, 285.99, 241.76}},  // Водород: negative summation factor
+  };
+  for (const Case& c : cases) {
+    const ComponentGasData d = ComponentGasDataAt(kComponentTable[c.entry], c.fire, c.mesur);
+    EXPECT_DOUBLE_EQ(d.M, c.want.M) << c.entry;
+    EXPECT_DOUBLE_EQ(d.Z, c.want.Z) << c.entry;
+    EXPECT_DOUBLE_EQ(d.s, c.want.s) << c.entry;
+    EXPECT_DOUBLE_EQ(d.Hs, c.want.Hs) << c.entry;
+    EXPECT_DOUBLE_EQ(d.Hi, c.want.Hi) << c.entry;
+  }
+}
+
+TEST(GasPropertyTexts, PureMethaneValueTexts) {
+  const ComponentGasData m = ComponentGasDataAt(kComponentTable[0], 3, 2);
+  const GasProperties g = ComputeGasProperties(std::vector<ComponentGasData>{m}, std::vector<double>{100.0}, 2);
+  const ColumnTexts gost = ValueTexts(ValueColumn(g), false, 4);
+  const ColumnTexts plain = ValueTexts(ValueColumn(g), true, 8);
+  const char* wantGost[kColumnRows] = {
+      "16,04",   "0,9981",  "890,63",   "802,60",   "55,52",   "50,03",   "37,02",    "33,36",
+      "0,5539",  "0,6669",  "49,75",    "44,83",    "890,63",  "802,60",  "55,52",    "50,03",
+      "37,09",   "33,43",   "0,5548",   "0,6682",   "49,80",   "44,88",   "8843,11",  "7969,06",
+      "11881,77", "10707,37", "8859,96", "7984,24", "11895,28", "10719,55"};
+  for (int row = 0; row < kColumnRows; ++row) EXPECT_EQ(gost[row], wantGost[row]) << row;
+  struct Plain { int row; const char* text; };
+  const Plain wantPlain[] = {{kRowCompress, "0,99809904"}, {kRowIdealMasFireHigh, "55,515178"},
+                             {kRowIdealVolFireHigh, "37,024344"}, {kRowRealVolFireHigh, "37,09486"},
+                             {kRowIdealRelDensity, "0,55392126"}, {kRowIdealDensity, "0,66692291"},
+                             {kRowRealRelDensity, "0,55477091"}, {kRowRealDensity, "0,66819312"},
+                             {kRowIdealWobbeHigh, "49,746594"}, {kRowRealWobbeHigh, "49,80316"},
+                             {kRowKcalIdealVolFireHigh, "8843,11267"}};
+  for (const Plain& p : wantPlain) EXPECT_EQ(plain[p.row], p.text) << p.row;
+}
+
+TEST(GasPropertyTexts, UncertaintyFactorChangesTheTextNotTheValueDecimals) {
+  // U = 0.29 keeps two decimals; 1.05 U = 0.3045 is shown with one.
+  EXPECT_EQ(UncertaintyText(0.29, 1.0, false, 4), "0,29");
+  EXPECT_EQ(UncertaintyText(0.29, 1.05, false, 4), "0,3");
+  EXPECT_EQ(UncertaintyText(0.29, 1.05, true, 4), "0,3045");
+  PropertyColumn values = EmptyColumn(), uncert = EmptyColumn();
+  values[kRowIdealMolFireHigh] = 1000.123456;
+  uncert[kRowIdealMolFireHigh] = 0.29;
+  values[kRowIdealDensity] = 0.7654321;
+  ColumnTexts texts = ValueTexts(values, false, 4);
+  RoundValueTexts(texts, values, uncert);
+  EXPECT_EQ(texts[kRowIdealMolFireHigh], "1000,12");  // decimals of U itself
+  EXPECT_EQ(texts[kRowIdealDensity], "0,7654");       // no uncertainty: step-2 text kept
+  const ColumnTexts cells = UncertaintyTexts(uncert, 1.05, false, 4);
+  EXPECT_EQ(cells[kRowIdealMolFireHigh], "0,3");
+  EXPECT_EQ(cells[kRowIdealDensity], "");  // no value: the cell is left as it is
+}
+
+TEST(GasPropertyTexts, NoValueShowsDash) {
+  PropertyColumn values = EmptyColumn();
+  for (const ColumnTexts& t : {ValueTexts(values, false, 4), ValueTexts(values, true, 4), DeviationTexts(values)})
+    for (const std::string& s : t) EXPECT_EQ(s, " -");
 }
 
 }  // namespace
