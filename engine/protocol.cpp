@@ -1,0 +1,83 @@
+#include "engine/protocol.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+
+namespace vestra {
+
+void SetColorRed(RtfDocument& doc, int column) {
+  if (column < 1) return;
+  const std::string line = doc.LastLineText();
+  std::vector<std::size_t> tabs;
+  for (std::size_t i = 0; i < line.size() && tabs.size() < 10; ++i) {
+    if (line[i] == '\t') tabs.push_back(i);
+  }
+  if (tabs.size() < static_cast<std::size_t>(column)) return;
+  const std::size_t begin = tabs[column - 1];
+  const std::size_t end = tabs.size() > static_cast<std::size_t>(column) ? tabs[column] : line.size();
+  doc.FormatLastLine(begin, end, {kStyleItalic, RtfColor::Red});
+}
+
+void SetFontBold(RtfDocument& doc, bool whole_line) {
+  const std::string line = doc.LastLineText();
+  if (line.size() < 2) return;
+  std::size_t end = line.size();
+  if (!whole_line) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) return;
+    end = colon + 1;
+  }
+  doc.FormatLastLine(0, end, {kStyleBold, RtfColor::Black});
+}
+
+std::string FolderOfPath(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep + 1));
+}
+
+std::string FileNameOfPath(std::string_view path) {
+  const std::size_t sep = path.find_last_of("\\/:");
+  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
+}
+
+std::string MethodLine(uint8_t method) {
+  static constexpr std::string_view kLines[] = {
+      "по МИ 01.11.30, ГОСТ 31369-2008",
+      "по МИ 01.11.36, ГОСТ 31369-2008",
+      "по Р Газпром 5.9-2010, ГОСТ 31369-2008",
+      "по М-МВИ-268-13, ГОСТ 31369-2008",
+      "по М-МВИ-269-13, ГОСТ 31369-2008",
+      "по МИ 268-16, ГОСТ 31369-2008",
+      "по МИ 01.11.63, ГОСТ 31369-2008",
+      "по МИ ФР.1.31.2013.14306, ГОСТ 31369-2008",
+      "по МИ 01.11.76",
+      "по МИ ФР.1.31.2013.15152",
+  };
+  return method < std::size(kLines) ? W(kLines[method]) : std::string();
+}
+
+void ProtocolStart(RtfDocument& doc, std::string_view title) {
+  doc.Clear();
+  doc.SetStyle(kStyleBold);
+  doc.SetTabStops({150, 250});
+  const double now = Now();
+  doc.AddLine(std::string(title) + "\t" + FormatShortDate(now) + "\t" + FormatLongTime(now));
+  doc.AddEmptyLine();
+}
+
+void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time) {
+  doc.AddLine(std::to_string(number) + "\t" + ConvE(FileNameOfPath(path)) + "\t" +
+              FormatShortDate(date_time) + "\t" + FormatLongTime(date_time));
+}
+
+int ShownLines(int32_t count, std::size_t available) {
+  if (count <= 0) return 0;
+  const std::size_t n = std::min({static_cast<std::size_t>(count), available,
+                                  static_cast<std::size_t>(kProtocolMaxLines)});
+  return static_cast<int>(n);
+}
+
+}  // namespace vestra

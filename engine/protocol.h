@@ -1,0 +1,64 @@
+// Protocols of the automatic runs: the calculation protocol, the
+// calibration-control and quality-control protocols and their shared steps.
+// Each builder replaces the document's content; the caller then takes its
+// RTF text (at most kStoredProtocolLimit bytes) into the chromatogram files.
+//
+// Texts from the records are Windows-1251 and are used up to their first zero
+// byte; at most kProtocolMaxLines component lines of a result are shown.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/controlreport.h"
+#include "engine/rtfdoc.h"
+
+namespace vestra {
+
+constexpr int kProtocolMaxLines = 62;
+
+// ---- shared steps -------------------------------------------------------------
+
+// Marks cell `column` of the last added line red and exactly italic: from the
+// column-th TAB (TAB included) up to the next TAB or the end of the line; only
+// the first ten TABs count; a line with fewer TABs is left as it is.
+void SetColorRed(RtfDocument& doc, int column);
+// Makes the last added line bold and black as a whole (`whole_line`) or up to
+// and including its first ':' (a line without ':' or shorter than two
+// characters stays as it is).
+void SetFontBold(RtfDocument& doc, bool whole_line);
+
+// Folder of a stored path, up to and including its last '\', '/' or ':'.
+std::string FolderOfPath(std::string_view path);
+// The file name of a stored path, without its folder.
+std::string FileNameOfPath(std::string_view path);
+
+// "по ..." line of a method (Windows-1251); empty for a code above 9.
+std::string MethodLine(uint8_t method);
+
+// Clears the document and adds the bold title line "CorvanixVestra <version>
+// <date> <time>" (time from the system clock) and an empty line; the tab
+// stops are then 150, 250 and the style bold. `title` is the text before the
+// first TAB.
+void ProtocolStart(RtfDocument& doc, std::string_view title);
+
+// Adds the table row of one chromatogram: number, file name, date, time.
+void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time);
+
+// Number of lines a protocol shows: iCountComp, bounded by the lines at hand
+// and by kProtocolMaxLines.
+int ShownLines(int32_t count, std::size_t available);
+
+// ---- control protocols --------------------------------------------------------
+
+// Calibration-control protocol of `head` and its lines.
+void FillRTFGrad(RtfDocument& doc, const INFORM_REPORT_GRAD& head,
+                 std::span<const INFORM_REPORT_GRAD_ONECOMP> lines);
+// Quality-control protocol (the system writes none into chromatograms; it is
+// here so that a quality-control result can be rendered like the others).
+void FillRTFAccuracy(RtfDocument& doc, const INFORM_REPORT_ACCURACY& head,
+                     std::span<const INFORM_REPORT_ACCURACY_ONECOMP> lines);
+
+}  // namespace vestra
