@@ -1,0 +1,126 @@
+#include "calclib/core/libframe.h"
+
+#include <algorithm>
+#include <array>
+
+#include "common/cp1251.h"
+
+namespace vestra {
+
+namespace {
+
+// Designations in method-code order (UTF-8 here, Windows-1251 when used).
+constexpr std::array<const char*, kMethodCount> kDesignations = {
+    "МИ 01.11.30",           "МИ 01.11.36",  "Р Газпром 5.9-2010",
+    "М-МВИ-268-13",          "М-МВИ-269-13", "МИ 268-16",
+    "МИ 01.11.63",           "МИ ФР.1.31.2013.14306",
+    "МИ 01.11.76",           "МИ ФР.1.31.2013.15152",
+};
+
+constexpr std::size_t kLineNameLength = 24;
+
+}  // namespace
+
+std::string MethodDesignation(TMethodType code) {
+  auto i = static_cast<std::size_t>(code);
+  return i < kDesignations.size() ? W(kDesignations[i]) : std::string();
+}
+
+std::string NoDataSentence(TMethodType code) {
+  return W("Нет данных в ") + MethodDesignation(code) + W(" для компонентов: ");
+}
+
+ResultShape ShapeOf(LibOperation op, TMethodType code) {
+  switch (op) {
+    case LibOperation::Calc:
+      return {5684, 1959, 177};
+    case LibOperation::Grad:
+      return {3552, 1586, 193};
+    case LibOperation::Accuracy:
+      return {3329, 2219, 118};
+    case LibOperation::Correct:
+      return {3068, 1958, code == TMethodType::mt_76 ? 150u : 103u};
+    case LibOperation::FirstGrad:
+      return {5388, 3722, 149};
+    case LibOperation::StabGrad:
+      return {2116, 1050, 86};
+  }
+  return {0, 0, 0};
+}
+
+int ParamPairCount(TMethodType code) { return code == TMethodType::mt_14306 ? 3 : 1; }
+
+// ---------------------------------------------------------------------------
+
+void MessageText::Add(std::string_view name) {
+  if (std::find(listed_.begin(), listed_.end(), name) != listed_.end()) return;
+  listed_.emplace_back(name);
+  AddRepeated(name);
+}
+
+void MessageText::AddRepeated(std::string_view name) {
+  if (!names_.empty()) names_ += ", ";
+  names_ += name;
+  failed_ = true;
+}
+
+std::string MessageText::Finish() const {
+  if (!failed_) return {};
+  std::string text = sentence_ + names_;
+  if (text.size() > kMessageMaxLength) text.resize(kMessageMaxLength);
+  return text;
+}
+
+// ---------------------------------------------------------------------------
+
+// ---------------------------------------------------------------------------
+
+AnalysisInput::AnalysisInput(const TYPE_DATA_ALL_DLL& work, int maxRecords) {
+  MemoryStream* in = work.StreamIn;
+  if (in == nullptr) return;
+  std::size_t whole = in->Size() / sizeof(TYPE_DATA_CHROM_DLL);
+  std::size_t n = std::min(whole, static_cast<std::size_t>(std::max(maxRecords, 0)));
+  records_.resize(n);
+  in->SetPosition(0);
+  for (auto& rec : records_) in->ReadRecord(rec);
+}
+
+int AnalysisInput::CompCount() const {
+  if (records_.empty()) return 0;
+  return std::clamp<int>(records_.front().CompCount, 0, kMaxComponents);
+}
+
+int AnalysisInput::AddedCount() const {
+  if (records_.empty()) return 0;
+  return std::clamp<int>(records_.front().AddedCount, 0, std::min(CompCount(), kMaxExtra));
+}
+
+int AnalysisInput::LineCount(bool withAdded) const {
+  return withAdded ? CompCount() : CompCount() - AddedCount();
+}
+
+std::string AnalysisInput::LineName(int i) const {
+  if (records_.empty() || i < 0 || i >= kMaxComponents) return {};
+  std::string name = FieldText(records_.back().CompName[i]);
+  if (name.size() > kLineNameLength) name.resize(kLineNameLength);
+  return name;
+}
+
+int UsableGradPoints(int32_t gradCount) { return std::clamp<int32_t>(gradCount, 0, kMaxGradPoints); }
+
+// ---------------------------------------------------------------------------
+
+int LibEntryIndex(const TYPE_DATA_ALL_DLL& work, int i) {
+  if (i < 0 || i >= kMaxComponents || work.CompProperty == nullptr) return -1;
+  int32_t index = work.LibIndex[i];
+  return (index >= 0 && index < kLibCount) ? index : -1;
+}
+
+double CertifiedValue(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {
+  if (mix == nullptr || i < 0 || i >= kMaxComponents) return 0.0;
+  int32_t index = work.MixIndex[i];
+  int32_t count = std::clamp<int32_t>(mix->MixCount, 0, kMaxComponents);
+  return (index >= 0 && index < count) ? mix->MixConc[index] : 0.0;
+}
+
+}  // namespace vestra
