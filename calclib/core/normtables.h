@@ -71,6 +71,11 @@ inline const Row* RowOf(std::span<const Row> table, uint8_t rowByte) {
   return &table[rowByte - 1];
 }
 
+template <typename Row, std::size_t N>
+inline const Row* RowOf(const std::array<Row, N>& table, uint8_t rowByte) {
+  return RowOf(std::span<const Row>(table), rowByte);
+}
+
 // ---------------------------------------------------------------------------
 // М-МВИ-268-13 and М-МВИ-269-13: four families in three variants.
 

@@ -1,0 +1,4 @@
+// Exports of libVestraCalc59.so: Р Газпром 5.9-2010, built-in method code 2.
+#include "calclib/libs/libexport.h"
+
+VESTRA_LIBRARY_CODE(mt_59)

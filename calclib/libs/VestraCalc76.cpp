@@ -1,0 +1,4 @@
+// Exports of libVestraCalc76.so: МИ 01.11.76, built-in method code 8.
+#include "calclib/libs/libexport.h"
+
+VESTRA_LIBRARY_CODE(mt_76)
