@@ -137,6 +137,15 @@ const NaturalGasNorms* SelectNaturalGasNorms(TMethodType code, uint8_t singleAna
   }
 }
 
+uint8_t NaturalGasRowByte(const NaturalGasNorms& norms, const TYPE_COMP_PROPERTY& entry) {
+  switch (norms.rowField) {
+    case NaturalGasRowField::Row268: return entry.Row268;
+    case NaturalGasRowField::Row268_16: return entry.Row268_16;
+    case NaturalGasRowField::Row269: return entry.Row269;
+  }
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Р Газпром 5.9-2010, rows by Row59.
 

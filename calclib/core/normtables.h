@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/compprop.h"
 #include "common/workrecord.h"
 
 namespace vestra {
@@ -118,6 +119,10 @@ extern const NaturalGasNorms NaturalGasNorms269;
 // the 268 variant, or the 268-16 variant when SingleAnalysis is 1; code 4 the
 // 269 variant whatever SingleAnalysis says; any other code has none (nullptr).
 const NaturalGasNorms* SelectNaturalGasNorms(TMethodType code, uint8_t singleAnalysis);
+
+// The Row byte of a reference-table entry that selects its rows in a variant
+// (0: the variant has no norms for the component).
+uint8_t NaturalGasRowByte(const NaturalGasNorms& norms, const TYPE_COMP_PROPERTY& entry);
 
 // ---------------------------------------------------------------------------
 // Р Газпром 5.9-2010 (17 rows by Row59).

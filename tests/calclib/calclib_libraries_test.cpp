@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "calclib/core/comptable.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/packed.h"
@@ -36,7 +37,7 @@ struct Family {
 
 // Every library and exactly the exports it has today.
 const std::vector<Family> kFamilies = {
-    {"libVestraCalc30.so", {}},
+    {"libVestraCalc30.so", {"LoadLibraryData30DLL"}},
     {"libVestraCalc36.so", {"CalcControlAccuracy36DLL", "CalcControlCorrect36DLL"}},
     {"libVestraCalc59.so", {}},
     {"libVestraCalc268.so", {}},
@@ -246,4 +247,16 @@ TEST(CalcLibraries, StandInExportsWriteFramedNegativeResults) {
     EXPECT_EQ(empty.out.Memory()[f.flagAt], 1);
     dlclose(h);
   }
+}
+
+TEST(CalcLibraries, ReferenceTableExportCopiesTheWholeTable) {
+  void* h = dlopen((kBin / "libVestraCalc30.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  auto load = reinterpret_cast<void (*)(unsigned char*)>(dlsym(h, "LoadLibraryData30DLL"));
+  ASSERT_NE(load, nullptr);
+  std::vector<unsigned char> buf(10106 + 16, 0xEE);
+  load(buf.data());
+  EXPECT_EQ(std::memcmp(buf.data(), vestra::kComponentTable, 10106), 0);
+  EXPECT_EQ(buf[10106], 0xEE);  // nothing written past the table
+  dlclose(h);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
+#include "calclib/core/comptable.h"
 #include "calclib/core/normtables.h"
+#include "common/cp1251.h"
 
 using namespace vestra;
 
@@ -149,4 +152,77 @@ TEST(NormTable15152, EachOperationWorksOnItsOwnCopy) {
   EXPECT_TRUE(rows[1].Contains(0.1));
   EXPECT_FALSE(rows[1].Contains(0));
   EXPECT_EQ(rows[11].high, 100);
+}
+
+namespace {
+
+const TYPE_COMP_PROPERTY* Entry(const char* utf8Name) {
+  for (const auto& e : kComponentTable) {
+    if (std::string(e.Name) == W(utf8Name)) return &e;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// Selection from a component through the reference table, as every user of
+// the natural-gas norms does: variant by code and SingleAnalysis, row by the
+// variant's Row byte of the component's entry.
+TEST(NaturalGasNorms, RowsOfComponentsThroughTheReferenceTable) {
+  const auto m268 = TMethodType::mt_268_13;
+  const auto m269 = TMethodType::mt_269_13;
+  struct Case {
+    TMethodType code;
+    uint8_t single;
+    const char* name;
+    int row;                  // 0: no norms
+    double low, high, ua, ub, ra, rb;
+  } cases[] = {
+      {m268, 0, "2,2-Диметилпропан", 6, 0.0005, 0.06, 0.19, 0.00008, -218, 15},
+      {m268, 1, "2,2-Диметилпропан", 6, 0.0025, 0.05, 0.19, 0.00008, -218, 15},
+      {m269, 1, "2,2-Диметилпропан", 6, 0.0005, 0.06, 0.19, 0.00008, -218, 15},
+      {m268, 0, "н-Пентан", 8, 0.001, 2, 0.14, 0.0001, -5.5, 12},
+      {m269, 0, "н-Пентан", 8, 0.001, 2, 0.14, 0.00014, -5.5, 12},
+      {m268, 0, "C6+", 9, 0.001, 1.5, 0.15, 0.00015, -7.3, 13},
+      {m269, 0, "C6+", 9, 0.001, 1, 0.14, 0.00013, -11, 12},
+      {m268, 0, "Кислород", 14, 0.005, 2, 0.16, 0.0007, -5.3, 13},
+      {m268, 1, "Кислород", 0, 0, 0, 0, 0, 0, 0},
+      {m269, 0, "Кислород", 18, 0.005, 2, 0.16, 0.0007, -5.3, 13},
+      {m268, 0, "Гелий", 11, 0.001, 0.5, 0.15, 0.00013, -20, 12},
+      {m268, 1, "Водород", 0, 0, 0, 0, 0, 0, 0},
+      {m269, 0, "Водород", 16, 0.001, 0.5, 0.15, 0.00013, -16, 10},
+      {m268, 0, "н-Гептан", 0, 0, 0, 0, 0, 0, 0},
+      {m268, 0, "C7+", 0, 0, 0, 0, 0, 0, 0},
+      {m269, 0, "C7+", 10, 0.001, 0.25, 0.14, 0.00013, -44, 12},
+      {m269, 0, "Бензол", 12, 0.001, 0.05, 0.14, 0.00013, -225, 12.5},
+      {m269, 0, "Толуол", 13, 0.001, 0.05, 0.14, 0.00013, -225, 12.5},
+      {m268, 0, "Азот", 13, 0.005, 15, 0.14, 0.0008, -0.7, 12},
+      {m268, 1, "Азот", 11, 0.005, 15, 0.12, 0.0008, -0.63, 10},
+      {m269, 0, "Азот", 17, 0.005, 15, 0.14, 0.0008, -0.87, 15},
+      {m269, 0, "Диоксид углерода", 14, 0.015, 10, 0.13, 0.0026, -1, 12},
+      {m268, 1, "Метан", 1, 40, 99.97, 0, 0, 0, 0},
+      {m268, 0, "Этилен", 0, 0, 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " code " + std::to_string(static_cast<int>(c.code)) +
+                 " single " + std::to_string(c.single));
+    const TYPE_COMP_PROPERTY* e = Entry(c.name);
+    ASSERT_NE(e, nullptr);
+    const NaturalGasNorms* n = SelectNaturalGasNorms(c.code, c.single);
+    ASSERT_NE(n, nullptr);
+    const uint8_t rowByte = NaturalGasRowByte(*n, *e);
+    EXPECT_EQ(rowByte, c.row);
+    const RangeRow* range = RowOf(n->range, rowByte);
+    if (c.row == 0) {
+      EXPECT_EQ(range, nullptr);
+      continue;
+    }
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->low, c.low);
+    EXPECT_EQ(range->high, c.high);
+    EXPECT_EQ(RowOf(n->uncertainty, rowByte)->a, c.ua);
+    EXPECT_EQ(RowOf(n->uncertainty, rowByte)->b, c.ub);
+    EXPECT_EQ(RowOf(n->divergence, rowByte)->a, c.ra);
+    EXPECT_EQ(RowOf(n->divergence, rowByte)->b, c.rb);
+  }
 }
