@@ -158,7 +158,8 @@ TEST(CalcStream, Method7ReadsTheSumRecordOnlyWhenBytesRemain) {
     EXPECT_EQ(r.pairs, 3);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(FieldText(r.param[p].Rows[0].szValue[0]), "P" + std::to_string(p));
     EXPECT_EQ(r.hasSumma, summa);
-    EXPECT_EQ(r.summa.iNumProbe, summa ? 77 : 0);
+    int32_t probe = r.summa.iNumProbe;  // a copy: never bind to a packed member
+    EXPECT_EQ(probe, summa ? 77 : 0);
     EXPECT_EQ(FieldText(r.summa.C3_Summa), summa ? "100,0" : "");
   }
 }
