@@ -287,7 +287,8 @@ std::size_t CalcParamOffset(uint8_t method_code, int32_t count, int pair);
 // Offset of INFORM_REPORT_SUMMA (method 7), right after the third pair.
 std::size_t CalcSummaOffset(int32_t count);
 
-// Lines that a table of `tableLines` rows takes from a result of `count`
+// Lines that a table of `tableLines` rows (kReportMaxLines of
+// common/reportlimits.h for a calculation) takes from a result of `count`
 // lines: the table never holds more, the stream keeps them all.
 inline int LinesForTable(int32_t count, int tableLines) {
   return count < 0 ? 0 : (count < tableLines ? count : tableLines);

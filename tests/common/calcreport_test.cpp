@@ -7,6 +7,7 @@
 #include "common/calcreport.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/reportlimits.h"
 
 using namespace vestra;
 
@@ -247,7 +248,7 @@ TEST(CalcStream, MoreLinesThanATableHolds) {
   EXPECT_EQ(r.lines.size(), 70u);
   EXPECT_EQ(FieldText(r.lines[69].Calc_szNameComp), "comp69");
   EXPECT_EQ(FieldText(r.param[0].Rows[0].szValue[0]), "P0");
-  EXPECT_EQ(LinesForTable(r.header.iCountComp, 62), 62);
+  EXPECT_EQ(LinesForTable(r.header.iCountComp, kReportMaxLines), 62);
   EXPECT_EQ(LinesForTable(40, 62), 40);
   EXPECT_EQ(LinesForTable(-3, 62), 0);
 }
