@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "common/cp1251.h"
 
@@ -114,6 +115,10 @@ int LibEntryIndex(const TYPE_DATA_ALL_DLL& work, int i) {
   if (i < 0 || i >= kMaxComponents || work.CompProperty == nullptr) return -1;
   int32_t index = work.LibIndex[i];
   return (index >= 0 && index < kLibCount) ? index : -1;
+}
+
+double GuardedRatio(double a, double b) {
+  return b == 0 ? std::numeric_limits<double>::quiet_NaN() : a / b;
 }
 
 double CertifiedValue(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {

@@ -174,6 +174,10 @@ void FinishResult(MemoryStream& out, const Header& header) {
 // or its LibIndex lies outside the table (never used as an index then).
 int LibEntryIndex(const TYPE_DATA_ALL_DLL& work, int i);
 
+// a / b, or NaN when b is 0: a quotient whose divisor can be 0 shows as " -"
+// in its cell (the number texts turn NaN into " -").
+double GuardedRatio(double a, double b);
+
 // Certified value of component position i in a gas mixture: 0 when the
 // mixture is missing or the position's MixIndex is -1 or outside the mixture.
 double CertifiedValue(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i);

@@ -3,17 +3,16 @@
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/resultcells.h"
 
 namespace vestra {
 
 namespace {
 
-constexpr std::string_view kNoValue = " -";
-
 // Sets every listed 15-byte cell of a line to " -".
 template <typename Line, typename... Cells>
 void SetNoValue(Line& line, Cells... cells) {
-  (SetFieldText(line.*cells, kNoValue), ...);
+  (SetFieldText(line.*cells, kNoValueText), ...);
 }
 
 // The frame shared by the control stand-ins: header placeholder, one line

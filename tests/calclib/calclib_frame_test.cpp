@@ -7,6 +7,7 @@
 #include <string>
 
 #include "calclib/core/libframe.h"
+#include "calclib/core/numtext.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 
@@ -201,4 +202,13 @@ TEST(LibFrame, GuardedLookUps) {
   EXPECT_EQ(vestra::UsableGradPoints(3), 3);
   EXPECT_EQ(vestra::UsableGradPoints(10), 5);
   EXPECT_EQ(vestra::UsableGradPoints(-2), 0);
+}
+
+TEST(LibFrame, GuardedRatioShowsNoValueForAZeroDivisor) {
+  EXPECT_EQ(vestra::GuardedRatio(3.0, 2.0), 1.5);
+  char cell[15];
+  vestra::FormatNumberText(4, vestra::GuardedRatio(3.0, 0.0), cell);
+  EXPECT_STREQ(cell, " -");
+  vestra::FormatNumberText(4, vestra::GuardedRatio(0.0, 0.0), cell);
+  EXPECT_STREQ(cell, " -");
 }
