@@ -49,8 +49,6 @@ ResultShape ShapeOf(LibOperation op, TMethodType code) {
   return {0, 0, 0};
 }
 
-int ParamPairCount(TMethodType code) { return code == TMethodType::mt_14306 ? 3 : 1; }
-
 // ---------------------------------------------------------------------------
 
 void MessageText::Add(std::string_view name) {

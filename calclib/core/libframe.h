@@ -40,18 +40,11 @@ struct ResultShape {
 };
 
 constexpr std::size_t kMethodCodeOffset = 20;       // bMethodCode in every header
-constexpr std::size_t kParamBlockSize = 1342;       // INFORM_REPORT_PARAM
-constexpr std::size_t kParamKcalBlockSize = 490;    // INFORM_REPORT_PARAM_KCAL
-constexpr std::size_t kParamPairSize = kParamBlockSize + kParamKcalBlockSize;  // 1832
 
 // Header size, count offset and line size of an operation's result as
 // written by a library of the given method code (acceptability lines of
 // МИ 01.11.76 are 150 bytes, all others 103).
 ResultShape ShapeOf(LibOperation op, TMethodType code);
-
-// Property-block pairs that follow the lines of a calculation: three for
-// МИ ФР.1.31.2013.14306, one for every other method.
-int ParamPairCount(TMethodType code);
 
 // ---------------------------------------------------------------------------
 // Message texts.

@@ -1,5 +1,6 @@
 #include "calclib/core/standin.h"
 
+#include "common/calcreport.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
@@ -60,6 +61,34 @@ std::string NotAvailableSentence(LibOperation op, TMethodType code) {
     case LibOperation::StabGrad: what = "Контроль стабильности градуировки"; break;
   }
   return W(what) + W(" по ") + MethodDesignation(code) + W(" недоступен в данной установке");
+}
+
+void StandInCalc(TYPE_DATA_ALL_DLL* work, TMethodType code) {
+  if (work == nullptr || work->StreamOut == nullptr) return;
+  MemoryStream& out = *work->StreamOut;
+  const auto methodCode = static_cast<uint8_t>(code);
+  AnalysisInput input(*work);
+  const int lines = input.LineCount(false);
+  BeginCalcStream(out, methodCode, lines);
+  using L = INFORM_REPORT_CALC_ONECOMP;
+  for (int i = 0; i < lines; ++i) {
+    L line{};
+    SetFieldText(line.Calc_szNameComp, input.LineName(i));
+    SetNoValue(line, &L::Calc_szConcBegin1, &L::Calc_szConcBegin2, &L::Calc_szConc,
+               &L::Calc_szExpandError, &L::Calc_szDivergence, &L::Calc_szNormDivergence,
+               &L::Calc_szConcMol, &L::Calc_szConcVol, &L::Calc_szConcMas);
+    WriteCalcLine(out, methodCode, i, line);
+  }
+  INFORM_REPORT_PARAM param{};
+  INFORM_REPORT_PARAM_KCAL kcal{};
+  SetParamCellsNoValue(param, kcal);
+  for (int pair = 0; pair < CalcParamPairs(methodCode); ++pair) {
+    WriteCalcParams(out, methodCode, lines, pair, param, kcal);
+  }
+  INFORM_REPORT_CALC header{};
+  ReadCalcHeader(out, header);
+  StoreNotAvailable(header.szCalcMessage[0], LibOperation::Calc, code);
+  WriteCalcHeader(out, header);
 }
 
 void StandInGrad(TYPE_DATA_ALL_DLL* work, TMethodType code) {

@@ -19,6 +19,7 @@ namespace vestra {
 // "<operation> по <method> недоступен в данной установке" (Windows-1251).
 std::string NotAvailableSentence(LibOperation op, TMethodType code);
 
+void StandInCalc(TYPE_DATA_ALL_DLL* work, TMethodType code);
 void StandInGrad(TYPE_DATA_ALL_DLL* work, TMethodType code);
 void StandInAccuracy(TYPE_DATA_ALL_DLL* work, TMethodType code);
 void StandInCorrect(TYPE_DATA_ALL_DLL* work, TMethodType code);

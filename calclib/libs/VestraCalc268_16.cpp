@@ -1,4 +1,5 @@
-// Exports of libVestraCalc268_16.so: МИ 268-16 (stand-in: this installation does not carry the method), built-in method code 5.
+// Exports of libVestraCalc268_16.so: МИ 268-16, built-in method code 5. A stand-in:
+// this installation does not carry the method, every operation says so.
 #include "calclib/libs/libexport.h"
 #include "calclib/core/standin.h"
 

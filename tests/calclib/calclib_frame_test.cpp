@@ -8,6 +8,7 @@
 
 #include "calclib/core/libframe.h"
 #include "calclib/core/numtext.h"
+#include "common/calcreport.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 
@@ -80,7 +81,8 @@ TEST(LibFrame, ResultShapesMatchTheRecords) {
     EXPECT_EQ(s.lineSize, line);
   };
   const auto m30 = TMethodType::mt_30;
-  check(ShapeOf(LibOperation::Calc, m30), 5684, 1959, 177);
+  check(ShapeOf(LibOperation::Calc, m30), sizeof(INFORM_REPORT_CALC),
+        offsetof(INFORM_REPORT_CALC, iCountComp), sizeof(INFORM_REPORT_CALC_ONECOMP));
   check(ShapeOf(LibOperation::Grad, m30), sizeof(INFORM_REPORT_GRAD),
         offsetof(INFORM_REPORT_GRAD, iCountComp), sizeof(INFORM_REPORT_GRAD_ONECOMP));
   check(ShapeOf(LibOperation::Accuracy, m30), sizeof(INFORM_REPORT_ACCURACY),
@@ -93,9 +95,6 @@ TEST(LibFrame, ResultShapesMatchTheRecords) {
         offsetof(INFORM_REPORT_FIRSTGRAD, iCountComp), sizeof(INFORM_REPORT_FIRSTGRAD_ONECOMP));
   check(ShapeOf(LibOperation::StabGrad, m30), sizeof(INFORM_REPORT_STABGRAD),
         offsetof(INFORM_REPORT_STABGRAD, iCountComp), sizeof(INFORM_REPORT_STABGRAD_ONECOMP));
-  EXPECT_EQ(vestra::ParamPairCount(TMethodType::mt_14306), 3);
-  EXPECT_EQ(vestra::ParamPairCount(TMethodType::mt_76), 1);
-  EXPECT_EQ(vestra::kParamPairSize, 1832u);
 }
 
 namespace {

@@ -45,8 +45,10 @@ const std::vector<Family> kFamilies = {
     {"libVestraCalc268_16.so",
      {"CalcControlGrad268_16DLL", "CalcControlAccuracy268_16DLL", "CalcControlFirstGrad268_16DLL"}},
     {"libVestraCalc63.so",
-     {"CalcControlGrad63DLL", "CalcControlAccuracy63DLL", "CalcControlCorrect63DLL"}},
-    {"libVestraCalc29306.so", {"CalcControlGrad29306DLL", "CalcControlAccuracy29306DLL"}},
+     {"CalcControlCalc63DLL", "CalcControlGrad63DLL", "CalcControlAccuracy63DLL",
+      "CalcControlCorrect63DLL"}},
+    {"libVestraCalc29306.so",
+     {"CalcControlCalc29306DLL", "CalcControlGrad29306DLL", "CalcControlAccuracy29306DLL"}},
     {"libVestraCalc76.so", {}},
     {"libVestraCalc15152.so", {}},
 };
@@ -135,14 +137,19 @@ namespace {
 
 using ExportFn = void (*)(TYPE_DATA_ALL_DLL*);
 
-// Layout facts of one operation's result, written out by hand.
+// Layout facts of one operation's result, written out by hand. A
+// calculation has no verdict field (verdictAt 0) and property-block pairs of
+// 1832 bytes behind its lines.
 struct Framing {
   std::size_t header, countAt, line, firstSlotAt, verdictAt, flagAt;
+  int pairs;
 };
-constexpr Framing kGrad{3552, 1586, 193, 1752, 1590, 1690};
-constexpr Framing kAccuracy{3329, 2219, 118, 1319, 2223, 2923};
-constexpr Framing kCorrect{3068, 1958, 103, 1058, 1962, 2662};
-constexpr Framing kFirstGrad{5388, 3722, 149, 3888, 3726, 3826};
+constexpr Framing kGrad{3552, 1586, 193, 1752, 1590, 1690, 0};
+constexpr Framing kAccuracy{3329, 2219, 118, 1319, 2223, 2923, 0};
+constexpr Framing kCorrect{3068, 1958, 103, 1058, 1962, 2662, 0};
+constexpr Framing kFirstGrad{5388, 3722, 149, 3888, 3726, 3826, 0};
+constexpr Framing kCalc{5684, 1959, 177, 1963, 0, 0, 1};
+constexpr Framing kCalc3{5684, 1959, 177, 1963, 0, 0, 3};
 
 struct StandInCase {
   const char* library;
@@ -150,7 +157,7 @@ struct StandInCase {
   uint8_t code;
   Framing framing;
   const char* message;   // first message slot, UTF-8
-  const char* verdict;   // UTF-8
+  const char* verdict;   // UTF-8; nullptr for a calculation
 };
 
 const StandInCase kStandIns[] = {
@@ -169,6 +176,10 @@ const StandInCase kStandIns[] = {
     {"libVestraCalc268_16.so", "CalcControlFirstGrad268_16DLL", 5, kFirstGrad,
      "Контроль первичной градуировки по МИ 268-16 недоступен в данной установке",
      "Результат контроля первичной градуировки не удовлетворяет требованиям нормативов"},
+    {"libVestraCalc63.so", "CalcControlCalc63DLL", 6, kCalc,
+     "Расчет по МИ 01.11.63 недоступен в данной установке", nullptr},
+    {"libVestraCalc29306.so", "CalcControlCalc29306DLL", 7, kCalc3,
+     "Расчет по МИ ФР.1.31.2013.14306 недоступен в данной установке", nullptr},
     {"libVestraCalc63.so", "CalcControlGrad63DLL", 6, kGrad,
      "Контроль градуировки по МИ 01.11.63 недоступен в данной установке",
      "Результат контроля градуировки не удовлетворяет требованиям нормативов"},
@@ -223,13 +234,23 @@ TEST(CalcLibraries, StandInExportsWriteFramedNegativeResults) {
     fn(&fx.work);
     const Framing& f = c.framing;
     const vestra::MemoryStream& s = fx.out;
-    ASSERT_EQ(s.Size(), f.header + 3 * f.line);
+    const std::size_t blocks = f.header + 3 * f.line;
+    ASSERT_EQ(s.Size(), blocks + 1832 * f.pairs);
     EXPECT_EQ(vestra::LoadAt<int32_t>(s.Memory(), f.countAt), 3);
     EXPECT_EQ(s.Memory()[20], c.code);
     EXPECT_EQ(TextAt(s, 0, 20), "");
     EXPECT_EQ(TextAt(s, f.firstSlotAt, 300), c.message);
-    EXPECT_EQ(TextAt(s, f.verdictAt, 100), c.verdict);
-    EXPECT_EQ(s.Memory()[f.flagAt], 1);
+    if (c.verdict != nullptr) {
+      EXPECT_EQ(TextAt(s, f.verdictAt, 100), c.verdict);
+      EXPECT_EQ(s.Memory()[f.flagAt], 1);
+    }
+    for (int p = 0; p < f.pairs; ++p) {
+      const std::size_t param = blocks + 1832 * p;
+      EXPECT_EQ(TextAt(s, param, 15), " -");               // MolMass, cell 0
+      EXPECT_EQ(TextAt(s, param + 61 * 21 + 45, 15), " -"); // RealWobbeLow, cell 3
+      EXPECT_EQ(s.Memory()[param + 1342 + 1], 0);          // bFlag_Kcal, the driver's
+      EXPECT_EQ(TextAt(s, param + 1342 + 2 + 61 * 7 + 15, 15), " -");  // RealWobbeLow_KCAL
+    }
     EXPECT_EQ(TextAt(s, f.header, 25), "Метан");
     EXPECT_EQ(TextAt(s, f.header + 2 * f.line, 25), "Пропан");
     EXPECT_EQ(TextAt(s, f.header + 2 * f.line + 25, 15), " -");
@@ -242,9 +263,12 @@ TEST(CalcLibraries, StandInExportsWriteFramedNegativeResults) {
     // No analysis at all: a header with no lines, still negative.
     WorkFixture empty({}, 0, 0);
     fn(&empty.work);
-    ASSERT_EQ(empty.out.Size(), f.header);
+    ASSERT_EQ(empty.out.Size(), f.header + 1832 * f.pairs);
     EXPECT_EQ(vestra::LoadAt<int32_t>(empty.out.Memory(), f.countAt), 0);
-    EXPECT_EQ(empty.out.Memory()[f.flagAt], 1);
+    EXPECT_EQ(TextAt(empty.out, f.firstSlotAt, 300), c.message);
+    if (c.verdict != nullptr) {
+      EXPECT_EQ(empty.out.Memory()[f.flagAt], 1);
+    }
     dlclose(h);
   }
 }
