@@ -115,6 +115,27 @@ int LibEntryIndex(const TYPE_DATA_ALL_DLL& work, int i) {
   return (index >= 0 && index < kLibCount) ? index : -1;
 }
 
+uint8_t MethodRowByte(TMethodType code, uint8_t singleAnalysis, const TYPE_COMP_PROPERTY& entry) {
+  switch (code) {
+    case TMethodType::mt_30: return entry.Row30;
+    case TMethodType::mt_59: return entry.Row59;
+    case TMethodType::mt_268_13: return singleAnalysis == 1 ? entry.Row268_16 : entry.Row268;
+    case TMethodType::mt_269_13: return entry.Row269;
+    case TMethodType::mt_268_16: return entry.Row268_16;
+    case TMethodType::mt_36:
+    case TMethodType::mt_63:
+    case TMethodType::mt_14306:
+    case TMethodType::mt_76:
+    case TMethodType::mt_15152: return entry.Row36;
+  }
+  return 0;
+}
+
+uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i) {
+  const int entry = LibEntryIndex(work, i);
+  return entry < 0 ? 0 : MethodRowByte(code, work.SingleAnalysis, work.CompProperty[entry]);
+}
+
 double GuardedRatio(double a, double b) {
   return b == 0 ? std::numeric_limits<double>::quiet_NaN() : a / b;
 }

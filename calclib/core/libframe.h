@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/compprop.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
@@ -166,6 +167,16 @@ void FinishResult(MemoryStream& out, const Header& header) {
 // The reference-table index of component position i, or -1 when the position
 // or its LibIndex lies outside the table (never used as an index then).
 int LibEntryIndex(const TYPE_DATA_ALL_DLL& work, int i);
+
+// The Row byte that indexes a method's norm tables for a reference entry:
+// Row30 (code 0), Row36 (codes 1, 6, 7, 8, 9; for 8 and 9 as patched at
+// start), Row59 (2), Row268 or, with SingleAnalysis 1, Row268_16 (3),
+// Row269 (4), Row268_16 (5). 0: the method has no norms for the component.
+uint8_t MethodRowByte(TMethodType code, uint8_t singleAnalysis, const TYPE_COMP_PROPERTY& entry);
+
+// The same for component position i of the work record; 0 (no data) when the
+// position has no reference entry (LibIndex -1 or outside the table).
+uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i);
 
 // a / b, or NaN when b is 0: a quotient whose divisor can be 0 shows as " -"
 // in its cell (the number texts turn NaN into " -").

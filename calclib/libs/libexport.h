@@ -1,7 +1,8 @@
 // Glue of the calculation libraries' thin sources. Each library's source
 // names its built-in method code once and then lists its exports, one line
-// each; the build reads the same lines to make the library's version script,
-// so a library exports exactly the functions listed in its source.
+// each, starting at the beginning of the line; the build reads the same lines
+// to make the library's version script, so a library exports exactly the
+// functions listed in its source.
 //
 //   VESTRA_LIBRARY_CODE(mt_30)
 //   VESTRA_EXPORT(CalcControlCalc30DLL, vestra::CalcControlCalc)

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "calclib/core/comptable.h"
 #include "calclib/core/libframe.h"
 #include "calclib/core/numtext.h"
 #include "common/calcreport.h"
@@ -210,4 +212,38 @@ TEST(LibFrame, GuardedRatioShowsNoValueForAZeroDivisor) {
   EXPECT_STREQ(cell, " -");
   vestra::FormatNumberText(4, vestra::GuardedRatio(0.0, 0.0), cell);
   EXPECT_STREQ(cell, " -");
+}
+
+TEST(LibFrame, RowByteOfEachMethodCode) {
+  // Reference entries: 7 "2,2-Диметилпропан", 17 "Этилен", 45 "Монооксид
+  // углерода", 52 "Кислород", 60 "C7+".
+  struct Case {
+    TMethodType code;
+    uint8_t single;
+    int entry;
+    int row;
+  } cases[] = {
+      {TMethodType::mt_30, 0, 60, 9},      {TMethodType::mt_30, 0, 7, 0},
+      {TMethodType::mt_36, 0, 7, 7},       {TMethodType::mt_59, 0, 7, 8},
+      {TMethodType::mt_268_13, 0, 52, 14}, {TMethodType::mt_268_13, 1, 52, 0},
+      {TMethodType::mt_269_13, 1, 52, 18}, {TMethodType::mt_268_16, 0, 7, 6},
+      {TMethodType::mt_76, 0, 17, 0},      {TMethodType::mt_15152, 0, 45, 0},
+  };
+  std::vector<TYPE_COMP_PROPERTY> table(vestra::kComponentTable, vestra::kComponentTable + 62);
+  TYPE_DATA_ALL_DLL work{};
+  work.CompProperty = table.data();
+  for (const auto& c : cases) {
+    work.SingleAnalysis = c.single;
+    work.LibIndex[0] = c.entry;
+    EXPECT_EQ(vestra::ComponentRowByte(work, c.code, 0), c.row)
+        << static_cast<int>(c.code) << " entry " << c.entry;
+  }
+  // After the start-up patch for method 9, Монооксид углерода has Row36 10.
+  table[45].Row36 = 10;
+  work.LibIndex[0] = 45;
+  EXPECT_EQ(vestra::ComponentRowByte(work, TMethodType::mt_15152, 0), 10);
+  work.LibIndex[0] = -1;
+  EXPECT_EQ(vestra::ComponentRowByte(work, TMethodType::mt_15152, 0), 0);
+  work.LibIndex[0] = 62;
+  EXPECT_EQ(vestra::ComponentRowByte(work, TMethodType::mt_15152, 0), 0);
 }
