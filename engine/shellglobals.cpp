@@ -1,0 +1,17 @@
+#include "engine/shellglobals.h"
+
+namespace vestra {
+
+uint8_t CurrentMethod = 0;
+uint8_t SingleAnalysisMode = 0;
+int32_t CurrentChrom = 0;
+SYSSTATE_CHROM* CurrentChromState = nullptr;
+SYSSTATE_GENERAL* GeneralState = nullptr;
+uint8_t AutomaticRun = 0;
+uint8_t AutomaticRunCalc = 0;
+uint8_t AutomaticRunAdditional = 0;
+INFORM_ARCHIVE* ArchiveRecord = nullptr;
+std::vector<std::string> SynonymList;
+SHARED_CHROM_STATE* ChromSharedState = nullptr;
+
+}  // namespace vestra

@@ -1,0 +1,216 @@
+#include "shell/core/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+#include "engine/shellglobals.h"
+#include "shell/core/chromshared.h"
+#include "shell/core/shellstate.h"
+#include "shell/core/userregistry.h"
+
+namespace vestra {
+
+SYSSTATE_ALL SettingsRecord{};
+bool SettingsReset = false;
+std::string HelpFilePath;
+std::string ErrorSoundFile = "Error.wav";
+
+namespace {
+
+constexpr uint8_t kDefaultFireCalc = 3;
+constexpr uint8_t kDefaultMesur = 2;
+constexpr uint8_t kDefaultContractHour = 10;
+constexpr uint8_t kPasportTypes = 6;
+constexpr uint8_t kPageCount = 6;
+constexpr char kSoundSchemeKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin";
+constexpr char kErrorSoundKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin\\CorvanixError\\.current";
+
+void SetChromDefaults(SYSSTATE_CHROM& c) {
+  c.DigitCalc = c.DigitGrad = c.DigitAccuracy = c.DigitControl = 1;
+  c.NumDigitCalc = c.NumDigitGrad = c.NumDigitAccuracy = c.NumDigitControl = 4;
+  c.FireCalc = kDefaultFireCalc;
+  c.Mesur = kDefaultMesur;
+  c.CompZUV = 1;
+  c.CompGOST31369 = 1;
+  c.PasportPressure = 2.0;
+  c.PasportLabTemp = 21.2;
+  c.PasportVolumeH2S = 0.2;
+  c.PasportAtmPressure = 101.0;
+  c.LabQuality = 10.0;
+}
+
+void SetCurrentHeader(SYSSTATE_ALL& rec) {
+  rec.Marker = kSettingsMarker;
+  rec.ChromBlockSize = kChromBlockSize;
+  rec.GeneralBlockSize = kGeneralBlockSize;
+}
+
+int32_t CountOrZero(int32_t count) { return count >= 0 && count <= kSavedSelections ? count : 0; }
+
+// Reads up to `size` bytes at `offset`; returns how many were read.
+std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
+  std::size_t done = 0;
+  auto* p = static_cast<char*>(out);
+  while (done < size) {
+    ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Copies one recorded block into the start of its slot: at most the slot's
+// size, the rest of a longer block skipped, a missing end left at defaults.
+void ReadBlock(int fd, unsigned char* slot, int32_t slotSize, int32_t recorded, int64_t offset) {
+  if (recorded <= 0) return;
+  ReadAt(fd, slot, static_cast<std::size_t>(std::min(recorded, slotSize)), offset);
+}
+
+void ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t generalSize) {
+  auto* base = reinterpret_cast<unsigned char*>(&rec);
+  const int64_t step = std::max<int32_t>(chromSize, 0);
+  for (int i = 0; i < kInstrumentSlots; ++i) {
+    ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM),
+              kChromBlockSize, chromSize, kSettingsHeaderSize + i * step);
+  }
+  ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
+            kSettingsHeaderSize + kInstrumentSlots * step);
+}
+
+// Opens an existing settings file, for writing when allowed. -1 when it is
+// missing (errno ENOENT) or cannot be opened at all.
+int OpenExisting(const std::string& path, bool& readOnly) {
+  readOnly = false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly = fd >= 0;
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+std::string SoundFolderFile(const std::string& sound) {
+  struct stat st {};
+  std::string folder = ExeFolder + "Sound";
+  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder + "/" + sound;
+  return sound;
+}
+
+}  // namespace
+
+void SetSettingsDefaults(SYSSTATE_ALL& rec) {
+  for (auto& c : rec.Chrom) SetChromDefaults(c);
+  SYSSTATE_GENERAL& g = rec.General;
+  g.JournalKeep = 60;
+  g.ArchKeep = 60;
+  g.ContractHour = kDefaultContractHour;
+  const double today = std::floor(Now());
+  g.ArchPeriodBeg = today + 10.0 / 24.0;
+  g.ArchPeriodEnd = today + 10.0 / 24.0;
+  g.ArchCleanDate = today;
+  g.ArchAuto = 1;
+}
+
+void ClampSettings(SYSSTATE_ALL& rec) {
+  for (auto& c : rec.Chrom) {
+    if (c.FireCalc > 3) c.FireCalc = kDefaultFireCalc;
+    if (c.Mesur > 2) c.Mesur = kDefaultMesur;
+    if (c.ActivePage >= kPageCount) c.ActivePage = 0;
+    if (c.TypePasport >= kPasportTypes) c.TypePasport = 0;
+    c.SelCountCalc = CountOrZero(c.SelCountCalc);
+    c.SelCountGrad = CountOrZero(c.SelCountGrad);
+    c.SelCountAccuracy = CountOrZero(c.SelCountAccuracy);
+    c.SelCountControl = CountOrZero(c.SelCountControl);
+    c.SelCountStabGrad = CountOrZero(c.SelCountStabGrad);
+  }
+  if (rec.General.TypeCalc > 9) rec.General.TypeCalc = 0;
+  if (rec.General.ContractHour > 23) rec.General.ContractHour = kDefaultContractHour;
+}
+
+SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) {
+  SettingsLoadResult result;
+  SetSettingsDefaults(rec);
+  bool readOnly = false;
+  int fd = OpenExisting(path, readOnly);
+  if (fd < 0) {
+    const bool missing = errno == ENOENT;
+    SetCurrentHeader(rec);
+    if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, DefaultFileMode());
+    return result;
+  }
+  result.readOnly = readOnly;
+  struct stat st {};
+  ::fstat(fd, &st);
+  int32_t header[3] = {0, 0, 0};
+  ReadAt(fd, header, sizeof header, 0);
+  const bool current = st.st_size >= static_cast<off_t>(sizeof(SYSSTATE_ALL)) ||
+                       header[0] == kSettingsMarker;
+  if (current) ReadCurrentLayout(fd, rec, header[1], header[2]);
+  ::close(fd);
+  SetCurrentHeader(rec);
+  if (!current) {
+    result.reset = true;
+    if (!readOnly)
+      result.created = ReplaceFileAtomically(path, &rec, sizeof rec, st.st_mode & 07777);
+  }
+  ClampSettings(rec);
+  return result;
+}
+
+bool SaveSettingsFile(const SYSSTATE_ALL& rec, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<unsigned char> image(sizeof rec);
+  std::memcpy(image.data(), &rec, sizeof rec);
+  if (st.st_size > static_cast<off_t>(sizeof rec)) {
+    const auto tail = static_cast<std::size_t>(st.st_size) - sizeof rec;
+    image.resize(sizeof rec + tail);
+    if (ReadAt(fd, image.data() + sizeof rec, tail, sizeof rec) != tail) {
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return ReplaceFileAtomically(path, image.data(), image.size(), st.st_mode & 07777);
+}
+
+void LoadSettings() {
+  SettingsReset = LoadSettingsFile(SettingsRecord, ExeFolder + kSettingsFileName).reset;
+  if (CurrentChrom < 0 || CurrentChrom >= kInstrumentSlots) CurrentChrom = 0;
+  CurrentChromState = &SettingsRecord.Chrom[CurrentChrom];
+  GeneralState = &SettingsRecord.General;
+  ShareContractHour(SettingsRecord.General.ContractHour);
+  CurrentMethod = SettingsRecord.General.TypeCalc;
+  HelpFilePath = ExeFolder + kHelpFileName;
+  ErrorSoundFile = SoundFolderFile("Error.wav");
+  const std::string registry = UserRegistryPath();
+  if (UserRegistryKeyExists(registry, kSoundSchemeKey)) {
+    if (auto value = UserRegistryDefaultValue(registry, kErrorSoundKey)) ErrorSoundFile = *value;
+  }
+}
+
+bool SaveSettings() { return SaveSettingsFile(SettingsRecord, ExeFolder + kSettingsFileName); }
+
+}  // namespace vestra
