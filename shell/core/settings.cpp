@@ -83,6 +83,8 @@ void ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t gen
     ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM),
               kChromBlockSize, chromSize, kSettingsHeaderSize + i * step);
   }
+  // A negative instrument size leaves the general block's place unknown.
+  if (chromSize < 0) return;
   ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
             kSettingsHeaderSize + kInstrumentSlots * step);
 }

@@ -1,0 +1,416 @@
+// Settings file "statevestra.dat": layout, defaults, older and foreign
+// layouts, read-only files, and the save that keeps bytes beyond the record.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "common/packed.h"
+#include "engine/shellglobals.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "support/tempfolder.h"
+
+namespace vestra {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr std::size_t kFileSize = 49760;
+constexpr std::size_t kGeneral = 48140;
+
+double Today() { return EncodeDateTimeOrZero({2024, 1, 5}); }
+double TodayAtTen() { return EncodeDateTimeOrZero({2024, 1, 5, 10, 0, 0, 0}); }
+
+std::size_t ChromAt(int i) { return 12 + static_cast<std::size_t>(i) * 6016; }
+
+// The file that a first start writes, built from the offsets of the layout.
+Bytes DefaultImage() {
+  Bytes img(kFileSize, 0);
+  StoreAt<int32_t>(img.data(), 0, -1);
+  StoreAt<int32_t>(img.data(), 4, 6016);
+  StoreAt<int32_t>(img.data(), 8, 1620);
+  for (int i = 0; i < 8; ++i) {
+    unsigned char* b = img.data() + ChromAt(i);
+    for (int off = 1565; off <= 1568; ++off) b[off] = 1;   // DigitCalc..DigitControl
+    for (int off = 1569; off <= 1572; ++off) b[off] = 4;   // NumDigitCalc..NumDigitControl
+    b[1573] = 3;                                           // FireCalc
+    b[1574] = 2;                                           // Mesur
+    b[3596] = 1;                                           // CompZUV
+    b[3597] = 1;                                           // CompGOST31369
+    StoreAt<double>(b, 4122, 2.0);
+    StoreAt<double>(b, 4130, 21.2);
+    StoreAt<double>(b, 4138, 0.2);
+    StoreAt<double>(b, 4146, 101.0);
+    StoreAt<double>(b, 6008, 10.0);
+  }
+  unsigned char* g = img.data() + kGeneral;
+  StoreAt<int32_t>(g, 3, 60);      // JournalKeep
+  g[794] = 1;                      // ArchAuto
+  StoreAt<int32_t>(g, 1391, 60);   // ArchKeep
+  g[1395] = 10;                    // ContractHour
+  StoreAt<double>(g, 1596, TodayAtTen());
+  StoreAt<double>(g, 1604, TodayAtTen());
+  StoreAt<double>(g, 1612, Today());
+  return img;
+}
+
+Bytes RecordBytes(const SYSSTATE_ALL& rec) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&rec);
+  return Bytes(p, p + sizeof rec);
+}
+
+// Runs `body` in a child process that cannot write files it does not own
+// (an unprivileged user when the tests run as root); returns its exit code.
+int RunUnprivileged(const std::function<int()>& body) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetClockForTests([] { return EncodeDateTimeOrZero({2024, 1, 5, 14, 30, 0, 0}); });
+    path = tmp.File("statevestra.dat");
+  }
+  void TearDown() override { SetClockForTests({}); }
+
+  SYSSTATE_ALL Load(SettingsLoadResult* result = nullptr) {
+    SYSSTATE_ALL rec{};
+    SettingsLoadResult r = LoadSettingsFile(rec, path);
+    if (result) *result = r;
+    return rec;
+  }
+
+  TempFolder tmp;
+  std::string path;
+};
+
+TEST_F(SettingsFileTest, MissingFileIsCreatedWithHeaderAndDefaults) {
+  SettingsLoadResult r;
+  SYSSTATE_ALL rec = Load(&r);
+  EXPECT_TRUE(r.created);
+  EXPECT_FALSE(r.reset);
+  const Bytes expected = DefaultImage();
+  EXPECT_EQ(ReadBytes(path), expected);
+  EXPECT_EQ(RecordBytes(rec), expected);
+}
+
+TEST_F(SettingsFileTest, RoundTripIsByteExact) {
+  Load();  // creates the file
+  std::mt19937 rng(7);
+  SYSSTATE_ALL rec{};
+  auto* p = reinterpret_cast<unsigned char*>(&rec);
+  for (std::size_t i = 0; i < sizeof rec; ++i) p[i] = static_cast<unsigned char>(rng());
+  ClampSettings(rec);
+  rec.Marker = -1;
+  rec.ChromBlockSize = 6016;
+  rec.GeneralBlockSize = 1620;
+  ASSERT_TRUE(SaveSettingsFile(rec, path));
+  EXPECT_EQ(ReadBytes(path), RecordBytes(rec));
+  EXPECT_EQ(RecordBytes(Load()), RecordBytes(rec));
+}
+
+TEST_F(SettingsFileTest, OlderLayoutIsResetAndRewritten) {
+  Bytes old(40000, 0x5A);  // first four bytes are not -1
+  WriteBytes(path, old);
+  SettingsLoadResult r;
+  SYSSTATE_ALL rec = Load(&r);
+  EXPECT_TRUE(r.reset);
+  EXPECT_EQ(ReadBytes(path), DefaultImage());
+  EXPECT_EQ(RecordBytes(rec), DefaultImage());
+}
+
+TEST_F(SettingsFileTest, SmallerRecordedBlocksAreReadIntoTheStartOfTheirSlots) {
+  // Header -1, 6000, 1600: block i at 12 + i x 6000, general block at 48012.
+  Bytes file(12 + 8 * 6000 + 1600, 0);
+  StoreAt<int32_t>(file.data(), 0, -1);
+  StoreAt<int32_t>(file.data(), 4, 6000);
+  StoreAt<int32_t>(file.data(), 8, 1600);
+  for (int i = 0; i < 8; ++i) {
+    unsigned char* b = file.data() + 12 + i * 6000;
+    std::string folder = "/chroms/" + std::to_string(i);
+    std::memcpy(b + 85, folder.data(), folder.size());   // FolderCalc
+    b[1569] = static_cast<unsigned char>(2 + i % 3);     // NumDigitCalc
+    b[5999] = 'Z';                                       // last byte of the recorded block
+  }
+  unsigned char* g = file.data() + 48012;
+  g[0] = 7;                                              // TypeCalc
+  g[1395] = 6;                                           // ContractHour
+  std::string plant = W("Завод");
+  std::memcpy(g + 1396, plant.data(), plant.size());
+  WriteBytes(path, file);
+
+  SettingsLoadResult r;
+  SYSSTATE_ALL rec = Load(&r);
+  EXPECT_FALSE(r.reset);
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(FieldText(rec.Chrom[i].FolderCalc), "/chroms/" + std::to_string(i));
+    EXPECT_EQ(rec.Chrom[i].NumDigitCalc, 2 + i % 3);
+    EXPECT_EQ(rec.Chrom[i].MemoStabGrad[5999 - 5507], 'Z');
+    EXPECT_EQ(rec.Chrom[i].LabQuality, 10.0);            // beyond 6000: default
+  }
+  EXPECT_EQ(rec.General.TypeCalc, 7);
+  EXPECT_EQ(rec.General.ContractHour, 6);
+  EXPECT_EQ(FieldText(rec.General.Plant), plant);
+  EXPECT_EQ(rec.General.ArchCleanDate, Today());          // beyond 1600: default
+  EXPECT_EQ(rec.ChromBlockSize, 6016);
+  EXPECT_EQ(rec.GeneralBlockSize, 1620);
+  // The file keeps its old header until the next save.
+  EXPECT_EQ(LoadAt<int32_t>(ReadBytes(path).data(), 4), 6000);
+  ASSERT_TRUE(SaveSettingsFile(rec, path));
+  EXPECT_EQ(ReadBytes(path), RecordBytes(rec));
+}
+
+struct BlockSizeCase {
+  const char* name;
+  int32_t chromSize, generalSize;
+  bool chromRead, generalRead;
+};
+
+// Recorded sizes that do not fit the slots: at most a slot's worth is taken
+// from where the recorded layout puts each block; sizes that are not positive
+// read nothing.
+TEST_F(SettingsFileTest, OversizedAndNegativeBlockSizesAreSafe) {
+  const BlockSizeCase cases[] = {
+      {"larger blocks", 7000, 2000, true, true},
+      {"zero instrument blocks", 0, 1620, false, true},
+      {"negative instrument size", -5, 1620, false, false},
+      {"negative general size", 6016, -1, true, false},
+      {"huge sizes", INT32_MAX, INT32_MAX, false, false},
+      {"most negative", INT32_MIN, INT32_MIN, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int64_t step = c.chromSize > 0 ? c.chromSize : 0;
+    const bool fits = step <= 7000;
+    Bytes file(60000, 0xEE);
+    StoreAt<int32_t>(file.data(), 0, -1);
+    StoreAt<int32_t>(file.data(), 4, c.chromSize);
+    StoreAt<int32_t>(file.data(), 8, c.generalSize);
+    for (int i = 0; fits && step >= 6016 && i < 8; ++i) {
+      unsigned char* b = file.data() + 12 + i * step;
+      std::memset(b, 0, 6016);
+      b[85] = static_cast<unsigned char>('A' + i);
+      StoreAt<double>(b, 6008, 1.5 + i);
+    }
+    if (fits) {  // the general block where the recorded layout puts it (12 when sizes are not positive)
+      unsigned char* g = file.data() + 12 + 8 * step;
+      std::memset(g, 0, 1620);
+      g[1396] = 'P';
+      StoreAt<double>(g, 1612, 123.0);
+    }
+    WriteBytes(path, file);
+    SYSSTATE_ALL rec = Load();
+    for (int i = 0; i < 8; ++i) {
+      if (c.chromRead) {
+        EXPECT_EQ(rec.Chrom[i].FolderCalc[0], 'A' + i);
+        EXPECT_EQ(rec.Chrom[i].LabQuality, 1.5 + i);
+      } else if (c.chromSize == INT32_MAX && i == 0) {
+        // Block 0 starts at 12 whatever the size: the slot takes 6016 bytes of it.
+        EXPECT_EQ(static_cast<unsigned char>(rec.Chrom[0].FolderCalc[0]), 0xEE);
+      } else {
+        EXPECT_EQ(rec.Chrom[i].FolderCalc[0], 0);
+        EXPECT_EQ(rec.Chrom[i].LabQuality, 10.0);
+      }
+    }
+    if (c.generalRead) {
+      EXPECT_EQ(rec.General.Plant[0], 'P');
+      EXPECT_EQ(rec.General.ArchCleanDate, 123.0);
+    } else {
+      EXPECT_EQ(rec.General.Plant[0], 0);
+      EXPECT_EQ(rec.General.ArchCleanDate, Today());
+    }
+    EXPECT_EQ(rec.Marker, -1);
+    EXPECT_EQ(rec.ChromBlockSize, 6016);
+  }
+}
+
+TEST_F(SettingsFileTest, LongerFileKeepsItsBytesBeyondTheRecord) {
+  Bytes file = DefaultImage();
+  for (int i = 0; i < 300; ++i) file.push_back(static_cast<unsigned char>(i * 13));
+  WriteBytes(path, file);
+  SYSSTATE_ALL rec = Load();
+  SetFieldText(rec.Chrom[2].MemoCalc, W("Проба с куста 12"));
+  ASSERT_TRUE(SaveSettingsFile(rec, path));
+  Bytes after = ReadBytes(path);
+  ASSERT_EQ(after.size(), file.size());
+  EXPECT_TRUE(std::equal(after.begin(), after.begin() + kFileSize, RecordBytes(rec).begin()));
+  EXPECT_TRUE(std::equal(after.begin() + kFileSize, after.end(), file.begin() + kFileSize));
+}
+
+TEST_F(SettingsFileTest, SaveKeepsTheFileModeAndLeavesNoTemporaryFile) {
+  Load();
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  SYSSTATE_ALL rec = Load();
+  ASSERT_TRUE(SaveSettingsFile(rec, path));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(tmp.Folder())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST_F(SettingsFileTest, SaveWithoutAFileWritesNothing) {
+  SYSSTATE_ALL rec{};
+  EXPECT_FALSE(SaveSettingsFile(rec, path));
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+struct ClampCase {
+  const char* field;
+  std::size_t offset;      // in the file
+  int32_t stored;
+  int32_t loaded;
+  int width;               // 1 byte or 4 bytes
+};
+
+// Values that index tables later are brought back into range at load.
+TEST_F(SettingsFileTest, IndexValuesOutOfRangeAreResetAtLoad) {
+  const std::size_t c3 = ChromAt(3);
+  const ClampCase cases[] = {
+      {"TypeCalc", kGeneral + 0, 12, 0, 1},      {"TypeCalc kept", kGeneral + 0, 9, 9, 1},
+      {"ContractHour", kGeneral + 1395, 24, 10, 1}, {"ContractHour kept", kGeneral + 1395, 23, 23, 1},
+      {"FireCalc", c3 + 1573, 4, 3, 1},          {"FireCalc kept", c3 + 1573, 0, 0, 1},
+      {"Mesur", c3 + 1574, 3, 2, 1},             {"Mesur kept", c3 + 1574, 1, 1, 1},
+      {"ActivePage", c3 + 1575, 6, 0, 1},        {"ActivePage kept", c3 + 1575, 5, 5, 1},
+      {"TypePasport", c3 + 3860, 6, 0, 1},       {"TypePasport kept", c3 + 3860, 5, 5, 1},
+      {"SelCountCalc negative", c3 + 1125, -1, 0, 4},
+      {"SelCountGrad above 10", c3 + 1129, 11, 0, 4},
+      {"SelCountAccuracy kept", c3 + 1133, 10, 10, 4},
+      {"SelCountControl huge", c3 + 1137, INT32_MAX, 0, 4},
+      {"SelCountStabGrad", c3 + 5461, 1000, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    Bytes file = DefaultImage();
+    if (c.width == 1) file[c.offset] = static_cast<unsigned char>(c.stored);
+    else StoreAt<int32_t>(file.data(), c.offset, c.stored);
+    WriteBytes(path, file);
+    SYSSTATE_ALL rec = Load();
+    Bytes loaded = RecordBytes(rec);
+    const int32_t value = c.width == 1 ? loaded[c.offset] : LoadAt<int32_t>(loaded.data(), c.offset);
+    EXPECT_EQ(value, c.loaded);
+  }
+}
+
+TEST_F(SettingsFileTest, ReadOnlyFileIsReadButNeverRewritten) {
+  Bytes file = DefaultImage();
+  file[ChromAt(0) + 85] = 'R';                  // FolderCalc of instrument 0
+  WriteBytes(path, file);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(tmp.Folder().c_str(), 0777), 0);
+  const std::string p = path;
+  EXPECT_EQ(RunUnprivileged([p] {
+              SYSSTATE_ALL rec{};
+              SettingsLoadResult r = LoadSettingsFile(rec, p);
+              if (!r.readOnly || r.created || rec.Chrom[0].FolderCalc[0] != 'R') return 1;
+              rec.Chrom[0].FolderCalc[0] = 'W';
+              return SaveSettingsFile(rec, p) ? 2 : 0;
+            }),
+            0);
+  EXPECT_EQ(ReadBytes(path), file);
+
+  // An older layout in a read-only file: defaults, reset reported, file kept.
+  Bytes old(1000, 0x33);
+  ::chmod(path.c_str(), 0644);
+  WriteBytes(path, old);
+  ::chmod(path.c_str(), 0444);
+  EXPECT_EQ(RunUnprivileged([p] {
+              SYSSTATE_ALL rec{};
+              SettingsLoadResult r = LoadSettingsFile(rec, p);
+              return r.reset && !r.created && rec.General.ContractHour == 10 ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(ReadBytes(path), old);
+}
+
+class LoadSettingsTest : public SettingsFileTest {
+ protected:
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    ExeFolder = tmp.Folder();
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    savedXdg = xdg ? std::optional<std::string>(xdg) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", tmp.File("config").c_str(), 1);
+  }
+  void TearDown() override {
+    if (savedXdg) ::setenv("XDG_CONFIG_HOME", savedXdg->c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+    CurrentChrom = 0;
+    SettingsFileTest::TearDown();
+  }
+  std::optional<std::string> savedXdg;
+};
+
+TEST_F(LoadSettingsTest, SetsTheRunValuesFromTheRecord) {
+  Bytes file = DefaultImage();
+  file[kGeneral + 0] = 8;                       // TypeCalc
+  file[ChromAt(5) + 85] = 'X';
+  WriteBytes(path, file);
+  CurrentChrom = 5;
+  LoadSettings();
+  EXPECT_FALSE(SettingsReset);
+  EXPECT_EQ(CurrentMethod, 8);
+  EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[5]);
+  EXPECT_EQ(CurrentChromState->FolderCalc[0], 'X');
+  EXPECT_EQ(GeneralState, &SettingsRecord.General);
+  EXPECT_EQ(HelpFilePath, tmp.Folder() + "corvanixvestra.chm");
+  EXPECT_EQ(ErrorSoundFile, "Error.wav");
+}
+
+TEST_F(LoadSettingsTest, InstrumentOutOfRangeSelectsTheFirstBlock) {
+  CurrentChrom = 9;
+  LoadSettings();
+  EXPECT_EQ(CurrentChrom, 0);
+  EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[0]);
+}
+
+TEST_F(LoadSettingsTest, ResetIsReportedForAnOlderLayout) {
+  WriteBytes(path, Bytes(40000, 0));
+  LoadSettings();
+  EXPECT_TRUE(SettingsReset);
+  EXPECT_EQ(ReadBytes(path).size(), kFileSize);
+}
+
+TEST_F(LoadSettingsTest, ErrorSoundFromSoundFolderAndUserRegistry) {
+  std::filesystem::create_directory(tmp.File("Sound"));
+  LoadSettings();
+  EXPECT_EQ(ErrorSoundFile, tmp.Folder() + "Sound/Error.wav");
+
+  std::filesystem::create_directories(tmp.File("config/Corvanix"));
+  std::ofstream(tmp.File("config/Corvanix/registry.ini"))
+      << "[AppEvents\\Schemes\\Apps\\CorvanixWin\\CorvanixError\\.current]\n"
+      << "@=\"/usr/share/sounds/error.wav\"\n";
+  LoadSettings();
+  EXPECT_EQ(ErrorSoundFile, "/usr/share/sounds/error.wav");
+
+  // A key without a default value leaves the sound as it was.
+  std::ofstream(tmp.File("config/Corvanix/registry.ini"))
+      << "[appevents\\schemes\\apps\\corvanixwin\\CorvanixError\\.current]\nName=x\n";
+  LoadSettings();
+  EXPECT_EQ(ErrorSoundFile, tmp.Folder() + "Sound/Error.wav");
+}
+
+}  // namespace
+}  // namespace vestra
