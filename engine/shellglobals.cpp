@@ -11,6 +11,7 @@ uint8_t AutomaticRun = 0;
 uint8_t AutomaticRunCalc = 0;
 uint8_t AutomaticRunAdditional = 0;
 INFORM_ARCHIVE* ArchiveRecord = nullptr;
+TYPE_COMP_PROPERTY ComponentTable[kLibCount] = {};
 std::vector<std::string> SynonymList;
 SHARED_CHROM_STATE* ChromSharedState = nullptr;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/chromsharedstate.h"
+#include "common/compprop.h"
 #include "common/sysstate.h"
 
 struct INFORM_ARCHIVE;  // the archive record being built
@@ -43,6 +44,10 @@ extern uint8_t AutomaticRunAdditional;
 // The archive record being built by an automatic run or the periodic
 // archive; null outside an archive step.
 extern INFORM_ARCHIVE* ArchiveRecord;
+
+// The program's copy of the component reference table, loaded at start and
+// patched for CurrentMethod (PatchComponentRows); the engine only reads it.
+extern TYPE_COMP_PROPERTY ComponentTable[kLibCount];
 
 // Alternative names of the 62 reference components, entry k belonging to
 // reference entry k (Windows-1251, at most 24 characters each).

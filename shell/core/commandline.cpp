@@ -1,5 +1,6 @@
 #include "shell/core/commandline.h"
 
+#include "engine/globals.h"
 #include "engine/shellglobals.h"
 
 namespace vestra {
@@ -42,6 +43,9 @@ CommandLine ParseCommandLine(const std::string& text) {
   CommandLine cl = ParseCommandLineText(text);
   if (cl.instrument >= 0) CurrentChrom = cl.instrument;
   if (cl.automatic) {
+    RunChromNames = {cl.chromPath, "", ""};
+    RunResultNames = {cl.resultPath, "", ""};
+    RunChromWritten = {};
     AutomaticRun = 1;
     AutomaticRunCalc = cl.calc ? 1 : 0;
     AutomaticRunAdditional = cl.additional ? 1 : 0;

@@ -29,8 +29,10 @@ CommandLine ParseCommandLineText(const std::string& text);
 // than 4 characters, the last character is dropped ("x.chr3" -> "x.chr").
 std::string ChrResultName(const std::string& path);
 
-// Applies the command line to the program's globals (CurrentChrom and the
-// automatic-run flags); an empty text changes nothing.
+// Applies the command line to the program's globals: CurrentChrom, and with
+// "/F=" RunChromNames and RunResultNames (the path and two empty texts),
+// RunChromWritten (cleared) and the automatic-run flags. An empty text
+// changes nothing.
 CommandLine ParseCommandLine(const std::string& text);
 
 }  // namespace vestra

@@ -7,6 +7,7 @@
 
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
+#include "common/fixedtext.h"
 #include "engine/shellglobals.h"
 #include "shell/core/shellstate.h"
 
@@ -91,6 +92,17 @@ std::string CheckEmptySynonyms(const std::vector<std::string>& synonyms,
     if (At(synonyms, i).empty()) missing.push_back(At(names, i));
   if (missing.empty()) return {};
   return W("Не заданы синонимы компонентов: ") + Joined(missing);
+}
+
+std::vector<std::string> ComponentNames() {
+  std::vector<std::string> names;
+  for (const auto& c : ComponentTable) names.push_back(FieldText(c.Name));
+  return names;
+}
+
+void LoadSynonyms() {
+  SynonymList = ReadSynonymFile(ExeFolder + kSynonymFileName, ComponentNames());
+  SavedSynonymList.assign(SynonymList.begin(), SynonymList.begin() + kSynonymCount);
 }
 
 bool SaveSynonyms() { return WriteSynonymFile(ExeFolder + kSynonymFileName, SynonymList); }

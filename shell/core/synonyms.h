@@ -33,6 +33,11 @@ std::string CheckDuplicateSynonyms(const std::vector<std::string>& synonyms,
 std::string CheckEmptySynonyms(const std::vector<std::string>& synonyms,
                                const std::vector<std::string>& names);
 
+// The names of the 62 entries of ComponentTable.
+std::vector<std::string> ComponentNames();
+
+// SynonymList and SavedSynonymList from ExeFolder's synonyms file.
+void LoadSynonyms();
 // SynonymList into ExeFolder's synonyms file.
 bool SaveSynonyms();
 

@@ -1,6 +1,7 @@
 // Command line of the main program.
 #include <gtest/gtest.h>
 
+#include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "shell/core/commandline.h"
 
@@ -68,13 +69,18 @@ TEST(CommandLineGlobals, AppliedToTheRunFlags) {
   ParseCommandLine("");
   EXPECT_EQ(CurrentChrom, 0);
   EXPECT_EQ(AutomaticRun, 0);
-  ParseCommandLine("/N=4 /R /A /F=/data/x.chr");
+  RunChromWritten = {1, 1, 1};
+  ParseCommandLine("/N=4 /R /A /F=/data/x.chr3");
   EXPECT_EQ(CurrentChrom, 4);
+  EXPECT_EQ(RunChromNames, (std::array<std::string, 3>{"/data/x.chr3", "", ""}));
+  EXPECT_EQ(RunResultNames, (std::array<std::string, 3>{"/data/x.chr", "", ""}));
+  EXPECT_EQ(RunChromWritten, (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(AutomaticRun, 1);
   EXPECT_EQ(AutomaticRunCalc, 1);
   EXPECT_EQ(AutomaticRunAdditional, 1);
   CurrentChrom = 0;
   AutomaticRun = AutomaticRunCalc = AutomaticRunAdditional = 0;
+  ResetEngineGlobals();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "common/cp1251.h"
+#include "engine/comprows.h"
+#include "engine/shellglobals.h"
+#include "shell/core/shellstate.h"
 #include "shell/core/synonyms.h"
 #include "support/tempfolder.h"
 
@@ -93,6 +96,25 @@ TEST(SynonymChecks, EmptyCheckNamesTheComponents) {
   s[61] = "";
   EXPECT_EQ(CheckEmptySynonyms(s, Names()),
             W("Не заданы синонимы компонентов: ") + Names()[4] + ", " + Names()[61]);
+}
+
+TEST(SynonymList, LoadedFromTheProgramFolderWithTheTableNamesAsDefaults) {
+  TempFolder tmp;
+  ExeFolder = tmp.Folder();
+  LoadComponentTable();
+  LoadSynonyms();
+  ASSERT_EQ(SynonymList.size(), 62u);
+  EXPECT_EQ(SynonymList[0], W("Метан"));
+  EXPECT_EQ(SynonymList[52], W("Кислород"));
+  EXPECT_EQ(SavedSynonymList, SynonymList);
+
+  SynonymList[0] = "CH4";
+  ASSERT_TRUE(SaveSynonyms());
+  SynonymList.clear();
+  LoadSynonyms();
+  EXPECT_EQ(SynonymList[0], "CH4");
+  EXPECT_EQ(SynonymList[1], W("Этан"));
+  ExeFolder.clear();
 }
 
 }  // namespace
