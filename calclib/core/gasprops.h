@@ -174,9 +174,9 @@ UncertaintyResult ComputeUncertainty(std::span<const UncertaintyComponent> comps
 
 // One cell of every row: index 0..21 the rows of the property block, 22..29
 // the rows of the kcal block. NaN = no value (the cell shows " -").
-inline constexpr int kPropertyRows = 22;
-inline constexpr int kKcalRows = 8;
-inline constexpr int kColumnRows = kPropertyRows + kKcalRows;
+inline constexpr int kColumnParamRows = 22;
+inline constexpr int kColumnKcalRows = 8;
+inline constexpr int kColumnRows = kColumnParamRows + kColumnKcalRows;
 using PropertyColumn = std::array<double, kColumnRows>;
 
 // Rows of the property block.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "calclib/core/numtext.h"
+#include "common/fixedtext.h"
 
 namespace vestra {
 
@@ -60,6 +61,19 @@ void RoundValueTexts(ColumnTexts& texts, const PropertyColumn& values, const Pro
   for (int row : rows)
     if (std::isfinite(uncert[row]))
       texts[row] = Cut(FixedNumberText(values[row], UncertaintyDecimals(uncert[row])));
+}
+
+void StoreColumnTexts(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal, int cell,
+                      const ColumnTexts& texts) {
+  if (cell < 0 || cell > 3) return;
+  for (int row = 0; row < kColumnRows; ++row) {
+    const std::string& t = texts[static_cast<std::size_t>(row)];
+    if (t.empty()) continue;
+    if (row < kColumnParamRows)
+      SetFieldText(param.Rows[row].szValue[cell], t);
+    else
+      SetFieldText(kcal.Rows[row - kColumnParamRows].szValue[cell], t);
+  }
 }
 
 }  // namespace vestra

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calclib/core/gasprops.h"
+#include "common/calcreport.h"
 
 namespace vestra {
 
@@ -42,5 +43,14 @@ inline constexpr std::initializer_list<int> kRoundedValueRows = {
 // value with UncertaintyDecimals(uncertainty) decimals.
 void RoundValueTexts(ColumnTexts& texts, const PropertyColumn& values, const PropertyColumn& uncert,
                      std::initializer_list<int> rows = kRoundedValueRows);
+
+}  // namespace vestra
+
+namespace vestra {
+
+// Writes the non-empty texts of a column into cell `cell` (0..3) of the rows
+// of the property block and the kcal block.
+void StoreColumnTexts(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal, int cell,
+                      const ColumnTexts& texts);
 
 }  // namespace vestra
