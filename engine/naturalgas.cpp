@@ -13,6 +13,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "engine/globals.h"
+#include "engine/shellglobals.h"
 
 namespace vestra {
 
@@ -266,6 +267,8 @@ void Calculation::Fractions() {
 }
 
 }  // namespace
+
+void CalcNaturalGas(TYPE_DATA_ALL_DLL* work) { CalcNaturalGas(work, static_cast<TMethodType>(CurrentMethod)); }
 
 void CalcNaturalGas(TYPE_DATA_ALL_DLL* work, TMethodType method) {
   if (work == nullptr || work->StreamOut == nullptr || InProgramNaturalGasNorms(method, work->SingleAnalysis) == nullptr)

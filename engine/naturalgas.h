@@ -47,5 +47,7 @@ void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, TMethodType method, INFOR
 // CalcErrorBits when a mole fraction is outside its range. Uses the first two
 // analysis records when the input holds more.
 void CalcNaturalGas(TYPE_DATA_ALL_DLL* work, TMethodType method);
+// The same for the current method of the settings (CurrentMethod).
+void CalcNaturalGas(TYPE_DATA_ALL_DLL* work);
 
 }  // namespace vestra

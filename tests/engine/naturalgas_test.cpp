@@ -18,6 +18,7 @@
 #include "engine/globals.h"
 #include "engine/naturalgas.h"
 #include "engine/naturalgas_model.h"
+#include "engine/shellglobals.h"
 
 namespace vestra {
 namespace {
@@ -175,6 +176,30 @@ TEST(NaturalGasCalc, PureMethaneEveryPrintedDigit) {
   EXPECT_EQ(LineText(s, 0, kBegin2), "");
   EXPECT_EQ(LineText(s, 0, kDivergence), " -");
   for (LineField f : {kConcMol, kConcMas, kConcVol}) EXPECT_EQ(LineText(s, 0, f), "100,0");
+}
+
+TEST(NaturalGasCalc, CurrentMethodChoosesNormsAndTexts) {
+  struct Case { uint8_t method; bool computed; const char* noData; };
+  const Case cases[] = {
+      {3, true, "Нет данных в М-МВИ-268-13 для компонентов: Этилен"},
+      {4, true, "Нет данных в М-МВИ-269-13 для компонентов: Этилен"},
+      {5, true, "Нет данных в МИ-268-16 для компонентов: Этилен"},
+      {2, false, ""},  // not a method of this calculation: the stream is left alone
+  };
+  const uint8_t saved = CurrentMethod;
+  for (const Case& c : cases) {
+    GasRun run;
+    run.Input({{"Метан", 0, {97, 97.2}}, {"Этилен", 17, {3, 2.8}}}, 2);
+    CurrentMethod = c.method;
+    CalcNaturalGas(&run.Work());
+    if (!c.computed) {
+      EXPECT_EQ(run.Out().Size(), 0u) << int(c.method);
+      continue;
+    }
+    EXPECT_EQ(ByteAt(run.Out(), 20), c.method);
+    EXPECT_EQ(CalcMessage(run.Out(), 0), W(c.noData)) << int(c.method);
+  }
+  CurrentMethod = saved;
 }
 
 TEST(NaturalGasCalc, PureMethaneWithPlainDigits) {
