@@ -104,6 +104,19 @@ struct Calculation {
 
   std::string Num(double v) const { return NumberText(digits, v); }
 
+  // The measurement result and its uncertainty: both with the decimals of
+  // the uncertainty, or both FormatNumberText with DigitNoGost.
+  void SetResultTexts(INFORM_REPORT_CALC_ONECOMP& line, double mean, double uncert) const {
+    if (noGost) {
+      SetFieldText(line.Calc_szExpandError, Num(uncert));
+      SetFieldText(line.Calc_szConc, Num(mean));
+      return;
+    }
+    const int d = UncertaintyDecimals(uncert);
+    SetFieldText(line.Calc_szExpandError, Cell(FixedNumberText(uncert, d)));
+    SetFieldText(line.Calc_szConc, Cell(FixedNumberText(mean, d)));
+  }
+
   const RangeRow* RangeOf(int i, uint8_t& rowByte) const {
     const int e = LibEntryIndex(work, i);
     rowByte = (e < 0 || work.CompProperty == nullptr) ? 0 : NaturalGasRowByte(norms, work.CompProperty[e]);
@@ -175,14 +188,7 @@ void Calculation::OwnNormed(int i, double mean, double rel, uint8_t rowByte, con
   if (mean >= 0 && r.Contains(mean)) {
     u[k] = norms.uncertainty[rowByte - 1].At(mean);
     double lim = norms.divergence[rowByte - 1].At(mean);
-    if (noGost) {
-      SetFieldText(line.Calc_szExpandError, Num(u[k]));
-      SetFieldText(line.Calc_szConc, Num(mean));
-    } else {
-      const int d = UncertaintyDecimals(u[k]);
-      SetFieldText(line.Calc_szExpandError, Cell(FixedNumberText(u[k], d)));
-      SetFieldText(line.Calc_szConc, Cell(FixedNumberText(mean, d)));
-    }
+    SetResultTexts(line, mean, u[k]);
     if (na == 2 && i != in.Last().MethaneIndex) {
       lim = kDivergenceFactor * lim;
       if (rel > lim) line.Calc_bFlag_NormDivergence = 1;
@@ -214,14 +220,7 @@ void Calculation::MainLine() {
   const std::size_t k = static_cast<std::size_t>(m);
   if (sumU2 > 0) {
     u[k] = std::sqrt(sumU2);
-    if (noGost) {
-      SetFieldText(line.Calc_szExpandError, Num(u[k]));
-      SetFieldText(line.Calc_szConc, Num(x[k]));
-    } else {
-      const int d = UncertaintyDecimals(u[k]);
-      SetFieldText(line.Calc_szExpandError, Cell(FixedNumberText(u[k], d)));
-      SetFieldText(line.Calc_szConc, Cell(FixedNumberText(x[k], d)));
-    }
+    SetResultTexts(line, x[k], u[k]);
   } else {
     SetFieldText(line.Calc_szExpandError, kNoValueText);
   }

@@ -42,6 +42,15 @@ void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, TMethodType method, INFOR
                         INFORM_REPORT_PARAM_KCAL& kcal, std::span<const double> x,
                         std::span<const double> dx, std::span<const double> u);
 
+// The same for the current method of the settings (CurrentMethod).
+void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal,
+                        std::span<const double> x, std::span<const double> dx, std::span<const double> u);
+
+// Text of a property uncertainty u for the current method: МИ 268-16 shows
+// 1.05 u; FormatNumberText(numDigit) with digitNoGost, else the fixed text
+// with UncertaintyDecimals decimals; at most 14 characters.
+std::string FormatUncertaintyText(double u, uint8_t digitNoGost, int32_t numDigit);
+
 // The calculation of `method` (3 to 5): leaves the header, one line per
 // component and both property blocks in the output stream; sets bit 0x80 of
 // CalcErrorBits when a mole fraction is outside its range. Uses the first two

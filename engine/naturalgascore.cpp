@@ -11,12 +11,17 @@
 #include "calclib/core/numtext.h"
 #include "common/cp1251.h"
 #include "engine/naturalgas.h"
+#include "engine/shellglobals.h"
 
 namespace vestra {
 
 namespace {
 
 constexpr double kMi268_16UncertaintyFactor = 1.05;
+
+double UncertaintyFactor(TMethodType method) {
+  return method == TMethodType::mt_268_16 ? kMi268_16UncertaintyFactor : 1.0;
+}
 
 // Component values of reference entry e at the calculation's temperatures:
 // metering code 0..2 for Z and s, combustion code 0..2 from the temperature
@@ -138,10 +143,19 @@ void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, TMethodType method, INFOR
   const UncertaintyResult result = ComputeUncertainty(comps, ref);
   if (result.stopped || !result.noUncert.empty()) StoreFindings(work, method, result);
   const PropertyColumn uncert = UncertaintyColumn(gas, result);
-  const double factor = method == TMethodType::mt_268_16 ? kMi268_16UncertaintyFactor : 1.0;
+  const double factor = UncertaintyFactor(method);
   StoreColumnTexts(param, kcal, 2, UncertaintyTexts(uncert, factor, work.DigitNoGost != 0, work.NumDigit));
   if (work.DigitNoGost == 0) RoundValueTexts(valueTexts, values, uncert);
   StoreColumnTexts(param, kcal, 0, valueTexts);
+}
+
+void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal,
+                        std::span<const double> x, std::span<const double> dx, std::span<const double> u) {
+  CalcNaturalGasCore(work, static_cast<TMethodType>(CurrentMethod), param, kcal, x, dx, u);
+}
+
+std::string FormatUncertaintyText(double u, uint8_t digitNoGost, int32_t numDigit) {
+  return UncertaintyText(u, UncertaintyFactor(static_cast<TMethodType>(CurrentMethod)), digitNoGost != 0, numDigit);
 }
 
 }  // namespace vestra

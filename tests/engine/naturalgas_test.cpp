@@ -202,6 +202,20 @@ TEST(NaturalGasCalc, CurrentMethodChoosesNormsAndTexts) {
   CurrentMethod = saved;
 }
 
+TEST(NaturalGasCalc, UncertaintyTextOfTheCurrentMethod) {
+  struct Case { uint8_t method, noGost; int32_t digits; double u; const char* text; };
+  const Case cases[] = {
+      {3, 0, 4, 0.29, "0,29"}, {4, 0, 4, 0.29, "0,29"}, {5, 0, 4, 0.29, "0,3"},   // 1.05·0.29 = 0.3045
+      {5, 1, 4, 0.29, "0,3045"}, {3, 1, 2, 0.29, "0,29"}, {5, 0, 4, 12.0, "13"},  // 12.6 -> 0 decimals
+  };
+  const uint8_t saved = CurrentMethod;
+  for (const Case& c : cases) {
+    CurrentMethod = c.method;
+    EXPECT_EQ(FormatUncertaintyText(c.u, c.noGost, c.digits), c.text) << int(c.method) << " " << c.u;
+  }
+  CurrentMethod = saved;
+}
+
 TEST(NaturalGasCalc, PureMethaneWithPlainDigits) {
   GasRun run;
   run.Work().DigitNoGost = 1;
@@ -378,6 +392,7 @@ TEST(NaturalGasCalc, LineTextsOfTwoAnalyses) {
              {"Этан", 1, {4.0, 4.2}},
              {"Пропан", 2, {1.5, 1.5}},
              {"Этилен", 17, {0.0, 0.0}},
+             {"2,2-Диметилпропан", 7, {0.06, 0.06}},
              {"Сульфид водорода", 42, {0.003, 0.003}, true, {0.0004, 0.0006}}},
             2);
   run.Calc(TMethodType::mt_268_13);
@@ -400,17 +415,40 @@ TEST(NaturalGasCalc, LineTextsOfTwoAnalyses) {
   EXPECT_EQ(LineText(s, 3, kExpand), " -");
   EXPECT_EQ(CalcMessage(s, 0), W("Нет данных в М-МВИ-268-13 для компонентов: Этилен"));
   EXPECT_EQ(PropMessage(s, 1), W("Нет данных в М-МВИ-268-13 для компонентов: Этилен"));
-  EXPECT_EQ(CellText(s, 5, 2, 2), " -");
+  EXPECT_EQ(CellText(s, 6, 2, 2), " -");
+  // 2,2-Диметилпропан on its high limit 0.06 is inside the range; its limit
+  // 2.8·(−218·0.06 + 15) = 5.376 is shown with 3 digits.
+  EXPECT_EQ(LineFlag(s, 4, kFlagNormConc), 0);
+  EXPECT_EQ(LineText(s, 4, kNormDivergence), "5,38");
   // The appended component: general texts, no divergence for equal analyses.
-  EXPECT_EQ(LineText(s, 4, kExpand), "0,0005");
-  EXPECT_EQ(LineText(s, 4, kConc), "0,003");
-  EXPECT_EQ(LineText(s, 4, kDivergence), " -");
+  EXPECT_EQ(LineText(s, 5, kExpand), "0,0005");
+  EXPECT_EQ(LineText(s, 5, kConc), "0,003");
+  EXPECT_EQ(LineText(s, 5, kDivergence), " -");
   // Methane: no divergence limit; its uncertainty is the root of the sum of
   // the squares of the others.
   EXPECT_EQ(LineText(s, 0, kNormDivergence), " -");
   // √(0.45107² + 0.15004² + 0.0005²) = 0.4754 -> "0,5", methane's mean 94.4 alike.
   EXPECT_EQ(LineText(s, 0, kExpand), "0,5");
   EXPECT_EQ(LineText(s, 0, kConc), "94,4");
+}
+
+TEST(NaturalGasCalc, LineTextsWithPlainDigits) {
+  GasRun run;
+  run.Work().DigitNoGost = 1;
+  run.Input({{"Метан", 0, {94.5, 94.3}},
+             {"Этан", 1, {4.0, 4.2}},
+             {"Сульфид водорода", 42, {0.003, 0.003}, true, {0.0004, 0.0006}}},
+            2);
+  run.Calc(TMethodType::mt_269_13);
+  const MemoryStream& s = run.Out();
+  struct Case { int line; LineField field; const char* text; };
+  const Case cases[] = {
+      {1, kConc, "4,1"},         {1, kExpand, "0,4511"},       {1, kDivergence, "4,878"},
+      {1, kNormDivergence, "9,8"}, {1, kConcMol, "4,1"},
+      {2, kExpand, "0,0005"},    // an appended component's uncertainty stays a general text
+      {0, kConc, "94,4"},        {0, kExpand, "0,4511"},       // √(0.45107² + 0.0005²)
+  };
+  for (const Case& c : cases) EXPECT_EQ(LineText(s, c.line, c.field), c.text) << c.line << " at " << c.field.off;
 }
 
 TEST(NaturalGasCalc, OneAnalysisLeavesSecondAnalysisAndConvergenceEmpty) {
