@@ -168,6 +168,8 @@ struct UncertaintyResult {
 // Molar-mass pass with the plain means m_i:
 //   C += q² (M_i − M_ref)²,  U(M) = √C
 // A negative mole fraction always counts as outside its range.
+// ref.Hs and ref.Hi serve the first pass only, ref.M the molar-mass pass
+// only: a calculation whose molar-mass terms are (M_i q)² passes ref.M = 0.
 UncertaintyResult ComputeUncertainty(std::span<const UncertaintyComponent> comps,
                                      const PropertyReference& ref,
                                      const UncertaintyRules& rules = {});
