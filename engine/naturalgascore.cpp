@@ -117,7 +117,8 @@ void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, TMethodType method, INFOR
                         INFORM_REPORT_PARAM_KCAL& kcal, std::span<const double> x,
                         std::span<const double> dx, std::span<const double> u) {
   const AnalysisInput in(work, kMaxNaturalGasAnalyses);
-  const std::size_t n = std::min({x.size(), dx.size(), u.size()});
+  // At most one value per component position of an analysis record.
+  const std::size_t n = std::min({x.size(), dx.size(), u.size(), static_cast<std::size_t>(kMaxComponents)});
   x = x.first(n);
   dx = dx.first(n);
   u = u.first(n);
