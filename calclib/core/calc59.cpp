@@ -20,15 +20,6 @@ namespace {
 
 constexpr uint8_t kLayout59 = static_cast<uint8_t>(TMethodType::mt_59);
 
-// Row of a line in the method's norm tables (Row59 - 1), or -1 when the
-// component has no entry or the method has no norms for it.
-int Row59(const TYPE_DATA_ALL_DLL& work, int i) {
-  const int entry = LibEntryIndex(work, i);
-  if (entry < 0) return -1;
-  const RangeRow* row = RowOf(RangeTable59, work.CompProperty[entry].Row59);
-  return row == nullptr ? -1 : static_cast<int>(row - RangeTable59.data());
-}
-
 int32_t Decimals(Calc59Build build, double u) {
   return UncertaintyDecimalsBy(build == Calc59Build::MainProgram ? UncertaintyRule::LastDigit3
                                                                   : UncertaintyRule::Simple,
@@ -137,7 +128,7 @@ void ComputeLine(const TYPE_DATA_ALL_DLL& work, Calc59Build build, const Analysi
   d.measured = i < measuredCount;
   d.mean = n > 0 ? sum / n : 0;
   d.spread = n >= 2 ? std::fabs(x[0] - x[1]) / 100 : 0;
-  d.row = d.measured ? Row59(work, i) : -1;
+  d.row = d.measured ? Row59Index(work, i) : -1;
   SetNumber(line.Calc_szConc, work, d.mean);
   SetText(line.Calc_szExpandError, kNoValueText);
   SetText(line.Calc_szDivergence, kNoValueText);
@@ -226,6 +217,11 @@ bool FinishFractions(const TYPE_DATA_ALL_DLL& work, Calc59Build build, const std
 }
 
 }  // namespace
+
+int Row59Index(const TYPE_DATA_ALL_DLL& work, int i) {
+  const RangeRow* row = RowOf(RangeTable59, ComponentRowByte(work, TMethodType::mt_59, i));
+  return row == nullptr ? -1 : static_cast<int>(row - RangeTable59.data());
+}
 
 void CalcPetroleumGas59(TYPE_DATA_ALL_DLL& work, Calc59Build build, uint8_t methodCode) {
   const AnalysisInput in(work, kMaxAnalyses);

@@ -38,6 +38,10 @@ void CalcPetroleumGas59(TYPE_DATA_ALL_DLL& work, Calc59Build build, uint8_t meth
 // Library entry (built-in method code `code`).
 void CalcControlCalc59(TYPE_DATA_ALL_DLL* work, TMethodType code);
 
+// Row of component position i in the method's norm tables (its Row59 - 1),
+// or -1 when it has no reference entry or the method has no norms for it.
+int Row59Index(const TYPE_DATA_ALL_DLL& work, int i);
+
 // What the property step needs of the component lines.
 struct Calc59Lines {
   int analyses = 0;                // N

@@ -57,8 +57,7 @@ std::vector<CoreLine> CoreLines(const TYPE_DATA_ALL_DLL& work, const Calc59Lines
     if (c.entry < 0) continue;
     const TYPE_COMP_PROPERTY& p = work.CompProperty[c.entry];
     c.data = ComponentGasDataAt(p, work.FireTemp, work.MesurTemp);
-    const RangeRow* row = RowOf(RangeTable59, p.Row59);
-    if (c.measured && row != nullptr) c.row = static_cast<int>(row - RangeTable59.data());
+    if (c.measured) c.row = Row59Index(work, i);
   }
   return out;
 }

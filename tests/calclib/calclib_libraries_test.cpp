@@ -39,7 +39,7 @@ struct Family {
 const std::vector<Family> kFamilies = {
     {"libVestraCalc30.so", {"LoadLibraryData30DLL"}},
     {"libVestraCalc36.so", {"CalcControlAccuracy36DLL", "CalcControlCorrect36DLL"}},
-    {"libVestraCalc59.so", {}},
+    {"libVestraCalc59.so", {"CalcControlCalc59DLL"}},
     {"libVestraCalc268.so", {}},
     {"libVestraCalc269.so", {}},
     {"libVestraCalc268_16.so",
