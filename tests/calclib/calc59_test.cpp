@@ -130,7 +130,7 @@ TEST(Calc59, LinesOfTwoAndThreeAnalyses) {
     Calc59Run run(c.comps);
     const vestra::CalcResult& r = run.Run(Calc59Build::Library);
     EXPECT_EQ(r.header.bMethodCode, 2);
-    EXPECT_EQ(r.header.iCountComp, 7);
+    EXPECT_EQ(int32_t{r.header.iCountComp}, 7);
     EXPECT_EQ(r.calc59.bCountChrom, c.count);
     ASSERT_EQ(r.lines.size(), 7u);
     const INFORM_REPORT_CALC_ONECOMP& ethane = r.lines[1];
@@ -388,7 +388,7 @@ TEST(Calc59, LibraryExportWritesItsCode) {
   vestra::CalcResult r;
   ASSERT_TRUE(vestra::ReadCalcResult(run.Out(), r));
   EXPECT_EQ(r.header.bMethodCode, 2);
-  EXPECT_EQ(r.header.iCountComp, 7);
+  EXPECT_EQ(int32_t{r.header.iCountComp}, 7);
   const std::size_t size = run.Out().Size();
   vestra::CalcControlCalc59(&run.Work(), TMethodType::mt_59);  // the same bytes again
   EXPECT_EQ(run.Out().Size(), size);
