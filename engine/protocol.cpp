@@ -76,7 +76,7 @@ void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date
 int ShownLines(int32_t count, std::size_t available) {
   if (count <= 0) return 0;
   const std::size_t n = std::min({static_cast<std::size_t>(count), available,
-                                  static_cast<std::size_t>(kProtocolMaxLines)});
+                                  static_cast<std::size_t>(kReportMaxLines)});
   return static_cast<int>(n);
 }
 

@@ -1,10 +1,10 @@
 // Protocols of the automatic runs: the calculation protocol, the
 // calibration-control and quality-control protocols and their shared steps.
 // Each builder replaces the document's content; the caller then takes its
-// RTF text (at most kStoredProtocolLimit bytes) into the chromatogram files.
+// RTF text (at most kChromMaxProtocol bytes) into the chromatogram files.
 //
 // Texts from the records are Windows-1251 and are used up to their first zero
-// byte; at most kProtocolMaxLines component lines of a result are shown.
+// byte; at most kReportMaxLines component lines of a result are shown.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,10 @@
 #include <string_view>
 
 #include "common/controlreport.h"
+#include "common/reportlimits.h"
 #include "engine/rtfdoc.h"
 
 namespace vestra {
-
-constexpr int kProtocolMaxLines = 62;
 
 // ---- shared steps -------------------------------------------------------------
 
@@ -48,7 +47,7 @@ void ProtocolStart(RtfDocument& doc, std::string_view title);
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time);
 
 // Number of lines a protocol shows: iCountComp, bounded by the lines at hand
-// and by kProtocolMaxLines.
+// and by kReportMaxLines.
 int ShownLines(int32_t count, std::size_t available);
 
 // ---- control protocols --------------------------------------------------------

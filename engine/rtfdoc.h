@@ -52,9 +52,6 @@ struct RtfParagraph {
   RtfFormat FormatAt(std::size_t i) const;
 };
 
-// Most bytes of a protocol stored in a chromatogram file.
-constexpr std::size_t kStoredProtocolLimit = 15000;
-
 class RtfDocument {
  public:
   // Empties the document; the current format becomes plain, default colour,

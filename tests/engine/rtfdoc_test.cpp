@@ -3,10 +3,13 @@
 #include <string>
 
 #include "common/cp1251.h"
+#include "engine/chromrecords.h"
 #include "engine/rtfdoc.h"
 #include "unrtf_reader.h"
 
 using namespace vestra;
+
+constexpr std::size_t kLimit = kChromMaxProtocol;
 
 namespace {
 
@@ -137,10 +140,10 @@ TEST(RtfDocument, CutToStoredLimitStillParses) {
     if (i % 3 == 0) d.FormatLastLine(10, 20, {kStyleItalic, RtfColor::Red});
   }
   const std::string whole = d.ToRtf();
-  ASSERT_GT(whole.size(), kStoredProtocolLimit);
-  const std::string cut = d.ToRtf(kStoredProtocolLimit);
-  EXPECT_LE(cut.size(), kStoredProtocolLimit);
-  EXPECT_GT(cut.size(), kStoredProtocolLimit - 400);  // nearly full: one paragraph short at most
+  ASSERT_GT(whole.size(), kLimit);
+  const std::string cut = d.ToRtf(kLimit);
+  EXPECT_LE(cut.size(), kLimit);
+  EXPECT_GT(cut.size(), kLimit - 400);  // nearly full: one paragraph short at most
   EXPECT_TRUE(GroupsBalanced(cut));
   EXPECT_EQ(cut.back(), '}');
   EXPECT_EQ(whole.compare(0, cut.size() - 1, cut, 0, cut.size() - 1), 0);  // a prefix plus "}"
@@ -157,7 +160,7 @@ TEST(RtfDocument, CutToStoredLimitStillParses) {
 
   RtfDocument small;
   small.AddLine("one");
-  EXPECT_EQ(small.ToRtf(kStoredProtocolLimit), small.ToRtf());
+  EXPECT_EQ(small.ToRtf(kLimit), small.ToRtf());
 }
 
 TEST(RtfDocument, TextHelpers) {

@@ -1,0 +1,174 @@
+#include "engine/errorprotocol.h"
+
+#include <cstring>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "engine/chromfile.h"
+#include "engine/globals.h"
+#include "engine/protocol.h"
+
+namespace vestra {
+
+namespace {
+
+constexpr std::size_t kMaxErrorText = sizeof(INFORM_REPORT_ERROR::szError) - 1;
+
+// A stored path whose extension (dot included) is longer than four characters
+// loses its last character: ".chr3" is listed as ".chr".
+std::string ListedPath(std::string path) {
+  const std::size_t dot = path.find_last_of('.');
+  const std::size_t sep = path.find_last_of("\\/:");
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep) && path.size() - dot > 4) {
+    path.pop_back();
+  }
+  return path;
+}
+
+bool IsBreakChar(char c) { return c == '\t' || c == ' ' || c == '-' || c == '.'; }
+
+// Positions of the quotation marks that open a passage with a closing mark.
+std::vector<bool> QuotedPassages(std::string_view s) {
+  std::vector<bool> quoted(s.size(), false);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '"' && s[i] != '\'') continue;
+    const std::size_t close = s.find(s[i], i + 1);
+    if (close == std::string_view::npos) continue;
+    for (std::size_t k = i; k < close; ++k) quoted[k] = true;
+    i = close;
+  }
+  return quoted;
+}
+
+void WrapParagraph(std::string_view s, std::size_t width, std::string& out) {
+  const std::vector<bool> quoted = QuotedPassages(s);
+  std::size_t start = 0;
+  std::size_t cut = std::string_view::npos;  // a line may end before this position
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (i - start + 1 > width && cut != std::string_view::npos && cut > start) {
+      out.append(s.substr(start, cut - start));
+      out += "\r\n";
+      start = cut;
+      while (start < s.size() && s[start] == ' ') ++start;
+      cut = std::string_view::npos;
+      if (i < start) i = start;
+      if (i >= s.size()) break;
+    }
+    if (IsBreakChar(s[i]) && !quoted[i]) cut = i + 1;
+  }
+  if (start < s.size()) out.append(s.substr(start));
+}
+
+}  // namespace
+
+std::string ErrorOperationTitle(uint8_t method, int kind) {
+  static constexpr std::string_view kCalc[] = {
+      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.30",
+      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.36",
+      "Расчет компонентного состава и параметров попутного газа по Р Газпром 5.9-2010",
+      "Расчет компонентного состава и параметров природного газа по М-МВИ-268-13",
+      "Расчет компонентного состава и параметров природного газа по М-МВИ-269-13",
+      "Расчет компонентного состава и параметров природного газа по МИ-268-16",
+      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.63",
+      "Расчет компонентного состава газа стабилизации и выветривания по МИ ФР.1.31.2013.14306",
+      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.76",
+      "Расчет компонентного состава рудничного воздуха по МИ ФР.1.31.2013.15152",
+  };
+  static constexpr std::string_view kGrad[] = {
+      {}, {}, {},
+      "Контроль градуировки по М-МВИ-268-13",
+      "Контроль градуировки по М-МВИ-269-13",
+      "Контроль градуировки по МИ-268-16",
+      {},
+      "Контроль градуировки по МИ ФР.1.31.2013.14306",
+      {},
+      "Контроль градуировки по МИ ФР.1.31.2013.15152",
+  };
+  if (method >= std::size(kCalc)) return {};
+  if (kind == kErrorKindCalibration && !kGrad[method].empty()) return W(kGrad[method]);
+  return W(kCalc[method]);
+}
+
+std::string WrapErrorText(std::string_view text, std::size_t width) {
+  std::string out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t brk = text.find_first_of("\r\n", start);
+    WrapParagraph(text.substr(start, brk == std::string_view::npos ? brk : brk - start), width, out);
+    if (brk == std::string_view::npos) break;
+    out += "\r\n";
+    start = brk + 1;
+    if (text[brk] == '\r' && start < text.size() && text[start] == '\n') ++start;
+  }
+  return out;
+}
+
+void FillErrorRTF(RtfDocument& doc, const INFORM_REPORT_ERROR& report) {
+  ProtocolStart(doc, ConvE(FieldText(report.szTitle)));
+
+  doc.SetStyle(kStyleBold);
+  const std::string operation = FieldText(report.szOperation);
+  if (!operation.empty()) doc.AddLine(operation);
+  doc.AddEmptyLine();
+
+  const int32_t count = report.iCountFile;
+  const int files = count < 0 ? 0 : (count > 6 ? 6 : count);
+  if (files > 0) {
+    doc.AddLine(W("Путь: ") + FolderOfPath(FieldText(report.szNameFileChrom[0])));
+    SetFontBold(doc, false);
+    doc.AddEmptyLine();
+    doc.SetTabStops({30, 220, 270});
+    doc.SetStyle(kStyleBoldUnderline);
+    doc.AddLine(W("№\tХроматограмма\tДата\tВремя"));
+    doc.SetStyle(kStylePlain);
+    for (int i = 0; i < files; ++i) {
+      AddFileRow(doc, i + 1, FieldText(report.szNameFileChrom[i]), report.dtDateTimeChrom[i]);
+    }
+    doc.AddEmptyLine();
+  }
+
+  const std::string error = FieldText(report.szError);
+  if (!error.empty()) {
+    doc.SetStyle(kStyleBold);
+    doc.AddLine(WrapErrorText(error));
+  }
+}
+
+bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR& out) {
+  if (!in.automatic_run || in.error_text.empty()) return false;
+  std::memset(&out, 0, sizeof out);
+  int candidates = 3;
+  if (kind != kErrorKindCalibration) {
+    candidates = (in.single_analysis || in.method == 9) ? 1 : 2;
+  }
+  int count = 0;
+  while (count < candidates && !in.files[count].empty()) ++count;
+  out.iCountFile = count;
+  SetFieldText(out.szTitle, "CorvanixVestra " + in.version);
+  SetFieldText(out.szError, std::string_view(in.error_text).substr(0, kMaxErrorText));
+  for (int i = 0; i < count; ++i) {
+    SetFieldText(out.szNameFileChrom[i], ListedPath(Utf8ToCp1251(in.files[i])));
+    out.dtDateTimeChrom[i] = in.analysis_times[i];
+  }
+  SetFieldText(out.szOperation, ErrorOperationTitle(in.method, kind));
+  return true;
+}
+
+std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
+  INFORM_REPORT_ERROR report;
+  if (!BuildErrorReport(in, kind, report)) return {};
+  std::vector<bool> written(static_cast<std::size_t>(report.iCountFile), false);
+  RtfDocument doc;
+  for (int i = 0; i < report.iCountFile; ++i) {
+    if (!ReadChromFile(in.files[i])) continue;
+    ChromFile.Header().bResultNegative = 0;
+    FillErrorRTF(doc, report);
+    ChromFile.SetProtocol(doc.ToRtf(kChromMaxProtocol));
+    written[i] = WriteChromFile(true);
+    FreeChromFile();
+  }
+  return written;
+}
+
+}  // namespace vestra
