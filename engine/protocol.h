@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/calcreport.h"
 #include "common/controlreport.h"
 #include "common/reportlimits.h"
 #include "engine/rtfdoc.h"
@@ -49,6 +50,16 @@ void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date
 // Number of lines a protocol shows: iCountComp, bounded by the lines at hand
 // and by kReportMaxLines.
 int ShownLines(int32_t count, std::size_t available);
+
+// ---- calculation protocol ------------------------------------------------------
+
+// `text` for the methods whose property table can carry a fourth value column
+// (3, 4, 5, 7, 9 and any code above 9), empty for the others.
+std::string FourthColumnText(uint8_t method, std::string_view text);
+
+// Calculation protocol of a result as read from its stream (the header, the
+// method-2 addition, the lines and the first property pair).
+void FillRTF0(RtfDocument& doc, const CalcResult& result);
 
 // ---- control protocols --------------------------------------------------------
 
