@@ -8,6 +8,8 @@
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "engine/protocol.h"
+#include "engine/shellglobals.h"
+#include "engine/shellport.h"
 
 namespace vestra {
 
@@ -164,11 +166,26 @@ std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
     if (!ReadChromFile(in.files[i])) continue;
     ChromFile.Header().bResultNegative = 0;
     FillErrorRTF(doc, report);
-    ChromFile.SetProtocol(doc.ToRtf(kChromMaxProtocol));
+    const std::string rtf = doc.ToRtf(kChromMaxProtocol);
+    ProtocolStream.Clear();
+    ProtocolStream.Write(rtf.data(), rtf.size());
+    ChromFile.SetProtocol(rtf);
     written[i] = WriteChromFile(true);
     FreeChromFile();
   }
   return written;
+}
+
+std::vector<bool> WriteErrorReport(int kind) {
+  ErrorReportInput in;
+  in.automatic_run = AutomaticRun != 0;
+  in.error_text = LastErrorText;
+  in.single_analysis = SingleAnalysisMode != 0;
+  in.method = CurrentMethod;
+  in.files = RunChromNames;
+  for (std::size_t i = 0; i < in.analysis_times.size(); ++i) in.analysis_times[i] = ChromAnalysisTimes[i];
+  in.version = ProgramVersionText;
+  return WriteErrorReportFor(in, kind);
 }
 
 }  // namespace vestra

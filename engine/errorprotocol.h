@@ -74,4 +74,11 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
 // error text.
 std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind);
 
+// The error protocol of the automatic run after a failed calculation (kind
+// 0) or calibration control (kind 1), from the program's globals
+// (AutomaticRun, LastErrorText, SingleAnalysisMode, CurrentMethod,
+// RunChromNames, ChromAnalysisTimes). Returns the outcome of each write, as
+// WriteErrorReportFor, so that the run can journal a failed write.
+std::vector<bool> WriteErrorReport(int kind);
+
 }  // namespace vestra

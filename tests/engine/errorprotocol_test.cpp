@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "engine/errorprotocol.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
 #include "protocol_test_util.h"
 #include "unrtf_reader.h"
 
@@ -186,4 +188,19 @@ TEST(ErrorProtocol, RendersDocument) {
   FillErrorRTF(doc, r);
   EXPECT_EQ(FindLine(doc, "№\tХроматограмма\tДата\tВремя"), -1);
   EXPECT_EQ(Utf8Lines(doc).back(), " Для расчета нет требуемого количества файлов хроматограмм");
+}
+
+// The automatic run's globals decide what is listed; a file that cannot be
+// read is reported as not written.
+TEST(ErrorProtocol, WriteFromGlobalsReportsEachFile) {
+  AutomaticRun = 1;
+  CurrentMethod = 3;
+  SingleAnalysisMode = 0;
+  LastErrorText = W("Ошибка");
+  RunChromNames = {"/nonexistent/a1.chr", "/nonexistent/a2.chr", "/nonexistent/a3.chr"};
+  EXPECT_EQ(WriteErrorReport(kErrorKindCalibration), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{false, false}));
+  AutomaticRun = 0;
+  EXPECT_TRUE(WriteErrorReport(kErrorKindAnalysis).empty());
+  ResetEngineGlobals();
 }
