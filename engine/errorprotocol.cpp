@@ -9,7 +9,6 @@
 #include "engine/globals.h"
 #include "engine/protocol.h"
 #include "engine/shellglobals.h"
-#include "engine/shellport.h"
 
 namespace vestra {
 
@@ -166,10 +165,7 @@ std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
     if (!ReadChromFile(in.files[i])) continue;
     ChromFile.Header().bResultNegative = 0;
     FillErrorRTF(doc, report);
-    const std::string rtf = doc.ToRtf(kChromMaxProtocol);
-    ProtocolStream.Clear();
-    ProtocolStream.Write(rtf.data(), rtf.size());
-    ChromFile.SetProtocol(rtf);
+    SetChromProtocol(doc);
     written[i] = WriteChromFile(true);
     FreeChromFile();
   }

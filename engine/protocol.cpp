@@ -5,6 +5,9 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "engine/chromrecords.h"
+#include "engine/globals.h"
+#include "engine/shellport.h"
 
 namespace vestra {
 
@@ -71,6 +74,13 @@ void ProtocolStart(RtfDocument& doc, std::string_view title) {
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time) {
   doc.AddLine(std::to_string(number) + "\t" + ConvE(FileNameOfPath(path)) + "\t" +
               FormatShortDate(date_time) + "\t" + FormatLongTime(date_time));
+}
+
+void SetChromProtocol(const RtfDocument& doc) {
+  const std::string rtf = doc.ToRtf(kChromMaxProtocol);
+  ProtocolStream.Clear();
+  ProtocolStream.Write(rtf.data(), rtf.size());
+  ChromFile.SetProtocol(rtf);
 }
 
 int ShownLines(int32_t count, std::size_t available) {

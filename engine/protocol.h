@@ -47,6 +47,11 @@ void ProtocolStart(RtfDocument& doc, std::string_view title);
 // Adds the table row of one chromatogram: number, file name, date, time.
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time);
 
+// Puts the document's RTF, cut to kChromMaxProtocol bytes at a paragraph,
+// into ProtocolStream and into the protocol section of the open chromatogram
+// (ChromFile), which then still has to be written.
+void SetChromProtocol(const RtfDocument& doc);
+
 // Number of lines a protocol shows: iCountComp, bounded by the lines at hand
 // and by kReportMaxLines.
 int ShownLines(int32_t count, std::size_t available);
