@@ -81,10 +81,7 @@ std::string_view ResultHeading(uint8_t m) {
 
 void AddFileTable(RtfDocument& doc, const CalcResult& r) {
   const INFORM_REPORT_CALC& h = r.header;
-  doc.SetTabStops({30, 220, 280});
-  doc.SetStyle(kStyleBoldUnderline);
-  doc.AddLine(W("№\tХроматограмма\tДата\tВремя"));
-  doc.SetStyle(kStylePlain);
+  AddFileTableHeading(doc, 280);
   AddFileRow(doc, 1, FieldText(h.szNameFileChrom[0]), h.dtDateTimeChrom[0]);
   if (!IsSingleAnalysis(h)) {
     AddFileRow(doc, 2, FieldText(h.szNameFileChrom[1]), h.dtDateTimeChrom[1]);
@@ -452,9 +449,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
   }
   doc.AddEmptyLine();
 
-  doc.AddLine(W("Путь: ") + FolderOfPath(FieldText(h.szNameFileChrom[0])));
-  SetFontBold(doc, false);
-  doc.AddEmptyLine();
+  AddPathLine(doc, FolderOfPath(FieldText(h.szNameFileChrom[0])));
 
   AddFileTable(doc, r);
   AddSampling(doc, h);

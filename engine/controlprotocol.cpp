@@ -159,14 +159,8 @@ void FillRTFGrad(RtfDocument& doc, const INFORM_REPORT_GRAD& head,
   doc.AddLine(W("Контроль градуировки ") + MethodLine(m));
   doc.AddEmptyLine();
 
-  doc.AddLine(W("Путь: ") + ConvE(FolderOfPath(FieldText(head.szNameFileChrom[0]))));
-  SetFontBold(doc, false);
-  doc.AddEmptyLine();
-
-  doc.SetTabStops({30, 220, 280});
-  doc.SetStyle(kStyleBoldUnderline);
-  doc.AddLine(W("№\tХроматограмма\tДата\tВремя"));
-  doc.SetStyle(kStylePlain);
+  AddPathLine(doc, ConvE(FolderOfPath(FieldText(head.szNameFileChrom[0]))));
+  AddFileTableHeading(doc, 280);
   const int files = (m == 0 || m == 1 || m == 6) ? 1 : 3;
   for (int k = 0; k < files; ++k) {
     AddFileRow(doc, k + 1, FieldText(head.szNameFileChrom[k]), head.dtDateTimeChrom[k]);
@@ -235,14 +229,8 @@ void FillRTFAccuracy(RtfDocument& doc, const INFORM_REPORT_ACCURACY& head,
   }
   doc.AddEmptyLine();
 
-  doc.AddLine(W("Путь: ") + FolderOfPath(FieldText(head.szNameFileChrom[0])));
-  SetFontBold(doc, false);
-  doc.AddEmptyLine();
-
-  doc.SetTabStops({30, 220, 270});
-  doc.SetStyle(kStyleBoldUnderline);
-  doc.AddLine(W("№\tХроматограмма\tДата\tВремя"));
-  doc.SetStyle(kStylePlain);
+  AddPathLine(doc, FolderOfPath(FieldText(head.szNameFileChrom[0])));
+  AddFileTableHeading(doc, 270);
   AddFileRow(doc, 1, FieldText(head.szNameFileChrom[0]), head.dtDateTimeChrom[0]);
   if (!single) AddFileRow(doc, 2, FieldText(head.szNameFileChrom[1]), head.dtDateTimeChrom[1]);
 

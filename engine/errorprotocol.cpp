@@ -116,13 +116,8 @@ void FillErrorRTF(RtfDocument& doc, const INFORM_REPORT_ERROR& report) {
   const int32_t count = report.iCountFile;
   const int files = count < 0 ? 0 : (count > 6 ? 6 : count);
   if (files > 0) {
-    doc.AddLine(W("Путь: ") + FolderOfPath(FieldText(report.szNameFileChrom[0])));
-    SetFontBold(doc, false);
-    doc.AddEmptyLine();
-    doc.SetTabStops({30, 220, 270});
-    doc.SetStyle(kStyleBoldUnderline);
-    doc.AddLine(W("№\tХроматограмма\tДата\tВремя"));
-    doc.SetStyle(kStylePlain);
+    AddPathLine(doc, FolderOfPath(FieldText(report.szNameFileChrom[0])));
+    AddFileTableHeading(doc, 270);
     for (int i = 0; i < files; ++i) {
       AddFileRow(doc, i + 1, FieldText(report.szNameFileChrom[i]), report.dtDateTimeChrom[i]);
     }

@@ -71,6 +71,19 @@ void ProtocolStart(RtfDocument& doc, std::string_view title) {
   doc.AddEmptyLine();
 }
 
+void AddPathLine(RtfDocument& doc, const std::string& folder) {
+  doc.AddLine(W("Путь: ") + folder);
+  SetFontBold(doc, false);
+  doc.AddEmptyLine();
+}
+
+void AddFileTableHeading(RtfDocument& doc, int third_stop) {
+  doc.SetTabStops({30, 220, third_stop});
+  doc.SetStyle(kStyleBoldUnderline);
+  doc.AddLine(W("№\tХроматограмма\tДата\tВремя"));
+  doc.SetStyle(kStylePlain);
+}
+
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time) {
   doc.AddLine(std::to_string(number) + "\t" + ConvE(FileNameOfPath(path)) + "\t" +
               FormatShortDate(date_time) + "\t" + FormatLongTime(date_time));

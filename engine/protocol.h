@@ -44,6 +44,11 @@ std::string MethodLine(uint8_t method);
 // first TAB.
 void ProtocolStart(RtfDocument& doc, std::string_view title);
 
+// Adds "Путь: " + `folder` with its label bold and black, then an empty line.
+void AddPathLine(RtfDocument& doc, const std::string& folder);
+// Sets the tab stops 30, 220, `third_stop` and adds the bold underlined
+// heading of the chromatogram table; the style is then plain.
+void AddFileTableHeading(RtfDocument& doc, int third_stop);
 // Adds the table row of one chromatogram: number, file name, date, time.
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time);
 
