@@ -214,6 +214,9 @@ TEST(CalcProtocol, Method3SingleAnalysis) {
   EXPECT_EQ(lines[real + 1], "Молярная теплота сгорания высшая, кДж/моль\t12,0\t12,1\t12,2");
   EXPECT_EQ(FindLine(doc, "Параметр\tЗначение\tабс.ед.\tнеопредел, %"), real - 3);
 
+  const std::string rtf = doc.ToRtf();
+  EXPECT_NE(rtf.find("\\i\\cf2 \\tab 11,15}"), std::string::npos);
+  EXPECT_NE(rtf.find("\\pard\\tx2600\\tx4200\\tx5800{\\plain\\f0\\fs16\\b\\ul "), std::string::npos);
   const auto shown = ReadBack(doc);
   for (const char* s : {"по М-МВИ-268-13, ГОСТ 31369-2008", "Название Концентрация 1", "Этан 11,1",
                         "Этан 11,15 0,01 0,1 0,5", "Реальный газ"}) {
@@ -269,6 +272,10 @@ TEST(CalcProtocol, Method8) {
   EXPECT_EQ(doc.Lines()[ph + 1].format.style, kStylePlain);
   EXPECT_EQ(doc.Lines().back().format.style, kStyleBold);
 
+  // The place lines are bold as a whole: "Место" and "линия" open bold runs.
+  const std::string rtf = doc.ToRtf();
+  EXPECT_NE(rtf.find("{\\plain\\f0\\fs16\\b\\cf1 " + RtfEscape(W("Место отбора: куст 5")) + "}"), std::string::npos);
+  EXPECT_NE(rtf.find("{\\plain\\f0\\fs16\\b\\cf1 " + RtfEscape(W("линия 2")) + "}"), std::string::npos);
   const auto shown = ReadBack(doc);
   for (const char* s : {"по МИ 01.11.76", "Место отбора: куст 5", "линия 2", "Плотность, кг/м3 19,0 19,2",
                         "Нет данных для свойств: Вода"}) {
