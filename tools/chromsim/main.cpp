@@ -1,0 +1,61 @@
+// chromsim: writes chromatogram files from text descriptions and shows them.
+// Each subcommand is one row of the command table.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/chromsim/chromdesc.h"
+#include "tools/chromsim/chromdump.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+int RunMake(const Args& a) {
+  std::string error;
+  if (!vestra::chromsim::MakeChromFile(a[0], a[1], error)) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+int RunDump(const Args& a) {
+  std::string error;
+  if (!vestra::chromsim::DumpChromFile(a[0], std::cout, error)) {
+    std::cerr << error << '\n';
+    return 1;
+  }
+  return 0;
+}
+
+struct Command {
+  const char* name;
+  const char* args;      // shown in the usage text
+  std::size_t argCount;
+  int (*run)(const Args&);
+  const char* what;
+};
+
+const Command kCommands[] = {
+    {"make", "ОПИСАНИЕ ФАЙЛ", 2, RunMake, "записать хроматограмму по текстовому описанию"},
+    {"dump", "ФАЙЛ", 1, RunDump, "показать поля хроматограммы"},
+};
+
+int Usage() {
+  std::cerr << "Использование:\n";
+  for (const Command& c : kCommands)
+    std::cerr << "  chromsim " << c.name << ' ' << c.args << "  — " << c.what << '\n';
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string name = argv[1];
+  const Args args(argv + 2, argv + argc);
+  for (const Command& c : kCommands)
+    if (name == c.name) return args.size() == c.argCount ? c.run(args) : Usage();
+  return Usage();
+}
