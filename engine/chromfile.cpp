@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <array>
+#include <span>
 
 #include "engine/globals.h"
 
@@ -58,15 +60,53 @@ bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off)
   return size == 0 || ReadAt(fd, buf.data(), size, off);
 }
 
+// The numeric fields of each record: a record cut short by the file reads
+// them as zero unless they lie wholly inside it (texts are read up to the
+// cut).
+struct Span {
+  std::size_t offset, size;
+};
+#define VESTRA_SPAN(T, f) Span{offsetof(T, f), sizeof(T::f)}
+constexpr Span kResultNumbers[] = {
+    VESTRA_SPAN(CHROM_RESULT, iBlockOffset),  VESTRA_SPAN(CHROM_RESULT, iBlockHeadSize),
+    VESTRA_SPAN(CHROM_RESULT, iGroupHeadSize), VESTRA_SPAN(CHROM_RESULT, iBlockBodySize),
+    VESTRA_SPAN(CHROM_RESULT, iGroupBodySize), VESTRA_SPAN(CHROM_RESULT, iPointSize),
+    VESTRA_SPAN(CHROM_RESULT, iGroupPointSize), VESTRA_SPAN(CHROM_RESULT, iBlockCount),
+    VESTRA_SPAN(CHROM_RESULT, iMainBlock)};
+// iPointCount and each double of dCoef.
+constexpr auto kBodyNumbers = [] {
+  std::array<Span, 1 + 2 * kChromChannels> a{};
+  a[0] = VESTRA_SPAN(CHROM_CALIB_BODY, iPointCount);
+  for (std::size_t i = 0; i < 2 * kChromChannels; ++i)
+    a[1 + i] = Span{offsetof(CHROM_CALIB_BODY, dCoef) + 8 * i, 8};
+  return a;
+}();
+// Each double of dArea and dHeight, then dConc and dValue.
+constexpr auto kPointNumbers = [] {
+  std::array<Span, 2 * kChromChannels + 2> a{};
+  for (std::size_t i = 0; i < 2 * kChromChannels; ++i) a[i] = Span{8 * i, 8};
+  a[2 * kChromChannels] = VESTRA_SPAN(CHROM_CALIB_POINT, dConc);
+  a[2 * kChromChannels + 1] = VESTRA_SPAN(CHROM_CALIB_POINT, dValue);
+  return a;
+}();
+constexpr Span kCompNumbers[] = {VESTRA_SPAN(CHROM_COMP, dConc), VESTRA_SPAN(CHROM_COMP, iPeak),
+                                 VESTRA_SPAN(CHROM_COMP, iBlock)};
+constexpr Span kPeakNumbers[] = {VESTRA_SPAN(CHROM_PEAK, dArea), VESTRA_SPAN(CHROM_PEAK, dHeight)};
+#undef VESTRA_SPAN
+
 // A copy of the record T that starts at `pos` of `buf` and is `len` bytes
-// long in the file: bytes beyond the record or the buffer read as zero.
+// long in the file: bytes beyond the record or the buffer read as zero, and
+// so does a numeric field that is cut.
 template <typename T>
-T RecordAt(const std::vector<uint8_t>& buf, std::size_t pos, uint64_t len) {
+T RecordAt(const std::vector<uint8_t>& buf, std::size_t pos, uint64_t len,
+           std::span<const Span> numbers = {}) {
   T rec{};
-  if (pos < buf.size()) {
-    uint64_t n = std::min<uint64_t>({len, sizeof(T), buf.size() - pos});
-    std::memcpy(&rec, buf.data() + pos, static_cast<std::size_t>(n));
-  }
+  if (pos >= buf.size()) return rec;
+  const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>({len, sizeof(T), buf.size() - pos}));
+  std::memcpy(&rec, buf.data() + pos, n);
+  auto* raw = reinterpret_cast<uint8_t*>(&rec);
+  for (const Span& f : numbers)
+    if (f.offset + f.size > n) std::memset(raw + f.offset, 0, f.size);
   return rec;
 }
 
@@ -116,7 +156,7 @@ bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
 TChromFile::~TChromFile() { Free(); }
 
 CHROM_RESULT TChromFile::Result() const {
-  return RecordAt<CHROM_RESULT>(result_, 0, result_.size());
+  return RecordAt<CHROM_RESULT>(result_, 0, result_.size(), kResultNumbers);
 }
 
 void TChromFile::SetProtocol(std::string_view rtf) {
@@ -132,7 +172,8 @@ int TChromFile::CompCount() const {
 bool TChromFile::Comp(int i, CHROM_COMP& out) const {
   if (!header_ || i < 0 || i >= CompCount()) return false;
   uint64_t rec = static_cast<uint64_t>(header_->iCompRecSize);
-  out = RecordAt<CHROM_COMP>(comps_, static_cast<std::size_t>(rec * static_cast<uint64_t>(i)), rec);
+  out = RecordAt<CHROM_COMP>(comps_, static_cast<std::size_t>(rec * static_cast<uint64_t>(i)), rec,
+                            kCompNumbers);
   return true;
 }
 
@@ -146,7 +187,7 @@ bool TChromFile::Peak(int detector, int index, CHROM_PEAK& out) const {
   uint64_t rec = static_cast<uint64_t>(h.iDetRecSize);
   uint64_t pos = (start + static_cast<uint64_t>(index)) * rec;
   if (pos + rec > detectors_.size()) return false;
-  out = RecordAt<CHROM_PEAK>(detectors_, static_cast<std::size_t>(pos), rec);
+  out = RecordAt<CHROM_PEAK>(detectors_, static_cast<std::size_t>(pos), rec, kPeakNumbers);
   return true;
 }
 
@@ -157,12 +198,14 @@ CHROM_CALIB_HEAD TChromFile::CurrentHead() const {
 
 CHROM_CALIB_BODY TChromFile::CurrentBody() const {
   if (bodyPos_ == npos) return CHROM_CALIB_BODY{};
-  return RecordAt<CHROM_CALIB_BODY>(result_, bodyPos_, static_cast<uint64_t>(Result().iBlockBodySize));
+  return RecordAt<CHROM_CALIB_BODY>(result_, bodyPos_, static_cast<uint64_t>(Result().iBlockBodySize),
+                                    kBodyNumbers);
 }
 
 CHROM_CALIB_POINT TChromFile::CurrentPoint() const {
   if (pointPos_ == npos) return CHROM_CALIB_POINT{};
-  return RecordAt<CHROM_CALIB_POINT>(result_, pointPos_, static_cast<uint64_t>(Result().iPointSize));
+  return RecordAt<CHROM_CALIB_POINT>(result_, pointPos_, static_cast<uint64_t>(Result().iPointSize),
+                                     kPointNumbers);
 }
 
 bool TChromFile::Read(const std::string& path) {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The demo on bundled data: makes demo chromatograms with chromsim and shows them.
+# The demo on bundled data: makes the demo chromatograms (demo/*.txt) with
+# chromsim and shows them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -12,5 +13,7 @@ fi
 for desc in demo/*.txt; do
   name="$(basename "$desc" .txt)"
   "$build/bin/chromsim" make "$desc" "$out/$name.chr"
+  echo "=== $out/$name.chr (from $desc)"
   "$build/bin/chromsim" dump "$out/$name.chr"
+  echo
 done

@@ -186,7 +186,8 @@ struct RtfReader {
 }  // namespace
 
 std::string RtfPlainText(std::string_view rtf) {
-  RtfReader r{rtf};
+  RtfReader r;
+  r.s = rtf;
   r.Run();
   return r.out;
 }

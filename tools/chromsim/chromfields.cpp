@@ -184,8 +184,11 @@ bool ParseInteger(std::string_view text, long long& v) {
 }
 
 std::string ExactNumberText(double v) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, v);
+  char buf[400];
+  // Plain digits for the magnitudes of real data, exponent form otherwise.
+  double a = v < 0 ? -v : v;
+  auto fmt = (a == 0 || (a >= 1e-9 && a < 1e15)) ? std::chars_format::fixed : std::chars_format::general;
+  auto res = std::to_chars(buf, buf + sizeof buf, v, fmt);
   std::string t(buf, res.ptr);
   for (char& c : t)
     if (c == '.') c = ',';
