@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(
     HeaderSizes, ChromRoundTrip,
     testing::Values(RoundTrip{3000, "{\\rtf1 A}"}, RoundTrip{3000, std::string(15000, 'x')},
                     RoundTrip{13000, "{\\rtf1 A}"}, RoundTrip{13000, std::string(15000, 'y')},
-                    RoundTrip{12188, "{\\rtf1 B}"}));
+                    RoundTrip{12188, "{\\rtf1 B}"}),
+    [](const testing::TestParamInfo<RoundTrip>& info) {
+      return "Header" + std::to_string(info.param.headerSize) + "Protocol" +
+             std::to_string(info.param.protocol.size());
+    });
 
 TEST_F(ChromFileTest, HeaderOnlyWriteBackKeepsTheStoredProtocol) {
   const cs::ChromImage img = Build(kFullDescription);
@@ -211,6 +216,14 @@ TEST_F(ChromFileTest, FailedWriteIsReported) {
   EXPECT_FALSE(written);
 }
 
+// A test name from a description of the case.
+std::string NameOf(const char* what) {
+  std::string n;
+  for (const char* p = what; *p; ++p)
+    n.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
+  return n;
+}
+
 // A field of the header patched in a good file.
 struct Patch {
   const char* what;
@@ -254,12 +267,7 @@ INSTANTIATE_TEST_SUITE_P(
         Patch{"extra record size negative", 2506, -128, 4},
         Patch{"last record size negative", 2592, -66, 4},
         Patch{"last count negative", 2596, -1, 4}, Patch{"last count huge", 2596, 0x7FFFFFFF, 4}),
-    [](const testing::TestParamInfo<Patch>& info) {
-      std::string n = info.param.what;
-      for (char& c : n)
-        if (c == ' ' || c == '-') c = '_';
-      return n;
-    });
+    [](const testing::TestParamInfo<Patch>& info) { return NameOf(info.param.what); });
 
 TEST_F(ChromFileTest, TruncatedAtAnySectionBoundaryIsRefused) {
   const cs::ChromImage img = Build(kFullDescription);
@@ -339,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"point size negative", 35, -438, 3, 0, 1},
         SeekCase{"point count huge", kBody0, 0x7FFFFFFF, 2, 1, 0},
         SeekCase{"point count huge, own points", kBody0, 0x7FFFFFFF, 3, 0, 100000},
-        SeekCase{"point count negative", kBody0, -1, 2, 0, 0}));
+        SeekCase{"point count negative", kBody0, -1, 2, 0, 0}),
+    [](const testing::TestParamInfo<SeekCase>& info) { return NameOf(info.param.what); });
 
 TEST_F(ChromFileTest, ComponentIndicesOutsideTheirTablesAreRefused) {
   cs::ChromImage img = Build(kFullDescription);
@@ -387,7 +396,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ShortResult{0, 0, 0, ""}, ShortResult{1019, 0, 0, ""},
                     ShortResult{1020, 9, 0, ""}, ShortResult{10408, 9, 0, ""},
                     ShortResult{10410, 9, 3, ""}, ShortResult{14587, 9, 3, "/смеси/"},
-                    ShortResult{14840, 9, 3, "/смеси/длинное имя файла смеси.grd"}));
+                    ShortResult{14840, 9, 3, "/смеси/длинное имя файла смеси.grd"}),
+    [](const testing::TestParamInfo<ShortResult>& info) {
+      return "Size" + std::to_string(info.param.size);
+    });
 
 TEST_F(ChromFileTest, TextsThatFillTheirFieldsAreReadWhole) {
   const std::string sample(244, 'S'), place(61, 'P'), name(115, 'N');

@@ -143,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"[groups]\n", "неизвестный раздел"},
         BadDescription{"[protocol]\n{\\rtf1 }\n", "[/protocol]"},
         BadDescription{"[signal]\nchannels=256\n", "сигнал"},
-        BadDescription{"just text\n", "имя=значение"}));
+        BadDescription{"just text\n", "имя=значение"}),
+    [](const testing::TestParamInfo<BadDescription>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST(ChromsimParse, NumbersTakeCommaOrPoint) {
   cs::ChromDescription d;

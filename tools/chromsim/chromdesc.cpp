@@ -308,9 +308,10 @@ std::vector<uint8_t> BuildResult(const ChromDescription& d, const std::vector<Ch
   CHROM_RESULT r = d.result;
   auto computed = [&](const char* name) { return !d.resultGiven.contains(name); };
   if (computed("iBlockCount")) r.iBlockCount = static_cast<int32_t>(blocks.size());
-  std::vector<uint8_t> out(sizeof(CHROM_RESULT));
+  const int32_t blockOffset = r.iBlockOffset;
+  const std::size_t at = static_cast<std::size_t>(std::max(blockOffset, 0));
+  std::vector<uint8_t> out(std::max(sizeof(CHROM_RESULT), at));
   std::memcpy(out.data(), &r, sizeof r);
-  out.resize(std::max<std::size_t>(out.size(), static_cast<std::size_t>(std::max(r.iBlockOffset, 0))));
   std::vector<uint8_t> tail;
   for (const ChromCalibBlock& b : blocks) {
     CHROM_CALIB_BODY body = b.body;
@@ -329,7 +330,6 @@ std::vector<uint8_t> BuildResult(const ChromDescription& d, const std::vector<Ch
       AppendRecord(tail, pt, r.iPointSize);
     }
   }
-  std::size_t at = static_cast<std::size_t>(std::max(r.iBlockOffset, 0));
   out.resize(std::max(out.size(), at + tail.size()));
   std::copy(tail.begin(), tail.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
   if (d.resultSectionSize >= 0) out.resize(static_cast<std::size_t>(d.resultSectionSize), 0);
