@@ -27,11 +27,12 @@ bool CheckedProduct(uint64_t a, uint64_t b, uint64_t& out) {
   return true;
 }
 
-// Reads exactly n bytes at `off`; false on an error or the end of the file.
-bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
-  auto* p = static_cast<uint8_t*>(buf);
+// Moves exactly n bytes at `off` with pread or pwrite, resuming after a
+// partial transfer; false on an error, the end of the file or a short write.
+template <typename Byte, typename Io>
+bool TransferAt(int fd, Byte* p, uint64_t n, uint64_t off, Io io) {
   while (n > 0) {
-    ssize_t r = pread(fd, p, n, static_cast<off_t>(off));
+    ssize_t r = io(fd, p, n, static_cast<off_t>(off));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return false;
     p += r;
@@ -41,18 +42,12 @@ bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
   return true;
 }
 
-// Writes exactly n bytes at `off`; false on any failed or short write.
+bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
+  return TransferAt(fd, static_cast<uint8_t*>(buf), n, off, pread);
+}
+
 bool WriteAt(int fd, const void* buf, uint64_t n, uint64_t off) {
-  const auto* p = static_cast<const uint8_t*>(buf);
-  while (n > 0) {
-    ssize_t r = pwrite(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<uint64_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return true;
+  return TransferAt(fd, static_cast<const uint8_t*>(buf), n, off, pwrite);
 }
 
 bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
