@@ -1,0 +1,199 @@
+// The error protocol written into chromatogram files made by the fixture
+// builder: the protocol section and its size change, the negative-verdict
+// byte is cleared, every other byte of the file stays where it was.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/packed.h"
+#include "engine/chromrecords.h"
+#include "engine/errorprotocol.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "protocol_test_util.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+#include "unrtf_reader.h"
+
+namespace cs = vestra::chromsim;
+using namespace vestra;
+using namespace protocol_test;
+
+namespace {
+
+// Every section present: signal, result, an old protocol, detector, component,
+// group, extra and last tables; the header bytes without a name carry a
+// pattern; the result flags are set.
+const char* const kDescription = R"(
+bModel=2
+dtAnalysis=10.12.2026 09:15:00
+szSample=Проба
+header_fill=pattern
+bResultNegative=1
+bCalculated=1
+szParallel1=a0.chr
+iGroupCount=1
+iGroupRecSize=20
+bExtraTable=1
+iLastCount=2
+[components]
+Метан; 90,5; 1000; 100; 0
+Азот; 9,5; 300; 30; 2
+[result]
+bGasType=9
+szMixFile=смесь.grd
+[calibration]
+szName=Метан
+dCoef[0]=0,5; 0,25
+point=1; 2; 90; 0; г1
+[signal]
+channels=2
+points=5
+[protocol]
+{\rtf1 old protocol}
+[/protocol]
+)";
+
+cs::ChromImage MakeImage() {
+  cs::ChromDescription d;
+  std::string error;
+  EXPECT_TRUE(cs::ParseChromDescription(kDescription, d, error)) << error;
+  return cs::BuildChromImage(d);
+}
+
+std::vector<unsigned char> Slice(const std::vector<unsigned char>& v, uint64_t from, uint64_t to) {
+  return std::vector<unsigned char>(v.begin() + static_cast<std::ptrdiff_t>(from),
+                                    v.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+struct RunGlobals {
+  RunGlobals(const std::string& a, const std::string& b) {
+    AutomaticRun = 1;
+    CurrentMethod = 0;
+    SingleAnalysisMode = 0;
+    LastErrorText = W(" Ошибка: нет градуировки \"Метан\" для расчета");
+    RunChromNames = {a, b, ""};
+    ChromAnalysisTimes[0] = Day(2026, 12, 10, 9, 15, 0);
+    ChromAnalysisTimes[1] = Day(2026, 12, 10, 8, 0, 0);
+  }
+  ~RunGlobals() {
+    ResetEngineGlobals();
+    AutomaticRun = 0;
+  }
+};
+
+}  // namespace
+
+TEST(ErrorProtocolFile, WritesProtocolAndKeepsLaterSections) {
+  FixedClock clock;
+  TempFolder dir;
+  const cs::ChromImage img = MakeImage();
+  const std::string a = dir.File("run.1 a1.chr3");
+  const std::string b = dir.File("run.1 a2.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(a, img.bytes.data(), img.bytes.size()));
+  ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
+  RunGlobals globals(a, b);
+
+  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{true, true}));
+
+  const auto& s = img.sections;
+  const std::vector<unsigned char> before(img.bytes.begin(), img.bytes.end());
+  for (const std::string& path : {a, b}) {
+    SCOPED_TRACE(path);
+    const std::vector<unsigned char> after = ReadBytes(path);
+    ASSERT_GT(after.size(), s.ProtocolOffset());
+    const int32_t size = LoadAt<int32_t>(after.data(), 31);
+    ASSERT_GT(size, 0);
+    ASSERT_LE(size, kChromMaxProtocol);
+    const uint64_t tables = s.ProtocolOffset() + static_cast<uint64_t>(size);
+    ASSERT_EQ(after.size(), tables + s.TablesSize());
+
+    // Header: only the protocol size and the negative-verdict byte changed.
+    for (uint64_t i = 0; i < s.headerSize; ++i) {
+      if ((i >= 31 && i < 35) || i == 10824) continue;
+      ASSERT_EQ(after[i], before[i]) << "header byte " << i;
+    }
+    EXPECT_EQ(after[10824], 0);
+    EXPECT_EQ(after[10825], 1);
+    // Signal and result sections, and every table behind the protocol.
+    EXPECT_EQ(Slice(after, s.headerSize, s.ProtocolOffset()), Slice(before, s.headerSize, s.ProtocolOffset()));
+    EXPECT_EQ(Slice(after, tables, after.size()), Slice(before, s.TablesOffset(), before.size()));
+
+    // The protocol is RTF that an independent reader shows.
+    const std::string rtf(after.begin() + static_cast<std::ptrdiff_t>(s.ProtocolOffset()),
+                          after.begin() + static_cast<std::ptrdiff_t>(tables));
+    EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251", 0), 0u);
+    auto read = unrtf_test::Read(rtf);
+    ASSERT_EQ(read.exit_code, 0);
+    const std::vector<std::string> want = {
+        "CorvanixVestra 1.2.10.0 13.12.2026 10:20:30",
+        "",
+        "Расчет компонентного состава и параметров попутного газа по МИ 01.11.30",
+        "",
+        "Путь: " + dir.Folder(),
+        "",
+        "№ Хроматограмма Дата Время",
+        "1 run.1 a1.chr 10.12.2026 09:15:00",
+        "2 run.1 a2.chr 10.12.2026 08:00:00",
+        "",
+        "Ошибка: нет градуировки \"Метан\" для расчета",
+    };
+    ASSERT_GE(read.lines.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(read.lines.begin(), read.lines.begin() + want.size()), want);
+  }
+}
+
+// Single analysis: only the first chromatogram is listed and written.
+TEST(ErrorProtocolFile, SingleAnalysisWritesFirstOnly) {
+  TempFolder dir;
+  const cs::ChromImage img = MakeImage();
+  const std::string a = dir.File("a1.chr");
+  const std::string b = dir.File("a2.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(a, img.bytes.data(), img.bytes.size()));
+  ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
+  RunGlobals globals(a, b);
+  SingleAnalysisMode = 1;
+  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{true}));
+  EXPECT_NE(ReadBytes(a), std::vector<unsigned char>(img.bytes.begin(), img.bytes.end()));
+  EXPECT_EQ(ReadBytes(b), std::vector<unsigned char>(img.bytes.begin(), img.bytes.end()));
+
+  // No error text: nothing is written.
+  LastErrorText.clear();
+  const auto first = ReadBytes(a);
+  EXPECT_TRUE(WriteErrorReport(kErrorKindAnalysis).empty());
+  EXPECT_EQ(ReadBytes(a), first);
+}
+
+// A chromatogram that cannot be read and one whose write fails are reported
+// as not written; the others are still written.
+TEST(ErrorProtocolFile, ReportsFailedWrites) {
+  TempFolder dir;
+  const cs::ChromImage img = MakeImage();
+  const std::string missing = dir.File("missing.chr");
+  const std::string b = dir.File("a2.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
+  RunGlobals globals(missing, b);
+  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{false, true}));
+
+  // A file-size limit below the grown file: the write fails and says so.
+  const std::string c = dir.File("a3.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(c, img.bytes.data(), img.bytes.size()));
+  RunChromNames = {c, "", ""};
+  struct sigaction ignore{}, old{};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit low = saved;
+  low.rlim_cur = img.bytes.size();
+  setrlimit(RLIMIT_FSIZE, &low);
+  const std::vector<bool> result = WriteErrorReport(kErrorKindAnalysis);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &old, nullptr);
+  EXPECT_EQ(result, (std::vector<bool>{false}));
+}
