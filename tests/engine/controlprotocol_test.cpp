@@ -308,3 +308,24 @@ TEST(ProtocolSteps, PathsAndMarks) {
   EXPECT_TRUE(d.Lines()[0].spans.empty());
   EXPECT_TRUE(d.Lines()[1].spans.empty());
 }
+
+// МИ 01.11.76: the relative standard deviation above its norm marks the norm
+// cell, the last of the second table; the first table has no marks.
+TEST(GradProtocol, Method8MarksNormCell) {
+  FixedClock clock;
+  GradCase g = MakeGrad(8);
+  g.lines[0].bFlag_SelectRelSKO = 1;
+  g.lines[1].bFlag_GradMolRange = 1;
+  RtfDocument doc;
+  Fill(doc, g);
+  const auto lines = Utf8Lines(doc);
+  const int t1 = FindLine(doc, "Компонент\tмолярн. %\tмолярн. %\tмолярн.%");
+  ASSERT_GT(t1, 0);
+  EXPECT_EQ(doc.Lines()[t1].tab_stops, (std::vector<int>{120, 210, 290, 370, 450}));
+  EXPECT_TRUE(doc.Lines()[t1 + 1].spans.empty());
+  const int t2 = FindLine(doc, "Компонент\tcред.молярн. %\tотклонение, %\tотклонения, %");
+  ASSERT_EQ(t2, t1 + 6);
+  EXPECT_EQ(lines[t2 + 1], "Метан\t1,2\t0,9\t2");
+  EXPECT_EQ(FormatOf(doc, t2 + 1, "\t2"), kRed);
+  EXPECT_TRUE(doc.Lines()[t2 + 2].spans.empty());
+}
