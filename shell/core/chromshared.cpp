@@ -8,7 +8,9 @@
 #include <atomic>
 #include <cstddef>
 
+#include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "engine/globals.h"
 #include "engine/shellglobals.h"
 
 namespace vestra {
@@ -139,6 +141,25 @@ void SetSharedArchiveWorkTime(int n, double dt) {
 
 void SetSharedArchiveDayTime(int n, double dt) {
   if (SHARED_CHROM_STATE* s = Block(n)) s->dtArchDay[n] = dt;
+}
+
+RunOutcome RunOutcomeFromGlobals(RunKind kind, int32_t state) {
+  RunOutcome run;
+  run.instrument = CurrentChrom;
+  run.method = CurrentMethod;
+  run.calcAfterAnalysis = AutomaticRunCalc != 0;
+  run.kind = kind;
+  run.state = state;
+  run.errorText = LastErrorText;
+  run.calcBits = CalcErrorBits;
+  run.gradBits = GradErrorBits;
+  for (int i = 0; i < 3; ++i) {
+    run.chromNames[i] = Utf8ToCp1251(RunChromNames[i]);
+    run.resultNames[i] = Utf8ToCp1251(RunResultNames[i]);
+    run.written[i] = RunChromWritten[i];
+  }
+  run.gradMixFile = Utf8ToCp1251(MixFileName);
+  return run;
 }
 
 void WriteRunOutcome(const RunOutcome& run) {

@@ -51,6 +51,12 @@ struct RunOutcome {
   std::string gradMixFile;            // gas mixture file of a calibration control
 };
 
+// The outcome of the automatic run as the program's globals hold it:
+// CurrentChrom, CurrentMethod, AutomaticRunCalc, LastErrorText, the error
+// bits, RunChromNames, RunResultNames, RunChromWritten and MixFileName (the
+// file names converted from their form on disk to Windows-1251).
+RunOutcome RunOutcomeFromGlobals(RunKind kind, int32_t state);
+
 // The end-of-run write-back of an automatic run into instrument
 // run.instrument's elements. The details (state, error text cut to 999
 // characters, error bits and names) are written first; then, behind a

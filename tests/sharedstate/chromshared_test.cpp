@@ -10,6 +10,8 @@
 
 #include "common/fixedtext.h"
 #include "common/packed.h"
+#include "common/cp1251.h"
+#include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/settings.h"
@@ -311,6 +313,35 @@ TEST_F(ChromSharedTest, ArchiveTimesContractHourAndLastAnalysis) {
   EXPECT_EQ(LoadAt<double>(b, 45839 + 16), 45296.375);
   EXPECT_EQ(LoadAt<double>(b, 45903 + 16), 45295.25);
   EXPECT_EQ(b[45829], 8);
+}
+
+TEST_F(ChromSharedTest, OutcomeFromTheRunsGlobals) {
+  CurrentChrom = 6;
+  CurrentMethod = 4;
+  AutomaticRunCalc = 1;
+  LastErrorText = W("Ошибка");
+  CalcErrorBits = 0x22;
+  GradErrorBits = 0x44;
+  RunChromNames = {"/d/Хром/a.chr3", "/d/b.chr", ""};
+  RunResultNames = {"/d/Хром/a.chr", "/d/b.chr", ""};
+  RunChromWritten = {1, 0, 0};
+  MixFileName = "/d/смесь.grd";
+  RunOutcome run = RunOutcomeFromGlobals(RunKind::Calibration, 2);
+  EXPECT_EQ(run.instrument, 6);
+  EXPECT_EQ(run.method, 4);
+  EXPECT_TRUE(run.calcAfterAnalysis);
+  EXPECT_EQ(run.kind, RunKind::Calibration);
+  EXPECT_EQ(run.state, 2);
+  EXPECT_EQ(run.errorText, W("Ошибка"));
+  EXPECT_EQ(run.calcBits, 0x22);
+  EXPECT_EQ(run.gradBits, 0x44);
+  EXPECT_EQ(run.chromNames[0], W("/d/Хром/a.chr3"));
+  EXPECT_EQ(run.resultNames[0], W("/d/Хром/a.chr"));
+  EXPECT_EQ(run.written, (std::array<uint8_t, 3>{1, 0, 0}));
+  EXPECT_EQ(run.gradMixFile, W("/d/смесь.grd"));
+  ResetEngineGlobals();
+  AutomaticRunCalc = 0;
+  CurrentMethod = 0;
 }
 
 TEST_F(ChromSharedTest, SettingsLoadSharesTheContractHour) {
