@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/chromsim/chromblock.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/chromdump.h"
 
@@ -29,6 +30,32 @@ int RunDump(const Args& a) {
   return 0;
 }
 
+// Runs one of the shared-state block operations, reporting its failure.
+int Report(bool ok, const std::string& error) {
+  if (!ok) std::cerr << error << '\n';
+  return ok ? 0 : 1;
+}
+
+int RunBlockCreate(const Args&) {
+  std::string error;
+  return Report(vestra::chromsim::CreateSharedBlock(0, error), error);
+}
+
+int RunBlockFill(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::FillSharedBlock(a[0], error), error);
+}
+
+int RunBlockDump(const Args&) {
+  std::string error;
+  return Report(vestra::chromsim::DumpSharedBlock(std::cout, error), error);
+}
+
+int RunBlockRemove(const Args&) {
+  std::string error;
+  return Report(vestra::chromsim::RemoveSharedBlock(error), error);
+}
+
 struct Command {
   const char* name;
   const char* args;      // shown in the usage text
@@ -40,6 +67,10 @@ struct Command {
 const Command kCommands[] = {
     {"make", "ОПИСАНИЕ ФАЙЛ", 2, RunMake, "записать хроматограмму по текстовому описанию"},
     {"dump", "ФАЙЛ", 1, RunDump, "показать поля хроматограммы"},
+    {"block-create", "", 0, RunBlockCreate, "создать блок состояния хроматографической системы"},
+    {"block-fill", "ОПИСАНИЕ", 1, RunBlockFill, "задать поля блока состояния по описанию"},
+    {"block-dump", "", 0, RunBlockDump, "показать поля блока состояния"},
+    {"block-remove", "", 0, RunBlockRemove, "удалить блок состояния"},
 };
 
 int Usage() {
