@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace vestra {
@@ -37,10 +38,22 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// A symbolic link is followed, so the link stays and its target is replaced.
+std::string TargetOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  std::string target(real);
+  std::free(real);
+  return target;
+}
+
 }  // namespace
 
-bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size,
+bool ReplaceFileAtomically(const std::string& linkOrPath, const void* data, std::size_t size,
                            mode_t mode) {
+  const std::string path = TargetOf(linkOrPath);
   std::string pattern = path + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');

@@ -11,8 +11,9 @@
 namespace vestra {
 
 // Replaces (or creates) `path` with `size` bytes of `data`, the new file
-// getting the permission bits `mode`. False, with the old file untouched and
-// no temporary file left, when any step fails.
+// getting the permission bits `mode`; when `path` is a symbolic link, the
+// file it points to is replaced and the link kept. False, with the old file
+// untouched and no temporary file left, when any step fails.
 bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size,
                            mode_t mode);
 
