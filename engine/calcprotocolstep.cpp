@@ -1,6 +1,7 @@
 #include "engine/calcprotocolstep.h"
 
 #include "common/fixedtext.h"
+#include "engine/chromrecords.h"
 #include "engine/protocol.h"
 #include "engine/rtfdoc.h"
 
@@ -12,7 +13,7 @@ std::string CalcProtocolRtf(const CalcResult& result) {
   RtfDocument doc;
   ProtocolStart(doc, "CorvanixVestra " + FieldText(result.header.szVersionProgram));
   doc.AddLine(MethodLine(result.header.bMethodCode));
-  return doc.ToRtf(kStoredProtocolLimit);
+  return doc.ToRtf(static_cast<std::size_t>(kChromMaxProtocol));
 }
 
 }  // namespace vestra

@@ -8,7 +8,7 @@
 
 namespace vestra {
 
-// The protocol's RTF text, at most kStoredProtocolLimit bytes (cut at a
+// The protocol's RTF text, at most kChromMaxProtocol bytes (cut at a
 // paragraph, groups closed).
 std::string CalcProtocolRtf(const CalcResult& result);
 
