@@ -14,7 +14,7 @@ std::string FieldText(const char* field, std::size_t size) {
 void SetFieldText(char* field, std::size_t size, std::string_view text) {
   if (size == 0) return;
   std::size_t n = std::min(text.size(), size - 1);
-  std::memcpy(field, text.data(), n);
+  if (n > 0) std::memcpy(field, text.data(), n);  // an empty view may have no data pointer
   std::memset(field + n, 0, size - n);
 }
 

@@ -47,4 +47,7 @@ TEST(FixedText, FieldWithoutTerminatorIsReadWhole) {
   EXPECT_EQ(field[4], 0);
   SetFieldText(field, "z");
   EXPECT_EQ(std::memcmp(field, "z\0\0\0\0", 5), 0);
+  // An empty view without a data pointer clears the field (no copy from null).
+  SetFieldText(field, std::string_view());
+  EXPECT_EQ(std::memcmp(field, "\0\0\0\0\0", 5), 0);
 }
