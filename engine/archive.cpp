@@ -108,11 +108,13 @@ bool FillArchiveRecord(const TYPE_DATA_ALL_DLL& work, ARCHIVE_COMP_LIST& columns
   archive = INFORM_ARCHIVE{};
   CalcResult result;
   if (work.StreamOut == nullptr || !ReadCalcResult(*work.StreamOut, result)) return false;
-  columns.iCount = std::clamp<int32_t>(columns.iCount, 0, kArchiveColumns);
+  const int32_t listed = columns.iCount;
+  columns.iCount = std::clamp<int32_t>(listed, 0, kArchiveColumns);
 
   FillGeneral(result.header, archive);
   AppendAddedComponents(result.lines, columns, archive);
-  const int shown = std::min<int>(columns.iCount, kArchiveComponentColumns);
+  const int32_t columnCount = columns.iCount;
+  const int shown = std::min<int>(columnCount, kArchiveComponentColumns);
   archive.iMaxRowParam = shown + kArchivePropertyColumns;
   FillComponentColumns(result.lines, columns, shown, archive);
   FillPropertyColumns(result.param[0], result.kcal[0], shown, archive);

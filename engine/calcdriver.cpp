@@ -246,7 +246,8 @@ void CheckCalibration(CalcRun& run, CalibPass& pass, int p) {
 // The archive's component columns: the calibration blocks of the first
 // chromatogram, in block order (at most 50 names of 24 characters).
 void TakeArchiveColumns(CalcRun& run) {
-  const int blocks = std::clamp<int32_t>(ChromFile.Result().iBlockCount, 0, kArchiveColumns);
+  const int32_t stored = ChromFile.Result().iBlockCount;
+  const int blocks = std::clamp<int32_t>(stored, 0, kArchiveColumns);
   run.archive = ARCHIVE_COMP_LIST{};
   for (int k = 0; k < blocks && SeekChromResult(2, k); ++k) {
     SetFieldText(run.archive.szName[k], FieldText(ChromFile.CurrentHead().szName));
@@ -334,8 +335,10 @@ void CompleteHeader(CalcRun& run) {
   SetFieldText(h.szCondition6, FieldText(g.PasportTitle));
   SetFieldText(h.szCondition7, FieldText(g.PasportAddress));
   h.iNumPasport = w.NumPasport;
-  double latest = std::max(h.dtDateTimeChrom[0], h.dtDateTimeChrom[1]);
-  if (run.method == kMethod2 && run.analyses >= 3) latest = std::max(latest, run.result.calc59.dtDateTimeChrom3);
+  const double first = h.dtDateTimeChrom[0], second = h.dtDateTimeChrom[1];
+  double latest = std::max(first, second);
+  const double third = run.result.calc59.dtDateTimeChrom3;
+  if (run.method == kMethod2 && run.analyses >= 3) latest = std::max(latest, third);
   h.dtDateTimeAnalys = latest;
 }
 
