@@ -401,7 +401,8 @@ TEST_F(CalcDriverTest, AutomaticRunWritesProtocolsParallelNamesAndArchive) {
       EXPECT_EQ(vestra::RunChromWritten[p], 1);
     }
     const vestra::CalcResult r = Report();
-    EXPECT_EQ(r.header.dtDateTimeAnalys, r.header.dtDateTimeChrom[1]);  // the later analysis
+    const double analysed = r.header.dtDateTimeAnalys, second = r.header.dtDateTimeChrom[1];
+    EXPECT_EQ(analysed, second);  // the later analysis
     // The archive row: the seven calibration components and ten properties.
     EXPECT_EQ(int32_t{archive.iMaxRowParam}, 17);
     EXPECT_EQ(Cp1251ToUtf8(FieldText(archive.szNameRows[1])), "Этан");
