@@ -274,4 +274,15 @@ const std::array<NormRow15152, 12> NormTable15152 = {{
     {0.1, 100, 20},       // Диоксид углерода
 }};
 
+std::optional<RangeRow> Range15152(NormTable15152Rows& table, uint8_t rowByte, double x) {
+  const NormRow15152* row = RowOf(table, rowByte);
+  if (row == nullptr) return std::nullopt;
+  RangeRow range{row->low, row->high};
+  if (rowByte == kMethaneRowByte15152 && x > range.high) {
+    range.high = kMethaneRaisedHigh15152;
+    table[kCarbonMonoxideRow15152].low = kRaisedCarbonMonoxideLow15152;
+  }
+  return range;
+}
+
 }  // namespace vestra

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "common/compprop.h"
@@ -164,5 +165,16 @@ constexpr double kRaisedCarbonMonoxideLow15152 = 0.005;
 
 using NormTable15152Rows = std::array<NormRow15152, 12>;
 inline NormTable15152Rows NormTable15152Copy() { return NormTable15152; }
+
+// Row byte of "Метан" in the table.
+constexpr uint8_t kMethaneRowByte15152 = 1;
+constexpr double kMethaneRaisedHigh15152 = 100;
+
+// The range of the row that a Row byte selects in an operation's copy of the
+// table (none for a byte of 0 or beyond the table), under the methane rule:
+// when the row is methane's and x lies above its upper bound, the range
+// reaches up to 100 % and the lower bound of "Монооксид углерода" in `table`
+// is raised for the rest of the operation.
+std::optional<RangeRow> Range15152(NormTable15152Rows& table, uint8_t rowByte, double x);
 
 }  // namespace vestra

@@ -1,4 +1,7 @@
 // Exports of libVestraCalc268.so: М-МВИ-268-13, built-in method code 3.
 #include "calclib/libs/libexport.h"
+#include "calclib/core/grad.h"
 
 VESTRA_LIBRARY_CODE(mt_268_13)
+VESTRA_EXPORT(CalcControlGrad268DLL, vestra::CalcControlGrad)
+VESTRA_EXPORT(CalcControlFirstGrad268DLL, vestra::CalcControlFirstGrad)

@@ -1,4 +1,6 @@
 // Exports of libVestraCalc76.so: МИ 01.11.76, built-in method code 8.
 #include "calclib/libs/libexport.h"
+#include "calclib/core/grad.h"
 
 VESTRA_LIBRARY_CODE(mt_76)
+VESTRA_EXPORT(CalcControlGrad76DLL, vestra::CalcControlGrad)
