@@ -12,13 +12,13 @@
 #include "common/sysstate.h"
 #include "engine/archive.h"
 #include "engine/calcexports.h"
-#include "engine/calcprotocolstep.h"
 #include "engine/chromfile.h"
 #include "engine/dataall.h"
 #include "engine/globals.h"
 #include "engine/naturalgas.h"
 #include "engine/preparation.h"
 #include "engine/protocol.h"
+#include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
 
@@ -358,13 +358,12 @@ int32_t Verdict(const CalcRun& run) {
 // bit 0x2 set) when a write fails. Chromatograms that cannot be read are
 // passed over.
 bool WriteProtocols(const CalcRun& run) {
-  const std::string rtf = CalcProtocolRtf(run.result);
-  ProtocolStream.Clear();
-  ProtocolStream.Write(rtf.data(), rtf.size());
+  RtfDocument doc;
+  FillRTF0(doc, run.result);
   for (int p = 0; p < std::min(run.analyses, kRunFiles); ++p) {
     const std::size_t k = static_cast<std::size_t>(p);
     if (RunChromNames[k].empty() || !ReadChromFile(RunChromNames[k])) continue;
-    ChromFile.SetProtocol(rtf);
+    SetChromProtocol(doc);
     INFORM_CHROM& chrom = ChromFile.Header();
     chrom.bCalculated = 1;
     chrom.bResultNegative = run.verdict == kCalcNegative ? 1 : 0;

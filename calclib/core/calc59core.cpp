@@ -28,17 +28,6 @@ void BlankCells(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal) {
   }
 }
 
-void StoreCell(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal, int cell, const ColumnTexts& texts) {
-  for (int row = 0; row < kColumnRows; ++row) {
-    const std::string& t = texts[static_cast<std::size_t>(row)];
-    if (t.empty()) continue;
-    if (row < kRowKcalIdealVolFireHigh)
-      SetFieldText(param.Rows[row].szValue[cell], t);
-    else
-      SetFieldText(kcal.Rows[row - kRowKcalIdealVolFireHigh].szValue[cell], t);
-  }
-}
-
 // One line as the property steps see it.
 struct CoreLine {
   int entry = -1;  // reference-table entry, -1 = none
@@ -145,11 +134,11 @@ void CalcPetroleumGas59Core(const TYPE_DATA_ALL_DLL& work, Calc59Build build, co
     dx.push_back(lines.spread[k]);
   }
   const GasProperties gas = ComputeGasProperties(data, x, work.MesurTemp);
-  StoreCell(param, kcal, 0, ValueTexts(ValueColumn(gas), work.DigitNoGost != 0, work.NumDigit));
+  StoreColumnTexts(param, kcal, 0, ValueTexts(ValueColumn(gas), work.DigitNoGost != 0, work.NumDigit));
   if (lines.analyses < 2) return;
 
   const PropertyReference ref{gas.M, gas.Hs, gas.Hi};
-  StoreCell(param, kcal, 1, DeviationTexts(ConvergenceColumn(ComputeConvergence(data, dx, ref, gas))));
+  StoreColumnTexts(param, kcal, 1, DeviationTexts(ConvergenceColumn(ComputeConvergence(data, dx, ref, gas))));
 
   const std::vector<UncertaintyComponent> comps = UncertaintyComponents(lines, core);
   UncertaintyResult r = ComputeUncertainty(comps, ref);
@@ -164,7 +153,7 @@ void CalcPetroleumGas59Core(const TYPE_DATA_ALL_DLL& work, Calc59Build build, co
     if (build == Calc59Build::Library) {
       BlankCells(param, kcal);
     } else {
-      StoreCell(param, kcal, 2, DeviationTexts(uncert));
+      StoreColumnTexts(param, kcal, 2, DeviationTexts(uncert));
     }
     return;
   }
@@ -175,7 +164,7 @@ void CalcPetroleumGas59Core(const TYPE_DATA_ALL_DLL& work, Calc59Build build, co
     uncert = UncertaintyColumn(gas, r);
     uncert[kRowMolMass] = kNoValue;
   }
-  StoreCell(param, kcal, 2, DeviationTexts(uncert));
+  StoreColumnTexts(param, kcal, 2, DeviationTexts(uncert));
 }
 
 }  // namespace vestra

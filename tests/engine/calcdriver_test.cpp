@@ -422,6 +422,25 @@ TEST_F(CalcDriverTest, AutomaticRunWithoutRKeepsExistingParallelNames) {
   vestra::FreeChromFile();
 }
 
+TEST_F(CalcDriverTest, AutomaticRunOfOneAnalysisMethodWritesTheFirstOnly) {
+  // МИ 268-16 without single-analysis mode: two analyses are computed, but the
+  // result names the first and only the first chromatogram gets the protocol.
+  SetMethod(5);
+  Automatic({Spec(5, Gas(4.0, 10, "g")), Spec(5, Gas(4.0, 10, "g"))});
+  const auto before = vestra::ReadBytes(vestra::RunChromNames[1]);
+  ASSERT_NE(vestra::RunCalc(), 0) << Cp1251ToUtf8(vestra::LastErrorText);
+  const vestra::CalcResult r = Report();
+  EXPECT_EQ(FieldText(r.header.szNameFileChrom[0]), vestra::RunResultNames[0]);
+  EXPECT_EQ(FieldText(r.header.szNameFileChrom[1]), "");
+  EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[1]), before);
+  ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
+  const std::vector<uint8_t> stored = vestra::ChromFile.Protocol();
+  vestra::FreeChromFile();
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored.size(), vestra::ProtocolStream.Size());
+  EXPECT_EQ(std::memcmp(stored.data(), vestra::ProtocolStream.Memory(), stored.size()), 0);
+}
+
 // A write that fails after a good read: the second chromatogram cannot grow
 // beyond the file-size limit. Run in a child process, whose limit and signal
 // disposition die with it.
