@@ -17,39 +17,27 @@ namespace {
 
 // INFORM_REPORT_FIRSTGRAD and its line, offsets written out.
 constexpr std::size_t kHeader = 5388, kLine = 149;
-constexpr std::size_t kCode = 20, kCount = 3722, kVerdict = 3726, kFlag = 3826, kSlots = 3888;
+constexpr std::size_t kCount = 3722, kVerdict = 3726, kFlag = 3826, kSlots = 3888;
 enum Cell : std::size_t {
   kName = 0, kRelSko1 = 25, kRelSko2 = 40, kNormRelSko1 = 55, kNormRelSko2 = 70,
   kRangeConcMol1 = 89, kRangeConcMol2 = 104, kNormConcMol1 = 119, kNormConcMol2 = 134,
 };
 enum FlagAt : std::size_t { kFlagRelSko1 = 85, kFlagRelSko2 = 86, kFlagMol1 = 87, kFlagMol2 = 88 };
 
-const char* const kPositive =
+constexpr const char* kPositive =
     "Результат контроля первичной градуировки удовлетворяет требованиям нормативов";
-const char* const kNegative =
+constexpr const char* kNegative =
     "Результат контроля первичной градуировки не удовлетворяет требованиям нормативов";
 
-struct View {
-  const GradWork& w;
-  std::string Slot(int s) const { return w.TextAt(kSlots + 300 * s, 300); }
-  std::string Cell(int line, std::size_t off) const {
-    return w.TextAt(kHeader + kLine * line + off, off == kName ? 25 : 15);
-  }
-  uint8_t Flag(int line, std::size_t off) const { return w.ByteAt(kHeader + kLine * line + off); }
-  void ExpectOnlySlots(std::vector<int> filled) const {
-    for (int s = 0; s < 5; ++s) {
-      bool want = std::find(filled.begin(), filled.end(), s) != filled.end();
-      EXPECT_EQ(!Slot(s).empty(), want) << "slot " << s << ": " << Slot(s);
-    }
-  }
+constexpr gradtest::Layout kLayout{kHeader, kLine, kCount, kVerdict, kFlag, kSlots, 5,
+                                   kPositive, kNegative};
+
+struct View : gradtest::ResultView {
+  explicit View(const GradWork& w) : ResultView(w, kLayout) {}
 };
 
 void ExpectFrame(const GradWork& w, uint8_t code, int lines, bool negative) {
-  EXPECT_EQ(w.out.Size(), kHeader + kLine * static_cast<std::size_t>(lines));
-  EXPECT_EQ(w.ByteAt(kCode), code);
-  EXPECT_EQ(w.Int32At(kCount), lines);
-  EXPECT_EQ(w.ByteAt(kFlag), negative ? 1 : 0);
-  EXPECT_EQ(w.TextAt(kVerdict, 100), negative ? kNegative : kPositive);
+  View(w).ExpectFrame(code, lines, negative);
 }
 
 // Methane and one component (entry) measured with gas 1 (certified x1) in

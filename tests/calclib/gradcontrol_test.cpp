@@ -19,41 +19,25 @@ namespace {
 
 // INFORM_REPORT_GRAD and its line, offsets written out.
 constexpr std::size_t kHeader = 3552, kLine = 193;
-constexpr std::size_t kCode = 20, kCount = 1586, kVerdict = 1590, kFlag = 1690, kSlots = 1752;
+constexpr std::size_t kCount = 1586, kVerdict = 1590, kFlag = 1690, kSlots = 1752;
 enum Cell : std::size_t {
   kName = 0, kCoef1 = 25, kCoef2 = 40, kCoef3 = 55, kMiddle = 70, kSko = 85, kRelSko = 100,
   kNorm = 118, kConcMol = 133, kConcMolGco = 148, kRangeConcMol = 163, kNormConcMol = 178,
 };
 enum FlagAt : std::size_t { kFlagRelSko = 115, kFlagRangeArea = 116, kFlagMolRange = 117 };
 
-const char* const kPositive = "Результат контроля градуировки удовлетворяет требованиям нормативов";
-const char* const kNegative = "Результат контроля градуировки не удовлетворяет требованиям нормативов";
+constexpr const char* kPositive = "Результат контроля градуировки удовлетворяет требованиям нормативов";
+constexpr const char* kNegative = "Результат контроля градуировки не удовлетворяет требованиям нормативов";
 
-struct View {
-  const GradWork& w;
-  std::string Slot(int s) const { return w.TextAt(kSlots + 300 * s, 300); }
-  std::string Cell(int line, std::size_t off) const {
-    return w.TextAt(kHeader + kLine * line + off, off == kName ? 25 : 15);
-  }
-  uint8_t Flag(int line, std::size_t off) const { return w.ByteAt(kHeader + kLine * line + off); }
-  bool Negative() const { return w.ByteAt(kFlag) == 1; }
-  std::string Verdict() const { return w.TextAt(kVerdict, 100); }
-  // Every slot but the listed ones is empty.
-  void ExpectOnlySlots(std::vector<int> filled) const {
-    for (int s = 0; s < 6; ++s) {
-      bool want = std::find(filled.begin(), filled.end(), s) != filled.end();
-      EXPECT_EQ(!Slot(s).empty(), want) << "slot " << s << ": " << Slot(s);
-    }
-  }
+constexpr gradtest::Layout kLayout{kHeader, kLine, kCount, kVerdict, kFlag, kSlots, 6,
+                                   kPositive, kNegative};
+
+struct View : gradtest::ResultView {
+  explicit View(const GradWork& w) : ResultView(w, kLayout) {}
 };
 
-// The frame of every result: size, count, code, verdict text and its flag.
 void ExpectFrame(const GradWork& w, uint8_t code, int lines, bool negative) {
-  EXPECT_EQ(w.out.Size(), kHeader + kLine * static_cast<std::size_t>(lines));
-  EXPECT_EQ(w.ByteAt(kCode), code);
-  EXPECT_EQ(w.Int32At(kCount), lines);
-  EXPECT_EQ(w.ByteAt(kFlag), negative ? 1 : 0);
-  EXPECT_EQ(w.TextAt(kVerdict, 100), negative ? kNegative : kPositive);
+  View(w).ExpectFrame(code, lines, negative);
 }
 
 void SetPoints(GradWork& w, int i, std::vector<double> values) {

@@ -4,6 +4,9 @@
 // their documented offsets.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +111,48 @@ class GradWork {
   std::vector<TYPE_DATA_CHROM_DLL> records_;
   TYPE_DATA_MIX_DLL mix1_, mix2_;
   vestra::MemoryStream in_;
+};
+
+// Byte layout of a control result, written out by each test: header and
+// line sizes, offsets of the line count, verdict, verdict flag and message
+// slots, the number of slots and the two verdict sentences (UTF-8).
+struct Layout {
+  std::size_t header, line, countAt, verdictAt, flagAt, slotsAt;
+  int slots;
+  const char* positive;
+  const char* negative;
+};
+
+// Reads a result at the offsets of its layout.
+class ResultView {
+ public:
+  ResultView(const GradWork& w, const Layout& l) : w_(w), l_(l) {}
+  std::string Slot(int s) const { return w_.TextAt(l_.slotsAt + 300 * static_cast<std::size_t>(s), 300); }
+  // Cell at `off` of line i: the name at 0 is 25 bytes, the cells 15.
+  std::string Cell(int i, std::size_t off) const {
+    return w_.TextAt(LineAt(i) + off, off == 0 ? 25 : 15);
+  }
+  uint8_t Flag(int i, std::size_t off) const { return w_.ByteAt(LineAt(i) + off); }
+  // Every slot but the listed ones is empty.
+  void ExpectOnlySlots(const std::vector<int>& filled) const {
+    for (int s = 0; s < l_.slots; ++s) {
+      const bool want = std::find(filled.begin(), filled.end(), s) != filled.end();
+      EXPECT_EQ(!Slot(s).empty(), want) << "slot " << s << ": " << Slot(s);
+    }
+  }
+  // The frame of the result: size, count, code, verdict text and its flag.
+  void ExpectFrame(uint8_t code, int lines, bool negative) const {
+    EXPECT_EQ(w_.out.Size(), LineAt(lines));
+    EXPECT_EQ(w_.ByteAt(20), code);
+    EXPECT_EQ(w_.Int32At(l_.countAt), lines);
+    EXPECT_EQ(w_.ByteAt(l_.flagAt), negative ? 1 : 0);
+    EXPECT_EQ(w_.TextAt(l_.verdictAt, 100), negative ? l_.negative : l_.positive);
+  }
+
+ private:
+  std::size_t LineAt(int i) const { return l_.header + l_.line * static_cast<std::size_t>(i); }
+  const GradWork& w_;
+  const Layout& l_;
 };
 
 // Name of a reference entry in UTF-8.

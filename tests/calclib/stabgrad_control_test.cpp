@@ -16,31 +16,24 @@ namespace {
 
 // INFORM_REPORT_STABGRAD and its line, offsets written out.
 constexpr std::size_t kHeader = 2116, kLine = 86;
-constexpr std::size_t kCode = 20, kCount = 1050, kVerdict = 1054, kFlag = 1154, kSlots = 1216;
+constexpr std::size_t kCount = 1050, kVerdict = 1054, kFlag = 1154, kSlots = 1216;
 enum Cell : std::size_t { kName = 0, kConc = 25, kConcGco = 40, kRelRange = 55, kNormRel = 70 };
 constexpr std::size_t kFlagRelRange = 85;
 
-const char* const kPositive =
+constexpr const char* kPositive =
     "Результат контроля стабильности градуировки удовлетворяет требованиям нормативов";
-const char* const kNegative =
+constexpr const char* kNegative =
     "Результат контроля стабильности градуировки не удовлетворяет требованиям нормативов";
 
-struct View {
-  const GradWork& w;
-  std::string Slot(int s) const { return w.TextAt(kSlots + 300 * s, 300); }
-  std::string Cell(int line, std::size_t off) const {
-    return w.TextAt(kHeader + kLine * line + off, off == kName ? 25 : 15);
-  }
-  uint8_t Flag(int line) const { return w.ByteAt(kHeader + kLine * line + kFlagRelRange); }
+constexpr gradtest::Layout kLayout{kHeader, kLine, kCount, kVerdict, kFlag, kSlots, 3,
+                                   kPositive, kNegative};
+
+struct View : gradtest::ResultView {
+  explicit View(const GradWork& w) : ResultView(w, kLayout) {}
+  uint8_t Flag(int line) const { return ResultView::Flag(line, kFlagRelRange); }
 };
 
-void ExpectFrame(const GradWork& w, int lines, bool negative) {
-  EXPECT_EQ(w.out.Size(), kHeader + kLine * static_cast<std::size_t>(lines));
-  EXPECT_EQ(w.ByteAt(kCode), 9);
-  EXPECT_EQ(w.Int32At(kCount), lines);
-  EXPECT_EQ(w.ByteAt(kFlag), negative ? 1 : 0);
-  EXPECT_EQ(w.TextAt(kVerdict, 100), negative ? kNegative : kPositive);
-}
+void ExpectFrame(const GradWork& w, int lines, bool negative) { View(w).ExpectFrame(9, lines, negative); }
 
 // One component (ethane, with its stored Row36) measured at x against a
 // certified value, with three calibration points.
