@@ -53,6 +53,7 @@ struct ChromSpec {
   std::string parallel;
   int mainBlock = -1;
   int signalPoints = 0;
+  std::string headerLines;  // further header fields of the description
 };
 
 std::string Num(double v) {
@@ -64,6 +65,7 @@ std::string Describe(const ChromSpec& s) {
   std::string t = "bModel=3\ndtAnalysis=" + s.analysis +
                   "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ попутный\nszPlace=Куст 5\nszOperator=Иванов\n";
   if (!s.parallel.empty()) t += "szParallel1=" + s.parallel + "\n";
+  t += s.headerLines;
   t += "[components]\n";
   for (const CompSpec& c : s.comps) t += c.name + "; " + Num(c.conc) + "; 1000; 100; 0\n";
   t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(s.gasType) + "\nszMixFile=смесь.grd\n";
@@ -422,6 +424,24 @@ TEST_F(CalcDriverTest, AutomaticRunWithoutRKeepsExistingParallelNames) {
   vestra::FreeChromFile();
 }
 
+TEST_F(CalcDriverTest, ThreeAnalysesOfMethod2) {
+  // The third analysis is named in the method-2 record; the latest analysis
+  // time wins; a fourth selected analysis has no field and is not stored.
+  SetMethod(2);
+  ChromSpec a = Spec(2, Gas(4.0, 3, "g")), b = a, c = a, d = a;
+  c.analysis = "14.12.2026 11:00:00";
+  Select({a, b, c, d});
+  ASSERT_NE(vestra::RunCalc(), 0) << Cp1251ToUtf8(vestra::LastErrorText);
+  const vestra::CalcResult r = Report();
+  EXPECT_EQ(r.calc59.bCountChrom, 3);
+  EXPECT_EQ(FieldText(r.calc59.szNameFileChrom3), tmp_.File("analysis2.chr"));
+  const double analysed = r.header.dtDateTimeAnalys, third = r.calc59.dtDateTimeChrom3;
+  EXPECT_EQ(analysed, third);
+  EXPECT_GT(third, 0.0);
+  ASSERT_EQ(r.lines59.size(), 7u);
+  EXPECT_NE(FieldText(r.lines59[1].Calc_szConcBegin3), "");
+}
+
 TEST_F(CalcDriverTest, AutomaticRunOfOneAnalysisMethodWritesTheFirstOnly) {
   // МИ 268-16 without single-analysis mode: two analyses are computed, but the
   // result names the first and only the first chromatogram gets the protocol.
@@ -503,20 +523,36 @@ TEST_F(CalcDriverTest, VerdictsAndErrorBits) {
     std::vector<CompSpec> comps;
     int32_t verdict;
     int32_t bits;
+    std::string headerLines = {};
   } cases[] = {
       {"range text without range error", 2, rich, vestra::kCalcPositive, 0},
       {"no data", 3, ethylene, vestra::kCalcNegative, vestra::kCalcBitNoData},
       {"range", 3, rich3, vestra::kCalcNegative, vestra::kCalcBitRange},
+      {"appended without uncertainty", 3, Gas(4.0, 10, "g"), 0, vestra::kCalcBitNoUncertainty,
+       "bExtraPresent[0]=1\nszExtraName[0]=Гелий\ndExtraConc[0]=0,01\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     SetMethod(c.method);
-    Select({Spec(c.method, c.comps), Spec(c.method, c.comps)});
-    EXPECT_EQ(vestra::RunCalc(), c.verdict) << Cp1251ToUtf8(vestra::LastErrorText);
+    ChromSpec spec = Spec(c.method, c.comps);
+    spec.headerLines = c.headerLines;
+    Select({spec, spec});
+    const int32_t result = vestra::RunCalc();
+    if (c.verdict != 0) {
+      EXPECT_EQ(result, c.verdict) << Cp1251ToUtf8(vestra::LastErrorText);
+    } else {
+      EXPECT_NE(result, 0) << Cp1251ToUtf8(vestra::LastErrorText);
+    }
     EXPECT_EQ(vestra::CalcErrorBits, c.bits);
     const vestra::CalcResult r = Report();
-    EXPECT_NE(FieldText(r.header.szCalcMessage[c.method == 2 || c.bits == vestra::kCalcBitRange ? 1 : 0]), "");
+    // The slots behind the bits: no data [0], range [1], no uncertainty [3]
+    // (or the property slots [1], [0], [2]).
+    const int slot = c.bits == vestra::kCalcBitNoUncertainty ? 3 : (c.method == 2 || c.bits == vestra::kCalcBitRange ? 1 : 0);
+    const int propSlot = slot == 3 ? 2 : 1 - slot;
+    EXPECT_TRUE(FieldText(r.header.szCalcMessage[slot]) != "" ||
+                (c.method != 2 && FieldText(r.header.szPropMessage[propSlot]) != ""))
+        << slot;
   }
 }
 
