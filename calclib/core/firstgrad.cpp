@@ -75,8 +75,8 @@ void NormedLine(FirstGradRun& run, int i, const std::string& name, const RangeRo
   const double x1 = CertifiedValue(work, work.MixData1, i);
   const double x2 = CertifiedValue(work, work.MixData2, i);
   const bool methane = i == run.in.Last().MethaneIndex;
-  if (!methane && (RefGasErrorExceeds(gasError, CertifiedMixError(work, work.MixData1, i), x1) ||
-                   RefGasErrorExceeds(gasError, CertifiedMixError(work, work.MixData2, i), x2))) {
+  if (!methane && (RefGasErrorExceeds(gasError, CertifiedError(work, work.MixData1, i), x1) ||
+                   RefGasErrorExceeds(gasError, CertifiedError(work, work.MixData2, i), x2))) {
     run.slots[kGcoError].Add(name);
   }
   // The lower of the two gases is held against the 20-40 % band.

@@ -119,7 +119,7 @@ void FactorsLine(GradRun& run, int i, const std::string& name, Line& line) {
   const double certified = CertifiedValue(run.work, run.work.MixData1, i);
   double norm = 0;
   if (certified != 0) {
-    norm = CertifiedMixError(run.work, run.work.MixData1, i) * 100 / certified;
+    norm = CertifiedError(run.work, run.work.MixData1, i) * 100 / certified;
     SetFieldText(line.szNorm, run.Text(norm));
   }
   if (mean != 0) {
@@ -198,7 +198,7 @@ void ResponsesLine(GradRun& run, int i, const std::string& name, Line& line) {
     const bool inHigh = b.b70 <= certified && certified <= b.b90;
     if (!inLow && !inHigh) run.Add(kRange, name);
     if (gasError != nullptr &&
-        RefGasErrorExceeds(*gasError, CertifiedMixError(run.work, run.work.MixData1, i), certified)) {
+        RefGasErrorExceeds(*gasError, CertifiedError(run.work, run.work.MixData1, i), certified)) {
       run.Add(kGcoError, name);
     }
   }
@@ -295,13 +295,6 @@ CalibrationBands WidenBands(const CalibrationBands& b) {
 
 bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x) {
   return ScaleByLastDigit(certifiedError) > limit.At(x);
-}
-
-double CertifiedMixError(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {
-  if (mix == nullptr || i < 0 || i >= kMaxComponents) return 0.0;
-  const int32_t index = work.MixIndex[i];
-  const int32_t count = std::clamp<int32_t>(mix->MixCount, 0, kMaxComponents);
-  return (index >= 0 && index < count) ? mix->MixError[index] : 0.0;
 }
 
 }  // namespace vestra

@@ -53,8 +53,4 @@ CalibrationBands WidenBands(const CalibrationBands& bands);
 // mole fraction x. True when the error exceeds the limit.
 bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x);
 
-// Certified error (MixError) of component position i in a gas mixture: 0
-// when the mixture is missing or the position's MixIndex is -1 or outside it.
-double CertifiedMixError(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i);
-
 }  // namespace vestra

@@ -140,11 +140,27 @@ double GuardedRatio(double a, double b) {
   return b == 0 ? std::numeric_limits<double>::quiet_NaN() : a / b;
 }
 
-double CertifiedValue(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {
-  if (mix == nullptr || i < 0 || i >= kMaxComponents) return 0.0;
+namespace {
+
+// The mixture position of component position i, or -1 when the mixture is
+// missing or the position's MixIndex is -1 or outside the mixture.
+int MixPosition(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {
+  if (mix == nullptr || i < 0 || i >= kMaxComponents) return -1;
   int32_t index = work.MixIndex[i];
   int32_t count = std::clamp<int32_t>(mix->MixCount, 0, kMaxComponents);
-  return (index >= 0 && index < count) ? mix->MixConc[index] : 0.0;
+  return (index >= 0 && index < count) ? index : -1;
+}
+
+}  // namespace
+
+double CertifiedValue(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {
+  int index = MixPosition(work, mix, i);
+  return index >= 0 ? mix->MixConc[index] : 0.0;
+}
+
+double CertifiedError(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i) {
+  int index = MixPosition(work, mix, i);
+  return index >= 0 ? mix->MixError[index] : 0.0;
 }
 
 }  // namespace vestra

@@ -185,5 +185,7 @@ double GuardedRatio(double a, double b);
 // Certified value of component position i in a gas mixture: 0 when the
 // mixture is missing or the position's MixIndex is -1 or outside the mixture.
 double CertifiedValue(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i);
+// Its error (MixError), 0 under the same conditions.
+double CertifiedError(const TYPE_DATA_ALL_DLL& work, const TYPE_DATA_MIX_DLL* mix, int i);
 
 }  // namespace vestra
