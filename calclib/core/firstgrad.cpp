@@ -10,6 +10,7 @@
 #include "calclib/core/libframe.h"
 #include "calclib/core/normtables.h"
 #include "calclib/core/numtext.h"
+#include "calclib/core/standin.h"
 #include "common/controlreport.h"
 
 namespace vestra {
@@ -126,7 +127,10 @@ void NormedLine(FirstGradRun& run, int i, const std::string& name, const RangeRo
 void CalcControlFirstGrad(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   if (work == nullptr || work->StreamOut == nullptr) return;
   const NaturalGasNorms* norms = SelectNaturalGasNorms(code, work->SingleAnalysis);
-  if (norms == nullptr) return;
+  if (norms == nullptr) {
+    StandInFirstGrad(work, code);   // a method without the natural-gas norms
+    return;
+  }
   MemoryStream& out = *work->StreamOut;
   // No per-analysis array is kept: every analysis of the stream takes part.
   const AnalysisInput in(*work, std::numeric_limits<int>::max());
