@@ -52,6 +52,12 @@ std::string Describe(int gasType, const std::vector<Comp>& comps, const std::str
   return t;
 }
 
+// Calculation type that the preparation asks of a method's chromatograms.
+int GasType(int method) {
+  if (method >= 3 && method <= 5) return 9;
+  return method == 9 ? 13 : 8;
+}
+
 class GradControlFiles : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,22 +77,26 @@ class GradControlFiles : public ::testing::Test {
     vestra::ResetEngineGlobals();
   }
 
-  // Writes the gas mixture and three calibration chromatograms, prepares
-  // the work record for calibration control by `method` and runs the
-  // routine of that method's library.
-  vestra::GradResult Run(int method, const std::vector<Comp>& comps) {
+  // Writes the gas mixture (certified values `certified`, else the
+  // components' own) and `count` chromatograms for `method`, and prepares
+  // the work record for `kind`.
+  TYPE_DATA_ALL_DLL* Prepare(int method, TOperationKind kind, const std::vector<Comp>& comps,
+                             int count, const std::vector<double>& certified = {}) {
     vestra::CurrentMethod = static_cast<uint8_t>(method);
     vestra::LoadComponentTable();
     vestra::PatchComponentRows();
     const bool naturalGas = method >= 3 && method <= 5;
     std::vector<grdtest::Comp> mix;
-    for (const Comp& c : comps) mix.push_back({c.name, c.conc, 0.0001});
+    for (std::size_t i = 0; i < comps.size(); ++i) {
+      mix.push_back({comps[i].name, i < certified.size() ? certified[i] : comps[i].conc, 0.0001});
+    }
     const std::string mixPath = tmp_.File("gso.grd");
     grdtest::WriteGrdFile(mixPath, mix);
-    for (int k = 0; k < 3; ++k) {
+    vestra::SetFieldText(chrom_.StabMixFile, mixPath);
+    for (int k = 0; k < count; ++k) {
       cs::ChromDescription d;
       std::string error;
-      EXPECT_TRUE(cs::ParseChromDescription(Describe(naturalGas ? 9 : 8, comps, mixPath, naturalGas),
+      EXPECT_TRUE(cs::ParseChromDescription(Describe(GasType(method), comps, mixPath, naturalGas),
                                             d, error))
           << error;
       const cs::ChromImage image = cs::BuildChromImage(d);
@@ -95,8 +105,13 @@ class GradControlFiles : public ::testing::Test {
       vestra::RunChromNames[k] = path;
     }
     TYPE_DATA_ALL_DLL* work = vestra::CreateDataAllDll();
-    EXPECT_TRUE(vestra::PrepareDataAllDll(work, TOperationKind::op_GRAD))
-        << Cp1251ToUtf8(vestra::LastErrorText);
+    EXPECT_TRUE(vestra::PrepareDataAllDll(work, kind)) << Cp1251ToUtf8(vestra::LastErrorText);
+    return work;
+  }
+
+  // Calibration control by `method` over three calibration chromatograms.
+  vestra::GradResult Run(int method, const std::vector<Comp>& comps) {
+    TYPE_DATA_ALL_DLL* work = Prepare(method, TOperationKind::op_GRAD, comps, 3);
     vestra::CalcControlGrad(work, static_cast<TMethodType>(method));
     vestra::GradResult result;
     EXPECT_TRUE(vestra::ReadGradResult(*work->StreamOut, result));
@@ -143,6 +158,27 @@ TEST_F(GradControlFiles, ResponsesAgainstTheReferenceGas) {
   EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines[1].szConcMolGCO)), "4,0");
   EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines[1].szRangeConcMol)), "0,0");
   EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines[0].szNorm)), " -");   // methane
+}
+
+// Stability control by МИ ФР.1.31.2013.15152: the analysed mole fractions
+// of the chromatogram against the stability gas (ethane 2 % off, propane
+// 10 % off).
+TEST_F(GradControlFiles, StabilityOfTheCalibration) {
+  TYPE_DATA_ALL_DLL* work = Prepare(9, TOperationKind::op_STABGRAD,
+                                    {{"Метан", 0.05, 3}, {"Этан", 0.05, 3}, {"Пропан", 0.055, 3}},
+                                    1, {0.05, 0.049, 0.05});
+  vestra::CalcControlStabGrad(work, TMethodType::mt_15152);
+  vestra::StabGradResult r;
+  ASSERT_TRUE(vestra::ReadStabGradResult(*work->StreamOut, r));
+  EXPECT_EQ(r.header.bMethodCode, 9);
+  ASSERT_EQ(r.lines.size(), 3u);
+  EXPECT_EQ(r.header.bFlag_Correct, 1);
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines[0].szRelRangeConc)), "0,0");
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines[1].szRelRangeConc)), "2,041");
+  EXPECT_EQ(r.lines[1].bFlag_RelRange, 0);
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines[2].szRelRangeConc)), "10,0");
+  EXPECT_EQ(r.lines[2].bFlag_RelRange, 1);
+  for (int s = 0; s < 3; ++s) EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szMessage[s])), "") << s;
 }
 
 }  // namespace
