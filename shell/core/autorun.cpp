@@ -1,0 +1,420 @@
+#include "shell/core/autorun.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/archiverecord.h"
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "engine/chromfile.h"
+#include "engine/comprows.h"
+#include "engine/dataall.h"
+#include "engine/errorprotocol.h"
+#include "engine/globals.h"
+#include "engine/programtexts.h"
+#include "engine/protocol.h"
+#include "engine/shellglobals.h"
+#include "shell/core/chromshared.h"
+#include "shell/core/journal.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "shell/core/synonyms.h"
+
+namespace vestra {
+
+bool FirstGradChrom = false;
+
+namespace {
+
+constexpr std::size_t kFirstHeaderBytes = 1000;
+constexpr uint8_t kSingleAnalysisModel = 13;
+constexpr int kMaxCandidatePath = 259;
+
+struct Candidate {
+  std::string path;      // name on disk
+  double time = 0;       // dtAnalysis
+  uint8_t grad = 0;      // bGrad
+  uint8_t firstGrad = 0; // bFirstGrad
+};
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool ReadFully(int fd, void* buffer, std::size_t size) {
+  auto* p = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The header of a chromatogram as the search reads it: a regular file of
+// format version 14 or later written by "Corvanix V", its whole header
+// present (bytes beyond the header size stay zero).
+bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
+  if (!IsRegularFile(path)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::vector<char> first(kFirstHeaderBytes);
+  bool ok = ReadFully(fd, first.data(), first.size());
+  int32_t headerSize = 0;
+  if (ok) {
+    std::memcpy(&headerSize, first.data() + offsetof(INFORM_CHROM, iHeaderSize), sizeof headerSize);
+    std::string_view signature(first.data() + offsetof(INFORM_CHROM, szSignature),
+                               sizeof(INFORM_CHROM::szSignature));
+    ok = static_cast<uint8_t>(first[0]) >= kChromMaxVersion &&
+         signature.find(ProgramTexts().FileSignature) != std::string_view::npos && headerSize >= 1;
+  }
+  if (ok) {
+    std::memset(static_cast<void*>(&h), 0, sizeof h);
+    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(headerSize), sizeof h);
+    ok = ReadFully(fd, &h, n);
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
+
+// `text` with everything from the first `what` in its file-name part
+// replaced by `with` (unchanged when there is none).
+std::string ReplaceNameFrom(const std::string& text, std::string_view what, std::string_view with) {
+  const std::size_t nameStart = text.size() - FileNameOfPath(text).size();
+  std::size_t pos = text.find(what, nameStart);
+  if (pos == std::string::npos) return text;
+  return text.substr(0, pos) + std::string(with);
+}
+
+std::string RunFolder() { return FolderOfPath(RunChromNames[0]); }
+
+void SetRelatedResultNames() {
+  for (int i = 1; i < kRunFiles; ++i)
+    RunResultNames[i] = RunChromNames[i].empty() ? std::string() : ChrResultName(RunChromNames[i]);
+}
+
+// The chromatogram names that a previous computation stored in the run's
+// header; false when there are none or the first is missing on disk.
+bool TakeParallelChroms() {
+  auto h = NewHeader();
+  if (!ReadSearchHeader(RunChromNames[0], *h)) return false;
+  if (h->bReserved10823 != 0 || h->bCalculated == 0) return false;
+  const std::string folder = RunFolder();
+  const std::string stored[2] = {Cp1251ToUtf8(FieldText(h->szParallel1)),
+                                 Cp1251ToUtf8(FieldText(h->szParallel2))};
+  for (int i = 0; i < 2; ++i) {
+    std::string a = ReplaceNameFrom(stored[i], ".chr3", ".chr");
+    if (a.empty()) continue;
+    std::string b = ReplaceNameFrom(a, ".chr", ".chr3");
+    if (FolderOfPath(a) != folder) {
+      a = folder + FileNameOfPath(a);
+      b = folder + FileNameOfPath(b);
+    }
+    std::string found = IsRegularFile(a) ? a : IsRegularFile(b) ? b : std::string();
+    if (found.empty()) {
+      if (i == 0) return false;
+      continue;
+    }
+    RunChromNames[i + 1] = found;
+    auto parallel = NewHeader();
+    if (ReadSearchHeader(found, *parallel)) ChromAnalysisTimes[i + 1] = parallel->dtAnalysis;
+  }
+  SetRelatedResultNames();
+  return true;
+}
+
+// Appends the chromatogram at `path` to the list when it may join the run.
+void CheckCandidateChrom(const std::string& path, bool calibration, std::vector<Candidate>& list) {
+  auto h = NewHeader();
+  if (!ReadSearchHeader(path, *h)) return;
+  if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
+  if (h->bCalculated != 0 && !(h->bResultNegative != 0 && AutomaticRunAdditional != 0)) return;
+  const bool model13 = h->bModel == kSingleAnalysisModel;
+  long long window = calibration ? (model13 ? 120 : 180) : (model13 ? 90 : 120);
+  const double runTime = ChromAnalysisTimes[0];
+  double last = 0;
+  if (AutomaticRunCalc != 0 && SharedLastAnalysis(CurrentChrom, last) &&
+      std::llabs(WholeDaysBetween(runTime, last)) < 3)
+    window = std::min(window, std::llabs(WholeMinutesBetween(runTime, last)));
+  const double time = h->dtAnalysis;
+  if (RoundToMillisecond(time) > RoundToMillisecond(runTime)) return;
+  if (WholeMinutesBetween(time, runTime) > window) return;
+  list.push_back({path, time, h->bGrad, h->bFirstGrad});
+}
+
+bool IsOtherKind(const Candidate& c, bool calibration) {
+  return calibration ? (c.grad == 0 || c.firstGrad != 0) : (c.grad != 0 || c.firstGrad != 0);
+}
+
+void Place(int slot, const Candidate& c) {
+  RunChromNames[slot] = c.path;
+  ChromAnalysisTimes[slot] = c.time;
+}
+
+// Takes the latest two candidates of the run's own kind that are later than
+// every candidate of the other kind: slot 1 the latest, slot 2 the next.
+void PickRelatedChroms(const std::vector<Candidate>& list, bool calibration) {
+  if (list.empty()) return;
+  bool hasThreshold = false;
+  double threshold = 0;
+  for (const Candidate& c : list)
+    if (IsOtherKind(c, calibration) && (!hasThreshold || c.time > threshold)) {
+      threshold = c.time;
+      hasThreshold = true;
+    }
+  for (const Candidate& c : list) {
+    if (hasThreshold && !(c.time > threshold)) continue;
+    if (RunChromNames[1].empty() || RunChromNames[2].empty()) {
+      Place(RunChromNames[1].empty() ? 1 : 2, c);
+      if (!RunChromNames[2].empty() && ChromAnalysisTimes[2] > ChromAnalysisTimes[1]) {
+        std::swap(RunChromNames[1], RunChromNames[2]);
+        std::swap(ChromAnalysisTimes[1], ChromAnalysisTimes[2]);
+      }
+    } else if (c.time > ChromAnalysisTimes[1]) {
+      RunChromNames[2] = RunChromNames[1];
+      ChromAnalysisTimes[2] = ChromAnalysisTimes[1];
+      Place(1, c);
+    } else if (c.time > ChromAnalysisTimes[2]) {
+      Place(2, c);
+    }
+  }
+  SetRelatedResultNames();
+}
+
+// Names of the folder's chromatograms other than the run's own, in name order.
+std::vector<std::string> ListFolderChroms(const std::string& folder, const std::string& own) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    auto dot = name.find_last_of('.');
+    if (dot == std::string::npos || name == own) continue;
+    std::string_view ext = std::string_view(name).substr(dot);
+    if (ext.find(".chr") == std::string_view::npos && ext.find(".CHR") == std::string_view::npos)
+      continue;
+    names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string NameOf(const std::string& path) { return Utf8ToCp1251(FileNameOfPath(path)); }
+
+std::string Verdict(int32_t state) {
+  return state == 1 ? W(". Результат проверки приемлемости - отрицательный.")
+                    : W(". Результат проверки приемлемости - положительный.");
+}
+
+std::string RunPrefix() {
+  if (AutomaticRunCalc == 0) return {};
+  std::string prefix = W("Расчет после анализа. ");
+  if (AutomaticRunAdditional != 0) prefix += W("Добавочный анализ. ");
+  return prefix;
+}
+
+const std::string& TooFewText() {
+  static const std::string text = W(" Для расчета нет требуемого количества файлов хроматограмм");
+  return text;
+}
+
+// The error protocol; a chromatogram that could not take it is journalled.
+void WriteErrorProtocol(int kind, const std::string& prefix) {
+  std::vector<bool> written = WriteErrorReport(kind);
+  for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
+    if (!written[i])
+      LogEvent(CurrentChrom, ek_AUTORESULT,
+               prefix + W("Ошибка записи протокола ошибки в хроматограмму ") + NameOf(RunResultNames[i]));
+}
+
+void MarkWritten(int count) {
+  for (int i = 0; i < count && i < kRunFiles; ++i) RunChromWritten[i] = 1;
+}
+
+int32_t RunDriver(int32_t (*driver)(), const std::string& missingText) {
+  if (driver != nullptr) return driver();
+  LastErrorText = missingText;
+  return 0;
+}
+
+int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
+  const bool single = SingleAnalysisMode != 0;
+  const int needed = single || method == 9 ? 1 : 2;
+  const std::string title = AutoRunMethodTitle(method);
+  if (!FindRelatedChroms(needed, false)) {
+    std::string text = prefix + W("Расчет по ") + title + W(", файл: ") + NameOf(RunResultNames[0]) + ".";
+    LastErrorText = TooFewText();
+    WriteErrorProtocol(kErrorKindAnalysis, prefix);
+    LogEvent(CurrentChrom, ek_AUTORESULT, text + LastErrorText);
+    return 0;
+  }
+  auto archive = std::make_unique<INFORM_ARCHIVE>();
+  ArchiveRecord = archive.get();
+  int32_t state = RunDriver(drivers.calc, W("Расчет по ") + title +
+                                              W(" в автоматическом режиме не выполняется: "
+                                                "программа расчета не подключена"));
+  ArchiveRecord = nullptr;
+  std::string text = prefix + W("Выполнен расчет по ") + title + W(", файлы: ") + NameOf(RunResultNames[0]);
+  if (!single)
+    for (int i = 1; i < needed; ++i) text += ", " + NameOf(RunResultNames[i]);
+  if (state == 1) CalcErrorBits |= 1;
+  if (state == 1 || state == 2) {
+    if (!single) text += Verdict(state);
+  } else {
+    text += ". " + LastErrorText;
+    state = 4;
+    MarkWritten(needed);
+    WriteErrorProtocol(kErrorKindAnalysis, prefix);
+  }
+  LogEvent(CurrentChrom, ek_AUTORESULT, text);
+  return state;
+}
+
+int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
+  if (!FindRelatedChroms(3, true)) {
+    std::string text = prefix + W("Контроль градуировки, файл: ") + NameOf(RunResultNames[0]) + ".";
+    LastErrorText = TooFewText();
+    WriteErrorProtocol(kErrorKindCalibration, prefix);
+    LogEvent(CurrentChrom, ek_AUTORESULT, text + LastErrorText);
+    return 0;
+  }
+  int32_t state = RunDriver(drivers.grad, W("Контроль градуировки по ") + AutoRunMethodTitle(method) +
+                                              W(" в автоматическом режиме не выполняется: "
+                                                "программа контроля градуировки не подключена"));
+  std::string text = prefix + W("Выполнен контроль градуировки, файлы: ") + NameOf(RunResultNames[0]) +
+                     ", " + NameOf(RunResultNames[1]) + ", " + NameOf(RunResultNames[2]);
+  if (state == 1) GradErrorBits |= 1;
+  if (state == 1 || state == 2) {
+    text += Verdict(state);
+  } else {
+    text += ". " + LastErrorText;
+    state = 4;
+    MarkWritten(3);
+    WriteErrorProtocol(kErrorKindCalibration, prefix);
+  }
+  LogEvent(CurrentChrom, ek_AUTORESULT, text);
+  return state;
+}
+
+void StartUp() {
+  ExeFolder = ProgramFolder();
+  LoadComponentTable();
+  ResetEventSlots();
+  OpenChromSharedState(false);
+  LoadSettings();
+  PatchComponentRows();
+  LoadSynonyms();
+  StartJournal(false);
+  if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
+}
+
+void ReportOutcome(RunKind kind, int32_t state, int method) {
+  RunOutcome out;
+  out.instrument = CurrentChrom;
+  out.method = method;
+  out.calcAfterAnalysis = AutomaticRunCalc != 0;
+  out.kind = kind;
+  out.state = state;
+  out.errorText = LastErrorText;
+  out.calcBits = CalcErrorBits;
+  out.gradBits = GradErrorBits;
+  for (int i = 0; i < kRunFiles; ++i) {
+    out.chromNames[i] = Utf8ToCp1251(RunChromNames[i]);
+    out.resultNames[i] = Utf8ToCp1251(RunResultNames[i]);
+    out.written[i] = RunChromWritten[i];
+  }
+  out.gradMixFile = Utf8ToCp1251(MixFileName);
+  WriteRunOutcome(out);
+}
+
+}  // namespace
+
+std::string AutoRunMethodTitle(int method) {
+  static const char* const kTitles[10] = {
+      "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
+      "МИ 268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
+  if (method < 0 || method > 9) return {};
+  return W(kTitles[method]);
+}
+
+int CheckRunChrom() {
+  if (!IsRegularFile(RunChromNames[0]) || !ReadChromFile(RunChromNames[0])) {
+    FreeChromFile();
+    return -1;
+  }
+  const INFORM_CHROM& h = ChromFile.Header();
+  const uint8_t model = h.bModel;
+  SingleAnalysisMode = (CurrentMethod == 3 || CurrentMethod == 5) && model == kSingleAnalysisModel ? 1 : 0;
+  FirstGradChrom = h.bFirstGrad != 0;
+  ChromAnalysisTimes[0] = h.dtAnalysis;
+  const bool grad = h.bGrad != 0;
+  FreeChromFile();
+  return grad ? 1 : 0;
+}
+
+bool FindRelatedChroms(int count, bool calibration) {
+  for (int i = 1; i < kRunFiles; ++i) {
+    RunChromNames[i].clear();
+    RunResultNames[i].clear();
+    ChromAnalysisTimes[i] = 0;
+  }
+  if (!TakeParallelChroms()) {
+    for (int i = 1; i < kRunFiles; ++i) RunChromNames[i].clear();
+    const std::string folder = RunFolder();
+    std::vector<Candidate> list;
+    for (const std::string& name : ListFolderChroms(folder, FileNameOfPath(RunChromNames[0]))) {
+      std::string path = folder + name;
+      if (Utf8ToCp1251(path).size() <= kMaxCandidatePath) CheckCandidateChrom(path, calibration, list);
+    }
+    PickRelatedChroms(list, calibration);
+  }
+  int have = 1;
+  for (int i = 1; i < kRunFiles; ++i) have += RunChromNames[i].empty() ? 0 : 1;
+  return have >= count;
+}
+
+void RunAfterAnalysis(const AutoRunDrivers& drivers) {
+  StartUp();
+  const int method = CurrentMethod;
+  const std::string prefix = RunPrefix();
+  int32_t state = 0;
+  const int kind = CheckRunChrom();
+  CalcErrorBits = GradErrorBits = 0;
+  RunKind runKind = RunKind::Analysis;
+  bool report = true;
+  if (kind < 0) {
+    LastErrorText = W("Ошибка чтения файла хроматограммы ") + NameOf(RunChromNames[0]);
+    LogEvent(CurrentChrom, ek_READERROR, prefix + LastErrorText);
+    state = 3;
+    RunChromWritten[0] = 1;
+    runKind = RunKind::Unreadable;
+  } else if (kind == 0) {
+    state = RunAnalysis(drivers, prefix, method);
+  } else if (method == 0 || method == 1 || method == 6 || FirstGradChrom) {
+    MarkRunNotComputed(CurrentChrom);
+    report = false;
+  } else {
+    runKind = RunKind::Calibration;
+    state = RunCalibration(drivers, prefix, method);
+  }
+  if (report) ReportOutcome(runKind, state, method);
+  FreeChromFile();
+  FreeDataAllDll();
+  CloseChromSharedState();
+}
+
+}  // namespace vestra

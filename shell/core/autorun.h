@@ -1,0 +1,44 @@
+// The headless automatic run that the data system starts after each analysis
+// ("/F=" on the command line): it finds out what kind of chromatogram it was
+// given, gathers the related earlier chromatograms of the same folder, runs
+// the calculation or the calibration control, journals the result, writes an
+// error protocol when the operation failed and reports the outcome in the
+// data system's block. It never shows a window and never waits for a person.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vestra {
+
+// Set by CheckRunChrom: the run's chromatogram belongs to a first calibration.
+extern bool FirstGradChrom;
+
+// The operations the run drives; a missing one fails the run with a clear
+// message instead of a result.
+struct AutoRunDrivers {
+  int32_t (*calc)() = nullptr;   // the calculation (0 failed, 1 negative, 2 positive)
+  int32_t (*grad)() = nullptr;   // the calibration control (same results)
+};
+// The drivers this build of the program has.
+AutoRunDrivers DefaultAutoRunDrivers();
+
+// Method titles of the run's texts, by method index 0..9 (Windows-1251);
+// empty outside 0..9.
+std::string AutoRunMethodTitle(int method);
+
+// The whole run: start-up, operation, journal, block; returns when it is over.
+void RunAfterAnalysis(const AutoRunDrivers& drivers);
+
+// -1 the run's chromatogram is unreadable, 0 an analysis, 1 a calibration
+// chromatogram. Sets SingleAnalysisMode, FirstGradChrom and the run's first
+// analysis time.
+int CheckRunChrom();
+
+// Fills RunChromNames[1..2] (and their result names and times) with the
+// chromatograms related to the run's one: those a previous computation
+// stored in its header, else the latest qualifying ones of the folder.
+// True when the run then has at least `count` chromatograms.
+bool FindRelatedChroms(int count, bool calibration);
+
+}  // namespace vestra

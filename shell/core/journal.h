@@ -1,0 +1,118 @@
+// The event journal: one scrambled text line per event, one file per day and
+// instrument under the program folder ("Journals_Vestra/Journal<N>/D-M-Y.g_log").
+// The journal viewer reads the same files, so the line format and the
+// scrambling are fixed.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vestra {
+
+enum TChromEventKind : int32_t {
+  ek_START = 1,
+  ek_AUTORESULT = 2,
+  ek_FOLDER = 3,
+  ek_SETTINGS = 4,
+  ek_PRINT = 5,
+  ek_SAVE = 6,
+  ek_EXIT = 7,
+  ek_READERROR = 8,
+  ek_SYNONYMS = 9,
+  ek_DONE = 10,
+  ek_SETTINGSRESET = 11,
+  ek_OPERATOR = 12,
+};
+
+// Kind written in place of the event's own when the event's Flag is set.
+constexpr int32_t kFlaggedEventKind = 16777215;
+
+// Fixed event texts (Windows-1251).
+std::string JournalStartText();          // "Ручной запуск программы, версия 1.2.10.0, сборка 24.07.2023г"
+std::string JournalExitText();           // "Выход из программы."
+std::string JournalSettingsResetText();  // "Изменилась структура настроек программы, ..."
+
+struct TChromEvent {
+  double EventTime = 0;   // day count; the line keeps only the time of day
+  double Value = 0;
+  int32_t Busy = 0;
+  int32_t Kind = 0;
+  int32_t Device = 0;     // instrument + 1 (1..8): the folder Journal<Device>
+  std::string Text;       // Windows-1251
+  uint8_t Flag = 0;
+};
+
+// The scrambling of a journal line: a fixed one-to-one substitution of the
+// codes 32..255 within 32..255; codes below 32 stay.
+void EncodeLogStr(std::string& text);
+void DecodeLogStr(std::string& text);
+
+// Numbers of the journal line: "," is the decimal separator of the system.
+void MyReplaceStr(std::string& text);
+int32_t SafeStrToInt(std::string_view text);
+double SafeStrToFloat(std::string_view text);
+// A number as a general floating-point text of 7 significant digits.
+std::string FormatLogNumber(double value);
+// Splits at `separator`; empty parts are kept only when asked; the rest after
+// the last separator is added when it is not empty.
+void StrToStrings(std::string_view text, char separator, std::vector<std::string>& list,
+                  bool keepEmpty);
+// "D-M-Y" -> that date; fewer than three parts: now; no valid date: 0.
+double DecodeEventDate(std::string_view text);
+// The time field of a line; 0 becomes today at 00:00.
+double DecodeEventTime(std::string_view text);
+// Reads one line of a journal file (without its CR LF); a line of fewer than
+// five fields leaves the event unchanged.
+void GetDecodedEvent(std::string_view line, TChromEvent& event);
+// Names of the entries of `folder` whose names end in `extension` (letter
+// case ignored); false when none.
+bool BuildFileList(const std::string& folder, std::string_view extension,
+                   std::vector<std::string>& list);
+
+class TChromLogMaker {
+ public:
+  std::function<void(TChromLogMaker&)> BeforeWriteFile;
+  std::function<void(TChromLogMaker&)> AfterWriteFile;
+  bool Enabled = true;
+  uint16_t DayKeep = 30;
+  bool VestraMode = false;
+
+  // Copies the event (a set Flag replaces its kind) and writes it; returns false.
+  bool SetNewEvent(const TChromEvent& event);
+  void SaveToFile();
+  // The scrambled line of the current event, without CR LF.
+  std::string GetLogString() const;
+  // The journal file of `device` on the date of `date`: in `folder` when one
+  // is given, else under the program folder.
+  std::string GetCurrentFileName(int32_t device, double date, bool useFolder,
+                                 const std::string& folder) const;
+  std::string GetReportDir() const;    // "Journals_Vestra" or "Journals"
+  std::string GetReportPath() const;   // GetReportDir() + "/Journal"
+  std::string GetExtension() const;    // ".g_log" or ".d_log"
+  // Removes the files older than DayKeep days from every Journal1..Journal8.
+  void DeleteOldLogs();
+  void DeleteOldLogsOneDevice(const std::string& folder);
+  const std::string& JournalRoot() const { return root_; }
+
+ private:
+  TChromEvent current_;
+  std::string root_;
+};
+
+// The program's one journal writer.
+extern TChromLogMaker ChromLog;
+
+// Journals one event of instrument 0..7 (Windows-1251 text) with the current
+// date and time. Bytes below 32 in the text become blanks, so a text can
+// never start a forged line or field.
+void LogEvent(int32_t instrument, int32_t kind, std::string_view text);
+// Start of a run, after the settings are loaded: the writer's mode and days
+// kept, the clean-up, and in a window run the start event.
+void StartJournal(bool windowRun);
+// Frees every event slot (start of a run).
+void ResetEventSlots();
+
+}  // namespace vestra
