@@ -24,6 +24,7 @@
 #include "engine/protocol.h"
 #include "engine/shellglobals.h"
 #include "shell/core/chromshared.h"
+#include "shell/core/commandline.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
@@ -322,25 +323,6 @@ void StartUp() {
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
 }
 
-void ReportOutcome(RunKind kind, int32_t state, int method) {
-  RunOutcome out;
-  out.instrument = CurrentChrom;
-  out.method = method;
-  out.calcAfterAnalysis = AutomaticRunCalc != 0;
-  out.kind = kind;
-  out.state = state;
-  out.errorText = LastErrorText;
-  out.calcBits = CalcErrorBits;
-  out.gradBits = GradErrorBits;
-  for (int i = 0; i < kRunFiles; ++i) {
-    out.chromNames[i] = Utf8ToCp1251(RunChromNames[i]);
-    out.resultNames[i] = Utf8ToCp1251(RunResultNames[i]);
-    out.written[i] = RunChromWritten[i];
-  }
-  out.gradMixFile = Utf8ToCp1251(MixFileName);
-  WriteRunOutcome(out);
-}
-
 }  // namespace
 
 std::string AutoRunMethodTitle(int method) {
@@ -411,7 +393,7 @@ void RunAfterAnalysis(const AutoRunDrivers& drivers) {
     runKind = RunKind::Calibration;
     state = RunCalibration(drivers, prefix, method);
   }
-  if (report) ReportOutcome(runKind, state, method);
+  if (report) WriteRunOutcome(RunOutcomeFromGlobals(runKind, state));
   FreeChromFile();
   FreeDataAllDll();
   CloseChromSharedState();

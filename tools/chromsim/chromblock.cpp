@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <ostream>
 #include <span>
 
@@ -163,8 +165,14 @@ bool FillSharedBlock(const std::string& descriptionPath, std::string& error) {
     error = "нет файла описания: " + descriptionPath;
     return false;
   }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return FillSharedBlockText(text, error);
+}
+
+bool FillSharedBlockText(const std::string& description, std::string& error) {
   BlockView view(error);
   if (view.data() == nullptr) return false;
+  std::istringstream in(description);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -18,6 +18,8 @@ bool CreateSharedBlock(std::size_t size, std::string& error);
 // "name=value", "name[n]=value" for the per-instrument arrays and
 // "name[n][i]=value" for the run-slot arrays; "#" starts a comment line.
 bool FillSharedBlock(const std::string& descriptionPath, std::string& error);
+// The same from the description's text.
+bool FillSharedBlockText(const std::string& description, std::string& error);
 
 // Prints every field of the existing block, one "name[n]=value" line per
 // element (texts in UTF-8, date-times dd.MM.yyyy hh:mm:ss).

@@ -7,6 +7,9 @@
 #include "tools/chromsim/chromblock.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/chromdump.h"
+#ifdef VESTRA_CHROMSIM_PLAYER
+#include "tools/chromsim/player/player.h"
+#endif
 
 namespace {
 
@@ -56,6 +59,18 @@ int RunBlockRemove(const Args&) {
   return Report(vestra::chromsim::RemoveSharedBlock(error), error);
 }
 
+#ifdef VESTRA_CHROMSIM_PLAYER
+int RunPlay(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::PlaySequence(a[0], std::cout, error), error);
+}
+
+int RunJournal(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::PrintJournal(a[0], std::cout, error), error);
+}
+#endif
+
 struct Command {
   const char* name;
   const char* args;      // shown in the usage text
@@ -71,6 +86,11 @@ const Command kCommands[] = {
     {"block-fill", "ОПИСАНИЕ", 1, RunBlockFill, "задать поля блока состояния по описанию"},
     {"block-dump", "", 0, RunBlockDump, "показать поля блока состояния"},
     {"block-remove", "", 0, RunBlockRemove, "удалить блок состояния"},
+#ifdef VESTRA_CHROMSIM_PLAYER
+    {"play", "ПОСЛЕДОВАТЕЛЬНОСТЬ", 1, RunPlay,
+     "сыграть хроматографическую систему: анализы, запуск основной программы, блок и журнал"},
+    {"journal", "ФАЙЛ", 1, RunJournal, "показать строки файла журнала событий"},
+#endif
 };
 
 int Usage() {

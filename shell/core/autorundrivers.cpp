@@ -1,0 +1,10 @@
+#include "shell/core/autorun.h"
+
+namespace vestra {
+
+// The calculation and calibration control drivers of the engine that this
+// build links; an operation whose driver is not part of the build fails the
+// run with a message that says so.
+AutoRunDrivers DefaultAutoRunDrivers() { return AutoRunDrivers{}; }
+
+}  // namespace vestra

@@ -1,0 +1,28 @@
+// The main program. With "/F=" on the command line it performs the headless
+// automatic run after an analysis and ends; the kind of run is decided before
+// anything of a window exists, so that run needs no display.
+#include <exception>
+#include <iostream>
+
+#include "engine/shellglobals.h"
+#include "shell/core/autorun.h"
+#include "shell/core/commandline.h"
+
+int main(int argc, char** argv) {
+  try {
+    vestra::ParseCommandLine(vestra::JoinArguments(argc, argv));
+    if (vestra::AutomaticRun != 0) {
+      vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());
+      return 0;
+    }
+    std::cerr << "CorvanixVestra: окно программы в этой версии недоступно; "
+                 "программа выполняет только автоматический расчет после анализа "
+                 "(ключ /F= с путем к файлу хроматограммы).\n";
+    return 2;
+  } catch (const std::exception& e) {
+    // An automatic run shows no message box; the failure goes to the log of
+    // whoever started the program.
+    std::cerr << "CorvanixVestra: " << e.what() << '\n';
+    return 1;
+  }
+}

@@ -1,0 +1,22 @@
+// chromsim as the chromatography data system during a sequence of analyses:
+// it owns the shared-state block, writes each analysis's chromatogram into
+// the instrument folder, starts the main program after it as the data system
+// does ("/N=", the keys, "/F=" and the path, as an argument list), waits for
+// it and shows what the block says; at the end it shows the journal.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace vestra::chromsim {
+
+// Plays the sequence described in `sequencePath` (UTF-8 lines, see
+// tools/README.md). Returns false with a Russian message in `error` when the
+// sequence cannot be played; a main program that fails is shown, not an error.
+bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::string& error);
+
+// Prints the decoded lines of a journal file: time, value, busy flag, kind
+// and text, TAB-separated, texts in UTF-8.
+bool PrintJournal(const std::string& path, std::ostream& out, std::string& error);
+
+}  // namespace vestra::chromsim
