@@ -1,0 +1,200 @@
+// The automatic run's look at its chromatogram and its search for the related
+// earlier chromatograms of the same folder (no data system's block here).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "shell/core/autorun.h"
+#include "shell/core/commandline.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace vestra {
+namespace {
+
+double At(int h, int mi, int day = 13) {
+  DateTimeParts p;
+  p.year = 2026, p.month = 12, p.day = day, p.hour = h, p.minute = mi;
+  return EncodeDateTimeOrZero(p);
+}
+
+struct ChromSpec {
+  double time = 0;
+  uint8_t grad = 0, firstGrad = 0, model = 3, calculated = 0, negative = 0;
+  std::string parallel1{}, parallel2{};  // names on disk
+};
+
+class AutoRunSearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetEngineGlobals();
+    CurrentMethod = 0;
+    CurrentChrom = 0;
+    AutomaticRunCalc = AutomaticRunAdditional = 0;
+    std::string text;
+    ASSERT_TRUE(chromsim::ReadWholeFile(std::string(VESTRA_SOURCE_DIR) + "/demo/natural-gas.txt", text));
+    std::string error;
+    ASSERT_TRUE(chromsim::ParseChromDescription(text, base_, error)) << error;
+  }
+  void TearDown() override { ResetEngineGlobals(); }
+
+  std::string Make(const std::string& name, const ChromSpec& s) {
+    chromsim::ChromDescription d = base_;
+    d.header.dtAnalysis = s.time;
+    d.header.bGrad = s.grad;
+    d.header.bFirstGrad = s.firstGrad;
+    d.header.bModel = s.model;
+    d.header.bCalculated = s.calculated;
+    d.header.bResultNegative = s.negative;
+    SetFieldText(d.header.szParallel1, Utf8ToCp1251(s.parallel1));
+    SetFieldText(d.header.szParallel2, Utf8ToCp1251(s.parallel2));
+    chromsim::ChromImage image = chromsim::BuildChromImage(d);
+    const std::string path = dir_.File(name);
+    EXPECT_TRUE(chromsim::WriteWholeFile(path, image.bytes.data(), image.bytes.size()));
+    return path;
+  }
+  // The run's chromatogram as the command line gives it.
+  int Start(const std::string& path) {
+    ParseCommandLine(std::string(AutomaticRunCalc ? "/R " : "") + (AutomaticRunAdditional ? "/A " : "") +
+                     "/F=" + path);
+    return CheckRunChrom();
+  }
+  TempFolder dir_;
+  chromsim::ChromDescription base_;
+};
+
+TEST_F(AutoRunSearchTest, OnlyTheAnalysisAfterTheLastCalibrationJoins) {
+  const double t = At(12, 0);
+  Make("a100.chr", {.time = t - 100 / 1440.0});
+  const std::string a30 = Make("a30.chr", {.time = t - 30 / 1440.0});
+  Make("g60.chr", {.time = t - 60 / 1440.0, .grad = 1});
+  ASSERT_EQ(Start(Make("run.chr", {.time = t})), 0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], a30);
+  EXPECT_EQ(RunChromNames[2], "");
+  EXPECT_DOUBLE_EQ(ChromAnalysisTimes[1], t - 30 / 1440.0);
+}
+
+TEST_F(AutoRunSearchTest, TimeWindowsAndTheirEdges) {
+  struct Case { const char* what; ChromSpec cand; bool calibration; bool joins; } cases[] = {
+      {"analysis 120 minutes before", {.time = At(10, 0)}, false, true},
+      {"analysis 121 minutes before", {.time = At(9, 59)}, false, false},
+      {"same date-time", {.time = At(12, 0)}, false, true},
+      {"one minute later", {.time = At(12, 1)}, false, false},
+      {"model 13, 90 minutes", {.time = At(10, 30), .model = 13}, false, true},
+      {"model 13, 91 minutes", {.time = At(10, 29), .model = 13}, false, false},
+      {"calibration 180 minutes", {.time = At(9, 0), .grad = 1}, true, true},
+      {"calibration 181 minutes", {.time = At(8, 59), .grad = 1}, true, false},
+      {"calibration model 13, 121 minutes", {.time = At(9, 59), .grad = 1, .model = 13}, true, false},
+      {"computed in a pair", {.time = At(11, 0), .calculated = 1}, false, false},
+      {"pair negative, not additional", {.time = At(11, 0), .calculated = 1, .negative = 1}, false, false},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(dir_.Folder());
+    std::filesystem::create_directories(dir_.Folder());
+    const std::string cand = Make("cand.chr", c.cand);
+    ASSERT_GE(Start(Make("run.chr", {.time = At(12, 0), .grad = uint8_t(c.calibration)})), 0);
+    FindRelatedChroms(2, c.calibration);
+    EXPECT_EQ(RunChromNames[1] == cand, c.joins) << c.what;
+  }
+}
+
+TEST_F(AutoRunSearchTest, NegativePairJoinsAnAdditionalAnalysis) {
+  AutomaticRunCalc = AutomaticRunAdditional = 1;
+  const std::string cand = Make("cand.chr", {.time = At(11, 0), .calculated = 1, .negative = 1});
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  ASSERT_EQ(AutomaticRunAdditional, 1);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], cand);
+}
+
+TEST_F(AutoRunSearchTest, LatestTwoOfTheRunsKindInOrder) {
+  const std::string a = Make("a.chr", {.time = At(11, 10)});
+  const std::string b = Make("b.chr", {.time = At(11, 50)});
+  const std::string c = Make("c.chr", {.time = At(11, 30)});
+  Make("d.chr3", {.time = At(10, 30)});
+  Make("e.txt", {.time = At(11, 55)});
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  EXPECT_TRUE(FindRelatedChroms(3, false));
+  EXPECT_EQ(RunChromNames[1], b);
+  EXPECT_EQ(RunChromNames[2], c);
+  EXPECT_EQ(RunResultNames[2], c);
+  (void)a;
+}
+
+TEST_F(AutoRunSearchTest, CalibrationTakesCalibrationsAfterTheLastAnalysis) {
+  Make("g1.chr", {.time = At(10, 0), .grad = 1});
+  Make("a.chr", {.time = At(10, 30)});
+  const std::string g2 = Make("g2.chr", {.time = At(11, 0), .grad = 1});
+  const std::string g3 = Make("g3.chr3", {.time = At(11, 30), .grad = 1});
+  Make("first.chr", {.time = At(9, 0), .grad = 1, .firstGrad = 1});
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0), .grad = 1})), 1);
+  EXPECT_TRUE(FindRelatedChroms(3, true));
+  EXPECT_EQ(RunChromNames[1], g3);
+  EXPECT_EQ(RunChromNames[2], g2);
+  EXPECT_EQ(RunResultNames[1], dir_.File("g3.chr")) << "a .chr3 name's result name ends in .chr";
+}
+
+TEST_F(AutoRunSearchTest, OnlyRegularFilesAreChromatograms) {
+  std::filesystem::create_directories(dir_.File("folder.chr"));
+  ASSERT_EQ(::mkfifo(dir_.File("pipe.chr").c_str(), 0600), 0);
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  EXPECT_FALSE(FindRelatedChroms(2, false));
+  ParseCommandLine("/F=" + dir_.File("pipe.chr"));
+  EXPECT_EQ(CheckRunChrom(), -1) << "a pipe is never opened as the run's chromatogram";
+  ParseCommandLine("/F=" + dir_.File("folder.chr"));
+  EXPECT_EQ(CheckRunChrom(), -1);
+}
+
+TEST_F(AutoRunSearchTest, StoredParallelsAreTakenWithoutSearch) {
+  Make("near.chr", {.time = At(11, 50)});
+  const std::string stored = Make("old.chr3", {.time = At(8, 0)});
+  // Stored in another folder and with the ".chr" form: found in the run's
+  // folder under its ".chr3" name.
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0), .calculated = 1, .parallel1 = "/elsewhere/old.chr"})),
+            0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], stored);
+  EXPECT_EQ(RunResultNames[1], dir_.File("old.chr"));
+  EXPECT_DOUBLE_EQ(ChromAnalysisTimes[1], At(8, 0));
+}
+
+TEST_F(AutoRunSearchTest, MissingFirstStoredParallelFallsBackToSearch) {
+  const std::string near = Make("near.chr", {.time = At(11, 50)});
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0), .calculated = 1,
+                                   .parallel1 = dir_.File("gone.chr"), .parallel2 = dir_.File("near.chr")})),
+            0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], near);
+  EXPECT_EQ(RunChromNames[2], "");
+}
+
+TEST_F(AutoRunSearchTest, SingleAnalysisModeComesFromModelThirteen) {
+  struct Case { int method; uint8_t model; uint8_t single; } cases[] = {
+      {3, 13, 1}, {5, 13, 1}, {3, 3, 0}, {0, 13, 0}, {4, 13, 0}};
+  for (const auto& c : cases) {
+    CurrentMethod = static_cast<uint8_t>(c.method);
+    ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0), .model = c.model})), 0);
+    EXPECT_EQ(SingleAnalysisMode, c.single) << c.method << "/" << int(c.model);
+    EXPECT_DOUBLE_EQ(ChromAnalysisTimes[0], At(12, 0));
+  }
+  ASSERT_EQ(Start(Make("g.chr", {.time = At(12, 0), .grad = 1, .firstGrad = 1})), 1);
+  EXPECT_TRUE(FirstGradChrom);
+}
+
+TEST_F(AutoRunSearchTest, TooFewWhenNothingQualifies) {
+  Make("old.chr", {.time = At(9, 0)});
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  EXPECT_FALSE(FindRelatedChroms(2, false));
+  EXPECT_TRUE(FindRelatedChroms(1, false));
+}
+
+}  // namespace
+}  // namespace vestra
