@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The demo on bundled data: makes the demo chromatograms (demo/*.txt) with
-# chromsim and shows them.
+# chromsim and shows them; then chromsim plays the chromatography data system
+# through a sequence of analyses (demo/sequence/sequence.txt), each calculated
+# automatically by the main program, and shows the block, the journal and the
+# protocol of the last analysis.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 out="$build/demo"
 mkdir -p "$out"
-if [ ! -x "$build/bin/chromsim" ]; then
-  echo "chromsim is not built yet" >&2
+if [ ! -x "$build/bin/chromsim" ] || [ ! -x "$build/bin/CorvanixVestra" ]; then
+  echo "chromsim or CorvanixVestra is not built yet" >&2
   exit 1
 fi
 for desc in demo/*.txt; do
@@ -17,3 +20,8 @@ for desc in demo/*.txt; do
   "$build/bin/chromsim" dump "$out/$name.chr"
   echo
 done
+# A fresh program folder and instrument folder for the sequence.
+rm -rf "$out/home" "$out/Хроматограф 1"
+sed "s|^program=build/|program=$build/|; s|^home=build/|home=$build/|; s|^folder=build/|folder=$build/|" \
+  demo/sequence/sequence.txt > "$out/sequence.txt"
+"$build/bin/chromsim" play "$out/sequence.txt"

@@ -172,7 +172,8 @@ void ShowInstrument(const Sequence& seq, std::ostream& out) {
     auto bracket = line.find('[');
     if (bracket == std::string::npos || line.compare(bracket, n.size(), n) != 0) continue;
     const std::string value = line.substr(line.find('=') + 1);
-    if (value.empty() || value == "0" || value == FormatDateTime(0)) continue;
+    const bool state = line.rfind("iRunState", 0) == 0;
+    if (!state && (value.empty() || value == "0" || value == FormatDateTime(0))) continue;
     out << "  " << line << '\n';
   }
 }
