@@ -29,6 +29,7 @@ struct Analysis {
   std::string description;  // description file
   std::string name;         // file name in the instrument folder
   std::string time;         // dtAnalysis to set ("dd.MM.yyyy hh:mm:ss"), or empty
+  std::string last;         // the data system's last analysis; empty: the previous one
 };
 
 struct Sequence {
@@ -75,11 +76,14 @@ bool ParseSequence(const std::string& path, Sequence& seq, std::string& error) {
     else if (key == "block") seq.block = value != "0";
     else if (key == "analysis") {
       std::vector<std::string> w = Words(value);
-      if (w.size() != 2 && w.size() != 4) {
-        error = "строка " + std::to_string(number) + ": нужно analysis=ОПИСАНИЕ ИМЯ [дд.ММ.гггг чч:мм:сс]";
+      if (w.size() != 2 && w.size() != 4 && w.size() != 6) {
+        error = "строка " + std::to_string(number) +
+                ": нужно analysis=ОПИСАНИЕ ИМЯ [ВРЕМЯ_АНАЛИЗА [ВРЕМЯ_ПОСЛЕДНЕГО_АНАЛИЗА]], "
+                "время как дд.ММ.гггг чч:мм:сс";
         return false;
       }
-      seq.analyses.push_back({w[0], w[1], w.size() == 4 ? w[2] + " " + w[3] : std::string()});
+      seq.analyses.push_back({w[0], w[1], w.size() >= 4 ? w[2] + " " + w[3] : std::string(),
+                              w.size() == 6 ? w[4] + " " + w[5] : std::string()});
     } else {
       error = "строка " + std::to_string(number) + ": неизвестный ключ " + key;
       return false;
@@ -129,11 +133,12 @@ bool WriteAnalysis(const Analysis& a, const std::string& path, double& time, std
 }
 
 // The data system's side before it starts the program: the new file, busy.
-bool MarkAnalysis(const Sequence& seq, const std::string& path, double previous, std::string& error) {
+bool MarkAnalysis(const Sequence& seq, const Analysis& a, const std::string& path, double previous,
+                  std::string& error) {
   const std::string n = "[" + std::to_string(seq.instrument) + "]";
   std::string fill = "szLastChrom" + n + "=" + path + "\nbRunBusy" + n + "=1\nbRunDone" + n + "=0\n";
-  if (previous > 0)
-    fill += "bLastAnalysisSet" + n + "=1\ndtLastAnalysis" + n + "=" + FormatDateTime(previous) + "\n";
+  const std::string last = !a.last.empty() ? a.last : previous > 0 ? FormatDateTime(previous) : "";
+  if (!last.empty()) fill += "bLastAnalysisSet" + n + "=1\ndtLastAnalysis" + n + "=" + last + "\n";
   return FillSharedBlockText(fill, error);
 }
 
@@ -234,7 +239,7 @@ bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::strin
     const Analysis& a = seq.analyses[k];
     const std::string path = seq.folder + "/" + a.name;
     double time = 0;
-    ok = WriteAnalysis(a, path, time, error) && (!seq.block || MarkAnalysis(seq, path, previous, error));
+    ok = WriteAnalysis(a, path, time, error) && (!seq.block || MarkAnalysis(seq, a, path, previous, error));
     if (!ok) break;
     int code = StartProgram(seq, path);
     out << "=== Анализ " << k + 1 << ": " << path << " (" << FormatDateTime(time)

@@ -1,0 +1,94 @@
+// One automatic run of the main program as a whole process (start, search,
+// calculation by М-МВИ-268-13 of two analyses, protocols written into both
+// files, journal, exit) against merely reading its two chromatogram files.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/chromfile.h"
+#include "tools/chromsim/chromdesc.h"
+
+extern char** environ;
+
+namespace {
+
+namespace cs = vestra::chromsim;
+
+// A program folder and an instrument folder with the two analyses, restored
+// to their state before the run whenever asked.
+class RunFolder {
+ public:
+  RunFolder() {
+    char pattern[] = "/tmp/vestra-bench-XXXXXX";
+    root_ = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    std::filesystem::create_directories(root_ + "/home");
+    for (int k = 1; k <= 2; ++k) {
+      std::string text, error;
+      cs::ReadWholeFile(std::string(VESTRA_SOURCE_DIR) + "/demo/sequence/analysis-" + std::to_string(k) + ".txt",
+                        text);
+      cs::ChromDescription d;
+      cs::ParseChromDescription(text, d, error);
+      images_.push_back(cs::BuildChromImage(d).bytes);
+      paths_.push_back(root_ + "/analysis-" + std::to_string(k) + ".chr");
+    }
+    Restore();
+  }
+  ~RunFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  void Restore() {
+    for (std::size_t i = 0; i < paths_.size(); ++i)
+      cs::WriteWholeFile(paths_[i], images_[i].data(), images_[i].size());
+  }
+  const std::string& Home() const { return root_; }
+  const std::vector<std::string>& Paths() const { return paths_; }
+
+ private:
+  std::string root_;
+  std::vector<std::vector<uint8_t>> images_;
+  std::vector<std::string> paths_;
+};
+
+void BM_AutomaticRunProcess(benchmark::State& state) {
+  RunFolder folder;
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  std::vector<std::string> args{program, "/N=0", "/F=" + folder.Paths()[1]};
+  std::vector<std::string> env{"VESTRA_HOME=" + folder.Home() + "/home"};
+  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  for (auto& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  for (auto _ : state) {
+    state.PauseTiming();
+    folder.Restore();
+    state.ResumeTiming();
+    pid_t pid = 0;
+    int status = -1;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0)
+      ::waitpid(pid, &status, 0);
+    if (status != 0) state.SkipWithError("the main program failed");
+  }
+}
+BENCHMARK(BM_AutomaticRunProcess)->Unit(benchmark::kMillisecond);
+
+void BM_ReadTwoChromatograms(benchmark::State& state) {
+  RunFolder folder;
+  for (auto _ : state) {
+    for (const std::string& path : folder.Paths()) {
+      bool ok = vestra::ReadChromFile(path);
+      benchmark::DoNotOptimize(ok);
+      vestra::FreeChromFile();
+    }
+  }
+}
+BENCHMARK(BM_ReadTwoChromatograms)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

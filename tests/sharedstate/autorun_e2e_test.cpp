@@ -1,0 +1,379 @@
+// The main program's automatic run end to end: chromsim plays the data
+// system (block, instrument folder, program start after each analysis) and
+// the real CorvanixVestra runs without a display, at a fixed time (faketime).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "engine/chromfile.h"
+#include "engine/globals.h"
+#include "engine/unrtf_reader.h"
+#include "shell/core/journal.h"
+#include "support/sharedblock.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+extern char** environ;
+
+namespace vestra {
+namespace {
+
+// The fixed moment of every run: 13 December 2026, 12:30 (the clock stands).
+constexpr char kFakeTime[] = "2026-12-13 12:30:00";
+constexpr char kJournalDay[] = "13-12-2026.g_log";
+
+struct Chrom {
+  std::string time = "13.12.2026 12:00:00";
+  int model = 3;
+  int grad = 0;
+  int version = 14;
+  double ethane = 3.1;
+  std::string parallel1{};
+  int calculated = 0;
+};
+
+std::string Num(double v) {
+  std::ostringstream s;
+  s.precision(6);
+  s << v;
+  std::string t = s.str();
+  for (char& c : t)
+    if (c == '.') c = ',';
+  return t;
+}
+
+// A natural-gas chromatogram that М-МВИ-268-13 computes.
+std::string Describe(const Chrom& c) {
+  const std::pair<const char*, double> comps[] = {
+      {"Метан", 96.2 - c.ethane}, {"Этан", c.ethane}, {"Пропан", 1.5}, {"н-Бутан", 0.5},
+      {"2-Метилпропан", 0.6},    {"Азот", 1.0},      {"Диоксид углерода", 0.6}};
+  std::string t = "bVersion=" + std::to_string(c.version) + "\nszSignature=Corvanix V 1.0\nbModel=" +
+                  std::to_string(c.model) + "\ndtAnalysis=" + c.time +
+                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ природный\nszPlace=ГРС\nszOperator=Иванова\n"
+                  "bGrad=" + std::to_string(c.grad) + "\nbCalculated=" + std::to_string(c.calculated) + "\n";
+  if (!c.parallel1.empty()) t += "szParallel1=" + c.parallel1 + "\n";
+  t += "[components]\n";
+  for (const auto& [name, conc] : comps) t += std::string(name) + "; " + Num(conc) + "; 1000; 100; 0\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=9\niMainBlock=0\nszMixFile=mix.grd\n";
+  for (const auto& [name, conc] : comps) {
+    t += "[calibration]\nszName=" + std::string(name) + "\ndCoef[0]=" + Num(conc / 1000) + "; 0\n";
+    for (int j = 0; j < 3; ++j) t += "point=1000; 100; " + Num(conc) + "; 0; p" + std::to_string(j) + "\n";
+  }
+  return t + "[signal]\nchannels=1\npoints=100\n";
+}
+
+struct Played {
+  int exitCode = -1;
+  std::string output;
+};
+
+class AutoRunEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveSharedBlock();
+    std::filesystem::create_directories(Folder());
+  }
+  void TearDown() override { RemoveSharedBlock(); }
+
+  std::string Folder() const { return root_.File("Прибор 1"); }
+  std::string Home() const { return root_.File("home"); }
+  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+
+  std::string WriteDescription(const std::string& name, const Chrom& c) {
+    const std::string path = root_.File(name + ".txt");
+    std::ofstream(path) << Describe(c);
+    return path;
+  }
+  // A chromatogram already in the folder before the sequence starts.
+  std::string Existing(const std::string& name, const Chrom& c) {
+    std::string error;
+    EXPECT_TRUE(chromsim::MakeChromFile(WriteDescription(name, c), Path(name), error)) << error;
+    return Path(name);
+  }
+  // One analysis of the sequence: its description, name, and optionally the
+  // data system's last-analysis time.
+  void Analysis(const std::string& name, const Chrom& c, const std::string& last = "") {
+    lines_ += "analysis=" + WriteDescription(name, c) + " " + name + " " + c.time +
+              (last.empty() ? "" : " " + last) + "\n";
+  }
+
+  Played Play(int method, const std::string& keys = "/R", bool block = true) {
+    const std::string seq = root_.File("sequence.txt");
+    std::ofstream(seq) << "program=" << VESTRA_BINARY_DIR << "/bin/CorvanixVestra\nhome=" << Home()
+                       << "\nfolder=" << Folder() << "\nmethod=" << method << "\ninstrument=0\nkeys=" << keys
+                       << "\nblock=" << (block ? 1 : 0) << "\n"
+                       << lines_;
+    const std::string out = root_.File("output.txt");
+    std::string chromsim = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
+    std::vector<std::string> args{"faketime", "-f", kFakeTime, chromsim, "play", seq};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    Played p;
+    if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::vector<unsigned char> bytes = ReadBytes(out);
+    p.output.assign(bytes.begin(), bytes.end());
+    lines_.clear();
+    return p;
+  }
+
+  // The block's lines of run k (1-based) in the player's output.
+  static std::string RunSection(const Played& p, int k) {
+    const std::string head = "=== Анализ " + std::to_string(k) + ":";
+    auto start = p.output.find(head);
+    if (start == std::string::npos) return {};
+    auto end = p.output.find("=== ", start + head.size());
+    return p.output.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  }
+
+  std::vector<TChromEvent> Journal() const {
+    std::vector<TChromEvent> events;
+    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + kJournalDay, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      TChromEvent e;
+      GetDecodedEvent(line, e);
+      e.Text = Cp1251ToUtf8(e.Text);
+      events.push_back(e);
+    }
+    return events;
+  }
+
+  static std::string Protocol(const std::string& path) {
+    if (!ReadChromFile(path)) return {};
+    const std::vector<uint8_t>& p = ChromFile.Protocol();
+    std::string rtf(p.begin(), p.end());
+    FreeChromFile();
+    return rtf;
+  }
+
+  TempFolder root_;
+  std::string lines_;
+};
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The visible text of an RTF document as an independent reader sees it.
+std::string RtfText(const std::string& rtf, int* exitCode = nullptr) {
+  unrtf_test::Result r = unrtf_test::Read(rtf);
+  if (exitCode != nullptr) *exitCode = r.exit_code;
+  std::string text;
+  for (const std::string& line : r.lines) text += line + "\n";
+  return text;
+}
+
+TEST_F(AutoRunEndToEnd, TwoAnalysesByMethodThree) {
+  Analysis("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Analysis("a2.chr", {.time = "13.12.2026 12:00:00", .ethane = 3.12});
+  Played p = Play(3);
+  ASSERT_EQ(p.exitCode, 0) << p.output;
+  const std::string first = RunSection(p, 1), second = RunSection(p, 2);
+  EXPECT_TRUE(Has(first, "код завершения программы 0")) << first;
+  EXPECT_TRUE(Has(first, "iRunState[0]=0")) << first;
+  EXPECT_TRUE(Has(first, "szRunMessage[0]= Для расчета нет требуемого количества файлов хроматограмм"));
+  EXPECT_TRUE(Has(second, "iRunState[0]=2")) << second;
+  EXPECT_TRUE(Has(second, "bRunDone[0]=1"));
+  EXPECT_FALSE(Has(second, "bRunBusy[0]=1")) << "busy cleared at the end";
+  EXPECT_TRUE(Has(second, "szRunChrom[0][0]=" + Path("a2.chr")));
+  EXPECT_TRUE(Has(second, "szRunChrom[0][1]=" + Path("a1.chr")));
+  EXPECT_TRUE(Has(second, "szRunResult[0][0]=" + Path("a2.chr")));
+  EXPECT_TRUE(Has(second, "szRunResult[0][1]=" + Path("a1.chr")));
+  EXPECT_FALSE(Has(second, "bNameChanged[0][0]=1"));
+  EXPECT_TRUE(Has(second, "szCalcChrom[0]=" + Path("a2.chr")));
+  EXPECT_TRUE(Has(second, "bCalcChromSet[0]=1"));
+  EXPECT_FALSE(Has(second, "iCalcFlags[0]=1\n")) << "no negative-verdict bit";
+
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].Kind, ek_AUTORESULT);
+  EXPECT_EQ(journal[0].Text,
+            "Расчет после анализа. Расчет по М-МВИ-268-13, файл: a1.chr. Для расчета нет требуемого количества "
+            "файлов хроматограмм");
+  EXPECT_EQ(journal[1].Text,
+            "Расчет после анализа. Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. Результат проверки "
+            "приемлемости - положительный.");
+  EXPECT_DOUBLE_EQ(journal[1].EventTime, 0.5208333);
+  EXPECT_EQ(journal[1].Busy, 1);
+
+  for (const char* name : {"a1.chr", "a2.chr"}) {
+    const std::string rtf = Protocol(Path(name));
+    ASSERT_FALSE(rtf.empty()) << name;
+    int exitCode = -1;
+    const std::string text = RtfText(rtf, &exitCode);
+    EXPECT_EQ(exitCode, 0) << name;
+    EXPECT_TRUE(Has(text, "CorvanixVestra 1.2.10.0")) << name << text;
+    EXPECT_TRUE(Has(text, "по М-МВИ-268-13, ГОСТ 31369-2008")) << name;
+    EXPECT_TRUE(Has(text, "1 a2.chr 13.12.2026 12:00:00")) << name << " lists both chromatograms";
+    EXPECT_TRUE(Has(text, "2 a1.chr 13.12.2026 11:20:00")) << name;
+    EXPECT_TRUE(Has(text, "Метан")) << name;
+  }
+  ASSERT_TRUE(ReadChromFile(Path("a1.chr")));
+  const uint8_t calculated = ChromFile.Header().bCalculated;
+  const std::string parallel = FieldText(ChromFile.Header().szParallel1);
+  FreeChromFile();
+  EXPECT_EQ(calculated, 1);
+  EXPECT_EQ(Cp1251ToUtf8(parallel), Path("a2.chr"));
+}
+
+TEST_F(AutoRunEndToEnd, RelatedSearchTakesOnlyTheAnalysisAfterTheCalibration) {
+  Existing("a100.chr", {.time = "13.12.2026 10:20:00"});
+  Existing("a30.chr", {.time = "13.12.2026 11:30:00"});
+  Existing("g60.chr", {.time = "13.12.2026 11:00:00", .grad = 1});
+  Analysis("run.chr", {.time = "13.12.2026 12:00:00"});
+  Played p = Play(3, "");
+  const std::string run = RunSection(p, 1);
+  EXPECT_TRUE(Has(run, "iRunState[0]=2")) << run;
+  EXPECT_TRUE(Has(run, "szRunChrom[0][1]=" + Path("a30.chr"))) << run;
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Text,
+            "Выполнен расчет по М-МВИ-268-13, файлы: run.chr, a30.chr. Результат проверки приемлемости - "
+            "положительный.")
+      << "no prefix without /R";
+}
+
+TEST_F(AutoRunEndToEnd, LastAnalysisNarrowsTheWindowWithinThreeDays) {
+  struct Case { const char* last; int state; } cases[] = {
+      {"13.12.2026 11:20:00", 0},  // 40 minutes: the analysis 45 minutes before is out
+      {"10.12.2026 11:20:00", 2},  // three days before: the window stays 120 minutes
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::remove_all(Home());
+    std::filesystem::create_directories(Folder());
+    Existing("a45.chr", {.time = "13.12.2026 11:15:00"});
+    Analysis("run.chr", {.time = "13.12.2026 12:00:00"}, c.last);
+    Played p = Play(3);
+    EXPECT_TRUE(Has(RunSection(p, 1), "iRunState[0]=" + std::to_string(c.state))) << c.last << p.output;
+  }
+}
+
+TEST_F(AutoRunEndToEnd, SingleAnalysisOfModelThirteen) {
+  Analysis("single.chr", {.time = "13.12.2026 12:00:00", .model = 13});
+  Played p = Play(3);
+  const std::string run = RunSection(p, 1);
+  EXPECT_TRUE(Has(run, "iRunState[0]=2") || Has(run, "iRunState[0]=1")) << run;
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Text, "Расчет после анализа. Выполнен расчет по М-МВИ-268-13, файлы: single.chr")
+      << "no verdict in single-analysis mode";
+}
+
+TEST_F(AutoRunEndToEnd, CalibrationChromatogramOfMethodSixIsNotComputed) {
+  Analysis("grad.chr", {.time = "13.12.2026 12:00:00", .grad = 1});
+  Played p = Play(6);
+  const std::string run = RunSection(p, 1);
+  EXPECT_TRUE(Has(run, "iRunState[0]=5")) << run;
+  EXPECT_TRUE(Has(run, "bRunDone[0]=1"));
+  EXPECT_TRUE(Has(run, "bRunBusy[0]=1")) << "the busy flag is left as the data system set it";
+  EXPECT_TRUE(Journal().empty());
+  EXPECT_TRUE(Protocol(Path("grad.chr")).find("CorvanixVestra") == std::string::npos);
+}
+
+TEST_F(AutoRunEndToEnd, CalibrationWithTooFewChromatograms) {
+  Analysis("grad.chr", {.time = "13.12.2026 12:00:00", .grad = 1});
+  Played p = Play(3);
+  EXPECT_TRUE(Has(RunSection(p, 1), "iRunState[0]=0")) << p.output;
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Text,
+            "Расчет после анализа. Контроль градуировки, файл: grad.chr. Для расчета нет требуемого количества "
+            "файлов хроматограмм");
+}
+
+TEST_F(AutoRunEndToEnd, UnreadableChromatogram) {
+  Analysis("bad.chr", {.time = "13.12.2026 12:00:00", .version = 15});
+  const std::vector<unsigned char> before = [&] {
+    Played p = Play(3);
+    EXPECT_TRUE(Has(RunSection(p, 1), "iRunState[0]=3")) << p.output;
+    EXPECT_TRUE(Has(RunSection(p, 1), "szRunMessage[0]=Ошибка чтения файла хроматограммы bad.chr"));
+    EXPECT_TRUE(Has(RunSection(p, 1), "szRunResult[0][0]=" + Path("bad.chr3")));
+    return ReadBytes(Path("bad.chr"));
+  }();
+  std::string error;
+  chromsim::ChromDescription d;
+  std::vector<unsigned char> expected;
+  {
+    std::string text;
+    ASSERT_TRUE(chromsim::ReadWholeFile(root_.File("bad.chr.txt"), text));
+    ASSERT_TRUE(chromsim::ParseChromDescription(text, d, error));
+    chromsim::ChromImage image = chromsim::BuildChromImage(d);
+    expected.assign(image.bytes.begin(), image.bytes.end());
+  }
+  EXPECT_EQ(before, expected) << "no protocol written into an unreadable file";
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Kind, ek_READERROR);
+  EXPECT_EQ(journal[0].Text, "Расчет после анализа. Ошибка чтения файла хроматограммы bad.chr");
+}
+
+TEST_F(AutoRunEndToEnd, TooFewChromatogramsWithoutBlock) {
+  Analysis("alone.chr", {.time = "13.12.2026 12:00:00"});
+  Played p = Play(3, "/R", false);
+  EXPECT_EQ(p.exitCode, 0);
+  EXPECT_FALSE(SharedBlockExists());
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Text,
+            "Расчет после анализа. Расчет по М-МВИ-268-13, файл: alone.chr. Для расчета нет требуемого "
+            "количества файлов хроматограмм");
+  const std::string text = RtfText(Protocol(Path("alone.chr")));
+  EXPECT_TRUE(Has(text, "Для расчета нет требуемого количества файлов хроматограмм")) << text;
+}
+
+TEST_F(AutoRunEndToEnd, Chr3InputGetsItsChrResultName) {
+  Existing("first.chr", {.time = "13.12.2026 11:30:00"});
+  Analysis("second.chr3", {.time = "13.12.2026 12:00:00", .ethane = 3.12});
+  Played p = Play(3);
+  const std::string run = RunSection(p, 1);
+  EXPECT_TRUE(Has(run, "iRunState[0]=2")) << run;
+  EXPECT_TRUE(Has(run, "szRunChrom[0][0]=" + Path("second.chr3")));
+  EXPECT_TRUE(Has(run, "szRunResult[0][0]=" + Path("second.chr")));
+  EXPECT_TRUE(Has(run, "bNameChanged[0][0]=1"));
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_TRUE(Has(journal[0].Text, "файлы: second.chr, first.chr.")) << journal[0].Text;
+}
+
+TEST_F(AutoRunEndToEnd, StoredParallelMissingLeadsToTheFolderSearch) {
+  const std::string partner = Existing("partner.chr", {.time = "13.12.2026 11:40:00"});
+  Analysis("again.chr", {.time = "13.12.2026 12:00:00", .parallel1 = Path("gone.chr"), .calculated = 1});
+  Played p = Play(3);
+  EXPECT_TRUE(Has(RunSection(p, 1), "szRunChrom[0][1]=" + partner)) << p.output;
+}
+
+TEST_F(AutoRunEndToEnd, WithoutAutomaticKeyTheProgramRefusesToOpenAWindow) {
+  std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  std::vector<std::string> args{program, "/N=0"};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace vestra
