@@ -40,6 +40,7 @@ struct Chrom {
   double ethane = 3.1;
   std::string parallel1{};
   int calculated = 0;
+  std::string unknownComp{};  // a component the reference data do not know
 };
 
 std::string Num(double v) {
@@ -64,6 +65,7 @@ std::string Describe(const Chrom& c) {
   if (!c.parallel1.empty()) t += "szParallel1=" + c.parallel1 + "\n";
   t += "[components]\n";
   for (const auto& [name, conc] : comps) t += std::string(name) + "; " + Num(conc) + "; 1000; 100; 0\n";
+  if (!c.unknownComp.empty()) t += c.unknownComp + "; 0,1; 1000; 100; 0\n";
   t += "[result]\nbCalcGroup=2\nbGasType=9\niMainBlock=0\nszMixFile=mix.grd\n";
   for (const auto& [name, conc] : comps) {
     t += "[calibration]\nszName=" + std::string(name) + "\ndCoef[0]=" + Num(conc / 1000) + "; 0\n";
@@ -359,6 +361,29 @@ TEST_F(AutoRunEndToEnd, StoredParallelMissingLeadsToTheFolderSearch) {
   Analysis("again.chr", {.time = "13.12.2026 12:00:00", .parallel1 = Path("gone.chr"), .calculated = 1});
   Played p = Play(3);
   EXPECT_TRUE(Has(RunSection(p, 1), "szRunChrom[0][1]=" + partner)) << p.output;
+}
+
+TEST_F(AutoRunEndToEnd, FailedCalculationWritesTheErrorProtocolIntoBoth) {
+  Existing("first.chr", {.time = "13.12.2026 11:30:00", .unknownComp = "Неизвестный"});
+  Analysis("second.chr", {.time = "13.12.2026 12:00:00", .unknownComp = "Неизвестный"});
+  Played p = Play(3);
+  const std::string run = RunSection(p, 1);
+  const std::string error = "Отсутствуют в справочных данных компоненты : Неизвестный";
+  EXPECT_TRUE(Has(run, "iRunState[0]=4")) << run;
+  EXPECT_TRUE(Has(run, "szRunMessage[0]=" + error)) << run;
+  EXPECT_TRUE(Has(run, "iCalcFlags[0]=64")) << run;
+  EXPECT_TRUE(Has(run, "szRunResult[0][0]=" + Path("second.chr3")));
+  EXPECT_TRUE(Has(run, "szRunResult[0][1]=" + Path("first.chr3")));
+  EXPECT_TRUE(Has(run, "bNameChanged[0][1]=1"));
+  EXPECT_FALSE(Has(run, "szCalcChrom[0]=")) << "no verdict, no calculated chromatogram";
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_TRUE(Has(journal[0].Text, "файлы: second.chr, first.chr. " + error)) << journal[0].Text;
+  for (const char* name : {"first.chr", "second.chr"}) {
+    const std::string text = RtfText(Protocol(Path(name)));
+    EXPECT_TRUE(Has(text, "Неизвестный")) << name << text;
+    EXPECT_TRUE(Has(text, "1 second.chr 13.12.2026 12:00:00")) << name << text;
+  }
 }
 
 TEST_F(AutoRunEndToEnd, WithoutAutomaticKeyTheProgramRefusesToOpenAWindow) {
