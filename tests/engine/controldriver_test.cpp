@@ -1,0 +1,707 @@
+// The control-procedure drivers on chromsim-made chromatograms through the
+// fake shell: every operation and method that the main window offers, from
+// the files to the list texts, flags and report stream; the refused
+// combinations; and the automatic calibration control with its protocol,
+// result flags and parallel names written into the three chromatograms,
+// the set filter, the error bits and a protocol write that fails.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "calclib/core/libframe.h"
+#include "calclib/core/standin.h"
+#include "common/controlreport.h"
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "common/mixfile.h"
+#include "common/reportlimits.h"
+#include "common/sysstate.h"
+#include "engine/chromfile.h"
+#include "engine/comprows.h"
+#include "engine/controldriver.h"
+#include "engine/globals.h"
+#include "engine/protocol.h"
+#include "engine/rtfdoc.h"
+#include "engine/shellglobals.h"
+#include "engine/shellport.h"
+#include "support/fakeshellport.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace {
+
+namespace cs = vestra::chromsim;
+using vestra::ChromList;
+using vestra::Cp1251ToUtf8;
+using vestra::FieldText;
+using vestra::LibOperation;
+using vestra::ResultList;
+using vestra::W;
+
+struct Comp {
+  const char* name;
+  const char* conc;
+};
+// The gas of every chromatogram and of the gas-mixture file.
+const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
+constexpr int kGasLines = 5;
+
+int GasTypeOf(int method) {
+  switch (method) {
+    case 3: case 4: case 5: return 9;
+    case 7: return 11;
+    case 9: return 13;
+    default: return 8;
+  }
+}
+
+struct ChromSpec {
+  int method = 0;
+  int minute = 0;                // analysis at 13.12.2026 09:<minute>:00
+  std::string parallel1, parallel2;
+  std::string mixFile;
+  int signalPoints = 0;
+};
+
+std::string Describe(const ChromSpec& s) {
+  char when[32];
+  std::snprintf(when, sizeof when, "13.12.2026 09:%02d:00", s.minute);
+  std::string t = std::string("bModel=3\ndtAnalysis=") + when +
+                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n";
+  if (!s.parallel1.empty()) t += "szParallel1=" + s.parallel1 + "\n";
+  if (!s.parallel2.empty()) t += "szParallel2=" + s.parallel2 + "\n";
+  t += "[components]\n";
+  for (const Comp& c : kGas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(GasTypeOf(s.method)) + "\nszMixFile=" + s.mixFile + "\n";
+  if (s.method >= 3 && s.method <= 5) t += "iMainBlock=0\n";
+  for (const Comp& c : kGas) {
+    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
+    for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
+  }
+  if (s.signalPoints > 0) t += "[signal]\nchannels=1\npoints=" + std::to_string(s.signalPoints) + "\n";
+  return t;
+}
+
+void WriteChrom(const std::string& path, const ChromSpec& spec) {
+  cs::ChromDescription d;
+  std::string error;
+  ASSERT_TRUE(cs::ParseChromDescription(Describe(spec), d, error)) << error;
+  const cs::ChromImage image = cs::BuildChromImage(d);
+  ASSERT_TRUE(cs::WriteWholeFile(path, image.bytes.data(), image.bytes.size()));
+}
+
+void WriteMixture(const std::string& path) {
+  MIX_FILE_HEADER h{};
+  h.bVersion = 10;
+  vestra::SetFieldText(h.szSignature, "Corvanix V");
+  h.iRecOffset = sizeof h;
+  h.iRecSize = sizeof(MIX_FILE_RECORD);
+  vestra::SetFieldText(h.szMixName, W("ПГС-1"));
+  h.iMixCount = kGasLines;
+  h.bUnit = 15;
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  for (const Comp& c : kGas) {
+    MIX_FILE_RECORD r{};
+    vestra::SetFieldText(r.szName, W(c.name));
+    r.dConc = std::stod(c.conc);
+    r.dError = 0.1;
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  ASSERT_TRUE(cs::WriteWholeFile(path, bytes.data(), bytes.size()));
+}
+
+std::vector<std::string> Fields(const std::string& item) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (std::size_t p; (p = item.find("; ", start)) != std::string::npos; start = p + 2)
+    out.push_back(item.substr(start, p - start));
+  out.push_back(item.substr(start));
+  return out;
+}
+
+// The operations of the main window's tabs.
+enum class Op { Grad, Accuracy, Correct, FirstGrad, StabGrad };
+
+struct OpInfo {
+  const char* name;
+  std::function<int32_t()> run;
+  ChromList chroms;
+  ResultList list;
+  vestra::MemoryStream* report;
+  LibOperation lib;
+};
+
+OpInfo InfoOf(Op op) {
+  switch (op) {
+    case Op::Grad:
+      return {"Grad", vestra::RunControlGrad, ChromList::Grad, ResultList::Grad, &vestra::GradReportStream,
+              LibOperation::Grad};
+    case Op::Accuracy:
+      return {"Accuracy", vestra::RunControlAccuracy, ChromList::Accuracy, ResultList::Accuracy,
+              &vestra::AccuracyReportStream, LibOperation::Accuracy};
+    case Op::Correct:
+      return {"Correct", vestra::RunControlCorrect, ChromList::Control, ResultList::Control,
+              &vestra::ControlReportStream, LibOperation::Correct};
+    case Op::FirstGrad:
+      return {"FirstGrad", vestra::RunControlFirstGrad, ChromList::Control, ResultList::Control,
+              &vestra::FirstGradReportStream, LibOperation::FirstGrad};
+    case Op::StabGrad:
+      break;
+  }
+  return {"StabGrad", vestra::RunControlStabGrad, ChromList::StabGrad, ResultList::StabGrad,
+          &vestra::StabGradReportStream, LibOperation::StabGrad};
+}
+
+// What the main window's selection rules let an operation start with.
+int SelectedFor(Op op, int method) {
+  switch (op) {
+    case Op::Grad: return (method == 0 || method == 1 || method == 6) ? 1 : 3;
+    case Op::Accuracy: return (method == 5 || method == 9) ? 1 : 2;
+    case Op::Correct: return 2;
+    case Op::FirstGrad: return 10;
+    case Op::StabGrad: break;
+  }
+  return 1;
+}
+
+// Fields of a list line (the name counts as field 0).
+std::size_t ListFields(Op op, int method) {
+  switch (op) {
+    case Op::Grad: return (method == 0 || method == 1 || method == 6 || method == 7) ? 5 : 7;
+    case Op::Correct: return method == 8 ? 9 : 5;
+    case Op::FirstGrad: return 9;
+    default: return 5;
+  }
+}
+
+// The methods whose export of the operation is a stand-in of this
+// installation: always framed, always negative.
+bool StandIn(Op op, int method) {
+  switch (op) {
+    case Op::Grad: return method == 5 || method == 6 || method == 7;
+    case Op::Accuracy: return method == 1 || method == 5 || method == 6 || method == 7;
+    case Op::Correct: return method == 1 || method == 6;
+    case Op::FirstGrad: return method == 5;
+    case Op::StabGrad: break;
+  }
+  return false;
+}
+
+class ControlDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::memset(&chrom_, 0, sizeof chrom_);
+    mix_ = tmp_.File("mix.grd");
+    WriteMixture(mix_);
+    for (char* folder : {chrom_.FolderGrad, chrom_.FolderAccuracy, chrom_.FolderControl, chrom_.FolderStabGrad})
+      vestra::SetFieldText(folder, 260, tmp_.Folder());
+    for (char* file : {chrom_.ControlFile, chrom_.Control2File, chrom_.Mix1File, chrom_.Mix2File,
+                       chrom_.StabMixFile, chrom_.MixFile})
+      vestra::SetFieldText(file, 260, mix_);
+    chrom_.MixFileOn = 1;
+    chrom_.LabQuality = 10.0;
+    vestra::SetFieldText(chrom_.MemoGrad, W("Комментарий градуировки"));
+    vestra::SetFieldText(chrom_.MemoAccuracy, W("Комментарий качества"));
+    vestra::SetFieldText(chrom_.MemoControl, W("Комментарий приемлемости"));
+    vestra::SetFieldText(chrom_.MemoStabGrad, W("Комментарий стабильности"));
+    vestra::CurrentChromState = &chrom_;
+    vestra::AutomaticRun = 0;
+    vestra::AutomaticRunCalc = 0;
+    vestra::SingleAnalysisMode = 0;
+    vestra::GradErrorBits = 0;
+    vestra::LastErrorText.clear();
+    vestra::RunChromWritten = {};
+    vestra::SetClockForTests([] { return 46369.5; });
+  }
+  void TearDown() override {
+    vestra::SetClockForTests({});
+    vestra::CurrentChromState = nullptr;
+    vestra::AutomaticRun = 0;
+    vestra::AutomaticRunCalc = 0;
+    vestra::RunChromNames = {};
+    vestra::RunResultNames = {};
+    vestra::ResetEngineGlobals();
+  }
+
+  void SetMethod(int method) {
+    vestra::CurrentMethod = static_cast<uint8_t>(method);
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+  }
+
+  // Writes `n` chromatograms and selects them on the operation's tab.
+  std::vector<std::string> Select(Op op, int method, int n) {
+    std::vector<std::string> names, paths;
+    int32_t* sel = nullptr;
+    int32_t count = n;
+    switch (op) {
+      case Op::Grad: sel = selGrad_; break;
+      case Op::Accuracy: sel = selAccuracy_; break;
+      case Op::Correct: case Op::FirstGrad: sel = selControl_; break;
+      case Op::StabGrad: sel = selStab_; break;
+    }
+    for (int i = 0; i < n; ++i) {
+      names.push_back("c" + std::to_string(i) + ".chr");
+      paths.push_back(tmp_.File(names.back()));
+      ChromSpec spec;
+      spec.method = method;
+      spec.minute = 10 + i;
+      spec.mixFile = mix_;
+      WriteChrom(paths.back(), spec);
+      if (i < kSavedSelections) sel[i] = i;
+    }
+    std::memcpy(chrom_.SelGrad, selGrad_, sizeof selGrad_);
+    std::memcpy(chrom_.SelAccuracy, selAccuracy_, sizeof selAccuracy_);
+    std::memcpy(chrom_.SelControl, selControl_, sizeof selControl_);
+    std::memcpy(chrom_.SelStabGrad, selStab_, sizeof selStab_);
+    switch (op) {
+      case Op::Grad: chrom_.SelCountGrad = count; break;
+      case Op::Accuracy: chrom_.SelCountAccuracy = count; break;
+      case Op::Correct: case Op::FirstGrad: chrom_.SelCountControl = count; break;
+      case Op::StabGrad: chrom_.SelCountStabGrad = count; break;
+    }
+    shell_.SetChromFiles(InfoOf(op).chroms, names);
+    return paths;
+  }
+
+  // Writes the three chromatograms of an automatic calibration control.
+  void Automatic(int method, std::vector<ChromSpec> specs, bool calc) {
+    vestra::AutomaticRun = 1;
+    vestra::AutomaticRunCalc = calc ? 1 : 0;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+      const std::string path = tmp_.File("run" + std::to_string(i) + ".chr");
+      specs[i].method = method;
+      specs[i].minute = static_cast<int>(i);
+      specs[i].mixFile = mix_;
+      WriteChrom(path, specs[i]);
+      vestra::RunChromNames[i] = vestra::RunResultNames[i] = path;
+    }
+  }
+
+  std::vector<std::string> List(ResultList list) {
+    std::vector<std::string> out;
+    for (const std::string& s : shell_.lists[list]) out.push_back(Cp1251ToUtf8(s));
+    return out;
+  }
+
+  vestra::TempFolder tmp_;
+  vestra::FakeShellPort shell_;
+  SYSSTATE_CHROM chrom_;
+  std::string mix_;
+  int32_t selGrad_[kSavedSelections] = {};
+  int32_t selAccuracy_[kSavedSelections] = {};
+  int32_t selControl_[kSavedSelections] = {};
+  int32_t selStab_[kSavedSelections] = {};
+};
+
+double AnalysisTime(const std::string& path) {
+  if (!vestra::ReadChromFile(path)) return -1;
+  const double t = vestra::ChromFile.Header().dtAnalysis;
+  vestra::FreeChromFile();
+  return t;
+}
+
+// What every report header carries of the driver: version, operator,
+// comment, the chromatograms it has room for.
+template <typename Header>
+void ExpectCommonHeader(const Header& h, const std::string& memo, const std::vector<std::string>& paths) {
+  EXPECT_EQ(FieldText(h.szVersionProgram), "1.2.10.0");
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(h.szNameMan)), "Иванов");
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(h.szComment)), memo);
+  constexpr std::size_t room = std::extent_v<decltype(Header::szNameFileChrom)>;
+  for (std::size_t i = 0; i < room; ++i) {
+    const std::string expected = i < paths.size() ? paths[i] : std::string();
+    EXPECT_EQ(FieldText(h.szNameFileChrom[i]), expected) << "chromatogram " << i;
+    const double when = h.dtDateTimeChrom[i];
+    EXPECT_EQ(when, expected.empty() ? 0.0 : AnalysisTime(expected)) << "chromatogram " << i;
+  }
+}
+
+// Checks the report stream of an operation that ran; returns its line count.
+int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const std::string& mix) {
+  const std::string mixName = mix.substr(mix.rfind('/') + 1);
+  const bool standIn = StandIn(op, method);
+  const std::string notAvailable = vestra::NotAvailableSentence(InfoOf(op).lib, static_cast<TMethodType>(method));
+  switch (op) {
+    case Op::Grad: {
+      vestra::GradResult r;
+      EXPECT_TRUE(vestra::ReadGradResult(vestra::GradReportStream, r));
+      ExpectCommonHeader(r.header, "Комментарий градуировки", paths);
+      const bool loaded = method == 2 || (method >= 3 && method <= 5) || method == 9;
+      EXPECT_EQ(FieldText(r.header.szNameFileGrad), loaded ? mixName : "");
+      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
+      if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
+      return static_cast<int>(r.lines.size());
+    }
+    case Op::Accuracy: {
+      vestra::AccuracyResult r;
+      EXPECT_TRUE(vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r));
+      ExpectCommonHeader(r.header, "Комментарий качества", paths);
+      EXPECT_EQ(FieldText(r.header.szNameFileGrad), mixName);
+      const bool sample = method != 7 && method != 9;
+      EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szChromComment)), sample ? "Проба: Газ с куста" : "");
+      EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szPlace)), sample ? "Место отбора: Куст 5" : "");
+      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
+      if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
+      return static_cast<int>(r.lines.size());
+    }
+    case Op::Correct: {
+      vestra::ControlCorrectResult r;
+      EXPECT_TRUE(vestra::ReadControlResult(vestra::ControlReportStream, r));
+      ExpectCommonHeader(r.header, "Комментарий приемлемости", paths);
+      EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szChromComment)), method == 9 ? "Проба: Газ с куста" : "");
+      EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szPlace)), method == 9 ? "Место отбора: Куст 5" : "");
+      EXPECT_EQ(vestra::ControlReportStream.Size(),
+                sizeof(INFORM_REPORT_CONTROL) + vestra::ControlLineSize(static_cast<uint8_t>(method)) *
+                                                    (r.lines.size() + r.lines76.size()));
+      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
+      if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
+      return static_cast<int>(r.lines.size() + r.lines76.size());
+    }
+    case Op::FirstGrad: {
+      vestra::FirstGradResult r;
+      EXPECT_TRUE(vestra::ReadFirstGradResult(vestra::FirstGradReportStream, r));
+      ExpectCommonHeader(r.header, "Комментарий приемлемости", paths);
+      EXPECT_EQ(FieldText(r.header.szNameFileGrad1), mixName);
+      EXPECT_EQ(FieldText(r.header.szNameFileGrad2), mixName);
+      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
+      for (const auto& line : r.lines) EXPECT_NE(line.szNameComp[0], 0) << "every line has a name";
+      return static_cast<int>(r.lines.size());
+    }
+    case Op::StabGrad: break;
+  }
+  vestra::StabGradResult r;
+  EXPECT_TRUE(vestra::ReadStabGradResult(vestra::StabGradReportStream, r));
+  EXPECT_EQ(FieldText(r.header.szVersionProgram), "1.2.10.0");
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szComment)), "Комментарий стабильности");
+  EXPECT_EQ(FieldText(r.header.szNameFileChrom), paths.at(0));
+  const double when = r.header.dtDateTimeChrom;
+  EXPECT_EQ(when, AnalysisTime(paths.at(0)));
+  EXPECT_EQ(FieldText(r.header.szNameFileGrad), mixName);
+  for (const auto& line : r.lines) EXPECT_NE(line.szNameComp[0], 0) << "every line has a name";
+  return static_cast<int>(r.lines.size());
+}
+
+// Every operation and method that the main window offers, from the selected
+// files to the list, its flags and the report stream. A combination whose
+// library export this build does not carry yet is refused with its sentence
+// and leaves the report stream as it was; a stand-in always runs, with its
+// negative verdict and its "not available" message.
+TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
+  struct Case {
+    Op op;
+    std::vector<int> methods;
+  } cases[] = {
+      {Op::Grad, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {Op::Accuracy, {0, 1, 3, 4, 5, 6, 7, 8, 9}},
+      {Op::Correct, {0, 1, 2, 6, 8, 9}},
+      {Op::FirstGrad, {3, 4, 5}},
+      {Op::StabGrad, {0, 2, 3, 5, 8, 9}},
+  };
+  for (const Case& c : cases) {
+    for (int method : c.methods) {
+      const OpInfo info = InfoOf(c.op);
+      SCOPED_TRACE(std::string(info.name) + " method " + std::to_string(method));
+      SetMethod(method);
+      vestra::SingleAnalysisMode = (c.op == Op::Accuracy && method == 5) ? 1 : 0;
+      shell_.lists.clear();
+      shell_.messages.clear();
+      vestra::LastErrorText.clear();
+      const std::vector<std::string> paths = Select(c.op, method, SelectedFor(c.op, method));
+      info.report->Clear();
+      const int32_t result = info.run();
+      if (result == vestra::kControlFailed) {
+        ASSERT_FALSE(StandIn(c.op, method)) << Cp1251ToUtf8(vestra::LastErrorText);
+        const TMethodType lib = c.op == Op::StabGrad ? TMethodType::mt_15152 : static_cast<TMethodType>(method);
+        EXPECT_EQ(vestra::LastErrorText, vestra::NotAvailableSentence(info.lib, lib));
+        ASSERT_EQ(shell_.messages.size(), 1u);
+        EXPECT_EQ(Cp1251ToUtf8(shell_.messages[0].caption), "Ошибка");
+        EXPECT_EQ(info.report->Size(), 0u);
+        continue;
+      }
+      EXPECT_EQ(result, vestra::kControlDone) << "a window run of a stand-in or any other control is 1";
+      EXPECT_TRUE(shell_.messages.empty());
+      const int lines = ExpectReport(c.op, method, paths, mix_);
+      EXPECT_EQ(lines, kGasLines);
+      const std::vector<std::string> list = List(info.list);
+      ASSERT_EQ(list.size(), static_cast<std::size_t>(lines));
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::vector<std::string> fields = Fields(list[i]);
+        EXPECT_EQ(fields.size(), ListFields(c.op, method)) << list[i];
+        EXPECT_EQ(fields[0], std::string(" ") + kGas[i].name);
+        if (!StandIn(c.op, method)) continue;
+        for (std::size_t f = 1; f < fields.size(); ++f) EXPECT_EQ(fields[f], " -") << list[i];
+      }
+    }
+  }
+}
+
+// The drivers copy the line flags into the rows of their lists and clear the
+// rows they own before a run; stand-ins flag nothing.
+TEST_F(ControlDriverTest, FlagRowsClearedBeforeARun) {
+  struct Case {
+    Op op;
+    int method;
+    int firstRow, lastRow;
+  } cases[] = {
+      {Op::Grad, 7, vestra::bFlagGradRelSKO, vestra::bFlagGradMolRange},
+      {Op::Accuracy, 6, vestra::bFlagAccuracyConc, vestra::bFlagAccuracyDivergence},
+      {Op::Correct, 6, vestra::bFlagControlConc1, vestra::bFlagControlDivergence76},
+      {Op::FirstGrad, 5, vestra::bFlagFirstGradRelSKO1, vestra::bFlagFirstGradMolRange2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(InfoOf(c.op).name);
+    SetMethod(c.method);
+    Select(c.op, c.method, SelectedFor(c.op, c.method));
+    for (int row = 0; row < vestra::kResultFlagRows; ++row) vestra::SetResultFlag(row, 3, 1);
+    ASSERT_EQ(InfoOf(c.op).run(), vestra::kControlDone);
+    for (int row = 0; row < vestra::kResultFlagRows; ++row) {
+      const bool owned = row >= c.firstRow && row <= c.lastRow;
+      EXPECT_EQ(vestra::ResultFlags[row][3], owned ? 0 : 1) << "row " << row;
+    }
+  }
+}
+
+// Combinations without an export are refused before anything is touched.
+TEST_F(ControlDriverTest, CombinationsWithoutAnExportAreRefused) {
+  struct Case {
+    Op op;
+    int method;
+  } cases[] = {
+      {Op::Correct, 3}, {Op::Correct, 4}, {Op::Correct, 5}, {Op::Correct, 7},
+      {Op::FirstGrad, 0}, {Op::FirstGrad, 2}, {Op::FirstGrad, 9}, {Op::Grad, 12},
+  };
+  for (const Case& c : cases) {
+    const OpInfo info = InfoOf(c.op);
+    SCOPED_TRACE(std::string(info.name) + " method " + std::to_string(c.method));
+    SetMethod(c.method);
+    shell_.messages.clear();
+    shell_.clears.clear();
+    vestra::SetResultFlag(vestra::bFlagControlConc1, 0, 1);
+    info.report->Clear();
+    const char previous[] = "previous result";
+    info.report->Write(previous, sizeof previous);
+    EXPECT_EQ(info.run(), vestra::kControlFailed);
+    EXPECT_EQ(vestra::LastErrorText, vestra::NotAvailableSentence(info.lib, static_cast<TMethodType>(c.method)));
+    ASSERT_EQ(shell_.messages.size(), 1u);
+    EXPECT_EQ(shell_.messages[0].text, vestra::LastErrorText);
+    EXPECT_EQ(shell_.clears[info.list], 0) << "the list keeps what it showed";
+    EXPECT_EQ(vestra::ResultFlags[vestra::bFlagControlConc1][0], 1);
+    EXPECT_EQ(info.report->Size(), sizeof previous) << "the report keeps the previous result";
+  }
+  EXPECT_EQ(Cp1251ToUtf8(vestra::NotAvailableSentence(LibOperation::Correct, TMethodType::mt_14306)),
+            "Контроль приемлемости измерений по МИ ФР.1.31.2013.14306 недоступен в данной установке");
+}
+
+// A saved selection larger than the header's room names only the first
+// chromatograms; the rest are still part of the operation.
+TEST_F(ControlDriverTest, MoreSelectedThanTheHeaderHolds) {
+  SetMethod(7);
+  std::vector<std::string> paths = Select(Op::Grad, 7, 5);
+  ASSERT_EQ(vestra::RunControlGrad(), vestra::kControlDone);
+  paths.resize(3);
+  ExpectReport(Op::Grad, 7, paths, mix_);
+  paths = Select(Op::Accuracy, 7, 4);
+  ASSERT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone);
+  paths.resize(2);
+  ExpectReport(Op::Accuracy, 7, paths, mix_);
+}
+
+// A refused preparation: result 0 with the preparation's reason, the list
+// empty, the report stream keeping the previous result.
+TEST_F(ControlDriverTest, RefusedPreparationKeepsThePreviousReport) {
+  SetMethod(6);
+  Select(Op::Accuracy, 6, 2);
+  ASSERT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone);
+  const std::size_t before = vestra::AccuracyReportStream.Size();
+  vestra::SetFieldText(chrom_.ControlFile, tmp_.File("missing.grd"));
+  EXPECT_EQ(vestra::RunControlAccuracy(), vestra::kControlFailed);
+  EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "Не найден файл поверочной газовой смеси " + tmp_.File("missing.grd"));
+  EXPECT_TRUE(shell_.lists[ResultList::Accuracy].empty());
+  EXPECT_EQ(vestra::AccuracyReportStream.Size(), before);
+  EXPECT_EQ(vestra::DataAllDll, nullptr) << "the work record is released";
+}
+
+// ---- the automatic calibration control ---------------------------------------
+
+struct Written {
+  bool calculated = false, negative = false;
+  std::string parallel1, parallel2;  // file names without folder
+  std::string protocol;
+};
+
+Written ReadBack(const std::string& path) {
+  Written w;
+  EXPECT_TRUE(vestra::ReadChromFile(path));
+  if (!vestra::ChromFile.IsOpen()) return w;
+  const INFORM_CHROM& h = vestra::ChromFile.Header();
+  w.calculated = h.bCalculated == 1;
+  w.negative = h.bResultNegative == 1;
+  w.parallel1 = vestra::FileNameOfPath(FieldText(h.szParallel1));
+  w.parallel2 = vestra::FileNameOfPath(FieldText(h.szParallel2));
+  const auto& p = vestra::ChromFile.Protocol();
+  w.protocol.assign(p.begin(), p.end());
+  EXPECT_EQ(static_cast<std::size_t>(int32_t{h.iProtocolSize}), w.protocol.size());
+  vestra::FreeChromFile();
+  return w;
+}
+
+// The protocol that the report stream's result renders.
+std::string ExpectedGradProtocol() {
+  vestra::GradResult r;
+  EXPECT_TRUE(vestra::ReadGradResult(vestra::GradReportStream, r));
+  vestra::RtfDocument doc;
+  const std::size_t shown = std::min(r.lines.size(), static_cast<std::size_t>(vestra::kReportMaxLines));
+  vestra::FillRTFGrad(doc, r.header, std::span<const INFORM_REPORT_GRAD_ONECOMP>(r.lines).first(shown));
+  return doc.ToRtf(kChromMaxProtocol);
+}
+
+TEST_F(ControlDriverTest, AutomaticRunWritesTheSetsProtocol) {
+  struct Case {
+    int method;
+    bool calc;           // "/R"
+    std::string firstParallel;
+    int32_t bits;        // GradErrorBits after the run
+  } cases[] = {
+      {7, true, "", 0},
+      {7, false, "", 0},           // no parallel names yet: the set gets them
+      {7, true, "old.chr", 0},     // "/R" names the set whatever the file held
+      {5, true, "", vestra::kGradBitNoData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("method " + std::to_string(c.method) + (c.calc ? " /R" : "") + " parallel '" + c.firstParallel + "'");
+    SetMethod(c.method);
+    vestra::GradErrorBits = 0;
+    vestra::RunChromWritten = {};
+    ChromSpec first;
+    first.parallel1 = c.firstParallel;
+    Automatic(c.method, {first, {}, {}}, c.calc);
+    EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlDone) << "a stand-in's verdict is negative";
+    EXPECT_EQ(vestra::GradErrorBits, c.bits);
+    EXPECT_TRUE(shell_.lists[ResultList::Grad].empty()) << "no list in an automatic run";
+    const std::string expected = ExpectedGradProtocol();
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(vestra::ProtocolStream.Memory()),
+                          vestra::ProtocolStream.Size()),
+              expected);
+    const char* others[3][2] = {{"run1.chr", "run2.chr"}, {"run0.chr", "run2.chr"}, {"run0.chr", "run1.chr"}};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE("chromatogram " + std::to_string(i));
+      EXPECT_EQ(vestra::RunChromWritten[static_cast<std::size_t>(i)], 1);
+      const Written w = ReadBack(vestra::RunChromNames[static_cast<std::size_t>(i)]);
+      EXPECT_TRUE(w.calculated);
+      EXPECT_TRUE(w.negative);
+      EXPECT_EQ(w.parallel1, others[i][0]);
+      EXPECT_EQ(w.parallel2, others[i][1]);
+      EXPECT_EQ(w.protocol, expected);
+    }
+    vestra::GradResult r;
+    ASSERT_TRUE(vestra::ReadGradResult(vestra::GradReportStream, r));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(FieldText(r.header.szNameFileChrom[i]), vestra::RunResultNames[static_cast<std::size_t>(i)]);
+  }
+}
+
+// Without "/R" and with the first chromatogram already naming its set, a
+// chromatogram is written only when one of its parallel names is the first
+// chromatogram (also written with ".chr3"); parallel names stay as they are.
+TEST_F(ControlDriverTest, AutomaticRunLeavesAnotherSetsChromatogram) {
+  SetMethod(7);
+  ChromSpec first, mine, other;
+  first.parallel1 = "run1.chr";
+  first.parallel2 = "run2.chr";
+  mine.parallel1 = "D:\\Chrom\\x.chr";
+  mine.parallel2 = "D:\\Chrom\\run0.chr3";
+  other.parallel1 = "D:\\Chrom\\y.chr";
+  other.parallel2 = "D:\\Chrom\\run0x.chr";
+  Automatic(7, {first, mine, other}, false);
+  const auto untouched = vestra::ReadBytes(vestra::RunChromNames[2]);
+  EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlDone);
+  EXPECT_EQ(vestra::RunChromWritten, (std::array<uint8_t, 3>{1, 1, 0}));
+  const Written w0 = ReadBack(vestra::RunChromNames[0]);
+  EXPECT_EQ(w0.parallel1, "run1.chr");
+  EXPECT_TRUE(w0.calculated);
+  const Written w1 = ReadBack(vestra::RunChromNames[1]);
+  EXPECT_TRUE(w1.calculated);
+  EXPECT_EQ(w1.parallel2, "run0.chr3") << "the stored names are not rewritten";
+  EXPECT_FALSE(w1.protocol.empty());
+  EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[2]), untouched);
+}
+
+// Methods 0, 1 and 6 write no protocol; the verdict is still returned.
+TEST_F(ControlDriverTest, AutomaticRunOfAMethodWithoutWriteBack) {
+  SetMethod(6);
+  Automatic(6, {{}, {}, {}}, true);
+  const auto before = vestra::ReadBytes(vestra::RunChromNames[0]);
+  EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlDone);
+  EXPECT_EQ(vestra::RunChromWritten, (std::array<uint8_t, 3>{0, 0, 0}));
+  EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[0]), before);
+  EXPECT_GT(vestra::GradReportStream.Size(), sizeof(INFORM_REPORT_GRAD));
+}
+
+// A write that fails after a good read: result 0, bit 0x2, the message with
+// the file name; the chromatogram written before keeps its protocol and the
+// one after is not written. Run in a child process, whose file-size limit
+// and signal disposition die with it.
+TEST_F(ControlDriverTest, FailedProtocolWriteReturnsZero) {
+  SetMethod(7);
+  ChromSpec large;
+  large.signalPoints = 20000;
+  Automatic(7, {{}, large, {}}, true);
+  const auto sizeLarge = vestra::ReadBytes(vestra::RunChromNames[1]).size();
+  const auto third = vestra::ReadBytes(vestra::RunChromNames[2]);
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(pipefd[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{sizeLarge + 16, sizeLarge + 16};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    const int32_t result = vestra::RunControlGrad();
+    const std::string report = std::to_string(result) + "|" + std::to_string(vestra::GradErrorBits) + "|" +
+                               std::to_string(vestra::RunChromWritten[2]) + "|" + vestra::LastErrorText;
+    if (write(pipefd[1], report.data(), report.size()) < 0) _exit(2);
+    close(pipefd[1]);
+    _exit(0);
+  }
+  close(pipefd[1]);
+  std::string report;
+  char buf[512];
+  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
+  close(pipefd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t bar = report.find('|', start);
+    ASSERT_NE(bar, std::string::npos) << report;
+    parts.push_back(report.substr(start, bar - start));
+    start = bar + 1;
+  }
+  EXPECT_EQ(parts[0], "0");
+  EXPECT_EQ(std::stoi(parts[1]), vestra::kGradBitWriteFailed);
+  EXPECT_EQ(parts[2], "0") << "no chromatogram after the failed one is written";
+  EXPECT_EQ(Cp1251ToUtf8(report.substr(start)), "Ошибка записи расчета в хроматограмму run1.chr");
+  const Written w0 = ReadBack(vestra::RunChromNames[0]);
+  EXPECT_TRUE(w0.calculated);
+  EXPECT_FALSE(w0.protocol.empty());
+  EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[2]), third);
+}
+
+}  // namespace
