@@ -54,16 +54,16 @@ const SYSSTATE_CHROM& Settings() {
 // sentence and computes nothing. An export is switched on by writing its
 // name in place of nullptr.
 constexpr Routine kGradExports[kMethodCount] = {
-    nullptr,                   // 0 CalcControlGrad30DLL
-    nullptr,                   // 1 CalcControlGrad36DLL
-    nullptr,                   // 2 CalcControlGrad59DLL
-    nullptr,                   // 3 CalcControlGrad268DLL, with the oxygen variant
-    nullptr,                   // 4 CalcControlGrad269DLL
+    CalcControlGrad30DLL,      // 0
+    CalcControlGrad36DLL,      // 1
+    CalcControlGrad59DLL,      // 2
+    CalcControlGrad268DLL,     // 3, with the oxygen variant
+    CalcControlGrad269DLL,     // 4
     CalcControlGrad268_16DLL,  // 5
     CalcControlGrad63DLL,      // 6
     CalcControlGrad29306DLL,   // 7
-    nullptr,                   // 8 CalcControlGrad76DLL
-    nullptr,                   // 9 CalcControlGrad15152DLL
+    CalcControlGrad76DLL,      // 8
+    CalcControlGrad15152DLL,   // 9
 };
 
 constexpr Routine kAccuracyExports[kMethodCount] = {
@@ -94,14 +94,14 @@ constexpr Routine kCorrectExports[kMethodCount] = {
 
 constexpr Routine kFirstGradExports[kMethodCount] = {
     nullptr, nullptr, nullptr,
-    nullptr,                        // 3 CalcControlFirstGrad268DLL, with the oxygen variant
-    nullptr,                        // 4 CalcControlFirstGrad269DLL
+    CalcControlFirstGrad268DLL,     // 3, with the oxygen variant
+    CalcControlFirstGrad269DLL,     // 4
     CalcControlFirstGrad268_16DLL,  // 5
     nullptr, nullptr, nullptr, nullptr,
 };
 
 // Stability control runs the МИ ФР.1.31.2013.15152 procedure for every method.
-constexpr Routine kStabGradExport = nullptr;  // CalcControlStabGrad15152DLL
+constexpr Routine kStabGradExport = CalcControlStabGrad15152DLL;
 
 Routine ExportOf(const Routine (&table)[kMethodCount]) {
   return CurrentMethod < kMethodCount ? table[CurrentMethod] : nullptr;

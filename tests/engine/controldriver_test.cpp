@@ -329,6 +329,35 @@ void ExpectCommonHeader(const Header& h, const std::string& memo, const std::vec
   }
 }
 
+// Flags set in the list rows over a test (so that the flag checks are not
+// vacuous).
+int g_flagsSeen = 0;
+
+void ExpectFlag(int row, int line, uint8_t value) {
+  EXPECT_EQ(vestra::ResultFlags[row][line], value) << "row " << row << " line " << line;
+  if (value) ++g_flagsSeen;
+}
+
+// The calibration-control verdict and error bits as the report's slots give
+// them: 1 when the verdict text is negative or the range slot is filled, else
+// 2; natural-gas methods OR in a bit per filled slot.
+void ExpectGradVerdictAndBits(int method, int32_t result) {
+  vestra::GradResult r;
+  ASSERT_TRUE(vestra::ReadGradResult(vestra::GradReportStream, r));
+  const auto filled = [&](int slot) { return r.header.szMessage[slot][0] != 0; };
+  const bool negative = Cp1251ToUtf8(FieldText(r.header.szResult)).find("не удовлетворяет") != std::string::npos;
+  EXPECT_EQ(result, negative || filled(1) ? vestra::kControlDone : vestra::kControlPositive);
+  int32_t bits = 0;
+  if (method >= 3 && method <= 5) {
+    if (filled(0)) bits |= 0x40;
+    if (filled(1)) bits |= 0x400;
+    if (filled(2) || filled(3)) bits |= 0x80;
+    if (filled(4)) bits |= 0x200;
+    if (filled(5)) bits |= 0x1000;
+  }
+  EXPECT_EQ(vestra::GradErrorBits, bits);
+}
+
 // Checks the report stream of an operation that ran; returns its line count.
 int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const std::string& mix) {
   const std::string mixName = mix.substr(mix.rfind('/') + 1);
@@ -343,6 +372,12 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       EXPECT_EQ(FieldText(r.header.szNameFileGrad), loaded ? mixName : "");
       if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
       if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
+      for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        const int l = static_cast<int>(i);
+        ExpectFlag(vestra::bFlagGradRelSKO, l, r.lines[i].bFlag_SelectRelSKO);
+        ExpectFlag(vestra::bFlagGradRangeArea, l, r.lines[i].bFlag_SelectRangeArea);
+        ExpectFlag(vestra::bFlagGradMolRange, l, r.lines[i].bFlag_GradMolRange);
+      }
       return static_cast<int>(r.lines.size());
     }
     case Op::Accuracy: {
@@ -355,6 +390,12 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szPlace)), sample ? "Место отбора: Куст 5" : "");
       if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
       if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
+      for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        const int l = static_cast<int>(i);
+        ExpectFlag(vestra::bFlagAccuracyConc, l, r.lines[i].bFlag_NormConc);
+        ExpectFlag(vestra::bFlagAccuracyControlConc, l, r.lines[i].bFlag_NormControlConc);
+        ExpectFlag(vestra::bFlagAccuracyDivergence, l, r.lines[i].bFlag_NormDivergence);
+      }
       return static_cast<int>(r.lines.size());
     }
     case Op::Correct: {
@@ -368,6 +409,20 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
                                                     (r.lines.size() + r.lines76.size()));
       if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
       if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
+      for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        const int l = static_cast<int>(i);
+        ExpectFlag(vestra::bFlagControlConc1, l, r.lines[i].bFlag_NormConc1);
+        ExpectFlag(vestra::bFlagControlConc2, l, r.lines[i].bFlag_NormConc2);
+        ExpectFlag(vestra::bFlagControlDivergence, l, r.lines[i].bFlag_NormDivergence);
+        ExpectFlag(vestra::bFlagControlDivergence76, l, 0);
+      }
+      for (std::size_t i = 0; i < r.lines76.size(); ++i) {
+        const int l = static_cast<int>(i);
+        ExpectFlag(vestra::bFlagControlConc1, l, r.lines76[i].bFlag_NormConc1);
+        ExpectFlag(vestra::bFlagControlConc2, l, r.lines76[i].bFlag_NormConc2);
+        ExpectFlag(vestra::bFlagControlDivergence, l, r.lines76[i].bFlag_NormDivergence);
+        ExpectFlag(vestra::bFlagControlDivergence76, l, r.lines76[i].bFlag_ControlNormDivergence);
+      }
       return static_cast<int>(r.lines.size() + r.lines76.size());
     }
     case Op::FirstGrad: {
@@ -378,6 +433,13 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       EXPECT_EQ(FieldText(r.header.szNameFileGrad2), mixName);
       if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
       for (const auto& line : r.lines) EXPECT_NE(line.szNameComp[0], 0) << "every line has a name";
+      for (std::size_t i = 0; i < r.lines.size(); ++i) {
+        const int l = static_cast<int>(i);
+        ExpectFlag(vestra::bFlagFirstGradRelSKO1, l, r.lines[i].bFlag_SelectRelSKO1);
+        ExpectFlag(vestra::bFlagFirstGradRelSKO2, l, r.lines[i].bFlag_SelectRelSKO2);
+        ExpectFlag(vestra::bFlagFirstGradMolRange1, l, r.lines[i].bFlag_GradMolRange1);
+        ExpectFlag(vestra::bFlagFirstGradMolRange2, l, r.lines[i].bFlag_GradMolRange2);
+      }
       return static_cast<int>(r.lines.size());
     }
     case Op::StabGrad: break;
@@ -391,6 +453,8 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
   EXPECT_EQ(when, AnalysisTime(paths.at(0)));
   EXPECT_EQ(FieldText(r.header.szNameFileGrad), mixName);
   for (const auto& line : r.lines) EXPECT_NE(line.szNameComp[0], 0) << "every line has a name";
+  for (std::size_t i = 0; i < r.lines.size(); ++i)
+    ExpectFlag(vestra::bFlagStabGradRange, static_cast<int>(i), r.lines[i].bFlag_RelRange);
   return static_cast<int>(r.lines.size());
 }
 
@@ -421,6 +485,7 @@ TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
       vestra::LastErrorText.clear();
       const std::vector<std::string> paths = Select(c.op, method, SelectedFor(c.op, method));
       info.report->Clear();
+      vestra::GradErrorBits = 0;
       const int32_t result = info.run();
       if (result == vestra::kControlFailed) {
         ASSERT_FALSE(StandIn(c.op, method)) << Cp1251ToUtf8(vestra::LastErrorText);
@@ -431,7 +496,11 @@ TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
         EXPECT_EQ(info.report->Size(), 0u);
         continue;
       }
-      EXPECT_EQ(result, vestra::kControlDone) << "a window run of a stand-in or any other control is 1";
+      if (c.op == Op::Grad) {
+        ExpectGradVerdictAndBits(method, result);
+      } else {
+        EXPECT_EQ(result, vestra::kControlDone);
+      }
       EXPECT_TRUE(shell_.messages.empty());
       const int lines = ExpectReport(c.op, method, paths, mix_);
       EXPECT_EQ(lines, kGasLines);
@@ -446,6 +515,7 @@ TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
       }
     }
   }
+  EXPECT_GT(g_flagsSeen, 0) << "some library flagged a line";
 }
 
 // The drivers copy the line flags into the rows of their lists and clear the
@@ -574,11 +644,17 @@ TEST_F(ControlDriverTest, AutomaticRunWritesTheSetsProtocol) {
     bool calc;           // "/R"
     std::string firstParallel;
     int32_t bits;        // GradErrorBits after the run
+    int32_t verdict;
   } cases[] = {
-      {7, true, "", 0},
-      {7, false, "", 0},           // no parallel names yet: the set gets them
-      {7, true, "old.chr", 0},     // "/R" names the set whatever the file held
-      {5, true, "", vestra::kGradBitNoData},
+      {7, true, "", 0, vestra::kControlDone},  // stand-in: its negative protocol
+      {7, false, "", 0, vestra::kControlDone},        // no parallel names yet: the set gets them
+      {7, true, "old.chr", 0, vestra::kControlDone},  // "/R" names the set whatever the file held
+      {5, true, "", vestra::kGradBitNoData, vestra::kControlDone},
+      {2, true, "", 0, vestra::kControlPositive},
+      // Nitrogen outside the reference gas's calibration range, reference-gas
+      // errors above their limit, three points where ten are required.
+      {3, true, "", vestra::kGradBitRange | vestra::kGradBitReference | vestra::kGradBitCalibration,
+       vestra::kControlDone},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("method " + std::to_string(c.method) + (c.calc ? " /R" : "") + " parallel '" + c.firstParallel + "'");
@@ -588,7 +664,7 @@ TEST_F(ControlDriverTest, AutomaticRunWritesTheSetsProtocol) {
     ChromSpec first;
     first.parallel1 = c.firstParallel;
     Automatic(c.method, {first, {}, {}}, c.calc);
-    EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlDone) << "a stand-in's verdict is negative";
+    EXPECT_EQ(vestra::RunControlGrad(), c.verdict);
     EXPECT_EQ(vestra::GradErrorBits, c.bits);
     EXPECT_TRUE(shell_.lists[ResultList::Grad].empty()) << "no list in an automatic run";
     const std::string expected = ExpectedGradProtocol();
@@ -602,7 +678,7 @@ TEST_F(ControlDriverTest, AutomaticRunWritesTheSetsProtocol) {
       EXPECT_EQ(vestra::RunChromWritten[static_cast<std::size_t>(i)], 1);
       const Written w = ReadBack(vestra::RunChromNames[static_cast<std::size_t>(i)]);
       EXPECT_TRUE(w.calculated);
-      EXPECT_TRUE(w.negative);
+      EXPECT_EQ(w.negative, c.verdict == vestra::kControlDone);
       EXPECT_EQ(w.parallel1, others[i][0]);
       EXPECT_EQ(w.parallel2, others[i][1]);
       EXPECT_EQ(w.protocol, expected);
