@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -57,6 +58,7 @@ struct Comp {
 // The gas of every chromatogram and of the gas-mixture file.
 const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
 constexpr int kGasLines = 5;
+const Comp kEthylene = {"Этилен", "0,5"};
 
 int GasTypeOf(int method) {
   switch (method) {
@@ -73,6 +75,7 @@ struct ChromSpec {
   std::string parallel1, parallel2;
   std::string mixFile;
   int signalPoints = 0;
+  bool ethylene = false;  // a component without norms of the natural-gas methods
 };
 
 std::string Describe(const ChromSpec& s) {
@@ -83,10 +86,12 @@ std::string Describe(const ChromSpec& s) {
   if (!s.parallel1.empty()) t += "szParallel1=" + s.parallel1 + "\n";
   if (!s.parallel2.empty()) t += "szParallel2=" + s.parallel2 + "\n";
   t += "[components]\n";
-  for (const Comp& c : kGas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
+  std::vector<Comp> gas(std::begin(kGas), std::end(kGas));
+  if (s.ethylene) gas.push_back(kEthylene);
+  for (const Comp& c : gas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
   t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(GasTypeOf(s.method)) + "\nszMixFile=" + s.mixFile + "\n";
   if (s.method >= 3 && s.method <= 5) t += "iMainBlock=0\n";
-  for (const Comp& c : kGas) {
+  for (const Comp& c : gas) {
     t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
     for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
   }
@@ -102,20 +107,26 @@ void WriteChrom(const std::string& path, const ChromSpec& spec) {
   ASSERT_TRUE(cs::WriteWholeFile(path, image.bytes.data(), image.bytes.size()));
 }
 
-void WriteMixture(const std::string& path) {
+void WriteMixture(const std::string& path, bool ethylene = false) {
+  std::vector<Comp> gas(std::begin(kGas), std::end(kGas));
+  if (ethylene) gas.push_back(kEthylene);
   MIX_FILE_HEADER h{};
   h.bVersion = 10;
   vestra::SetFieldText(h.szSignature, "Corvanix V");
   h.iRecOffset = sizeof h;
   h.iRecSize = sizeof(MIX_FILE_RECORD);
   vestra::SetFieldText(h.szMixName, W("ПГС-1"));
-  h.iMixCount = kGasLines;
+  h.iMixCount = static_cast<int32_t>(gas.size());
   h.bUnit = 15;
   std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  for (const Comp& c : kGas) {
+  for (const Comp& c : gas) {
     MIX_FILE_RECORD r{};
     vestra::SetFieldText(r.szName, W(c.name));
-    r.dConc = std::stod(c.conc);
+    std::string conc = c.conc;
+    std::replace(conc.begin(), conc.end(), ',', '.');
+    double value = 0;
+    std::from_chars(conc.data(), conc.data() + conc.size(), value);
+    r.dConc = value;
     r.dError = 0.1;
     bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
   }
@@ -259,6 +270,7 @@ class ControlDriverTest : public ::testing::Test {
       spec.method = method;
       spec.minute = 10 + i;
       spec.mixFile = mix_;
+      spec.ethylene = ethylene_;
       WriteChrom(paths.back(), spec);
       if (i < kSavedSelections) sel[i] = i;
     }
@@ -300,6 +312,7 @@ class ControlDriverTest : public ::testing::Test {
   vestra::FakeShellPort shell_;
   SYSSTATE_CHROM chrom_;
   std::string mix_;
+  bool ethylene_ = false;
   int32_t selGrad_[kSavedSelections] = {};
   int32_t selAccuracy_[kSavedSelections] = {};
   int32_t selControl_[kSavedSelections] = {};
@@ -573,6 +586,31 @@ TEST_F(ControlDriverTest, CombinationsWithoutAnExportAreRefused) {
   }
   EXPECT_EQ(Cp1251ToUtf8(vestra::NotAvailableSentence(LibOperation::Correct, TMethodType::mt_14306)),
             "Контроль приемлемости измерений по МИ ФР.1.31.2013.14306 недоступен в данной установке");
+}
+
+// First calibration control leaves the line of a component without norms
+// nameless (and names it in its no-data message); the driver gives the line
+// the name of the first analysis record, in the list and in the report.
+TEST_F(ControlDriverTest, FirstGradLineWithoutANameTakesTheRecordsName) {
+  SetMethod(3);
+  const std::string mix = tmp_.File("ethylene.grd");
+  WriteMixture(mix, true);
+  vestra::SetFieldText(chrom_.Mix1File, mix);
+  vestra::SetFieldText(chrom_.Mix2File, mix);
+  ethylene_ = true;
+  Select(Op::FirstGrad, 3, 10);
+  ASSERT_EQ(vestra::RunControlFirstGrad(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+  vestra::FirstGradResult r;
+  ASSERT_TRUE(vestra::ReadFirstGradResult(vestra::FirstGradReportStream, r));
+  ASSERT_EQ(r.lines.size(), static_cast<std::size_t>(kGasLines + 1));
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(r.lines.back().szNameComp)), "Этилен");
+  bool named = false;
+  for (const auto& slot : r.header.szMessage)
+    named = named || Cp1251ToUtf8(FieldText(slot)).find("Этилен") != std::string::npos;
+  EXPECT_TRUE(named) << "the library found no norms for it";
+  const std::vector<std::string> list = List(ResultList::Control);
+  ASSERT_EQ(list.size(), r.lines.size());
+  EXPECT_EQ(Fields(list.back())[0], " Этилен");
 }
 
 // A saved selection larger than the header's room names only the first
