@@ -52,9 +52,13 @@ ResultShape ShapeOf(LibOperation op, TMethodType code) {
 // ---------------------------------------------------------------------------
 
 void MessageText::Add(std::string_view name) {
-  if (std::find(listed_.begin(), listed_.end(), name) != listed_.end()) return;
+  if (Lists(name)) return;
   listed_.emplace_back(name);
   AddRepeated(name);
+}
+
+bool MessageText::Lists(std::string_view name) const {
+  return std::find(listed_.begin(), listed_.end(), name) != listed_.end();
 }
 
 void MessageText::AddRepeated(std::string_view name) {

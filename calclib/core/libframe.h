@@ -69,6 +69,8 @@ class MessageText {
   void Fail() { failed_ = true; }
 
   bool Failed() const { return failed_; }
+  // True when this check already names the component.
+  bool Lists(std::string_view name) const;
   // The finished text: empty when the check never failed, else the sentence
   // with the names, cut to 299 characters.
   std::string Finish() const;

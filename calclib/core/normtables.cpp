@@ -194,6 +194,10 @@ const std::array<DeviationBandRow, 5> GasDeviationTable59 = {{
     {50, 100, -3, 3},
 }};
 
+const std::array<double, 17> ReproTable59 = {
+    0.8, 1.6, 1.8, 2.2, 1.5, 5.0, 4.0, 10.0, 4.0, 8.0, 15.0, 8.0, 3.0, 15.0, 14.0, 10.0, 12.0,
+};
+
 // ---------------------------------------------------------------------------
 // МИ 01.11.30 (Row30) and МИ 01.11.36 (Row36).
 
@@ -232,6 +236,7 @@ const std::array<RangeRow, 15> RangeTable36 = {{
 
 const BandTable UncertaintyBandTable30{0.01, 0.1, 1, 60, {30, 15, 8}};
 const BandTable SpreadBandTable30{0.01, 0.1, 1, 60, {27, 14, 8}};
+const BandTable AcceptSpreadBandTable30{0.01, 0.1, 1, 60, {33, 19, 14}};
 
 // ---------------------------------------------------------------------------
 // МИ 01.11.76 (Row36 as set for method 8).
@@ -255,6 +260,7 @@ const std::array<RangeRow, 14> RangeTable76 = {{
 
 const BandTable UncertaintyBandTable76{0.005, 0.1, 1, 95, {30, 14, 10}};
 const BandTable SpreadBandTable76{0.005, 0.1, 1, 95, {33, 15, 11}};
+const BandTable TruenessBandTable76{0.005, 0.1, 1, 95, {15, 6.5, 4.5}};
 
 // ---------------------------------------------------------------------------
 // МИ ФР.1.31.2013.15152 (Row36 as set for method 9).

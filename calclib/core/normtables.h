@@ -134,6 +134,8 @@ extern const std::array<double, 17> UncertaintyTable59;   // relative, %
 extern const std::array<double, 17> Spread2Table59;       // two analyses, %
 extern const std::array<double, 17> Spread3Table59;       // three analyses, %
 extern const std::array<DeviationBandRow, 5> GasDeviationTable59;
+// Relative reproducibility of two analyses, % (quality and acceptability control).
+extern const std::array<double, 17> ReproTable59;
 
 // ---------------------------------------------------------------------------
 // МИ 01.11.30 (by Row30) and МИ 01.11.36 (by Row36), with their bands.
@@ -143,6 +145,8 @@ extern const std::array<RangeRow, 15> RangeTable36;
 // Relative expanded uncertainty and permissible relative difference, %.
 extern const BandTable UncertaintyBandTable30;
 extern const BandTable SpreadBandTable30;
+// Permissible relative difference of two analyses in acceptability control, %.
+extern const BandTable AcceptSpreadBandTable30;
 
 // ---------------------------------------------------------------------------
 // МИ 01.11.76 (by Row36 as set for method 8), with its bands.
@@ -150,6 +154,8 @@ extern const BandTable SpreadBandTable30;
 extern const std::array<RangeRow, 14> RangeTable76;
 extern const BandTable UncertaintyBandTable76;
 extern const BandTable SpreadBandTable76;
+// Relative trueness norm of a measured against a certified value, % (quality control).
+extern const BandTable TruenessBandTable76;
 
 // ---------------------------------------------------------------------------
 // МИ ФР.1.31.2013.15152 (by Row36 as set for method 9).

@@ -1,7 +1,9 @@
 // Exports of libVestraCalc268.so: М-МВИ-268-13, built-in method code 3.
 #include "calclib/libs/libexport.h"
+#include "calclib/core/accuracy.h"
 #include "calclib/core/grad.h"
 
 VESTRA_LIBRARY_CODE(mt_268_13)
 VESTRA_EXPORT(CalcControlGrad268DLL, vestra::CalcControlGrad)
+VESTRA_EXPORT(CalcControlAccuracy268DLL, vestra::CalcControlAccuracy)
 VESTRA_EXPORT(CalcControlFirstGrad268DLL, vestra::CalcControlFirstGrad)

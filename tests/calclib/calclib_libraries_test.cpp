@@ -37,12 +37,18 @@ struct Family {
 
 // Every library and exactly the exports it has today.
 const std::vector<Family> kFamilies = {
-    {"libVestraCalc30.so", {"LoadLibraryData30DLL", "CalcControlGrad30DLL"}},
+    {"libVestraCalc30.so",
+     {"LoadLibraryData30DLL", "CalcControlGrad30DLL", "CalcControlAccuracy30DLL",
+      "CalcControlCorrect30DLL"}},
     {"libVestraCalc36.so",
      {"CalcControlAccuracy36DLL", "CalcControlCorrect36DLL", "CalcControlGrad36DLL"}},
-    {"libVestraCalc59.so", {"CalcControlCalc59DLL", "CalcControlGrad59DLL"}},
-    {"libVestraCalc268.so", {"CalcControlGrad268DLL", "CalcControlFirstGrad268DLL"}},
-    {"libVestraCalc269.so", {"CalcControlGrad269DLL", "CalcControlFirstGrad269DLL"}},
+    {"libVestraCalc59.so",
+     {"CalcControlCalc59DLL", "CalcControlGrad59DLL", "CalcControlAccuracy59DLL",
+      "CalcControlCorrect59DLL"}},
+    {"libVestraCalc268.so",
+     {"CalcControlGrad268DLL", "CalcControlAccuracy268DLL", "CalcControlFirstGrad268DLL"}},
+    {"libVestraCalc269.so",
+     {"CalcControlGrad269DLL", "CalcControlAccuracy269DLL", "CalcControlFirstGrad269DLL"}},
     {"libVestraCalc268_16.so",
      {"CalcControlGrad268_16DLL", "CalcControlAccuracy268_16DLL", "CalcControlFirstGrad268_16DLL"}},
     {"libVestraCalc63.so",
@@ -50,8 +56,11 @@ const std::vector<Family> kFamilies = {
       "CalcControlCorrect63DLL"}},
     {"libVestraCalc29306.so",
      {"CalcControlCalc29306DLL", "CalcControlGrad29306DLL", "CalcControlAccuracy29306DLL"}},
-    {"libVestraCalc76.so", {"CalcControlGrad76DLL"}},
-    {"libVestraCalc15152.so", {"CalcControlGrad15152DLL", "CalcControlStabGrad15152DLL"}},
+    {"libVestraCalc76.so",
+     {"CalcControlGrad76DLL", "CalcControlAccuracy76DLL", "CalcControlCorrect76DLL"}},
+    {"libVestraCalc15152.so",
+     {"CalcControlGrad15152DLL", "CalcControlAccuracy15152DLL", "CalcControlCorrect15152DLL",
+      "CalcControlStabGrad15152DLL"}},
 };
 
 // Names of the defined dynamic symbols of a shared object, as nm lists them.
