@@ -1,14 +1,14 @@
 #include "engine/calcdriver.h"
+#include "engine/controldriver.h"
 #include "shell/core/autorun.h"
 
 namespace vestra {
 
-// The calculation and calibration control drivers of the engine that this
-// build links; an operation whose driver is not part of the build (the
-// calibration control, for now) fails the run with a message that says so.
+// The calculation and calibration control drivers of the engine.
 AutoRunDrivers DefaultAutoRunDrivers() {
   AutoRunDrivers drivers;
   drivers.calc = &RunCalc;
+  drivers.grad = &RunControlGrad;
   return drivers;
 }
 

@@ -302,6 +302,27 @@ TEST_F(AutoRunEndToEnd, CalibrationWithTooFewChromatograms) {
             "файлов хроматограмм");
 }
 
+TEST_F(AutoRunEndToEnd, CalibrationControlOfThreeWithoutItsGasMixture) {
+  const std::string g1 = Existing("g1.chr", {.time = "13.12.2026 10:00:00", .grad = 1});
+  const std::string g2 = Existing("g2.chr", {.time = "13.12.2026 11:00:00", .grad = 1});
+  Existing("a.chr", {.time = "13.12.2026 09:30:00"});
+  Analysis("g3.chr", {.time = "13.12.2026 12:00:00", .grad = 1});
+  Played p = Play(3);
+  const std::string run = RunSection(p, 1);
+  EXPECT_TRUE(Has(run, "iRunState[0]=4")) << run;
+  EXPECT_TRUE(Has(run, "szRunChrom[0][1]=" + g2)) << run;
+  EXPECT_TRUE(Has(run, "szRunChrom[0][2]=" + g1)) << run;
+  EXPECT_TRUE(Has(run, "szRunMessage[0]=Ошибка чтения файла поверочной газовой смеси mix.grd")) << run;
+  EXPECT_TRUE(Has(run, "iGradFlags[0]=4")) << run;
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_EQ(journal[0].Text,
+            "Расчет после анализа. Выполнен контроль градуировки, файлы: g3.chr, g2.chr, g1.chr. Ошибка чтения "
+            "файла поверочной газовой смеси mix.grd");
+  for (const char* name : {"g1.chr", "g2.chr", "g3.chr"})
+    EXPECT_TRUE(Has(RtfText(Protocol(Path(name))), "3 g1.chr 13.12.2026 10:00:00")) << name;
+}
+
 TEST_F(AutoRunEndToEnd, UnreadableChromatogram) {
   Analysis("bad.chr", {.time = "13.12.2026 12:00:00", .version = 15});
   const std::vector<unsigned char> before = [&] {
