@@ -46,13 +46,11 @@ const SYSSTATE_CHROM& Settings() {
   return CurrentChromState != nullptr ? *CurrentChromState : none;
 }
 
-[[maybe_unused]] double LabQuality() { return Settings().LabQuality; }
+double LabQuality() { return Settings().LabQuality; }
 
 // The export that each driver calls, by method. nullptr: the operation has no
-// export for the method, or the method's library does not carry it in this
-// build; the driver then refuses the operation with the "not available"
-// sentence and computes nothing. An export is switched on by writing its
-// name in place of nullptr.
+// export for the method; the driver then refuses the operation with the "not
+// available" sentence and computes nothing.
 constexpr Routine kGradExports[kMethodCount] = {
     CalcControlGrad30DLL,      // 0
     CalcControlGrad36DLL,      // 1
@@ -67,29 +65,29 @@ constexpr Routine kGradExports[kMethodCount] = {
 };
 
 constexpr Routine kAccuracyExports[kMethodCount] = {
-    nullptr,                       // 0 CalcControlAccuracy30DLL
+    CalcControlAccuracy30DLL,      // 0
     CalcControlAccuracy36DLL,      // 1
-    nullptr,                       // 2 CalcControlAccuracy59DLL
-    nullptr,                       // 3 CalcControlAccuracy268DLL, with the oxygen variant
-    nullptr,                       // 4 CalcControlAccuracy269DLL
+    CalcControlAccuracy59DLL,      // 2
+    CalcControlAccuracy268DLL,     // 3, with the oxygen variant
+    CalcControlAccuracy269DLL,     // 4
     CalcControlAccuracy268_16DLL,  // 5
     CalcControlAccuracy63DLL,      // 6
     CalcControlAccuracy29306DLL,   // 7
-    nullptr,                       // 8 CalcControlAccuracy76DLL
-    nullptr,  // 9 [](TYPE_DATA_ALL_DLL* w) { CalcControlAccuracy15152DLL(w, LabQuality()); }
+    CalcControlAccuracy76DLL,      // 8
+    [](TYPE_DATA_ALL_DLL* w) { CalcControlAccuracy15152DLL(w, LabQuality()); },  // 9
 };
 
 constexpr Routine kCorrectExports[kMethodCount] = {
-    nullptr,                  // 0 CalcControlCorrect30DLL
+    CalcControlCorrect30DLL,  // 0
     CalcControlCorrect36DLL,  // 1
-    nullptr,                  // 2 CalcControlCorrect59DLL
+    CalcControlCorrect59DLL,  // 2
     nullptr,                  // 3 first calibration control instead
     nullptr,                  // 4 first calibration control instead
     nullptr,                  // 5 first calibration control instead
     CalcControlCorrect63DLL,  // 6
     nullptr,                  // 7 no acceptability control
-    nullptr,                  // 8 CalcControlCorrect76DLL
-    nullptr,                  // 9 CalcControlCorrect15152DLL
+    CalcControlCorrect76DLL,  // 8
+    CalcControlCorrect15152DLL,  // 9
 };
 
 constexpr Routine kFirstGradExports[kMethodCount] = {

@@ -472,10 +472,8 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
 }
 
 // Every operation and method that the main window offers, from the selected
-// files to the list, its flags and the report stream. A combination whose
-// library export this build does not carry yet is refused with its sentence
-// and leaves the report stream as it was; a stand-in always runs, with its
-// negative verdict and its "not available" message.
+// files to the list, its flags and the report stream; a stand-in runs with
+// its negative verdict and its "not available" message.
 TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
   struct Case {
     Op op;
@@ -500,15 +498,7 @@ TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
       info.report->Clear();
       vestra::GradErrorBits = 0;
       const int32_t result = info.run();
-      if (result == vestra::kControlFailed) {
-        ASSERT_FALSE(StandIn(c.op, method)) << Cp1251ToUtf8(vestra::LastErrorText);
-        const TMethodType lib = c.op == Op::StabGrad ? TMethodType::mt_15152 : static_cast<TMethodType>(method);
-        EXPECT_EQ(vestra::LastErrorText, vestra::NotAvailableSentence(info.lib, lib));
-        ASSERT_EQ(shell_.messages.size(), 1u);
-        EXPECT_EQ(Cp1251ToUtf8(shell_.messages[0].caption), "Ошибка");
-        EXPECT_EQ(info.report->Size(), 0u);
-        continue;
-      }
+      ASSERT_NE(result, vestra::kControlFailed) << Cp1251ToUtf8(vestra::LastErrorText);
       if (c.op == Op::Grad) {
         ExpectGradVerdictAndBits(method, result);
       } else {
@@ -611,6 +601,24 @@ TEST_F(ControlDriverTest, FirstGradLineWithoutANameTakesTheRecordsName) {
   const std::vector<std::string> list = List(ResultList::Control);
   ASSERT_EQ(list.size(), r.lines.size());
   EXPECT_EQ(Fields(list.back())[0], " Этилен");
+}
+
+// Quality control of МИ ФР.1.31.2013.15152 hands the instrument's quality
+// index to its export: another index gives other divergence norms.
+TEST_F(ControlDriverTest, QualityIndexReachesTheExport) {
+  SetMethod(9);
+  vestra::SingleAnalysisMode = 1;
+  Select(Op::Accuracy, 9, 1);
+  std::vector<std::string> norms[2];
+  for (int k = 0; k < 2; ++k) {
+    chrom_.LabQuality = k == 0 ? 10.0 : 20.0;
+    ASSERT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+    vestra::AccuracyResult r;
+    ASSERT_TRUE(vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r));
+    for (const auto& line : r.lines) norms[k].push_back(FieldText(line.szNormDivergence));
+  }
+  ASSERT_FALSE(norms[0].empty());
+  EXPECT_NE(norms[0], norms[1]);
 }
 
 // A saved selection larger than the header's room names only the first
