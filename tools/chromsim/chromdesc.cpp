@@ -442,23 +442,33 @@ bool WriteWholeFile(const std::string& path, const void* data, std::size_t size)
   return !f.fail();
 }
 
-bool MakeChromFile(const std::string& descPath, const std::string& outPath, std::string& error) {
+bool MakeFileFromDescription(const std::string& descPath, const std::string& outPath, std::string& error,
+                             const BuildFromDescription& build) {
   std::string text;
   if (!ReadWholeFile(descPath, text)) {
     error = "не удалось прочитать описание " + descPath;
     return false;
   }
-  ChromDescription d;
-  if (!ParseChromDescription(text, d, error)) {
+  std::vector<uint8_t> bytes;
+  if (!build(text, bytes, error)) {
     error = descPath + ": " + error;
     return false;
   }
-  ChromImage img = BuildChromImage(d);
-  if (!WriteWholeFile(outPath, img.bytes.data(), img.bytes.size())) {
+  if (!WriteWholeFile(outPath, bytes.data(), bytes.size())) {
     error = "не удалось записать файл " + outPath;
     return false;
   }
   return true;
+}
+
+bool MakeChromFile(const std::string& descPath, const std::string& outPath, std::string& error) {
+  return MakeFileFromDescription(descPath, outPath, error, [](std::string_view text, std::vector<uint8_t>& bytes,
+                                                              std::string& err) {
+    ChromDescription d;
+    if (!ParseChromDescription(text, d, err)) return false;
+    bytes = BuildChromImage(d).bytes;
+    return true;
+  });
 }
 
 }  // namespace vestra::chromsim

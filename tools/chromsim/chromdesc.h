@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -68,6 +69,12 @@ ChromImage BuildChromImage(const ChromDescription& desc);
 // Whole files, for the command line and for tests.
 bool ReadWholeFile(const std::string& path, std::string& out);
 bool WriteWholeFile(const std::string& path, const void* data, std::size_t size);
+
+// Reads the description in `descPath`, turns it into the bytes of a file with
+// `build` (false: `error` says why) and writes them to `outPath`.
+using BuildFromDescription = std::function<bool(std::string_view text, std::vector<uint8_t>& bytes, std::string& error)>;
+bool MakeFileFromDescription(const std::string& descPath, const std::string& outPath, std::string& error,
+                             const BuildFromDescription& build);
 
 // Reads the description in `descPath` and writes its chromatogram to `outPath`.
 bool MakeChromFile(const std::string& descPath, const std::string& outPath, std::string& error);

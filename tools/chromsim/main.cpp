@@ -7,6 +7,7 @@
 #include "tools/chromsim/chromblock.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/chromdump.h"
+#include "tools/chromsim/grdfile.h"
 #ifdef VESTRA_CHROMSIM_PLAYER
 #include "tools/chromsim/player/player.h"
 #endif
@@ -33,7 +34,7 @@ int RunDump(const Args& a) {
   return 0;
 }
 
-// Runs one of the shared-state block operations, reporting its failure.
+// Exit code of a command: 0, or 1 with its message on the error output.
 int Report(bool ok, const std::string& error) {
   if (!ok) std::cerr << error << '\n';
   return ok ? 0 : 1;
@@ -70,6 +71,15 @@ int RunJournal(const Args& a) {
   return Report(vestra::chromsim::PrintJournal(a[0], std::cout, error), error);
 }
 #endif
+int RunMakeGrd(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::MakeMixFile(a[0], a[1], error), error);
+}
+
+int RunDumpGrd(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::DumpMixFile(a[0], std::cout, error), error);
+}
 
 struct Command {
   const char* name;
@@ -91,6 +101,8 @@ const Command kCommands[] = {
      "сыграть хроматографическую систему: анализы, запуск основной программы, блок и журнал"},
     {"journal", "ФАЙЛ", 1, RunJournal, "показать строки файла журнала событий"},
 #endif
+    {"make-grd", "ОПИСАНИЕ ФАЙЛ", 2, RunMakeGrd, "записать файл газовой смеси (.grd) по текстовому описанию"},
+    {"dump-grd", "ФАЙЛ", 1, RunDumpGrd, "показать поля файла газовой смеси"},
 };
 
 int Usage() {
