@@ -603,6 +603,10 @@ bool PrepareDataAllDll(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   CorrectNitrogenForAir(record);
   AppendExtraComponents(record);
   if (!CheckMainComponent(record, kind)) return Fail();
+  // Every check words its message before it looks; a check that passes
+  // leaves that text behind. A prepared operation has no error to report
+  // (the automatic run stores this text in the data system's block).
+  LastErrorText.clear();
   return true;
 }
 

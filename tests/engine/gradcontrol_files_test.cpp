@@ -125,6 +125,21 @@ class GradControlFiles : public ::testing::Test {
 
 std::string Slot(const vestra::GradResult& r, int s) { return Cp1251ToUtf8(FieldText(r.header.szMessage[s])); }
 
+// A preparation that passes every check leaves no error text behind: the
+// automatic run stores that text in the data system's block as the run's
+// error message.
+TEST_F(GradControlFiles, PassedChecksLeaveNoErrorText) {
+  const std::vector<Comp> comps = {{"Метан", 91.5, 10}, {"Этан", 4, 10}, {"Азот", 4.5, 10}};
+  for (auto [method, kind] : {std::pair{0, TOperationKind::op_GRAD}, std::pair{3, TOperationKind::op_GRAD},
+                              std::pair{9, TOperationKind::op_STABGRAD}}) {
+    SCOPED_TRACE(method);
+    vestra::LastErrorText.clear();
+    Prepare(method, kind, comps, kind == TOperationKind::op_STABGRAD ? 1 : 3);
+    EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "");
+    vestra::FreeDataAllDll();
+  }
+}
+
 // МИ 01.11.30 judges the five calibration points of the first chromatogram:
 // with four points for ethane it names it in the count slot only.
 TEST_F(GradControlFiles, PointsOfTheFirstChromatogram) {
