@@ -126,6 +126,68 @@ VESTRA_FIELD_AT(INFORM_REPORT_CALC, dTempLab, 5660);
 VESTRA_FIELD_AT(INFORM_REPORT_CALC, dVolumeS, 5668);
 VESTRA_FIELD_AT(INFORM_REPORT_CALC, dPressLab, 5676);
 
+// Header of the library calculation of М-МВИ-268-13 and М-МВИ-269-13
+// (VestraCalc268, VestraCalc269): the fields of INFORM_REPORT_CALC in the
+// same order and widths without bFlag_RangeError, so every field up to
+// szCalcMessage keeps its offset and every later one lies one byte lower.
+// The lines and the property blocks follow it as in every calculation, from
+// offset 5683. These libraries write only bMethodCode, iCountComp and the
+// two message arrays; every other byte stays 0.
+struct INFORM_REPORT_CALC_268 {
+  char szVersionProgram[20];
+  uint8_t bMethodCode;
+  uint8_t bFlag_OneMeasure;
+  char szNameFileChrom[2][260];
+  double dtDateTimeChrom[2];
+  char szComment[501];
+  char szGradMessage[3][kMessageSlotSize];
+  int32_t iCountComp;
+  char szCalcMessage[4][kMessageSlotSize];
+  int32_t iTempFire;
+  int32_t iTempMeasurement;
+  double dPressMeasurement;
+  uint8_t bFlag_IdealGas;
+  char szNameMan[61];
+  uint8_t bFlag_SourceData;
+  char szCorrectInitData[300];
+  uint8_t bFlag_CorrectInitData;
+  char szChromComment[244];
+  char szPlace[100];
+  char szCondition3[100];
+  char szCondition4[81];
+  char szCondition5[30];
+  char szCondition6[161];
+  char szCondition7[401];
+  int32_t iNumPasport;
+  double dtDateTimeAnalys;
+  double dtDateTimeProbe;
+  char szPropMessage[3][kMessageSlotSize];
+  uint8_t bFlag_CompMethod;
+  uint8_t bFlag_Comp31369;
+  int32_t iIndexH2S;
+  char szConcH2SMass[kNumberCellSize];
+  int32_t iIndexH2O;
+  char szConcWater1[kNumberCellSize];
+  char szConcWater2[kNumberCellSize];
+  int32_t iIndexO2;
+  int32_t iIndexMercaptan;
+  int32_t iIndexCO2;
+  int32_t iIndexN2;
+  double dPressProba;
+  double dTempLab;
+  double dVolumeS;
+  double dPressLab;
+};
+VESTRA_RECORD_SIZE(INFORM_REPORT_CALC_268, 5683);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, bMethodCode, 20);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, iCountComp, 1959);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, szCalcMessage, 1963);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, iTempFire, 3163);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, dtDateTimeAnalys, 4664);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, dtDateTimeProbe, 4672);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, szPropMessage, 4680);
+VESTRA_FIELD_AT(INFORM_REPORT_CALC_268, dPressLab, 5675);
+
 // One component line of a calculation result.
 struct INFORM_REPORT_CALC_ONECOMP {
   char Calc_szNameComp[25];

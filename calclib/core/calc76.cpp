@@ -1,0 +1,346 @@
+// Calculation of МИ 01.11.76 (method code 8) from two analyses: the lines
+// are built like those of МИ 01.11.30, and the property block holds the
+// real-gas rows only, computed from the method's own calorific values
+// without a compressibility factor, at 25 °C combustion and 20 °C metering.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "calclib/core/calclines.h"
+#include "calclib/core/comptable.h"
+#include "calclib/core/gaspropstext.h"
+#include "calclib/core/libframe.h"
+#include "calclib/core/librarycalc.h"
+#include "calclib/core/normtables.h"
+#include "calclib/core/numtext.h"
+#include "common/fixedtext.h"
+
+namespace vestra {
+
+namespace {
+
+constexpr int kAnalyses76 = 2;
+constexpr double kCoef084 = 0.84;
+constexpr double kMetering76Kelvin = 293.15;                    // 20 °C
+constexpr double kDensityFactor76 = 0.04157351006920056;        // ρ = M · this, kg/m3
+constexpr double kDensityUncertFactor76 = 0.041570960010311304; // u(ρ) = √S · this
+constexpr double kKcalUncert76 = 238.846;                       // kcal rows of the uncertainties
+constexpr auto kRule76 = UncertaintyRule::Simple;
+
+double Square(double v) { return v * v; }
+
+// The method's calorific values of one entry: molar at 25 °C combustion in
+// the 20 °C group (kJ/mol), volume basis at 20 °C in Hs25/Hi25 (MJ/m3).
+struct Calorific76 {
+  int entry;
+  double Hs, Hi, Hvs, Hvi;
+};
+constexpr std::array<Calorific76, 12> kCalorific76 = {{
+    {0, 890.63, 802.6, 37.024, 33.365},      // Метан
+    {1, 1560.69, 1428.64, 64.88, 59.39},     // Этан
+    {2, 2219.17, 2043.11, 92.25, 84.93},     // Пропан
+    {4, 2868.2, 2648.12, 119.23, 110.08},    // 2-Метилпропан
+    {3, 2877.4, 2657.32, 119.62, 110.47},    // н-Бутан
+    {6, 3528.83, 3264.73, 146.7, 135.72},    // 2-Метилбутан
+    {5, 3535.77, 3271.67, 146.99, 136.01},   // н-Пентан
+    {7, 3514.61, 3250.51, 146.11, 135.13},   // 2,2-Диметилпропан
+    {8, 4194.95, 3886.84, 174.39, 161.58},   // н-Гексан
+    {13, 4853.43, 4501.3, 205.42, 190.39},   // н-Гептан
+    {42, 562.01, 517.99, 23.78, 21.91},      // Сульфид водорода
+    {41, 44.016, 0, 1.88, 0},                // Вода
+}};
+
+bool HasOwnVolumeValues(int entry) {
+  for (const Calorific76& c : kCalorific76)
+    if (c.entry == entry) return true;
+  return false;
+}
+
+// Calorific values of component position i from the method's table: molar
+// (kJ/mol) and volume basis (MJ/m3). An entry without volume values of the
+// method (one that has no row in it) holds molar values at 25 °C in
+// Hs25/Hi25; they are brought to the volume basis with the molar density at
+// 20 °C, as the method's own volume values are, rather than summed as MJ/m3.
+struct PositionCalorific {
+  double M = 0, Hs = 0, Hi = 0, Hvs = 0, Hvi = 0;
+};
+
+PositionCalorific CalorificOf(const TYPE_DATA_ALL_DLL& work, int i) {
+  const int entry = LibEntryIndex(work, i);
+  if (entry < 0) return {};
+  const TYPE_COMP_PROPERTY& e = ComponentTable76()[entry];
+  PositionCalorific c;
+  c.M = work.CompProperty[entry].MolarMass;
+  c.Hs = e.Temp[2].Hs;
+  c.Hi = e.Temp[2].Hi;
+  const double f = HasOwnVolumeValues(entry) ? 1.0 : IdealMolarDensity(2);
+  c.Hvs = e.Hs25 * f;
+  c.Hvi = e.Hi25 * f;
+  return c;
+}
+
+const RangeRow* RangeOf(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i) {
+  return RowOf(RangeTable76, ComponentRowByte(work, code, i));
+}
+
+struct Findings76 {
+  MessageText noData, range;
+  explicit Findings76(TMethodType code) : noData(NoDataSentence(code)), range(RangeSentence()) {}
+};
+
+// One line: the per-analysis texts, the mean, and for a line with a row its
+// difference check and uncertainty. Sets v.mean and v.U.
+INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType code, const AnalysisInput& in,
+                                       int i, LineValues& v, Findings76& f) {
+  const std::size_t k = static_cast<std::size_t>(i);
+  const int n = in.Count();
+  INFORM_REPORT_CALC_ONECOMP line{};
+  double sum = 0;
+  for (int j = 0; j < n; ++j) {
+    const double x = in.Record(j).ConcNorm[i];
+    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(w.NumDigit, x));
+    sum += x;
+  }
+  const double mean = n > 0 ? sum / n : 0;
+  v.mean[k] = mean;
+  SetFieldText(line.Calc_szNameComp, in.LineName(i));
+  SetFieldText(line.Calc_szConc, NumberText(w.NumDigit, mean));
+  SetFieldText(line.Calc_szExpandError, kNoValueText);
+  SetFieldText(line.Calc_szDivergence, kNoValueText);
+  SetFieldText(line.Calc_szNormDivergence, kNoValueText);
+
+  const RangeRow* range = RangeOf(w, code, i);
+  if (range == nullptr) {
+    f.noData.Add(in.LineName(i));
+    line.Calc_bFlag_NormConc = 1;
+    return line;
+  }
+  const double delta = n == 2 ? std::fabs(in.Record(0).ConcNorm[i] - in.Record(1).ConcNorm[i]) : 0;
+  if (n == 2) FormatDeviationText(delta, line.Calc_szDivergence);
+  if (!range->Contains(mean)) {
+    f.range.Add(in.LineName(i));
+    line.Calc_bFlag_NormConc = 1;
+    return line;
+  }
+  const double limit = 0.01 * (w.Coef084 ? kCoef084 : 1.0) * SpreadBandTable76.At(mean) * mean;
+  if (n == 2 && delta > limit) line.Calc_bFlag_NormDivergence = 1;
+  FormatDeviationText(limit, line.Calc_szNormDivergence);
+  v.U[k] = 0.01 * mean * UncertaintyBandTable76.At(mean);
+  const int d = UncertaintyDecimalsBy(kRule76, v.U[k]);
+  SetFieldText(line.Calc_szExpandError, CellFixedText(v.U[k], d));
+  SetFieldText(line.Calc_szConc, w.DigitNoGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
+  return line;
+}
+
+}  // namespace
+
+const TYPE_COMP_PROPERTY* ComponentTable76() {
+  static const std::array<TYPE_COMP_PROPERTY, kLibCount> table = [] {
+    std::array<TYPE_COMP_PROPERTY, kLibCount> t;
+    for (int e = 0; e < kLibCount; ++e) t[static_cast<std::size_t>(e)] = kComponentTable[e];
+    for (const Calorific76& c : kCalorific76) {
+      TYPE_COMP_PROPERTY& e = t[static_cast<std::size_t>(c.entry)];
+      e.Temp[2].Hs = c.Hs;
+      e.Temp[2].Hi = c.Hi;
+      e.Hs25 = c.Hvs;
+      e.Hi25 = c.Hvi;
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
+  if (work == nullptr || work->StreamOut == nullptr) return;
+  const TYPE_DATA_ALL_DLL& w = *work;
+  MemoryStream& out = *w.StreamOut;
+  const auto methodCode = static_cast<uint8_t>(code);
+  const AnalysisInput in(w, kAnalyses76);
+  const int count = in.CompCount();
+
+  INFORM_REPORT_CALC header;
+  BeginResult(out, header, code, count);
+  Findings76 findings(code);
+  LineValues v(count);
+  for (int i = 0; i < count; ++i) WriteCalcLine(out, methodCode, i, BuildLine76(w, code, in, i, v, findings));
+
+  // Mass fractions normalised to 100; the volume fraction is the mean
+  // itself; the mass concentration is always that at 20 °C.
+  for (int i = 0; i < count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    v.mass[k] = v.mean[k] * CalorificOf(w, i).M;
+    v.vol[k] = v.mean[k];
+  }
+  NormalizeTo100(v.mass);
+  for (int i = 0; i < count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    INFORM_REPORT_CALC_ONECOMP line{};
+    if (!ReadCalcLine(out, methodCode, i, line)) continue;
+    FractionCellTexts(w, kRule76, v, i, line);
+    const double c = MassConcentration(v.mean[k], CalorificOf(w, i).M, kMetering76Kelvin);
+    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, kRule76, c, v.U[k],
+                                                    ScaledUncertainty(c, v.U[k], v.mean[k])));
+    WriteCalcLine(out, methodCode, i, line);
+  }
+
+  INFORM_REPORT_PARAM param;
+  INFORM_REPORT_PARAM_KCAL kcal;
+  CalcCore76(w, code, param, kcal, v.mean, v.vol);
+  WriteCalcParams(out, methodCode, count, 0, param, kcal);
+  if (!ReadCalcHeader(out, header)) return;
+  findings.noData.StoreInto(header.szCalcMessage[0]);
+  findings.range.StoreInto(header.szCalcMessage[1]);
+  WriteCalcHeader(out, header);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The rows that this method fills: the molar mass and the real gas.
+constexpr std::array<int, 15> kRows76 = {
+    kRowMolMass,       kRowRealMolFireHigh,      kRowRealMolFireLow,      kRowRealMasFireHigh,
+    kRowRealMasFireLow, kRowRealVolFireHigh,     kRowRealVolFireLow,      kRowRealRelDensity,
+    kRowRealDensity,   kRowRealWobbeHigh,        kRowRealWobbeLow,        kRowKcalRealVolFireHigh,
+    kRowKcalRealVolFireLow, kRowKcalRealWobbeHigh, kRowKcalRealWobbeLow};
+
+ColumnTexts OnlyRows76(const ColumnTexts& texts) {
+  ColumnTexts kept;
+  for (int row : kRows76) kept[static_cast<std::size_t>(row)] = texts[static_cast<std::size_t>(row)];
+  return kept;
+}
+
+// Values of the gas, x_i = mean_i / 100:
+//   M = Σ x_i M_i;  Hs = Σ x_i Hs_i, Hi alike (kJ/mol);  Hs / M, Hi / M
+//   Hv_s = Σ x_i Hv_s,i, Hv_i alike (MJ/m3)
+//   d = M / M_air;  ρ = M · 0.04157351006920056;  W = Hv / √d
+struct Gas76 {
+  double M = 0, Hs = 0, Hi = 0, Hvs = 0, Hvi = 0, d = 0, rho = 0, Ws = 0, Wi = 0;
+};
+
+Gas76 GasValues76(const TYPE_DATA_ALL_DLL& work, std::span<const double> mean) {
+  Gas76 g;
+  for (std::size_t i = 0; i < mean.size(); ++i) {
+    const PositionCalorific c = CalorificOf(work, static_cast<int>(i));
+    const double x = mean[i] / 100;
+    g.M += x * c.M;
+    g.Hs += x * c.Hs;
+    g.Hi += x * c.Hi;
+    g.Hvs += x * c.Hvs;
+    g.Hvi += x * c.Hvi;
+  }
+  g.d = g.M * kInverseAirMolarMass;
+  g.rho = g.M * kDensityFactor76;
+  const double root = g.d < 0 ? std::numeric_limits<double>::quiet_NaN() : std::sqrt(g.d);
+  g.Ws = GuardedRatio(g.Hvs, root);
+  g.Wi = GuardedRatio(g.Hvi, root);
+  return g;
+}
+
+PropertyColumn ValueColumn76(const Gas76& g) {
+  PropertyColumn col = EmptyColumn();
+  col[kRowMolMass] = g.M;
+  col[kRowRealMolFireHigh] = g.Hs;
+  col[kRowRealMolFireLow] = g.Hi;
+  col[kRowRealMasFireHigh] = GuardedRatio(g.Hs, g.M);
+  col[kRowRealMasFireLow] = GuardedRatio(g.Hi, g.M);
+  col[kRowRealVolFireHigh] = g.Hvs;
+  col[kRowRealVolFireLow] = g.Hvi;
+  col[kRowRealRelDensity] = g.d;
+  col[kRowRealDensity] = g.rho;
+  col[kRowRealWobbeHigh] = g.Ws;
+  col[kRowRealWobbeLow] = g.Wi;
+  col[kRowKcalRealVolFireHigh] = g.Hvs * kKcalPerMJ;
+  col[kRowKcalRealVolFireLow] = g.Hvi * kKcalPerMJ;
+  col[kRowKcalRealWobbeHigh] = g.Ws * kKcalPerMJ;
+  col[kRowKcalRealWobbeLow] = g.Wi * kKcalPerMJ;
+  return col;
+}
+
+}  // namespace
+
+// Cells 2, with q_i = band uncertainty of mean_i / 100 for a line inside its
+// range (other lines contribute nothing):
+//   u(Hs) = √Σ (0.01 mean_i Hs_i q_i)²,  u(Hv_s) = √Σ (0.01 vol_i Hv_s,i q_i)²  (Hi alike)
+//   mass basis (Hs / M) u(Hs) / Hs;  kcal u(Hv) · 238.846
+//   S = Σ (0.01 mean_i M_i q_i)²:  u(ρ) = √S · 0.041570960010311304,  u(d) = √S / M_air,
+//   u(W) = W √((u(d) / 2d)² + (u(Hv) / Hv)²)   (only when S ≠ 0)
+// A line without a row, or with a non-zero mean outside its range, leaves
+// every cell 2 at " -" and is named in szPropMessage.
+void CalcCore76(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_PARAM& param,
+                INFORM_REPORT_PARAM_KCAL& kcal, std::span<const double> mean, std::span<const double> vol) {
+  param = INFORM_REPORT_PARAM{};
+  kcal = INFORM_REPORT_PARAM_KCAL{};
+  ColumnTexts none;
+  none.fill(kNoValueText);
+  none[kRowMolMass].clear();
+  const ColumnTexts noValue = OnlyRows76(none);
+  for (int cell = 0; cell < 4; ++cell) StoreColumnCells(param, kcal, cell, noValue);
+
+  const std::size_t count = std::min(mean.size(), vol.size());
+  const Gas76 gas = GasValues76(work, mean.first(count));
+  StoreColumnCells(param, kcal, 0,
+                   OnlyRows76(ValueTexts(ValueColumn76(gas), work.DigitNoGost != 0, work.NumDigit)));
+
+  const AnalysisInput in(work, kAnalyses76);
+  MessageText range(RangeSentence()), noData(NoDataSentence(code));
+  double As = 0, Ai = 0, Bs = 0, Bi = 0, S = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    const int i = static_cast<int>(k);
+    const RangeRow* row = RangeOf(work, code, i);
+    if (row == nullptr) {
+      noData.Add(in.LineName(i));
+      continue;
+    }
+    if (!row->Contains(mean[k])) {
+      if (mean[k] != 0) range.Add(in.LineName(i));
+      continue;
+    }
+    const PositionCalorific c = CalorificOf(work, i);
+    const double q = UncertaintyBandTable76.At(mean[k]) / 100;
+    As += Square(0.01 * mean[k] * c.Hs * q);
+    Ai += Square(0.01 * mean[k] * c.Hi * q);
+    Bs += Square(0.01 * vol[k] * c.Hvs * q);
+    Bi += Square(0.01 * vol[k] * c.Hvi * q);
+    S += Square(0.01 * mean[k] * c.M * q);
+  }
+  if (range.Failed() || noData.Failed()) {
+    INFORM_REPORT_CALC header;
+    if (!ReadCalcHeader(*work.StreamOut, header)) return;
+    range.StoreInto(header.szPropMessage[0]);
+    noData.StoreInto(header.szPropMessage[1]);
+    WriteCalcHeader(*work.StreamOut, header);
+    return;
+  }
+
+  PropertyColumn uc = EmptyColumn();
+  const double uHs = std::sqrt(As), uHi = std::sqrt(Ai), uHvs = std::sqrt(Bs), uHvi = std::sqrt(Bi);
+  uc[kRowRealMolFireHigh] = uHs;
+  uc[kRowRealMolFireLow] = uHi;
+  uc[kRowRealMasFireHigh] = GuardedRatio(gas.Hs, gas.M) * GuardedRatio(uHs, gas.Hs);
+  uc[kRowRealMasFireLow] = GuardedRatio(gas.Hi, gas.M) * GuardedRatio(uHi, gas.Hi);
+  uc[kRowRealVolFireHigh] = uHvs;
+  uc[kRowRealVolFireLow] = uHvi;
+  uc[kRowKcalRealVolFireHigh] = uHvs * kKcalUncert76;
+  uc[kRowKcalRealVolFireLow] = uHvi * kKcalUncert76;
+  if (S != 0) {
+    const double root = std::sqrt(S);
+    const double ud = root * kInverseAirMolarMass;
+    auto wobbe = [&](double W, double uH, double H) {
+      return W * std::sqrt(Square(GuardedRatio(ud, 2 * gas.d)) + Square(GuardedRatio(uH, H)));
+    };
+    uc[kRowRealDensity] = root * kDensityUncertFactor76;
+    uc[kRowRealRelDensity] = ud;
+    uc[kRowRealWobbeHigh] = wobbe(gas.Ws, uHvs, gas.Hvs);
+    uc[kRowRealWobbeLow] = wobbe(gas.Wi, uHvi, gas.Hvi);
+    uc[kRowKcalRealWobbeHigh] = uc[kRowRealWobbeHigh] * kKcalUncert76;
+    uc[kRowKcalRealWobbeLow] = uc[kRowRealWobbeLow] * kKcalUncert76;
+  }
+  ColumnTexts cells = OnlyRows76(DeviationTexts(uc));
+  cells[kRowMolMass].clear();  // the molar mass has a value only
+  StoreColumnCells(param, kcal, 2, cells);
+}
+
+}  // namespace vestra
