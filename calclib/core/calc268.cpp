@@ -189,7 +189,7 @@ void CalcCore268(const Context268& c, INFORM_REPORT_PARAM& param, INFORM_REPORT_
   std::vector<ComponentGasData> data(count);
   for (std::size_t k = 0; k < count; ++k) data[k] = PositionGasData(w, static_cast<int>(k));
   const GasProperties gas = ComputeGasProperties(data, v.mean, w.MesurTemp);
-  StoreColumnCells(param, kcal, 0, ValueTexts(ValueColumn(gas), w.DigitNoGost != 0, w.NumDigit));
+  StoreColumnTexts(param, kcal, 0, ValueTexts(ValueColumn(gas), w.DigitNoGost != 0, w.NumDigit));
   if (c.in.Count() < 2) return;
 
   const bool ownReference = w.MainCompIndex < 0;
@@ -198,7 +198,7 @@ void CalcCore268(const Context268& c, INFORM_REPORT_PARAM& param, INFORM_REPORT_
                                 : ComponentGasData{};
   const PropertyReference ref =
       ownReference ? PropertyReference{gas.M, gas.Hs, gas.Hi} : PropertyReference{methane.M, methane.Hs, methane.Hi};
-  StoreColumnCells(param, kcal, 1, DeviationTexts(ConvergenceColumn(ComputeConvergence(data, v.spread, ref, gas))));
+  StoreColumnTexts(param, kcal, 1, DeviationTexts(ConvergenceColumn(ComputeConvergence(data, v.spread, ref, gas))));
 
   std::vector<UncertaintyComponent> comps(count);
   for (std::size_t k = 0; k < count; ++k) {
@@ -237,7 +237,7 @@ void CalcCore268(const Context268& c, INFORM_REPORT_PARAM& param, INFORM_REPORT_
     }
   }
   if (c.code == TMethodType::mt_268_13)
-    StoreColumnCells(param, kcal, 2, DeviationTexts(UncertaintyColumn(gas, r)));
+    StoreColumnTexts(param, kcal, 2, DeviationTexts(UncertaintyColumn(gas, r)));
 }
 
 }  // namespace

@@ -239,12 +239,12 @@ void CalcCore30(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
   std::vector<ComponentGasData> data(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) data[static_cast<std::size_t>(i)] = PositionGasData(work, i);
   const GasProperties gas = ComputeGasProperties(data, mean.first(count), work.MesurTemp);
-  StoreColumnCells(param, kcal, 0, ValueTexts(ValueColumn(gas), noGost, work.NumDigit));
+  StoreColumnTexts(param, kcal, 0, ValueTexts(ValueColumn(gas), noGost, work.NumDigit));
   if (in.Count() < 2) return;
 
   const PropertyReference own{gas.M, gas.Hs, gas.Hi};
   const ConvergenceValues conv = ComputeConvergence(data, spread.first(count), own, gas);
-  StoreColumnCells(param, kcal, 1, DeviationTexts(ConvergenceColumn(conv)));
+  StoreColumnTexts(param, kcal, 1, DeviationTexts(ConvergenceColumn(conv)));
 
   // First pass over every line: the calorific sums and the findings.
   PropFindings30 f(code);
@@ -302,7 +302,7 @@ void CalcCore30(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
     const std::size_t k = static_cast<std::size_t>(i);
     const LineRole role = RoleOf(work, code, i, measured);
     if (!role.appended && (role.range == nullptr || (!role.range->Contains(mean[k]) && mean[k] != 0))) {
-      StoreColumnCells(param, kcal, 2, DeviationTexts(uc));
+      StoreColumnTexts(param, kcal, 2, DeviationTexts(uc));
       return;
     }
     if (lu[k].contributes) S += Square(data[k].M * lu[k].U / 100);
@@ -326,7 +326,7 @@ void CalcCore30(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
   uc[kRowKcalIdealWobbeLow] = uc[kRowIdealWobbeLow] * kKcalPerMJ;
   uc[kRowKcalRealWobbeHigh] = uc[kRowRealWobbeHigh] * kKcalPerMJ;
   uc[kRowKcalRealWobbeLow] = uc[kRowRealWobbeLow] * kKcalPerMJ;
-  StoreColumnCells(param, kcal, 2, DeviationTexts(uc));
+  StoreColumnTexts(param, kcal, 2, DeviationTexts(uc));
 }
 
 }  // namespace vestra

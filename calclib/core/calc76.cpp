@@ -277,11 +277,11 @@ void CalcCore76(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
   none.fill(kNoValueText);
   none[kRowMolMass].clear();
   const ColumnTexts noValue = OnlyRows76(none);
-  for (int cell = 0; cell < 4; ++cell) StoreColumnCells(param, kcal, cell, noValue);
+  for (int cell = 0; cell < 4; ++cell) StoreColumnTexts(param, kcal, cell, noValue);
 
   const std::size_t count = std::min(mean.size(), vol.size());
   const Gas76 gas = GasValues76(work, mean.first(count));
-  StoreColumnCells(param, kcal, 0,
+  StoreColumnTexts(param, kcal, 0,
                    OnlyRows76(ValueTexts(ValueColumn76(gas), work.DigitNoGost != 0, work.NumDigit)));
 
   const AnalysisInput in(work, kAnalyses76);
@@ -340,7 +340,7 @@ void CalcCore76(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
   }
   ColumnTexts cells = OnlyRows76(DeviationTexts(uc));
   cells[kRowMolMass].clear();  // the molar mass has a value only
-  StoreColumnCells(param, kcal, 2, cells);
+  StoreColumnTexts(param, kcal, 2, cells);
 }
 
 }  // namespace vestra

@@ -69,17 +69,4 @@ void FractionCellTexts(const TYPE_DATA_ALL_DLL& work, UncertaintyRule rule, cons
   SetFieldText(line.Calc_szConcVol, text(v.vol[k], ScaledUncertainty(v.vol[k], U, mean)));
 }
 
-void StoreColumnCells(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal, int cell,
-                      const ColumnTexts& texts) {
-  if (cell < 0 || cell > 3) return;
-  for (int row = 0; row < kColumnRows; ++row) {
-    const std::string& t = texts[static_cast<std::size_t>(row)];
-    if (t.empty()) continue;
-    if (row < kPropertyRows)
-      SetFieldText(param.Rows[row].szValue[cell], t);
-    else
-      SetFieldText(kcal.Rows[row - kPropertyRows].szValue[cell], t);
-  }
-}
-
 }  // namespace vestra

@@ -75,10 +75,4 @@ std::string FractionText(int numDigit, bool digitNoGost, UncertaintyRule rule, d
 void FractionCellTexts(const TYPE_DATA_ALL_DLL& work, UncertaintyRule rule, const LineValues& v, int i,
                        INFORM_REPORT_CALC_ONECOMP& line);
 
-// Writes the non-empty texts of a column into cell `cell` (0..3) of the
-// rows of the property block and the kcal block (index as in PropertyColumn).
-void StoreColumnCells(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal, int cell,
-                      const ColumnTexts& texts);
-
-
 }  // namespace vestra
