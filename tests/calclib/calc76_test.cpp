@@ -168,10 +168,11 @@ TEST(Calc76, MethodTableHoldsItsOwnCalorificValues) {
                       {"н-Гептан", 4853.43, 4501.3, 205.42, 190.39}};
   for (const V& v : values) {
     const TYPE_COMP_PROPERTY& e = t[EntryOf(v.name)];
-    EXPECT_EQ(e.Temp[2].Hs, v.hs) << v.name;
-    EXPECT_EQ(e.Temp[2].Hi, v.hi) << v.name;
-    EXPECT_EQ(e.Hs25, v.hvs) << v.name;
-    EXPECT_EQ(e.Hi25, v.hvi) << v.name;
+    const double hs = e.Temp[2].Hs, hi = e.Temp[2].Hi, hvs = e.Hs25, hvi = e.Hi25;
+    EXPECT_EQ(hs, v.hs) << v.name;
+    EXPECT_EQ(hi, v.hi) << v.name;
+    EXPECT_EQ(hvs, v.hvs) << v.name;
+    EXPECT_EQ(hvi, v.hvi) << v.name;
   }
   const int ethylene = EntryOf("Этилен");
   EXPECT_EQ(std::memcmp(&t[ethylene], &vestra::kComponentTable[ethylene], sizeof(TYPE_COMP_PROPERTY)), 0);
