@@ -34,16 +34,16 @@ void NaturalGas(TYPE_DATA_ALL_DLL* work) { CalcNaturalGas(work); }
 // The calculation of each method; nullptr: this installation does not carry
 // the method's calculation yet, and RunCalc refuses it.
 constexpr CalcRoutine kCalcRoutines[kMethodCount] = {
-    nullptr,                  // 0 МИ 01.11.30
-    nullptr,                  // 1 МИ 01.11.36
+    CalcControlCalc30DLL,     // 0 МИ 01.11.30
+    CalcControlCalc36DLL,     // 1 МИ 01.11.36
     MainProgram59,            // 2 Р Газпром 5.9-2010: the main program's own build
     NaturalGas,               // 3 М-МВИ-268-13
     NaturalGas,               // 4 М-МВИ-269-13
     NaturalGas,               // 5 МИ 268-16
     CalcControlCalc63DLL,     // 6 МИ 01.11.63
     CalcControlCalc29306DLL,  // 7 МИ ФР.1.31.2013.14306
-    nullptr,                  // 8 МИ 01.11.76
-    nullptr,                  // 9 МИ ФР.1.31.2013.15152
+    CalcControlCalc76DLL,     // 8 МИ 01.11.76
+    CalcControlCalc15152DLL,  // 9 МИ ФР.1.31.2013.15152
 };
 
 constexpr int kMethod2 = 2, kMethod3 = 3, kMethod5 = 5, kMethod7 = 7, kMethod8 = 8, kMethod9 = 9;

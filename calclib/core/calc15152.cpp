@@ -3,6 +3,7 @@
 // uncertainty from its relative value, checked against its range. No mean,
 // no difference, no fractions and no properties: both blocks stay zero.
 #include <cstddef>
+#include <optional>
 
 #include "calclib/core/calclines.h"
 #include "calclib/core/libframe.h"
@@ -12,13 +13,6 @@
 #include "common/fixedtext.h"
 
 namespace vestra {
-
-namespace {
-
-constexpr uint8_t kMethaneRow15152 = 1;  // Row byte of "Метан"
-constexpr double kMethaneRaisedHigh15152 = 100;
-
-}  // namespace
 
 // Line i: x = ConcNorm[i] of the first analysis, U = 0.01 · x · relative %
 // of its row when low <= x <= high. The methane rule: a methane line above
@@ -46,22 +40,16 @@ void CalcControlCalc15152(TYPE_DATA_ALL_DLL* work, TMethodType code) {
     SetFieldText(line.Calc_szConc, NumberText(w.NumDigit, x));
     SetFieldText(line.Calc_szExpandError, kNoValueText);
     const uint8_t rowByte = ComponentRowByte(w, code, i);
-    const NormRow15152* row = RowOf(std::span<const NormRow15152>(table), rowByte);
-    if (row == nullptr) {
+    const std::optional<RangeRow> bounds = Range15152(table, rowByte, x);
+    if (!bounds) {
       noData.Add(name);
       line.Calc_bFlag_NormConc = 1;
+    } else if (!bounds->Contains(x)) {
+      range.Add(name);
+      line.Calc_bFlag_NormConc = 1;
     } else {
-      double high = row->high;
-      if (rowByte == kMethaneRow15152 && x > high) {
-        high = kMethaneRaisedHigh15152;
-        table[kCarbonMonoxideRow15152].low = kRaisedCarbonMonoxideLow15152;
-      }
-      if (x < row->low || x > high) {
-        range.Add(name);
-        line.Calc_bFlag_NormConc = 1;
-      } else {
-        SetFieldText(line.Calc_szExpandError, NumberText(w.NumDigit, 0.01 * x * row->relative));
-      }
+      const double relative = RowOf(table, rowByte)->relative;
+      SetFieldText(line.Calc_szExpandError, NumberText(w.NumDigit, 0.01 * x * relative));
     }
     WriteCalcLine(out, methodCode, i, line);
   }

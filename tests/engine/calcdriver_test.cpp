@@ -1,6 +1,6 @@
 // The calculation driver on chromsim-made chromatograms through the fake
 // shell: list texts and flags, verdicts and error bits by method, the
-// plus-minus prefixes, the calibration pass, the refused methods, and the
+// plus-minus prefixes, the calibration pass, the library methods, and the
 // automatic run's protocols, parallel names, result flags and archive row,
 // including a protocol write that fails after a good read.
 #include <gtest/gtest.h>
@@ -270,14 +270,57 @@ TEST_F(CalcDriverTest, MethodsThroughTheFakeShell) {
   }
 }
 
-TEST_F(CalcDriverTest, RefusedMethodsSayWhy) {
-  for (int method : {0, 1, 8, 9}) {
-    SetMethod(method);
-    shell_.messages.clear();
-    EXPECT_EQ(vestra::RunCalc(), vestra::kCalcFailed) << method;
-    ASSERT_EQ(shell_.messages.size(), 1u) << method;
-    EXPECT_NE(Cp1251ToUtf8(shell_.messages[0].text).find("недоступен"), std::string::npos);
-    EXPECT_EQ(Cp1251ToUtf8(shell_.messages[0].caption), "Ошибка");
+// The methods whose calculation lives in a library (МИ 01.11.30 and its
+// МИ 01.11.36 branch, МИ 01.11.76, МИ ФР.1.31.2013.15152): the driver reaches
+// each export and shows its result.
+TEST_F(CalcDriverTest, LibraryMethodsThroughTheDriver) {
+  const std::vector<CompSpec> associated = {
+      {"Метан", 55, 3, "grad"},         {"Этан", 20, 3, "grad"},  {"Пропан", 15, 3, "grad"},
+      {"н-Бутан", 4, 3, "grad"},        {"2-Метилпропан", 3, 3, "grad"}, {"Азот", 2, 3, "grad"},
+      {"Диоксид углерода", 1, 3, "grad"}};
+  const std::vector<CompSpec> mineAir = {
+      {"Метан", 0.05, 3, "grad"}, {"Кислород", 20.5, 3, "grad"}, {"Диоксид углерода", 0.4, 3, "grad"},
+      {"Азот", 79.05, 3, "grad"}};
+  struct Case {
+    int method;
+    std::size_t chroms;
+    std::string methaneError;  // the line's uncertainty as the list shows it
+    std::size_t listFields;
+    const char* noData;        // szCalcMessage[0]
+  } cases[] = {
+      {0, 2, kPM + "4", 5, ""},  // 8 % of 55 = 4.4, no decimals from a leading 4
+      {1, 2, kPM + "4", 5, ""},
+      {8, 2, kPM + "6", 5, ""},  // 10 % of 55 = 5.5
+      {9, 1, "0,01", 3, "Нет данных в МИ ФР.1.31.2013.15152 для компонентов: Азот"},  // 20 % of 0.05
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    SetUp();
+    SetMethod(c.method);
+    ChromSpec a = Spec(c.method, c.method == 9 ? mineAir : associated);
+    if (c.method == 9) a.gasType = 13;
+    Select(std::vector<ChromSpec>(c.chroms, a));
+    const int32_t result = vestra::RunCalc();
+    EXPECT_TRUE(result == vestra::kCalcNegative || result == vestra::kCalcPositive)
+        << Cp1251ToUtf8(vestra::LastErrorText);
+    const auto comp = List(vestra::ResultList::Comp);
+    ASSERT_EQ(comp.size(), a.comps.size());
+    const auto f = Fields(comp[0]);
+    ASSERT_EQ(f.size(), c.listFields) << comp[0];
+    EXPECT_EQ(f[0], " Метан");
+    EXPECT_EQ(f[2], c.methaneError);
+    const vestra::CalcResult r = Report();
+    EXPECT_EQ(r.header.bMethodCode, c.method);
+    EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szCalcMessage[0])), c.noData);
+    ASSERT_EQ(r.pairs, 1);
+    if (c.method == 8) {
+      EXPECT_EQ(FieldText(r.param[0].Rows[2].szValue[0]), "");  // no ideal-gas rows
+      EXPECT_NE(FieldText(r.param[0].Rows[12].szValue[0]), "");
+    }
+    if (c.method == 0 || c.method == 1) {
+      EXPECT_NE(FieldText(r.param[0].Rows[2].szValue[2]), "");
+      EXPECT_NE(FieldText(r.lines[0].szConcMassGramm), "");
+    }
   }
 }
 
