@@ -41,6 +41,7 @@ struct Chrom {
   std::string parallel1{};
   int calculated = 0;
   std::string unknownComp{};  // a component the reference data do not know
+  int gasType = 9;            // 9 natural gas, 8 associated petroleum gas
 };
 
 std::string Num(double v) {
@@ -66,7 +67,7 @@ std::string Describe(const Chrom& c) {
   t += "[components]\n";
   for (const auto& [name, conc] : comps) t += std::string(name) + "; " + Num(conc) + "; 1000; 100; 0\n";
   if (!c.unknownComp.empty()) t += c.unknownComp + "; 0,1; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=9\niMainBlock=0\nszMixFile=mix.grd\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(c.gasType) + "\niMainBlock=0\nszMixFile=mix.grd\n";
   for (const auto& [name, conc] : comps) {
     t += "[calibration]\nszName=" + std::string(name) + "\ndCoef[0]=" + Num(conc / 1000) + "; 0\n";
     for (int j = 0; j < 3; ++j) t += "point=1000; 100; " + Num(conc) + "; 0; p" + std::to_string(j) + "\n";
@@ -234,6 +235,37 @@ TEST_F(AutoRunEndToEnd, TwoAnalysesByMethodThree) {
   FreeChromFile();
   EXPECT_EQ(calculated, 1);
   EXPECT_EQ(Cp1251ToUtf8(parallel), Path("a2.chr"));
+}
+
+// МИ 01.11.30 computes in its library: the run reaches the library export
+// through the calculation driver and journals the acceptability verdict.
+TEST_F(AutoRunEndToEnd, TwoAnalysesByMethodZero) {
+  Analysis("b1.chr", {.time = "13.12.2026 11:20:00", .gasType = 8});
+  Analysis("b2.chr", {.time = "13.12.2026 12:00:00", .ethane = 3.12, .gasType = 8});
+  Played p = Play(0);
+  ASSERT_EQ(p.exitCode, 0) << p.output;
+  const std::string second = RunSection(p, 2);
+  const bool positive = Has(second, "iRunState[0]=2");
+  EXPECT_TRUE(positive || Has(second, "iRunState[0]=1")) << second;
+  EXPECT_TRUE(Has(second, "bRunDone[0]=1"));
+  EXPECT_TRUE(Has(second, "szRunResult[0][0]=" + Path("b2.chr")));
+  EXPECT_TRUE(Has(second, "szRunResult[0][1]=" + Path("b1.chr")));
+
+  std::vector<TChromEvent> journal = Journal();
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[1].Text,
+            std::string("Расчет после анализа. Выполнен расчет по МИ 01.11.30, файлы: b2.chr, b1.chr. Результат "
+                        "проверки приемлемости - ") +
+                (positive ? "положительный." : "отрицательный."));
+
+  for (const char* name : {"b1.chr", "b2.chr"}) {
+    int exitCode = -1;
+    const std::string text = RtfText(Protocol(Path(name)), &exitCode);
+    EXPECT_EQ(exitCode, 0) << name;
+    EXPECT_TRUE(Has(text, "МИ 01.11.30")) << name << text;
+    EXPECT_TRUE(Has(text, "1 b2.chr 13.12.2026 12:00:00")) << name << text;
+    EXPECT_TRUE(Has(text, "2 b1.chr 13.12.2026 11:20:00")) << name;
+  }
 }
 
 TEST_F(AutoRunEndToEnd, RelatedSearchTakesOnlyTheAnalysisAfterTheCalibration) {
