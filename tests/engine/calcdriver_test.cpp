@@ -25,6 +25,7 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
+#include "support/childrun.h"
 #include "support/fakeshellport.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -514,30 +515,12 @@ TEST_F(CalcDriverTest, FailedProtocolWriteReturnsZero) {
   large.signalPoints = 20000;
   Automatic({small, large});
   const auto sizeLarge = vestra::ReadBytes(vestra::RunChromNames[1]).size();
-  int pipefd[2];
-  ASSERT_EQ(pipe(pipefd), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(pipefd[0]);
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit lim{sizeLarge + 16, sizeLarge + 16};
-    setrlimit(RLIMIT_FSIZE, &lim);
+  const std::optional<std::string> child = testsupport::RunUnderFileSizeLimit(sizeLarge + 16, [] {
     const int32_t result = vestra::RunCalc();
-    const std::string report = std::to_string(result) + "|" + std::to_string(vestra::CalcErrorBits) + "|" +
-                               vestra::LastErrorText;
-    if (write(pipefd[1], report.data(), report.size()) < 0) _exit(2);
-    close(pipefd[1]);
-    _exit(0);
-  }
-  close(pipefd[1]);
-  std::string report;
-  char buf[512];
-  for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<std::size_t>(n));
-  close(pipefd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
+    return std::to_string(result) + "|" + std::to_string(vestra::CalcErrorBits) + "|" + vestra::LastErrorText;
+  });
+  ASSERT_TRUE(child.has_value());
+  const std::string report = *child;
   const std::size_t a = report.find('|'), b = report.find('|', a + 1);
   ASSERT_NE(b, std::string::npos) << report;
   EXPECT_EQ(report.substr(0, a), "0");
