@@ -102,8 +102,12 @@ std::string Cp1251ToUtf8(std::string_view s) {
   return out;
 }
 
-std::string Utf8ToCp1251(std::string_view s) {
-  std::string out;
+namespace {
+
+// Decodes `s` to Windows-1251; `strict` stops at the first character that
+// has no byte (returns false), otherwise it becomes '?'.
+bool EncodeCp1251(std::string_view s, std::string& out, bool strict) {
+  out.clear();
   out.reserve(s.size());
   const auto& rev = ReverseTable();
   std::size_t i = 0;
@@ -115,28 +119,36 @@ std::string Utf8ToCp1251(std::string_view s) {
       continue;
     }
     int len = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) {
-      out.push_back('?');
-      ++i;
-      continue;
-    }
-    char32_t cp = b & (0xFF >> (len + 1));
-    bool ok = true;
-    for (int k = 1; k < len; ++k) {
+    bool ok = len != 0 && i + len <= s.size();
+    char32_t cp = ok ? (b & (0xFF >> (len + 1))) : 0;
+    for (int k = 1; ok && k < len; ++k) {
       auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) { ok = false; break; }
+      if ((c & 0xC0) != 0x80) ok = false;
       cp = (cp << 6) | (c & 0x3F);
     }
-    if (!ok) {
+    auto it = ok ? rev.find(cp) : rev.end();
+    if (it == rev.end()) {
+      if (strict) return false;
       out.push_back('?');
-      ++i;
+      i += ok ? len : 1;
       continue;
     }
-    auto it = rev.find(cp);
-    out.push_back(it != rev.end() ? static_cast<char>(it->second) : '?');
+    out.push_back(static_cast<char>(it->second));
     i += len;
   }
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8ToCp1251(std::string_view s) {
+  std::string out;
+  EncodeCp1251(s, out, false);
   return out;
+}
+
+bool Utf8ToCp1251Strict(std::string_view s, std::string& out) {
+  return EncodeCp1251(s, out, true);
 }
 
 char Cp1251Upper(char c) { return static_cast<char>(Fold().upper[static_cast<unsigned char>(c)]); }

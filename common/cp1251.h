@@ -15,6 +15,11 @@ std::string Cp1251ToUtf8(std::string_view cp1251);
 // malformed UTF-8 sequence, becomes '?'.
 std::string Utf8ToCp1251(std::string_view utf8);
 
+// UTF-8 -> Windows-1251 without substitutes: false (and `out` unspecified)
+// when a character has no Windows-1251 byte or the UTF-8 is malformed. For
+// names that a record must hold exactly (file and folder names).
+bool Utf8ToCp1251Strict(std::string_view utf8, std::string& out);
+
 // Case folding of one Windows-1251 byte: ASCII letters, the Cyrillic pairs
 // А..Я / а..я, Ё/ё and the other Cyrillic pairs of the code page.
 char Cp1251Upper(char c);

@@ -13,6 +13,15 @@ PACKAGES=(
   locales unrtf faketime
 )
 
+# Further packages, one list per part of the system: scripts/packages/*.list
+# (one package a line, "#" starts a comment).
+for list in scripts/packages/*.list; do
+  [ -e "$list" ] || continue
+  while read -r p _; do
+    [ -n "$p" ] && [ "${p#\#}" = "$p" ] && PACKAGES+=("$p")
+  done < "$list"
+done
+
 install_missing() {
   local missing=()
   for p in "${PACKAGES[@]}"; do

@@ -23,6 +23,21 @@ TEST(Cp1251, KnownBytes) {
   EXPECT_EQ(Utf8ToCp1251("a\xC3"), "a?");        // cut sequence
 }
 
+TEST(Cp1251, StrictEncodingRefusesWhatHasNoByte) {
+  struct Case { const char* utf8; bool ok; const char* cp1251; } cases[] = {
+      {"Анализ 10.chr", true, "\xC0\xED\xE0\xEB\xE8\xE7 10.chr"},
+      {"", true, ""},
+      {"a\xE4\xB8\xAD.chr", false, nullptr},  // CJK character
+      {"a\xC3", false, nullptr},                // cut sequence
+      {"\xF0\x9F\x98\x80", false, nullptr},  // emoji
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(Utf8ToCp1251Strict(c.utf8, out), c.ok) << c.utf8;
+    if (c.ok) EXPECT_EQ(out, c.cp1251) << c.utf8;
+  }
+}
+
 TEST(Cp1251, CaseInsensitiveCompare) {
   struct Case { const char* a; const char* b; bool equal; } cases[] = {
       {"МЕТАН", "Метан", true},

@@ -1,0 +1,56 @@
+#include "desktop/messagebox.h"
+
+#include <deque>
+
+namespace vestra {
+namespace {
+
+std::deque<QMessageBox::StandardButton>& Answers() {
+  static std::deque<QMessageBox::StandardButton> answers;
+  return answers;
+}
+
+QMessageBox::Icon DefaultIcon(BoxKind kind, QMessageBox::StandardButtons buttons) {
+  switch (kind) {
+    case BoxKind::Error: return QMessageBox::Critical;
+    case BoxKind::RetryInput: return QMessageBox::Warning;
+    case BoxKind::Warning:
+      return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Question
+                                                : QMessageBox::Information;
+  }
+  return QMessageBox::Information;
+}
+
+}  // namespace
+
+QString BoxCaption(BoxKind kind) {
+  switch (kind) {
+    case BoxKind::Error: return QStringLiteral("Ошибка");
+    case BoxKind::Warning: return QStringLiteral("Предупреждение");
+    case BoxKind::RetryInput: return QStringLiteral("Повторите ввод");
+  }
+  return {};
+}
+
+QMessageBox::StandardButton ShowMessageBox(QWidget* parent, BoxKind kind, const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::Icon icon) {
+  if (icon == QMessageBox::NoIcon) icon = DefaultIcon(kind, buttons);
+  LastMessageBoxes().push_back({kind, text, icon});
+  if (!Answers().empty()) {
+    auto answer = Answers().front();
+    Answers().pop_front();
+    return answer;
+  }
+  QMessageBox box(icon, BoxCaption(kind), text, buttons, parent);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void AnswerNextMessageBox(QMessageBox::StandardButton answer) { Answers().push_back(answer); }
+
+std::vector<ShownMessageBox>& LastMessageBoxes() {
+  static std::vector<ShownMessageBox> shown;
+  return shown;
+}
+
+}  // namespace vestra

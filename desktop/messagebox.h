@@ -1,0 +1,40 @@
+// Message boxes of the programs. Three captions serve every box: "Ошибка"
+// (error icon) for failures, "Предупреждение" for notices and questions,
+// "Повторите ввод" for refused input.
+//
+// Tests answer boxes in advance: AnswerNextMessageBox queues the button that
+// the next box returns without showing it, and every box shown or answered is
+// recorded for LastMessageBoxes.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace vestra {
+
+enum class BoxKind { Error, Warning, RetryInput };
+
+QString BoxCaption(BoxKind kind);
+
+// Shows a modal box with the caption of `kind` and returns the button pressed.
+// The icon is the error icon for Error, the warning icon for RetryInput and,
+// unless given, the information icon for Warning (the question icon when the
+// buttons are Yes/No).
+QMessageBox::StandardButton ShowMessageBox(
+    QWidget* parent, BoxKind kind, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+// Test seam.
+struct ShownMessageBox {
+  BoxKind kind;
+  QString text;
+  QMessageBox::Icon icon;
+};
+void AnswerNextMessageBox(QMessageBox::StandardButton answer);
+std::vector<ShownMessageBox>& LastMessageBoxes();
+
+}  // namespace vestra

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "common/cp1251.h"
+#include "desktop/display.h"
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
+
+using namespace vestra;
+
+TEST(DesktopText, FieldsAndStrictNames) {
+  const char field[8] = {'\xCC', '\xE5', '\xF2', '\xE0', '\xED', 0, 'x', 'y'};
+  EXPECT_EQ(FromCp1251Field(field, sizeof field), QStringLiteral("Метан"));
+  const char full[3] = {'a', 'b', 'c'};  // a field filled to its end
+  EXPECT_EQ(FromCp1251Field(full, sizeof full), QStringLiteral("abc"));
+
+  std::string out;
+  EXPECT_TRUE(ToCp1251Strict(QStringLiteral("Анализ 1.chr"), out));
+  EXPECT_EQ(out, W("Анализ 1.chr"));
+  EXPECT_FALSE(ToCp1251Strict(QStringLiteral("分析.chr"), out));
+  EXPECT_EQ(ToCp1251(QStringLiteral("分")), "?");
+}
+
+TEST(DesktopDisplay, DisplayFromEitherVariable) {
+  struct Case { const char* display; const char* wayland; bool has; } cases[] = {
+      {nullptr, nullptr, false}, {"", "", false}, {":99", nullptr, true}, {nullptr, "wayland-0", true}};
+  for (const auto& c : cases) {
+    c.display ? setenv("DISPLAY", c.display, 1) : unsetenv("DISPLAY");
+    c.wayland ? setenv("WAYLAND_DISPLAY", c.wayland, 1) : unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(HasDisplay(), c.has) << (c.display ? c.display : "-");
+  }
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("QT_QPA_PLATFORM");
+  UseOffscreenPlatformWithoutDisplay();
+  EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "offscreen");
+  setenv("QT_QPA_PLATFORM", "xcb", 1);  // a platform chosen by the caller stays
+  UseOffscreenPlatformWithoutDisplay();
+  EXPECT_STREQ(std::getenv("QT_QPA_PLATFORM"), "xcb");
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+
+TEST(DesktopMessageBox, CaptionsIconsAndAnswers) {
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::No);
+  EXPECT_EQ(ShowMessageBox(nullptr, BoxKind::Warning, "Выйти?", QMessageBox::Yes | QMessageBox::No),
+            QMessageBox::No);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  ShowMessageBox(nullptr, BoxKind::Error, "Сбой");
+  AnswerNextMessageBox(QMessageBox::Ok);
+  ShowMessageBox(nullptr, BoxKind::RetryInput, "Неверное числовое значение");
+  ASSERT_EQ(LastMessageBoxes().size(), 3u);
+  EXPECT_EQ(LastMessageBoxes()[0].icon, QMessageBox::Question);
+  EXPECT_EQ(LastMessageBoxes()[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(LastMessageBoxes()[2].text, QStringLiteral("Неверное числовое значение"));
+  EXPECT_EQ(BoxCaption(BoxKind::Error), QStringLiteral("Ошибка"));
+  EXPECT_EQ(BoxCaption(BoxKind::Warning), QStringLiteral("Предупреждение"));
+  EXPECT_EQ(BoxCaption(BoxKind::RetryInput), QStringLiteral("Повторите ввод"));
+}
