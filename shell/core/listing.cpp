@@ -78,10 +78,16 @@ bool ChromTabTakes(int tab, int method, bool grad, bool firstGrad) {
 }
 
 ChromReadResult ReadChromListItem(const std::string& path, int tab, int method, ChromListItem& item) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+  return ReadChromListItemAt(AT_FDCWD, path, tab, method, item);
+}
+
+ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab, int method, ChromListItem& item) {
+  int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ChromReadResult::NotListed;
+  // Only a regular file that is not marked read-only (no write permission for
+  // anyone) is listed: the operations write their protocols into it.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
     ::close(fd);
     return ChromReadResult::NotListed;
   }
@@ -128,9 +134,8 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return out;
   struct Entry {
-    std::string key;
-    std::string cp1251;
-    std::string name;
+    std::string key;   // Windows-1251, case-folded
+    std::string name;  // on disk
   };
   std::vector<Entry> entries;
   while (const dirent* e = ::readdir(dir)) {
@@ -138,21 +143,27 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
     if (!ChromExtensionTaken(name)) continue;
     std::string cp1251;
     if (!Utf8ToCp1251Strict(name, cp1251)) continue;
-    entries.push_back({NameKey(cp1251), std::move(cp1251), std::move(name)});
+    entries.push_back({NameKey(cp1251), std::move(name)});
   }
   ::closedir(dir);
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return a.key != b.key ? a.key < b.key : a.cp1251 < b.cp1251;
+    return a.key != b.key ? a.key < b.key : a.name < b.name;
   });
   out.items.reserve(entries.size());
-  for (const Entry& e : entries) {
-    ChromListItem item;
-    switch (ReadChromListItem(ChromFilePath(folder, e.name), tab, method, item)) {
-      case ChromReadResult::Listed: out.items.push_back(std::move(item)); break;
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return out;
+  ChromListItem item;
+  for (Entry& e : entries) {
+    switch (ReadChromListItemAt(dirFd, e.name, tab, method, item)) {
+      case ChromReadResult::Listed:
+        out.items.push_back(std::move(item));
+        item = ChromListItem();
+        break;
       case ChromReadResult::OldVersion: out.oldVersion = true; break;
       case ChromReadResult::NotListed: break;
     }
   }
+  ::close(dirFd);
   const int32_t count = std::clamp<int32_t>(savedCount, 0, 10);
   for (int32_t i = 0; i < count && savedIndexes != nullptr; ++i) {
     const int32_t index = savedIndexes[i];

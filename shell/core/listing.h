@@ -38,6 +38,8 @@ enum class ChromReadResult { NotListed = 0, OldVersion = 1, Listed = 2 };
 // header of iHeaderSize bytes (unsigned, at most 12,188) present, both
 // reserved bytes 0, and taken by the tab's filter.
 ChromReadResult ReadChromListItem(const std::string& path, int tab, int method, ChromListItem& item);
+// The same for a name (or path) relative to the open folder `dirFd`.
+ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab, int method, ChromListItem& item);
 
 struct ChromListing {
   bool folderExists = false;

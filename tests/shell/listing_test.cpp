@@ -121,9 +121,8 @@ TEST(ChromListing, HeaderChecksOnFiles) {
   const ChromListing l = ListChromFolder(dir, 0, 3, 0, nullptr);
   EXPECT_TRUE(l.folderExists);
   EXPECT_TRUE(l.oldVersion);
-  std::vector<std::string> expected = {"negative.chr", "v14.chr", "v15.chr"};
-  if (::geteuid() == 0) expected.insert(expected.begin() + 1, "readonly.chr");  // root opens it anyway
-  EXPECT_EQ(Names(l), expected);
+  // A file marked read-only is not listed, whoever runs the program.
+  EXPECT_EQ(Names(l), (std::vector<std::string>{"negative.chr", "v14.chr", "v15.chr"}));
 
   ChromListItem item;
   EXPECT_EQ(ReadChromListItem(dir + "v13.chr", 0, 3, item), ChromReadResult::OldVersion);
