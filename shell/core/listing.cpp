@@ -94,10 +94,11 @@ ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab,
   // One read serves both of the header's reads: the first 1000 bytes, then
   // iHeaderSize bytes from the start; bytes beyond what the header holds
   // stay zero.
-  std::array<char, kHeaderBuffer> header{};
+  std::array<char, kHeaderBuffer> header;
   const std::size_t got = ReadHead(fd, header.data(), header.size());
   ::close(fd);
   if (got < kFirstRead) return ChromReadResult::NotListed;
+  std::fill(header.begin() + static_cast<std::ptrdiff_t>(got), header.end(), '\0');
   const char* h = header.data();
   if (!SignatureFound(h)) {
     // The check sees only the first 1000 bytes.
@@ -138,6 +139,7 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
     std::string name;  // on disk
   };
   std::vector<Entry> entries;
+  entries.reserve(1024);
   while (const dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (!ChromExtensionTaken(name)) continue;
