@@ -316,8 +316,9 @@ bool FormMain::ListTab(int tab) {
   if (CurrentChromState == nullptr) return true;
   int32_t saved[kSavedSelections];
   SavedIndexes(tab, saved);
-  ChromListing listing = ListChromFolder(TabFolder(tab), tab, CurrentMethod, SavedCount(tab), saved);
+  // The arrow with the hourglass while the folder is read.
   QApplication::setOverrideCursor(Qt::BusyCursor);
+  ChromListing listing = ListChromFolder(TabFolder(tab), tab, CurrentMethod, SavedCount(tab), saved);
   ChromListModel& model = ChromModel(tab);
   QTreeView* view = chromViews_[static_cast<std::size_t>(tab)];
   model.SetItems(std::move(listing.items));
