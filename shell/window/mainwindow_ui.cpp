@@ -211,9 +211,10 @@ QWidget* FormMain::BuildChromTab(int tab) {
     case kTabStabGrad: addPage(ResultList::StabGrad, "LMDListBox_StabGrad", "Tab_DataStabGrad"); break;
   }
   splitter->addWidget(pages);
+  // The window opens larger than designed: both parts share the extra room.
   splitter->setStretchFactor(0, 1);
-  splitter->setStretchFactor(1, 0);
-  splitter->setSizes({200, 240});
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({200, 330});
   panels_[static_cast<std::size_t>(tab)] = splitter;
   resultPages_[static_cast<std::size_t>(tab)] = pages;
   return page;

@@ -28,7 +28,7 @@ block=12  # instrument 1's block in the settings record
 start
 x0=$X y0=$Y w0=$WIDTH h0=$HEIGHT
 # The composition list's body: the lower part of the window, above the status bar.
-body() { ink $((X + 12)) $((Y + HEIGHT - 150)) 600 100; }
+body() { ink $((X + 12)) $((Y + HEIGHT - 325)) 600 110; }
 before=$(body)
 # First analysis row, then the second with Shift+Down; F9 calculates.
 xdotool mousemove $((X + 60)) $((Y + 127)) click 1
@@ -41,11 +41,14 @@ after=$(body)
 [ "${after:-0}" -gt $((before + 500)) ] || fail "список состава пуст после расчета ($before -> $after)"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-calculation.png"
 # The property page of the result.
-xdotool mousemove $((X + 194)) $((Y + HEIGHT - 181)) click 1
+xdotool mousemove $((X + 194)) $((Y + HEIGHT - 378)) click 1
 sleep 0.5
 props=$(body)
-[ "${props:-0}" -gt 500 ] || fail "список параметров газа пуст ($props)"
-xdotool mousemove $((X + 60)) $((Y + HEIGHT - 181)) click 1
+# Twelve property rows with long labels: clearly more ink than the seven
+# composition lines.
+[ "${props:-0}" -gt $((after * 12 / 10)) ] || fail "список параметров газа не показан ($after -> $props)"
+echo "тёмные точки списка результатов: до расчета $before, состав $after, параметры газа $props"
+xdotool mousemove $((X + 60)) $((Y + HEIGHT - 378)) click 1
 sleep 0.3
 
 if [ -n "$SHOTS" ]; then
