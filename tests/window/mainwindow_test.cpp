@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
+#include <QPrinterInfo>
 #include <QTabWidget>
 #include <QTreeView>
 #include <cstdlib>
@@ -409,6 +410,33 @@ TEST_F(MainWindowTest, TabsAndColumnsFollowTheMethod) {
       EXPECT_EQ(comp->isColumnHidden(col), c.compHidden[static_cast<std::size_t>(col)]) << c.method << "/" << col;
     form.reset();
   }
+}
+
+TEST_F(MainWindowTest, CommandsOfTheReferenceTabAndWithoutPrinter) {
+  MakeChrom(chroms + "/a.chr", "");
+  WriteSettings(0);
+  Start();
+  const bool printer = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // A chromatogram tab without a result: no report commands.
+  for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs", "BPrint", "M2FilePrint"})
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  EXPECT_EQ(Action("M2FileSetPrint")->isEnabled(), false);
+  EXPECT_TRUE(Action("BFolder")->isEnabled());
+  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  tabs->setCurrentIndex(5);
+  EXPECT_FALSE(Action("BFolder")->isEnabled());
+  EXPECT_FALSE(Action("M2FileFolder")->isEnabled());
+  EXPECT_FALSE(Action("BCalc")->isEnabled());
+  EXPECT_EQ(form->StatusText(), QString());
+  EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Справочные данные")));
+  // Preview and save need no printer; printing and its set-up do.
+  for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs"})
+    EXPECT_TRUE(Action(name)->isEnabled()) << name;
+  for (const char* name : {"BPrint", "M2FilePrint", "M2FileSetPrint"})
+    EXPECT_EQ(Action(name)->isEnabled(), printer) << name;
+  tabs->setCurrentIndex(0);
+  EXPECT_TRUE(Action("BFolder")->isEnabled());
+  EXPECT_FALSE(Action("BPreView")->isEnabled());
 }
 
 TEST(ResultDrawing, FlaggedCellRedItalicAlsoWhenSelected) {
