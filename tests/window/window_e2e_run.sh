@@ -29,6 +29,16 @@ start
 x0=$X y0=$Y w0=$WIDTH h0=$HEIGHT
 # The composition list's body: the lower part of the window, above the status bar.
 body() { ink $((X + 12)) $((Y + HEIGHT - 325)) 600 110; }
+# The ink of the result list once it exceeds $1, waiting up to ten seconds.
+body_over() {
+  local v=0
+  for _ in $(seq 20); do
+    v=$(body)
+    [ "${v:-0}" -gt "$1" ] && break
+    sleep 0.5
+  done
+  echo "${v:-0}"
+}
 before=$(body)
 # First analysis row, then the second with Shift+Down; F9 calculates.
 xdotool mousemove $((X + 60)) $((Y + 127)) click 1
@@ -36,14 +46,12 @@ sleep 0.3
 xdotool key shift+Down
 sleep 0.3
 xdotool key F9
-sleep 2
-after=$(body)
+after=$(body_over $((before + 500)))
 [ "${after:-0}" -gt $((before + 500)) ] || fail "список состава пуст после расчета ($before -> $after)"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-calculation.png"
 # The property page of the result.
 xdotool mousemove $((X + 194)) $((Y + HEIGHT - 378)) click 1
-sleep 0.5
-props=$(body)
+props=$(body_over $((after * 12 / 10)))
 # Twelve property rows with long labels: clearly more ink than the seven
 # composition lines.
 [ "${props:-0}" -gt $((after * 12 / 10)) ] || fail "список параметров газа не показан ($after -> $props)"
@@ -94,8 +102,7 @@ start
 xdotool mousemove $((X + 400)) $((Y + HEIGHT - 8)) click 1
 sleep 0.3
 xdotool key F9
-sleep 2
-[ "$(body)" -gt 500 ] || fail "выбор не восстановлен: расчет не выполнен"
+[ "$(body_over 500)" -gt 500 ] || fail "выбор не восстановлен: расчет не выполнен"
 "$BUILD/bin/chromsim" journal "$journal" > "$WORK/journal.txt"
 [ "$(grep -c "Выполнен расчет по М-МВИ-268-13, файлы: Анализ_0900.chr, Анализ_0940.chr" "$WORK/journal.txt")" = 2 ] ||
   fail "второй расчет не записан в журнал"
