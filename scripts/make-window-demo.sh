@@ -2,7 +2,7 @@
 # Builds a program folder for the main window from the bundled chromsim
 # descriptions: four analyses of natural gas (demo/sequence/analysis-*.txt)
 # and three calibration chromatograms (demo/calibration.txt) of instrument 1
-# in one chromatogram folder, their gas mixture (demo/mixture.txt), and the
+# in one chromatogram folder, their gas mixture (demo/mixtures/calibration-mixture.txt), and the
 # settings for М-МВИ-268-13 (method 3) with that folder on every tab.
 #   scripts/make-window-demo.sh BUILD_DIR PROGRAM_FOLDER
 set -euo pipefail
@@ -22,7 +22,7 @@ for t in 0900 0940 1020 1100; do
 done
 mix="$home/Смеси/ГСО-ПГС 10531.grd"
 mkdir -p "$home/Смеси"
-"$chromsim" make-grd demo/mixture.txt "$mix"
+"$chromsim" make-grd demo/mixtures/calibration-mixture.txt "$mix"
 for n in 1 2 3; do
   sed -e "s/^dtAnalysis=.*/dtAnalysis=12.12.2026 16:0$n:30/" -e "s|^szMixFile=.*|szMixFile=$mix|" \
     demo/calibration.txt > "$home/g$n.txt"
