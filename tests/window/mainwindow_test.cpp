@@ -103,11 +103,14 @@ class MainWindowTest : public ::testing::Test {
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
 
+  // Every journal line of the run, whichever instrument it went to (the data
+  // system's block, when one exists on this machine, picks the instrument).
   std::vector<JournalLine> Journal() {
     std::vector<JournalLine> out;
-    const std::string dir = home.Folder() + "Journals_Vestra/Journal1";
-    if (!std::filesystem::exists(dir)) return out;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    const std::string root = home.Folder() + "Journals_Vestra";
+    if (!std::filesystem::exists(root)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
       std::ifstream in(e.path(), std::ios::binary);
       std::string line;
       while (std::getline(in, line)) {
@@ -347,13 +350,14 @@ TEST_F(MainWindowTest, CloseSavesSelectionTabAndPlaceRestartRestoresThem) {
 
   auto rec = std::make_unique<SYSSTATE_ALL>();
   LoadSettingsFile(*rec, home.File(kSettingsFileName));
-  EXPECT_EQ(rec->Chrom[0].SelCountCalc, 2);
-  EXPECT_EQ(rec->Chrom[0].SelCalc[1], 2);
-  EXPECT_EQ(rec->Chrom[0].ActivePage, 1);
-  EXPECT_EQ(rec->Chrom[0].FormLeft[0], 123);
-  EXPECT_EQ(rec->Chrom[0].FormTop[0], 77);
-  EXPECT_EQ(rec->Chrom[0].FormWidth[0], 1000);
-  EXPECT_EQ(rec->Chrom[0].FormHeight[0], 650);
+  const SYSSTATE_CHROM& saved = rec->Chrom[CurrentChrom];
+  EXPECT_EQ(saved.SelCountCalc, 2);
+  EXPECT_EQ(saved.SelCalc[1], 2);
+  EXPECT_EQ(saved.ActivePage, 1);
+  EXPECT_EQ(saved.FormLeft[0], 123);
+  EXPECT_EQ(saved.FormTop[0], 77);
+  EXPECT_EQ(saved.FormWidth[0], 1000);
+  EXPECT_EQ(saved.FormHeight[0], 650);
   bool exitJournalled = false;
   for (const auto& l : Journal()) exitJournalled = exitJournalled || l.kind == ek_EXIT;
   EXPECT_TRUE(exitJournalled);

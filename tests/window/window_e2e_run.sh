@@ -23,7 +23,15 @@ settings_field() {  # offset size -> little-endian integer
   python3 -c "import sys;d=open(sys.argv[1],'rb').read();print(int.from_bytes(d[int(sys.argv[2]):int(sys.argv[2])+int(sys.argv[3])],'little',signed=True))" \
     "$VESTRA_HOME/statevestra.dat" "$1" "$2"
 }
-block=12  # instrument 1's block in the settings record
+# The instrument block that the run saved into: instrument 1's, unless a data
+# system's block on this machine names another instrument.
+saved_block() {
+  python3 -c "import sys;d=open(sys.argv[1],'rb').read()
+for n in range(8):
+    o=12+6016*n
+    if int.from_bytes(d[o+1125:o+1129],'little',signed=True)==2: print(o); break
+else: print(12)" "$VESTRA_HOME/statevestra.dat"
+}
 
 start
 x0=$X y0=$Y w0=$WIDTH h0=$HEIGHT
@@ -83,13 +91,14 @@ kill -0 "$pid" 2>/dev/null && fail "окно не закрылось"
 wait "$pid"; pid=""
 
 # Saved: two selected analyses, the calculation tab, the window's place.
+block=$(saved_block)
 [ "$(settings_field $((block + 1125)) 4)" = 2 ] || fail "не сохранен выбор хроматограмм"
 [ "$(settings_field $((block + 1575)) 1)" = 0 ] || fail "не сохранена вкладка"
 top=$(settings_field $((block + 0)) 4)
 left=$(settings_field $((block + 20)) 4)
 [ "$top" -gt 0 ] && [ "$left" -gt 0 ] || fail "не сохранено положение окна ($top, $left)"
 
-journal=$(ls "$VESTRA_HOME"/Journals_Vestra/Journal1/*.g_log | head -1)
+journal=$(ls "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log | head -1)
 "$BUILD/bin/chromsim" journal "$journal" > "$WORK/journal.txt" || fail "журнал не читается"
 grep -q "Выполнен расчет по М-МВИ-268-13, файлы: Анализ_0900.chr, Анализ_0940.chr" "$WORK/journal.txt" ||
   fail "в журнале нет строки операции: $(cat "$WORK/journal.txt")"
