@@ -1,5 +1,6 @@
 #include "desktop/messagebox.h"
 
+#include <QAbstractButton>
 #include <deque>
 
 namespace vestra {
@@ -43,6 +44,14 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, BoxKind kind, const 
     return answer;
   }
   QMessageBox box(icon, BoxCaption(kind), text, buttons, parent);
+  // The buttons speak Russian whatever translations the system has.
+  const struct {
+    QMessageBox::StandardButton button;
+    const char* text;
+  } kTexts[] = {{QMessageBox::Ok, "ОК"}, {QMessageBox::Yes, "Да"}, {QMessageBox::No, "Нет"},
+                {QMessageBox::Cancel, "Отмена"}};
+  for (const auto& t : kTexts)
+    if (QAbstractButton* b = box.button(t.button)) b->setText(QString::fromUtf8(t.text));
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The demo on bundled data: makes the demo chromatograms (demo/*.txt) with
-# chromsim and shows them; then chromsim plays the chromatography data system
-# through a sequence of analyses (demo/sequence/sequence.txt), each calculated
-# automatically by the main program, and shows the block, the journal and the
-# protocol of the last analysis.
+# The demo on bundled data. With a display it opens the main window on a demo
+# program folder (scripts/make-window-demo.sh): four analyses and three
+# calibration chromatograms of instrument 1, settings for М-МВИ-268-13.
+# Without a display it says so and plays the headless demo: it makes the demo
+# chromatograms (demo/*.txt) with chromsim and shows them; then chromsim plays
+# the chromatography data system through a sequence of analyses
+# (demo/sequence/sequence.txt), each calculated automatically by the main
+# program, and shows the block, the journal and the protocol of the last
+# analysis.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -13,6 +17,13 @@ if [ ! -x "$build/bin/chromsim" ] || [ ! -x "$build/bin/CorvanixVestra" ]; then
   echo "chromsim or CorvanixVestra is not built yet" >&2
   exit 1
 fi
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  scripts/make-window-demo.sh "$build" "$out/window"
+  echo "Главное окно на папке программы $out/window: выберите два анализа и нажмите F9."
+  exec env VESTRA_HOME="$out/window" "$build/bin/CorvanixVestra"
+fi
+echo "Дисплея нет (DISPLAY и WAYLAND_DISPLAY не заданы): главное окно не открыть,"
+echo "показываю автоматический расчет после анализов."
 for desc in demo/*.txt; do
   name="$(basename "$desc" .txt)"
   "$build/bin/chromsim" make "$desc" "$out/$name.chr"

@@ -1,12 +1,14 @@
 // The main program. With "/F=" on the command line it performs the headless
 // automatic run after an analysis and ends; the kind of run is decided before
-// anything of a window exists, so that run needs no display.
+// anything of a window exists, so that run needs no display. Otherwise the
+// window run's library is opened and runs the main window.
 #include <exception>
 #include <iostream>
 
 #include "engine/shellglobals.h"
 #include "shell/core/autorun.h"
 #include "shell/core/commandline.h"
+#include "shell/windowloader.h"
 
 int main(int argc, char** argv) {
   try {
@@ -15,10 +17,7 @@ int main(int argc, char** argv) {
       vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());
       return 0;
     }
-    std::cerr << "CorvanixVestra: окно программы в этой версии недоступно; "
-                 "программа выполняет только автоматический расчет после анализа "
-                 "(ключ /F= с путем к файлу хроматограммы).\n";
-    return 2;
+    return vestra::RunWindowLibrary(argc, argv);
   } catch (const std::exception& e) {
     // An automatic run shows no message box; the failure goes to the log of
     // whoever started the program.

@@ -70,6 +70,13 @@ int RunJournal(const Args& a) {
   std::string error;
   return Report(vestra::chromsim::PrintJournal(a[0], std::cout, error), error);
 }
+
+int RunSettings(const Args& a) {
+  std::string error;
+  int method = -1;
+  if (a[1].size() == 1 && a[1][0] >= '0' && a[1][0] <= '9') method = a[1][0] - '0';
+  return Report(vestra::chromsim::WriteProgramSettings(a[0], method, a[2], error), error);
+}
 #endif
 int RunMakeGrd(const Args& a) {
   std::string error;
@@ -100,6 +107,8 @@ const Command kCommands[] = {
     {"play", "ПОСЛЕДОВАТЕЛЬНОСТЬ", 1, RunPlay,
      "сыграть хроматографическую систему: анализы, запуск основной программы, блок и журнал"},
     {"journal", "ФАЙЛ", 1, RunJournal, "показать строки файла журнала событий"},
+    {"settings", "ПАПКА_ПРОГРАММЫ МЕТОД ПАПКА_ХРОМАТОГРАММ", 3, RunSettings,
+     "записать файл настроек основной программы: метод и папку хроматограмм прибора 1"},
 #endif
     {"make-grd", "ОПИСАНИЕ ФАЙЛ", 2, RunMakeGrd, "записать файл газовой смеси (.grd) по текстовому описанию"},
     {"dump-grd", "ФАЙЛ", 1, RunDumpGrd, "показать поля файла газовой смеси"},

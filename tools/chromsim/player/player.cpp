@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -253,6 +254,26 @@ bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::strin
   std::string removeError;
   if (seq.block) RemoveSharedBlock(removeError);
   return ok;
+}
+
+bool WriteProgramSettings(const std::string& home, int method, const std::string& folder, std::string& error) {
+  std::string cp1251;
+  if (method < 0 || method > 9 || !Utf8ToCp1251Strict(folder, cp1251) || cp1251.size() > 259) {
+    error = "нужен метод 0..9 и папка не длиннее 259 байт в Windows-1251";
+    return false;
+  }
+  SYSSTATE_ALL rec{};
+  const std::string path = home + "/" + kSettingsFileName;
+  LoadSettingsFile(rec, path);
+  rec.General.TypeCalc = static_cast<uint8_t>(method);
+  SYSSTATE_CHROM& c = rec.Chrom[0];
+  for (char* field : {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad}) {
+    std::memset(field, 0, 260);
+    std::memcpy(field, cp1251.data(), cp1251.size());
+  }
+  if (SaveSettingsFile(rec, path)) return true;
+  error = "не записан файл настроек " + path;
+  return false;
 }
 
 }  // namespace vestra::chromsim

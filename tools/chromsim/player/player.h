@@ -19,4 +19,9 @@ bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::strin
 // and text, TAB-separated, texts in UTF-8.
 bool PrintJournal(const std::string& path, std::ostream& out, std::string& error);
 
+// The main program's settings file in `home` (created with the defaults
+// when missing): the method and, for instrument 1, the chromatogram folder of
+// all five tabs.
+bool WriteProgramSettings(const std::string& home, int method, const std::string& folder, std::string& error);
+
 }  // namespace vestra::chromsim

@@ -1,0 +1,203 @@
+#include "shell/core/listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "common/cp1251.h"
+#include "engine/chromrecords.h"
+
+namespace vestra {
+namespace {
+
+constexpr std::size_t kFirstRead = 1000;
+constexpr std::size_t kHeaderBuffer = 12188;
+constexpr uint8_t kFirstCurrentVersion = 14;
+constexpr std::string_view kSignature = "Corvanix V";
+constexpr std::size_t kMaxFolderBytes = 259;
+
+// Reads up to `size` bytes from offset 0; returns the count read.
+std::size_t ReadHead(int fd, char* buffer, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(done));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// A header text field up to its first zero byte, never beyond the field.
+std::string FieldAt(const char* header, std::size_t offset, std::size_t size, bool oneLine) {
+  const char* p = header + offset;
+  std::string text(p, strnlen(p, size));
+  if (oneLine) std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  return text;
+}
+
+bool SignatureFound(const char* header) {
+  // The signature text runs from offset 1 up to its first zero byte (the
+  // buffer is zeroed behind the bytes read, so it ends within it).
+  std::string_view text(header + 1, strnlen(header + 1, kFirstRead - 1));
+  return text.find(kSignature) != std::string_view::npos;
+}
+
+std::string NameKey(const std::string& cp1251) { return Cp1251ToUpper(cp1251); }
+
+}  // namespace
+
+bool ChromExtensionTaken(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view ext = name.substr(dot);
+  return ext.find(".chr") != std::string_view::npos || ext.find(".CHR") != std::string_view::npos;
+}
+
+bool ChromTabTakes(int tab, int method, bool grad, bool firstGrad) {
+  const bool analysis = !grad && !firstGrad;
+  switch (tab) {
+    case 0: return analysis;
+    case 1:
+      if (method == 0 || method == 1 || method == 6) return !grad;
+      if (method == 2) return grad;
+      if (method == 7 || method == 8) return true;
+      return grad && !firstGrad;
+    case 2: return method == 5 ? true : analysis;
+    case 3:
+      if (method >= 3 && method <= 5) return grad && firstGrad;
+      if (method == 7) return true;
+      return analysis;
+    case 4: return analysis;
+  }
+  return false;
+}
+
+ChromReadResult ReadChromListItem(const std::string& path, int tab, int method, ChromListItem& item) {
+  return ReadChromListItemAt(AT_FDCWD, path, tab, method, item);
+}
+
+ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab, int method, ChromListItem& item) {
+  int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return ChromReadResult::NotListed;
+  // Only a regular file that is not marked read-only (no write permission for
+  // anyone) is listed: the operations write their protocols into it.
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    ::close(fd);
+    return ChromReadResult::NotListed;
+  }
+  // One read serves both of the header's reads: the first 1000 bytes, then
+  // iHeaderSize bytes from the start; bytes beyond what the header holds
+  // stay zero.
+  std::array<char, kHeaderBuffer> header;
+  const std::size_t got = ReadHead(fd, header.data(), header.size());
+  ::close(fd);
+  if (got < kFirstRead) return ChromReadResult::NotListed;
+  std::fill(header.begin() + static_cast<std::ptrdiff_t>(got), header.end(), '\0');
+  const char* h = header.data();
+  if (!SignatureFound(h)) {
+    // The check sees only the first 1000 bytes.
+    return ChromReadResult::NotListed;
+  }
+  if (static_cast<uint8_t>(h[0]) < kFirstCurrentVersion) return ChromReadResult::OldVersion;
+  uint32_t headerSize = 0;
+  std::memcpy(&headerSize, h + offsetof(INFORM_CHROM, iHeaderSize), sizeof headerSize);
+  const std::size_t wanted = std::min<std::size_t>(headerSize, kHeaderBuffer);
+  if (got < wanted) return ChromReadResult::NotListed;
+  const std::size_t kept = std::max(wanted, kFirstRead);
+  std::fill(header.begin() + static_cast<std::ptrdiff_t>(kept), header.end(), '\0');
+  if (h[offsetof(INFORM_CHROM, bReserved10823)] != 0 || h[offsetof(INFORM_CHROM, bReserved3996)] != 0)
+    return ChromReadResult::NotListed;
+  const bool grad = h[offsetof(INFORM_CHROM, bGrad)] != 0;
+  const bool firstGrad = h[offsetof(INFORM_CHROM, bFirstGrad)] != 0;
+  if (!ChromTabTakes(tab, method, grad, firstGrad)) return ChromReadResult::NotListed;
+  const std::size_t slash = path.find_last_of("/\\");
+  item.name = slash == std::string::npos ? path : path.substr(slash + 1);
+  item.date = FieldAt(h, offsetof(INFORM_CHROM, szDate), sizeof(INFORM_CHROM::szDate), false);
+  item.time = FieldAt(h, offsetof(INFORM_CHROM, szTime), sizeof(INFORM_CHROM::szTime), false);
+  item.place = FieldAt(h, offsetof(INFORM_CHROM, szPlace), sizeof(INFORM_CHROM::szPlace), true);
+  item.sample = FieldAt(h, offsetof(INFORM_CHROM, szSample), sizeof(INFORM_CHROM::szSample), true);
+  item.model = static_cast<uint8_t>(h[offsetof(INFORM_CHROM, bModel)]);
+  return ChromReadResult::Listed;
+}
+
+ChromListing ListChromFolder(const std::string& folder, int tab, int method, int32_t savedCount,
+                             const int32_t* savedIndexes) {
+  ChromListing out;
+  struct stat st {};
+  if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
+  out.folderExists = true;
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return out;
+  struct Entry {
+    std::string key;   // Windows-1251, case-folded
+    std::string name;  // on disk
+  };
+  std::vector<Entry> entries;
+  entries.reserve(1024);
+  while (const dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (!ChromExtensionTaken(name)) continue;
+    std::string cp1251;
+    if (!Utf8ToCp1251Strict(name, cp1251)) continue;
+    entries.push_back({NameKey(cp1251), std::move(name)});
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.name < b.name;
+  });
+  out.items.reserve(entries.size());
+  const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return out;
+  ChromListItem item;
+  for (Entry& e : entries) {
+    switch (ReadChromListItemAt(dirFd, e.name, tab, method, item)) {
+      case ChromReadResult::Listed:
+        out.items.push_back(std::move(item));
+        item = ChromListItem();
+        break;
+      case ChromReadResult::OldVersion: out.oldVersion = true; break;
+      case ChromReadResult::NotListed: break;
+    }
+  }
+  ::close(dirFd);
+  const int32_t count = std::clamp<int32_t>(savedCount, 0, 10);
+  for (int32_t i = 0; i < count && savedIndexes != nullptr; ++i) {
+    const int32_t index = savedIndexes[i];
+    if (index >= 0 && index < static_cast<int32_t>(out.items.size())) out.selected.push_back(index);
+  }
+  std::sort(out.selected.begin(), out.selected.end());
+  out.selected.erase(std::unique(out.selected.begin(), out.selected.end()), out.selected.end());
+  return out;
+}
+
+void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {
+  const char* roots[] = {"Reports_Vestra", "Journals_Vestra", "Archives_Vestra", "Print"};
+  for (const char* root : roots) ::mkdir((exeFolder + root).c_str(), 0755);
+  for (int n = 1; n <= instrumentCount; ++n) {
+    const std::string k = std::to_string(n);
+    ::mkdir((exeFolder + "Reports_Vestra/Report" + k).c_str(), 0755);
+    ::mkdir((exeFolder + "Journals_Vestra/Journal" + k).c_str(), 0755);
+    ::mkdir((exeFolder + "Archives_Vestra/Archive" + k).c_str(), 0755);
+  }
+}
+
+bool ChosenFolderText(const std::string& utf8Folder, std::string& cp1251) {
+  std::string text;
+  if (!Utf8ToCp1251Strict(utf8Folder, text) || text.size() > kMaxFolderBytes) return false;
+  cp1251 = std::move(text);
+  return true;
+}
+
+std::string ChromFilePath(const std::string& folderOnDisk, const std::string& name) {
+  if (folderOnDisk.empty()) return name;
+  const char last = folderOnDisk.back();
+  return (last == '/' || last == '\\') ? folderOnDisk + name : folderOnDisk + "/" + name;
+}
+
+}  // namespace vestra

@@ -1,0 +1,109 @@
+#include "shell/core/windowtexts.h"
+
+#include "engine/shellglobals.h"
+
+namespace vestra {
+namespace {
+
+// Names of the methods as the window's texts show them, by method 0..9.
+constexpr const char* kMethodNames[10] = {
+    "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
+    "МИ 268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
+
+// The folder dialog names the calculation of method 5 as "МИ-268-16".
+constexpr const char* kFolderMethodNames[10] = {
+    "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
+    "МИ-268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
+
+constexpr const char* kGasTitles[10] = {
+    "Попутный газ V",  "Попутный газ V",  "Попутный газ V", "Природный газ V",    "Природный газ V",
+    "Природный газ V", "Попутный газ V",  "Газ стабилизации V", "Попутный газ V", "Рудничный воздух V"};
+
+bool ValidMethod(int method) { return method >= 0 && method <= 9; }
+bool NaturalGas(int method) { return method >= 3 && method <= 5; }
+
+}  // namespace
+
+std::string MethodCalcTitle(int method) {
+  return ValidMethod(method) ? std::string("Расчет по ") + kMethodNames[method] : std::string();
+}
+
+std::string MethodGasTitle(int method) { return ValidMethod(method) ? kGasTitles[method] : std::string(); }
+
+std::string MainWindowCaption(int method, int instrument, const std::string& tabCaption) {
+  return MethodGasTitle(method) + std::string(ProgramVersionText, 3) + ", прибор № " +
+         std::to_string(instrument + 1) + " - " + tabCaption;
+}
+
+TabVisibility TabsShown(int method) {
+  TabVisibility v;
+  v.accuracy = method != 2;
+  v.control = method != 7;
+  v.paramGas = method != 9;
+  return v;
+}
+
+std::string TabCaption(int tab, int method) {
+  switch (tab) {
+    case kTabCalc: return MethodCalcTitle(method);
+    case kTabGrad: return "Контроль градуировки";
+    case kTabAccuracy:
+      if (NaturalGas(method)) return "Контроль правильности измерений";
+      if (method == 9) return "Контроль точности измерений";
+      return "Контроль качества измерений";
+    case kTabControl:
+      return NaturalGas(method) ? "Контроль первичной градуировки" : "Контроль приемлимости измерений";
+    case kTabStabGrad: return "Контроль стабильности";
+    case kTabLibData: return "Справочные данные";
+  }
+  return {};
+}
+
+std::string ResultPageCaption(int tab, int page, int method) {
+  switch (tab) {
+    case kTabCalc: return page == 0 ? "Данные расчета" : "Параметры газа";
+    case kTabGrad: return "Данные контроля";
+    case kTabAccuracy:
+      if (NaturalGas(method)) return "Данные правильности измерений";
+      if (method == 9) return "Данные точности измерений";
+      return "Данные качества измерений";
+    case kTabControl: return NaturalGas(method) ? "Данные контроля" : "Данные приемлимости измерений";
+    case kTabStabGrad: return "Данные контроля";
+  }
+  return {};
+}
+
+std::string OperationJournalText(int tab, int method) {
+  switch (tab) {
+    case kTabCalc:
+      return ValidMethod(method) ? std::string("Выполнен расчет по ") + kMethodNames[method] + ", файлы:"
+                                 : std::string();
+    case kTabGrad: return "Выполнен контроль градуировки, файлы:";
+    case kTabAccuracy:
+      if (NaturalGas(method)) return "Выполнен контроль правильности измерений, файлы:";
+      if (method == 9) return "Выполнен контроль точности измерений, файлы:";
+      return "Выполнен контроль качества измерений, файлы:";
+    case kTabControl:
+      return NaturalGas(method) ? "Выполнен контроль первичной градуировки, файлы:"
+                                : "Выполнен контроль приемлимости измерений, файлы:";
+    case kTabStabGrad: return "Выполнен контроль стабильности градуировки, файлы:";
+  }
+  return {};
+}
+
+std::string FolderTargetText(int tab, int method, bool generalBook) {
+  if (generalBook) return "всех расчетов";
+  switch (tab) {
+    case kTabCalc:
+      return ValidMethod(method) ? std::string("расчета по ") + kFolderMethodNames[method] : std::string();
+    case kTabGrad: return "контроля градуировки";
+    case kTabAccuracy:
+      return NaturalGas(method) ? "контроля правильности измерений" : "контроля качества измерений";
+    case kTabControl:
+      return NaturalGas(method) ? "контроля первичной градуировки" : "контроля приемлимости измерений";
+    case kTabStabGrad: return "контроля стабильности градуировки";
+  }
+  return {};
+}
+
+}  // namespace vestra

@@ -1,0 +1,540 @@
+#include "shell/window/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QGuiApplication>
+#include <QTreeView>
+#include <algorithm>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "desktop/folderdialog.h"
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
+#include "engine/calcdriver.h"
+#include "engine/chromfile.h"
+#include "engine/comprows.h"
+#include "engine/controldriver.h"
+#include "engine/dataall.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "shell/core/chromshared.h"
+#include "shell/core/journal.h"
+#include "shell/core/listing.h"
+#include "shell/core/placement.h"
+#include "shell/core/programini.h"
+#include "shell/core/selectionrule.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "shell/core/synonyms.h"
+#include "shell/core/windowtexts.h"
+#include "shell/window/errorsound.h"
+#include "shell/window/windowport.h"
+
+namespace vestra {
+namespace {
+
+constexpr uint8_t kSingleAnalysisModel = 13;
+constexpr int kMainWindowSlot = 0;
+
+// The tab's fields of the current instrument block, reached by offset: the
+// settings record is packed, so its members are copied, never referenced.
+struct TabFields {
+  std::size_t folder, count, indexes;
+};
+constexpr TabFields kTabFields[5] = {
+    {offsetof(SYSSTATE_CHROM, FolderCalc), offsetof(SYSSTATE_CHROM, SelCountCalc), offsetof(SYSSTATE_CHROM, SelCalc)},
+    {offsetof(SYSSTATE_CHROM, FolderGrad), offsetof(SYSSTATE_CHROM, SelCountGrad), offsetof(SYSSTATE_CHROM, SelGrad)},
+    {offsetof(SYSSTATE_CHROM, FolderAccuracy), offsetof(SYSSTATE_CHROM, SelCountAccuracy),
+     offsetof(SYSSTATE_CHROM, SelAccuracy)},
+    {offsetof(SYSSTATE_CHROM, FolderControl), offsetof(SYSSTATE_CHROM, SelCountControl),
+     offsetof(SYSSTATE_CHROM, SelControl)},
+    {offsetof(SYSSTATE_CHROM, FolderStabGrad), offsetof(SYSSTATE_CHROM, SelCountStabGrad),
+     offsetof(SYSSTATE_CHROM, SelStabGrad)},
+};
+constexpr std::size_t kFolderField = 260;
+
+char* Block() { return reinterpret_cast<char*>(CurrentChromState); }
+
+std::string FolderField(int tab) {
+  if (CurrentChromState == nullptr) return {};
+  return std::string(FieldText(Block() + kTabFields[tab].folder, kFolderField));
+}
+
+void SetFolderField(int tab, const std::string& cp1251) {
+  char* field = Block() + kTabFields[tab].folder;
+  std::memset(field, 0, kFolderField);
+  std::memcpy(field, cp1251.data(), std::min(cp1251.size(), kFolderField - 1));
+}
+
+int32_t SavedCount(int tab) {
+  int32_t n = 0;
+  std::memcpy(&n, Block() + kTabFields[tab].count, sizeof n);
+  return n;
+}
+
+void StoreSelection(int tab, const std::vector<int32_t>& indexes) {
+  const int32_t n = static_cast<int32_t>(std::min<std::size_t>(indexes.size(), kSavedSelections));
+  std::memcpy(Block() + kTabFields[tab].count, &n, sizeof n);
+  std::memcpy(Block() + kTabFields[tab].indexes, indexes.data(), sizeof(int32_t) * static_cast<std::size_t>(n));
+}
+
+void SavedIndexes(int tab, int32_t (&out)[kSavedSelections]) {
+  std::memcpy(out, Block() + kTabFields[tab].indexes, sizeof out);
+}
+
+bool FolderExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+// A chromatogram's model code through the engine's reader; false when the
+// file cannot be read.
+bool IsModel13(const std::string& path) {
+  const bool ok = ReadChromFile(path);
+  const bool model13 = ok && ChromFile.Header().bModel == kSingleAnalysisModel;
+  FreeChromFile();
+  return model13;
+}
+
+// Releases what CreateGlobalObjects made.
+void ReleaseGlobalObjects() {
+  CloseChromSharedState();
+  FreeChromFile();
+  FreeDataAllDll();
+  for (MemoryStream* s : {&CalcReportStream, &GradReportStream, &AccuracyReportStream, &ControlReportStream,
+                          &FirstGradReportStream, &StabGradReportStream, &ProtocolStream})
+    s->Clear();
+  ResetEventSlots();
+  SetShellPort(nullptr);
+}
+
+}  // namespace
+
+FormMain::FormMain() : port_(std::make_unique<WindowShellPort>(*this)), sound_(std::make_unique<ErrorSound>()) {
+  setObjectName(QStringLiteral("FormMain"));
+  setMinimumSize(836, 504);
+  // Opened the first time large enough for every tab caption in one row.
+  resize(1140, 720);
+  BuildActions();
+  BuildMenu();
+  BuildToolBar();
+  BuildTabs();
+  connect(pageControl_, &QTabWidget::currentChanged, this, [this] {
+    if (created_) PageControlMainChange();
+  });
+}
+
+FormMain::~FormMain() {
+  if (created_ && !closing_) ReleaseGlobalObjects();
+}
+
+void FormMain::FormCreate() {
+  mainWindowCreating_ = true;                                   // 1
+  ExeFolder = ProgramFolder();                                  // 2
+  CurrentOperator = -1;                                         // 3
+  LoadComponentTable();                                         // 4
+  std::memset(static_cast<void*>(&SettingsRecord), 0, sizeof SettingsRecord);  // 5: global objects
+  ResetEngineGlobals();
+  ResetEventSlots();
+  for (MemoryStream* s : {&CalcReportStream, &GradReportStream, &AccuracyReportStream, &ControlReportStream,
+                          &FirstGradReportStream, &StabGradReportStream, &ProtocolStream})
+    s->Clear();
+  std::memset(ResultFlags, 0, sizeof ResultFlags);
+  SetShellPort(port_.get());
+  created_ = true;
+  OpenChromSharedState(true);                                   // 6
+  LoadSettings();                                               // 7
+  PatchComponentRows();                                         // 8
+  // 9: the input key sets are constants (shell/core/inputkeys.h).
+  SetupMainWindow();                                            // 10
+  InstrumentCount = ProgramInstrumentCount(ExeFolder);
+  CreateProgramFolders(ExeFolder, InstrumentCount);             // 11
+  // 12: hints stay four seconds (set on the tool bar's buttons).
+  LoadSynonyms();                                               // 13
+  RestoreWindowPlacement();                                     // 15
+  printerInstalled_ = !QPrinterInfo::availablePrinterNames().isEmpty();
+  if (!printerInstalled_) m2FileSetPrint_->setEnabled(false);   // 16
+  SetResultColumnWidths();                                      // 18 (widths and the saved tab)
+  ShowSavedPage();
+  PageControlMainChange();                                      // 19
+  sound_->CheckSoundDevice();                                   // 20
+  StartJournal(true);                                           // 21
+  if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());  // 22
+  const bool oldVersions = !ListAllTabs();                      // 24, 25
+  mainWindowCreating_ = false;                                  // 26
+  SettleSingleAnalysis(ActiveTab());
+  UpdateCalcCommand();                                          // 27
+  if (oldVersions)                                              // 28
+    ShowMessageBox(this, BoxKind::Warning,
+                   QStringLiteral("Выведены хроматограммы старых версий - необходимо их переобработать"),
+                   QMessageBox::Ok, QMessageBox::Information);
+}
+
+void FormMain::SetupMainWindow() {
+  const int method = CurrentMethod;
+  for (ResultListModel* m : results_) m->SetMethod(method);
+  ApplyMethodTabs();
+  UpdateCaption();
+  // Wide enough for the shown tabs' captions in one row, when the screen allows.
+  const QFontMetrics fm(pageControl_->tabBar()->font());
+  int tabsWidth = 48;
+  for (int i = 0; i < pageControl_->count(); ++i)
+    if (pageControl_->isTabVisible(i)) tabsWidth += fm.horizontalAdvance(pageControl_->tabText(i)) + 32;
+  if (width() < tabsWidth) resize(tabsWidth, height());
+}
+
+void FormMain::ApplyMethodTabs() {
+  const int method = CurrentMethod;
+  for (int tab = 0; tab < kChromTabCount; ++tab) {
+    pageControl_->setTabText(tab, Q(TabCaption(tab, method)));
+    QTabWidget* pages = resultPages_[static_cast<std::size_t>(tab)];
+    for (int p = 0; p < pages->count(); ++p) pages->setTabText(p, Q(ResultPageCaption(tab, p, method)));
+  }
+  const TabVisibility shown = TabsShown(method);
+  pageControl_->setTabVisible(kTabAccuracy, shown.accuracy);
+  pageControl_->setTabVisible(kTabControl, shown.control);
+  resultPages_[kTabCalc]->setTabVisible(1, shown.paramGas);
+}
+
+void FormMain::SetResultColumnWidths() {
+  for (std::size_t i = 0; i < results_.size(); ++i) {
+    const ResultListLayout& layout = results_[i]->Layout();
+    QTreeView* view = resultViews_[i];
+    // The unit is the width of "н" in the list's font.
+    const int unit = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("н"));
+    const int headerLines = QFontMetrics(view->header()->font()).lineSpacing() * 2 + 8;
+    view->header()->setMinimumHeight(headerLines);
+    for (int c = 0; c < layout.sections; ++c) {
+      const int w = layout.column[static_cast<std::size_t>(c)].width;
+      view->setColumnHidden(c, w == 0);
+      if (w != 0) view->header()->resizeSection(c, layout.pixelWidths ? w : w * unit);
+    }
+  }
+}
+
+void FormMain::ShowSavedPage() {
+  int page = CurrentChromState != nullptr ? CurrentChromState->ActivePage : 0;
+  if (page < 0 || page > kTabLibData || !pageControl_->isTabVisible(page)) page = kTabCalc;
+  pageControl_->setCurrentIndex(page);
+}
+
+void FormMain::UpdateCaption() {
+  const int tab = ActiveTab();
+  const std::string tabCaption = pageControl_->tabText(tab).toStdString();
+  setWindowTitle(Q(MainWindowCaption(CurrentMethod, CurrentChrom, tabCaption)));
+}
+
+int FormMain::ActiveTab() const { return pageControl_->currentIndex(); }
+
+QString FormMain::StatusText() const { return statusLabel_->text(); }
+
+std::string FormMain::TabFolder(int tab) const { return Cp1251ToUtf8(FolderField(tab)); }
+
+void FormMain::PageControlMainChange() {
+  const int tab = ActiveTab();
+  UpdateCaption();
+  const bool library = tab == kTabLibData;
+  statusLabel_->setText(library ? QString() : QStringLiteral(" Папка: ") + Q(TabFolder(tab)));
+  bFolder_->setEnabled(!library);
+  m2FileFolder_->setEnabled(!library);
+  if (library || resultShown_[static_cast<std::size_t>(tab)]) EnableReportCommands();
+  else DisableReportCommands();
+  bCalc_->setEnabled(false);
+  mCalc_->setEnabled(false);
+  if (library) return;
+  const std::string folder = TabFolder(tab);
+  if (folder.empty()) return;
+  if (FolderExists(folder)) {
+    // The shown tab's own selection decides single-analysis mode.
+    if (!mainWindowCreating_) SettleSingleAnalysis(tab);
+    UpdateCalcCommand();
+  } else if (!mainWindowCreating_) {
+    ShowMessageBox(this, BoxKind::Error,
+                   QStringLiteral("Неверный путь, такая папка не существует - ") + Q(folder));
+  }
+}
+
+void FormMain::EnableReportCommands() {
+  // Without a printer, preview and save still work (the request names no
+  // printer); only printing and the printer set-up need one.
+  for (QAction* a : {bSaveAs_, m2FileSaveAs_, bPreView_, m2FilePreView_}) a->setEnabled(true);
+  for (QAction* a : {bPrint_, m2FilePrint_, m2FileSetPrint_}) a->setEnabled(printerInstalled_);
+}
+
+void FormMain::DisableReportCommands() {
+  for (QAction* a : {bSaveAs_, m2FileSaveAs_, bPreView_, m2FilePreView_, bPrint_, m2FilePrint_, m2FileSetPrint_})
+    a->setEnabled(false);
+}
+
+void FormMain::UpdateCalcCommand() {
+  bCalc_->setEnabled(false);
+  mCalc_->setEnabled(false);
+  const int tab = ActiveTab();
+  if (tab < 0 || tab >= kChromTabCount) return;
+  const int selected =
+      static_cast<int>(chromViews_[static_cast<std::size_t>(tab)]->selectionModel()->selectedRows().size());
+  const bool on = CalcCommandEnabled(tab, CurrentMethod, SingleAnalysisMode != 0, selected);
+  bCalc_->setEnabled(on);
+  mCalc_->setEnabled(on);
+}
+
+void FormMain::SettleSingleAnalysis(int tab) {
+  if (tab < 0 || tab >= kChromTabCount) return;
+  std::vector<int> rows;
+  for (const QModelIndex& i : chromViews_[static_cast<std::size_t>(tab)]->selectionModel()->selectedRows())
+    rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  const std::string folder = TabFolder(tab);
+  ChromListModel& model = ChromModel(tab);
+  SingleAnalysisMode = SettleSingleAnalysisMode(tab, CurrentMethod, SingleAnalysisMode, rows, [&](int row) {
+    return IsModel13(ChromFilePath(folder, model.Item(row).name));
+  });
+}
+
+void FormMain::ChromSelectionChanged(int tab) {
+  SettleSingleAnalysis(tab);
+  UpdateCalcCommand();
+}
+
+bool FormMain::ListTab(int tab) {
+  if (CurrentChromState == nullptr) return true;
+  int32_t saved[kSavedSelections];
+  SavedIndexes(tab, saved);
+  // The arrow with the hourglass while the folder is read.
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  ChromListing listing = ListChromFolder(TabFolder(tab), tab, CurrentMethod, SavedCount(tab), saved);
+  ChromListModel& model = ChromModel(tab);
+  QTreeView* view = chromViews_[static_cast<std::size_t>(tab)];
+  model.SetItems(std::move(listing.items));
+  listedCount_[static_cast<std::size_t>(tab)] = model.rowCount();
+  QItemSelection selection;
+  for (int row : listing.selected) selection.select(model.index(row, 0), model.index(row, model.columnCount() - 1));
+  view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  QApplication::restoreOverrideCursor();
+  return !listing.oldVersion;
+}
+
+bool FormMain::ListAllTabs() {
+  const int method = CurrentMethod;
+  bool ok = ListTab(kTabCalc);
+  ok = ListTab(kTabGrad) && ok;
+  if (method != 2) ok = ListTab(kTabAccuracy) && ok;
+  if (method != 7) ok = ListTab(kTabControl) && ok;
+  if (method == 9) ok = ListTab(kTabStabGrad) && ok;
+  return ok;
+}
+
+int FormMain::RunDriverOf(int tab) {
+  switch (tab) {
+    case kTabCalc: return RunCalc();
+    case kTabGrad: return RunControlGrad();
+    case kTabAccuracy: return RunControlAccuracy();
+    case kTabControl:
+      if (CurrentMethod == 7) return 0;
+      return (CurrentMethod >= 3 && CurrentMethod <= 5) ? RunControlFirstGrad() : RunControlCorrect();
+    case kTabStabGrad: return RunControlStabGrad();
+  }
+  return 0;
+}
+
+void FormMain::BCalcClick() {
+  if (operationBusy_) return;
+  operationBusy_ = true;
+  struct Clear {
+    bool& flag;
+    ~Clear() { flag = false; }
+  } clear{operationBusy_};
+  LastErrorText.clear();
+  const int tab = ActiveTab();
+  if (tab < 0 || tab >= kChromTabCount || CurrentChromState == nullptr) return;
+  QTreeView* view = chromViews_[static_cast<std::size_t>(tab)];
+  ChromListModel& model = ChromModel(tab);
+  std::vector<bool> selected(static_cast<std::size_t>(model.rowCount()), false);
+  for (const QModelIndex& i : view->selectionModel()->selectedRows()) selected[static_cast<std::size_t>(i.row())] = true;
+  StoreSelection(tab, {});
+  const OperationSelection op = GatherOperationSelection(
+      OperationJournalText(tab, CurrentMethod), selected, listedCount_[static_cast<std::size_t>(tab)],
+      [&](int row) { return model.Caption(row); });
+  StoreSelection(tab, op.indexes);
+  LogEvent(CurrentChrom, ek_DONE, Utf8ToCp1251(op.journalText));
+  const int result = RunDriverOf(tab);
+  for (ResultListModel* m : results_) m->FlagsChanged();
+  if (result != 0) {
+    resultShown_[static_cast<std::size_t>(tab)] = true;
+    EnableReportCommands();
+  }
+}
+
+void FormMain::BFolderClick() {
+  // Choosing a folder asks for a login only when a staff list protects the
+  // program; without one there is nobody to ask for.
+  const int tab = ActiveTab();
+  if (tab < 0 || tab >= kChromTabCount || CurrentChromState == nullptr) return;
+  const int method = CurrentMethod;
+  const bool generalBook = GeneralState != nullptr && GeneralState->GeneralBook != 0;
+  const std::string target = FolderTargetText(tab, method, generalBook);
+  std::string preselect = TabFolder(tab);
+  if (preselect.empty()) preselect = ExeFolder + "Chroms/Chrom" + std::to_string(CurrentChrom + 1);
+  const auto answer = ChooseFolder(this, QStringLiteral("Выберите папку c хроматограммами для ") + Q(target),
+                                   Q(preselect));
+  if (!answer) return;
+  if (answer->isEmpty()) {
+    ShowMessageBox(this, BoxKind::Warning, QStringLiteral("Не выбрана папка для поиска хроматограмм"),
+                   QMessageBox::Ok, QMessageBox::Warning);
+    return;
+  }
+  std::string cp1251;
+  if (!ChosenFolderText(answer->toStdString(), cp1251)) {
+    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Недопустимое имя папки"));
+    return;
+  }
+  bool ok = true;
+  if (generalBook) {
+    for (int t = 0; t < kChromTabCount; ++t) {
+      SetFolderField(t, cp1251);
+      StoreSelection(t, {});
+    }
+    ok = ListAllTabs();
+  } else {
+    SetFolderField(tab, cp1251);
+    StoreSelection(tab, {});
+    ok = ListTab(tab);
+  }
+  statusLabel_->setText(QStringLiteral(" Папка: ") + *answer);
+  LogEvent(CurrentChrom, ek_FOLDER,
+           W("Выбрана папка c хроматограммами для ") + W(target) + " - " + cp1251);
+  SettleSingleAnalysis(tab);
+  UpdateCalcCommand();
+  if (!ok)
+    ShowMessageBox(this, BoxKind::Warning,
+                   QStringLiteral("Выведены хроматограммы старых версий - необходимо их переобработать"),
+                   QMessageBox::Ok, QMessageBox::Information);
+}
+
+void FormMain::InputErrorSignal() {
+  const bool on = GeneralState != nullptr && GeneralState->Sound != 0;
+  sound_->Signal(on, ErrorSoundFile, ExeFolder);
+}
+
+void FormMain::RestoreWindowPlacement() {
+  if (CurrentChromState == nullptr) return;
+  const SYSSTATE_CHROM& s = *CurrentChromState;
+  SavedPlacement saved;
+  saved.top = s.FormTop[kMainWindowSlot];
+  saved.left = s.FormLeft[kMainWindowSlot];
+  saved.height = s.FormHeight[kMainWindowSlot];
+  saved.width = s.FormWidth[kMainWindowSlot];
+  saved.state = s.FormState[kMainWindowSlot];
+  const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1280, 1024);
+  const WindowPlace p = RestorePlacement(saved, height(), width(), screen.height(), screen.width(), true);
+  if (p.state == 1) {
+    setWindowState(Qt::WindowMaximized);
+  } else if (p.state == 2) {
+    setWindowState(Qt::WindowMinimized);
+  } else {
+    resize(p.width, p.height);
+    move(p.left, p.top);
+  }
+}
+
+void FormMain::SaveWindowPlacement() {
+  SYSSTATE_CHROM& s = *CurrentChromState;
+  const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+  const QPoint topLeft = isMaximized() || isMinimized() ? g.topLeft() : pos();
+  s.FormTop[kMainWindowSlot] = topLeft.y();
+  s.FormLeft[kMainWindowSlot] = topLeft.x();
+  s.FormHeight[kMainWindowSlot] = g.height();
+  s.FormWidth[kMainWindowSlot] = g.width();
+  s.FormState[kMainWindowSlot] = isMaximized() ? 1 : isMinimized() ? 2 : 0;
+}
+
+void FormMain::SaveMainWindowState() {
+  for (int tab = 0; tab < kChromTabCount; ++tab) {
+    std::vector<bool> selected(static_cast<std::size_t>(ChromModel(tab).rowCount()), false);
+    for (const QModelIndex& i : chromViews_[static_cast<std::size_t>(tab)]->selectionModel()->selectedRows())
+      selected[static_cast<std::size_t>(i.row())] = true;
+    const OperationSelection sel = GatherOperationSelection(
+        {}, selected, listedCount_[static_cast<std::size_t>(tab)], [](int) { return std::string(); });
+    StoreSelection(tab, sel.indexes);
+  }
+  CurrentChromState->ActivePage = static_cast<uint8_t>(std::clamp(ActiveTab(), 0, kTabLibData));
+  CurrentChromState->PanelCalc = resultPages_[kTabCalc]->height();
+  CurrentChromState->PanelGrad = resultPages_[kTabGrad]->height();
+  CurrentChromState->PanelAccuracy = resultPages_[kTabAccuracy]->height();
+  CurrentChromState->PanelControl = resultPages_[kTabControl]->height();
+  CurrentChromState->PanelStabGrad = resultPages_[kTabStabGrad]->height();
+}
+
+void FormMain::RestorePanelHeights() {
+  if (CurrentChromState == nullptr) return;
+  const int32_t saved[5] = {CurrentChromState->PanelCalc, CurrentChromState->PanelGrad,
+                            CurrentChromState->PanelAccuracy, CurrentChromState->PanelControl,
+                            CurrentChromState->PanelStabGrad};
+  for (int tab = 0; tab < kChromTabCount; ++tab) {
+    QSplitter* panel = panels_[static_cast<std::size_t>(tab)];
+    const int total = panel->height();
+    const int h = saved[tab];
+    if (h > 0 && h < total) panel->setSizes({total - h - panel->handleWidth(), h});
+  }
+}
+
+void FormMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!panelsRestored_ && created_) {
+    panelsRestored_ = true;
+    // The panels have their height only once the window is laid out.
+    QTimer::singleShot(0, this, [this] { RestorePanelHeights(); });
+  }
+}
+
+bool FormMain::FormCloseQuery() {
+  if (AutomaticRun != 0 || CurrentChromState == nullptr) return true;
+  SaveWindowPlacement();
+  SaveMainWindowState();
+  if (!SaveSettings()) {
+    const auto answer = ShowMessageBox(this, BoxKind::Error,
+                                       QStringLiteral("Ошибка записи файла настроек - выйти из программы?"),
+                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Critical);
+    if (answer != QMessageBox::Yes) return false;
+  }
+  SaveSynonyms();
+  return true;
+}
+
+void FormMain::FormClose() {
+  if (AutomaticRun == 0) LogEvent(CurrentChrom, ek_EXIT, JournalExitText());
+  QApplication::processEvents();
+  closing_ = true;
+  ReleaseGlobalObjects();
+}
+
+void FormMain::closeEvent(QCloseEvent* event) {
+  if (!created_ || closing_) {
+    event->accept();
+    return;
+  }
+  if (!FormCloseQuery()) {
+    event->ignore();
+    return;
+  }
+  FormClose();
+  event->accept();
+}
+
+}  // namespace vestra

@@ -1,0 +1,121 @@
+// The main window of the window run: tool bar, menu, the six tabs with their
+// chromatogram lists and result lists, and the status bar. The window holds
+// no rule of its own: listing, selection rule, layouts and texts come from
+// shell/core; the operations are the engine's drivers.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/shellport.h"
+#include "shell/window/chromlistmodel.h"
+#include "shell/window/resultlistmodel.h"
+
+class QAction;
+class QLabel;
+class QSplitter;
+class QTabWidget;
+class QTreeView;
+
+namespace vestra {
+
+class WindowShellPort;
+class ErrorSound;
+
+class FormMain final : public QMainWindow {
+ public:
+  FormMain();
+  ~FormMain() override;
+
+  // The start-up of the window run, in its fixed order. Throws when a step
+  // fails in a way the program cannot run on.
+  void FormCreate();
+
+  // Operations that the tool bar, the menu and the lists start.
+  void BCalcClick();
+  void BFolderClick();
+  void UpdateCalcCommand();
+  // Lists one tab's folder into its list; false when old versions were met.
+  bool ListTab(int tab);
+  // The audible signal of a refused key.
+  void InputErrorSignal();
+
+  // What the engine's port reaches.
+  ResultListModel& ResultModel(ResultList list) { return *results_[static_cast<std::size_t>(list)]; }
+  ChromListModel& ChromModel(int tab) { return *chromModels_[static_cast<std::size_t>(tab)]; }
+  QTreeView* ChromView(int tab) const { return chromViews_[static_cast<std::size_t>(tab)]; }
+  QTreeView* ResultView(ResultList list) const { return resultViews_[static_cast<std::size_t>(list)]; }
+  int ListedCount(int tab) const { return listedCount_[static_cast<std::size_t>(tab)]; }
+  bool ResultShown(int tab) const { return resultShown_[static_cast<std::size_t>(tab)]; }
+  bool OperationBusy() const { return operationBusy_; }
+  // The active tab as ActivePage counts it (0..5).
+  int ActiveTab() const;
+  QString StatusText() const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildMenu();
+  void BuildToolBar();
+  void BuildTabs();
+  QWidget* BuildChromTab(int tab);
+  QTreeView* BuildResultView(ResultList list, const char* name);
+
+  void SetupMainWindow();
+  void ApplyMethodTabs();
+  void SetResultColumnWidths();
+  void RestoreWindowPlacement();
+  void SaveWindowPlacement();
+  void SaveMainWindowState();
+  void RestorePanelHeights();
+  void ShowSavedPage();
+  bool ListAllTabs();
+  void UpdateCaption();
+
+  void PageControlMainChange();
+  void ChromSelectionChanged(int tab);
+  void SettleSingleAnalysis(int tab);
+  void EnableReportCommands();
+  void DisableReportCommands();
+  int RunDriverOf(int tab);
+  bool FormCloseQuery();
+  void FormClose();
+  std::string TabFolder(int tab) const;
+  int TabIndex(int tab) const;
+
+  QTabWidget* pageControl_ = nullptr;
+  std::array<QWidget*, 6> tabs_{};
+  std::array<QTreeView*, 5> chromViews_{};
+  std::array<ChromListModel*, 5> chromModels_{};
+  std::array<QSplitter*, 5> panels_{};
+  std::array<QTabWidget*, 5> resultPages_{};
+  std::array<ResultListModel*, 6> results_{};
+  std::array<QTreeView*, 6> resultViews_{};
+  QLabel* statusLabel_ = nullptr;
+
+  QAction *bFolder_ = nullptr, *bPreView_ = nullptr, *bPrint_ = nullptr, *bSaveAs_ = nullptr,
+          *bReview_ = nullptr, *bCalc_ = nullptr, *bProperty_ = nullptr, *bJournal_ = nullptr,
+          *bHelp_ = nullptr;
+  QAction *m2FileFolder_ = nullptr, *m2FileSaveAs_ = nullptr, *m2FileReView_ = nullptr,
+          *m2FileSetPrint_ = nullptr, *m2FilePreView_ = nullptr, *m2FilePrint_ = nullptr,
+          *m2FileExit_ = nullptr, *mCalc_ = nullptr, *mProperty_ = nullptr, *mJournal_ = nullptr,
+          *mTest_ = nullptr, *m2Help_ = nullptr, *m2About_ = nullptr;
+
+  std::unique_ptr<WindowShellPort> port_;
+  std::unique_ptr<ErrorSound> sound_;
+  std::array<int, 5> listedCount_{};
+  std::array<bool, 5> resultShown_{};
+  bool mainWindowCreating_ = false;
+  bool operationBusy_ = false;
+  bool printerInstalled_ = false;
+  bool panelsRestored_ = false;
+  bool created_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace vestra

@@ -1,0 +1,32 @@
+#include "shell/window/windowport.h"
+
+#include "common/cp1251.h"
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
+#include "shell/window/mainwindow.h"
+
+namespace vestra {
+
+void WindowShellPort::ClearList(ResultList list) { form_.ResultModel(list).Clear(); }
+
+void WindowShellPort::AddListItem(ResultList list, const std::string& item) { form_.ResultModel(list).Add(item); }
+
+int WindowShellPort::ChromListCount(ChromList list) {
+  return form_.ChromModel(static_cast<int>(list)).rowCount();
+}
+
+std::string WindowShellPort::ChromListCaption(ChromList list, int index) {
+  return form_.ChromModel(static_cast<int>(list)).Caption(index);
+}
+
+void WindowShellPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  BoxKind kind = BoxKind::Warning;
+  if (caption == W("Ошибка")) kind = BoxKind::Error;
+  else if (caption == W("Повторите ввод")) kind = BoxKind::RetryInput;
+  QMessageBox::Icon qicon = QMessageBox::Information;
+  if (icon == MessageIcon::Error) qicon = QMessageBox::Critical;
+  else if (icon == MessageIcon::Warning) qicon = QMessageBox::Warning;
+  ShowMessageBox(&form_, kind, FromCp1251(text), QMessageBox::Ok, qicon);
+}
+
+}  // namespace vestra

@@ -1,0 +1,60 @@
+// The window run: the library that the main program opens only when it was
+// started without "/F=", so that the automatic run never loads Qt.
+#include <QApplication>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <iostream>
+
+#include "desktop/display.h"
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
+#include "shell/core/commandline.h"
+#include "shell/window/mainwindow.h"
+#include "shell/window/windowrun.h"
+
+namespace vestra {
+namespace {
+
+QString ExceptionText(const char* what) {
+  const QString utf8 = QString::fromUtf8(what);
+  // Our exceptions carry UTF-8; a Windows-1251 text shows up with
+  // replacement characters and is read as such instead.
+  return utf8.contains(QChar::ReplacementCharacter) ? FromCp1251(what) : utf8;
+}
+
+}  // namespace
+
+bool VestraApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowMessageBox(activeWindow(), BoxKind::Error, ExceptionText(e.what()));
+  } catch (...) {
+    ShowMessageBox(activeWindow(), BoxKind::Error, QString());
+  }
+  return false;
+}
+
+int RunMainWindow(int argc, char** argv) {
+  ParseCommandLine(JoinArguments(argc, argv));
+  if (!HasDisplay() && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    std::cerr << "CorvanixVestra: нет дисплея (переменные DISPLAY и WAYLAND_DISPLAY не заданы), "
+                 "окно программы открыть нельзя. Автоматический расчет после анализа запускается "
+                 "с ключом /F= и дисплея не требует.\n";
+    return 2;
+  }
+  VestraApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("CorvanixVestra"));
+  FormMain form;
+  try {
+    form.FormCreate();
+  } catch (const std::exception& e) {
+    ShowMessageBox(nullptr, BoxKind::Error, ExceptionText(e.what()));
+    return 1;
+  }
+  form.show();
+  return app.exec();
+}
+
+}  // namespace vestra

@@ -1,0 +1,218 @@
+// The chromatogram listing of the main window's tabs: extension rule, tab
+// filter by method, header checks, item columns, name order and restored
+// selection, on chromsim-made files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "shell/core/listing.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+using namespace vestra;
+
+namespace {
+
+// Writes a chromatogram described by the lines `extra` (after a valid
+// version 14 header) and returns its bytes.
+std::vector<unsigned char> MakeChrom(const std::string& path, const std::string& extra) {
+  const std::string text = "bVersion=14\nszSignature=Corvanix V 1.0\ndtAnalysis=13.12.2026 09:30:00\n"
+                           "szSample=Газ\nszPlace=ГРС\n" + extra +
+                           "\n[components]\nМетан; 94,5; 1000; 100; 0\n";
+  chromsim::ChromDescription d;
+  std::string error;
+  EXPECT_TRUE(chromsim::ParseChromDescription(text, d, error)) << error;
+  const auto image = chromsim::BuildChromImage(d);
+  std::vector<unsigned char> bytes(image.bytes.begin(), image.bytes.end());
+  WriteBytes(path, bytes);
+  return bytes;
+}
+
+void PatchInt(const std::string& path, std::size_t offset, int32_t value) {
+  auto bytes = ReadBytes(path);
+  std::memcpy(bytes.data() + offset, &value, sizeof value);
+  WriteBytes(path, bytes);
+}
+
+std::vector<std::string> Names(const ChromListing& l) {
+  std::vector<std::string> out;
+  for (const auto& i : l.items) out.push_back(i.name);
+  return out;
+}
+
+}  // namespace
+
+TEST(ChromListing, ExtensionRule) {
+  struct Case {
+    const char* name;
+    bool taken;
+  } cases[] = {{"a.chr", true},      {"a.chr3", true},  {"a.CHR", true},   {"a.CHR3", true},
+               {"a.Chr", false},     {"a.cHR", false},  {"a.txt", false},  {"chr", false},
+               {"a.chr.bak", false}, {"x.y.chr", true}, {"a.chrx", true},  {"a.grd", false}};
+  for (const auto& c : cases) EXPECT_EQ(ChromExtensionTaken(c.name), c.taken) << c.name;
+}
+
+TEST(ChromListing, TabFilterForEveryTabAndMethod) {
+  // Per row: tab, methods, and what is listed for the flags (bGrad, bFirstGrad)
+  // = 00, 10, 01, 11.
+  struct Row {
+    int tab;
+    std::vector<int> methods;
+    const char* listed;
+  } rows[] = {
+      {0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "1000"},
+      {1, {0, 1, 6}, "1010"},
+      {1, {2}, "0101"},
+      {1, {3, 4, 5, 9}, "0100"},
+      {1, {7, 8}, "1111"},
+      {2, {5}, "1111"},
+      {2, {0, 1, 2, 3, 4, 6, 7, 8, 9}, "1000"},
+      {3, {0, 1, 2, 6, 8, 9}, "1000"},
+      {3, {3, 4, 5}, "0001"},
+      {3, {7}, "1111"},
+      {4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, "1000"},
+  };
+  const bool flags[4][2] = {{false, false}, {true, false}, {false, true}, {true, true}};
+  int covered = 0;
+  for (const Row& r : rows) {
+    for (int m : r.methods) {
+      ++covered;
+      for (int f = 0; f < 4; ++f)
+        EXPECT_EQ(ChromTabTakes(r.tab, m, flags[f][0], flags[f][1]), r.listed[f] == '1')
+            << "tab " << r.tab << " method " << m << " flags " << f;
+    }
+  }
+  EXPECT_EQ(covered, 50);  // every tab with every method
+}
+
+TEST(ChromListing, HeaderChecksOnFiles) {
+  TempFolder t;
+  const std::string dir = t.Folder();
+  MakeChrom(dir + "v14.chr", "");
+  MakeChrom(dir + "v15.chr", "bVersion=15");
+  MakeChrom(dir + "v13.chr", "bVersion=13");
+  MakeChrom(dir + "foreign.chr", "szSignature=Other 1.0");
+  MakeChrom(dir + "reserved.chr", "bReserved3996=1");
+  MakeChrom(dir + "reserved2.chr", "bReserved10823=1");
+  MakeChrom(dir + "grad.chr", "bGrad=1");
+  MakeChrom(dir + "negative.chr", "");
+  PatchInt(dir + "negative.chr", 15, -7);  // read as unsigned: at most 12,188 bytes
+  {
+    // A negative size in a file shorter than 12,188 bytes: the header read
+    // comes up short, so it is not listed.
+    auto bytes = MakeChrom(dir + "short.chr", "");
+    bytes.resize(5000);
+    WriteBytes(dir + "short.chr", bytes);
+    PatchInt(dir + "short.chr", 15, -1);
+  }
+  {
+    auto bytes = MakeChrom(dir + "tiny.chr", "");
+    bytes.resize(999);
+    WriteBytes(dir + "tiny.chr", bytes);
+  }
+  MakeChrom(dir + "readonly.chr", "");
+  ::chmod((dir + "readonly.chr").c_str(), 0444);
+  ::mkdir((dir + "folder.chr").c_str(), 0755);
+
+  const ChromListing l = ListChromFolder(dir, 0, 3, 0, nullptr);
+  EXPECT_TRUE(l.folderExists);
+  EXPECT_TRUE(l.oldVersion);
+  // A file marked read-only is not listed, whoever runs the program.
+  EXPECT_EQ(Names(l), (std::vector<std::string>{"negative.chr", "v14.chr", "v15.chr"}));
+
+  ChromListItem item;
+  EXPECT_EQ(ReadChromListItem(dir + "v13.chr", 0, 3, item), ChromReadResult::OldVersion);
+  EXPECT_EQ(ReadChromListItem(dir + "grad.chr", 0, 3, item), ChromReadResult::NotListed);
+  EXPECT_EQ(ReadChromListItem(dir + "grad.chr", 1, 3, item), ChromReadResult::Listed);
+  EXPECT_EQ(ReadChromListItem(dir + "missing.chr", 0, 3, item), ChromReadResult::NotListed);
+}
+
+TEST(ChromListing, ColumnsOneLineAndTakenExtensions) {
+  TempFolder t;
+  const std::string dir = t.Folder();
+  MakeChrom(dir + "b.CHR", "dtAnalysis=01.02.2026 10:11:12\nszSample=Газ природный\nszPlace=ГРС Север");
+  MakeChrom(dir + "a.chr3", "");
+  MakeChrom(dir + "c.Chr", "");
+  MakeChrom(dir + "d.bin", "");
+  ChromListing l = ListChromFolder(dir, 0, 0, 0, nullptr);
+  ASSERT_EQ(Names(l), (std::vector<std::string>{"a.chr3", "b.CHR"}));
+  const ChromListItem& b = l.items[1];
+  EXPECT_EQ(b.date, "01.02.26");
+  EXPECT_EQ(b.time, "10:11:12");
+  EXPECT_EQ(b.sample, W("Газ природный"));
+  EXPECT_EQ(b.place, W("ГРС Север"));
+}
+
+TEST(ChromListing, LineBreaksInSampleShowAsBlanks) {
+  TempFolder t;
+  const std::string path = t.File("x.chr");
+  MakeChrom(path, "szSample=Газ");
+  auto bytes = ReadBytes(path);
+  const std::string sample = W("Газ\r\nприродный");
+  std::memcpy(bytes.data() + 537, sample.c_str(), sample.size() + 1);
+  const std::string place = W("ГРС\nСевер");
+  std::memcpy(bytes.data() + 10342, place.c_str(), place.size() + 1);
+  WriteBytes(path, bytes);
+  ChromListItem item;
+  ASSERT_EQ(ReadChromListItem(path, 0, 0, item), ChromReadResult::Listed);
+  EXPECT_EQ(item.sample, W("Газ  природный"));
+  EXPECT_EQ(item.place, W("ГРС Север"));
+}
+
+TEST(ChromListing, NameOrderAndRestoredSelection) {
+  TempFolder t;
+  const std::string dir = t.Folder();
+  // Windows-1251 case folding orders "анализ" with "Анализ", Latin before Cyrillic.
+  for (const char* n : {"Б.chr", "а.chr", "В.chr", "b.chr", "A.chr"}) MakeChrom(dir + n, "");
+  MakeChrom(dir + "分析.chr", "");  // no Windows-1251 name: a record could not name it
+  const int32_t saved[10] = {4, 0, 99, -1, 2, 0, 0, 0, 0, 0};
+  struct Case {
+    int32_t count;
+    std::vector<int> selected;
+  } cases[] = {{0, {}}, {2, {0, 4}}, {5, {0, 2, 4}}, {-3, {}}, {12, {0, 2, 4}}};
+  for (const auto& c : cases) {
+    const ChromListing l = ListChromFolder(dir, 0, 0, c.count, saved);
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"A.chr", "b.chr", "а.chr", "Б.chr", "В.chr"}));
+    EXPECT_EQ(l.selected, c.selected) << "count " << c.count;
+  }
+  // The same selection again after a re-listing picks the same files.
+  const ChromListing again = ListChromFolder(dir, 0, 0, 2, saved);
+  EXPECT_EQ(again.items[static_cast<std::size_t>(again.selected[1])].name, "В.chr");
+}
+
+TEST(ChromListing, MissingFolderIsEmpty) {
+  const ChromListing l = ListChromFolder("/nonexistent/folder", 0, 0, 1, nullptr);
+  EXPECT_FALSE(l.folderExists);
+  EXPECT_FALSE(l.oldVersion);
+  EXPECT_TRUE(l.items.empty());
+}
+
+TEST(ChromListing, ChosenFolderTextRefusesWhatARecordCannotHold) {
+  std::string out = "unchanged";
+  EXPECT_TRUE(ChosenFolderText("/data/Хроматограммы", out));
+  EXPECT_EQ(out, W("/data/Хроматограммы"));
+  EXPECT_TRUE(ChosenFolderText(std::string(259, 'a'), out));
+  out = "unchanged";
+  EXPECT_FALSE(ChosenFolderText(std::string(260, 'a'), out));
+  // 130 Cyrillic letters are 260 UTF-8 bytes but 130 Windows-1251 bytes.
+  std::string cyr;
+  for (int i = 0; i < 130; ++i) cyr += "Я";
+  EXPECT_TRUE(ChosenFolderText(cyr, out));
+  EXPECT_FALSE(ChosenFolderText("/data/分析", out));
+  EXPECT_EQ(out, W(cyr));  // a refused folder leaves the text as it was
+}
+
+TEST(ChromListing, ProgramFoldersPerInstrument) {
+  TempFolder t;
+  CreateProgramFolders(t.Folder(), 2);
+  CreateProgramFolders(t.Folder(), 2);  // existing folders are kept
+  struct stat st {};
+  for (const char* f : {"Reports_Vestra", "Journals_Vestra", "Archives_Vestra", "Print", "Reports_Vestra/Report1",
+                        "Reports_Vestra/Report2", "Journals_Vestra/Journal2", "Archives_Vestra/Archive1"})
+    EXPECT_EQ(::stat(t.File(f).c_str(), &st), 0) << f;
+  EXPECT_NE(::stat(t.File("Reports_Vestra/Report3").c_str(), &st), 0);
+}

@@ -1,0 +1,509 @@
+// The main window as the operator uses it: start-up on a program folder,
+// listing into the tabs, selection and the calculate command, an operation
+// start, the folder choice, close and restart, the result lists' drawing.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QTabWidget>
+#include <QTreeView>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "desktop/folderdialog.h"
+#include "desktop/messagebox.h"
+#include "engine/shellglobals.h"
+#include "shell/core/journal.h"
+#include "shell/core/settings.h"
+#include "shell/window/mainwindow.h"
+#include "shell/window/resultdelegate.h"
+#include "shell/window/resultlistmodel.h"
+#include "shell/window/windowport.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+using namespace vestra;
+
+namespace {
+
+void MakeChrom(const std::string& path, const std::string& extra) {
+  const std::string text = "bVersion=14\nszSignature=Corvanix V 1.0\ndtAnalysis=13.12.2026 09:30:00\n"
+                           "szSample=Газ\nszPlace=ГРС\n" + extra +
+                           "\n[components]\nМетан; 94,5; 1000; 100; 0\n";
+  chromsim::ChromDescription d;
+  std::string error;
+  ASSERT_TRUE(chromsim::ParseChromDescription(text, d, error)) << error;
+  const auto image = chromsim::BuildChromImage(d);
+  WriteBytes(path, std::vector<unsigned char>(image.bytes.begin(), image.bytes.end()));
+}
+
+struct JournalLine {
+  int kind;
+  std::string text;  // UTF-8
+};
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VESTRA_HOME", home.Folder().c_str(), 1);
+    chroms = home.Folder() + "chroms";
+    std::filesystem::create_directories(chroms);
+    LastMessageBoxes().clear();
+    LastFolderPrompts().clear();
+  }
+  void TearDown() override {
+    form.reset();
+    unsetenv("VESTRA_HOME");
+  }
+
+  // The settings file: method and, for every instrument, the folder of each
+  // tab (empty: the chromatogram folder); `edit` changes more.
+  void WriteSettings(int method, const std::vector<std::string>& folders = {},
+                     const std::function<void(SYSSTATE_ALL&)>& edit = {}) {
+    auto rec = std::make_unique<SYSSTATE_ALL>();
+    const std::string path = home.File(kSettingsFileName);
+    LoadSettingsFile(*rec, path);
+    rec->General.TypeCalc = static_cast<uint8_t>(method);
+    for (SYSSTATE_CHROM& c : rec->Chrom) {
+      char* fields[5] = {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad};
+      for (int t = 0; t < 5; ++t) {
+        const std::string f = W(t < static_cast<int>(folders.size()) ? folders[static_cast<std::size_t>(t)] : chroms);
+        std::memset(fields[t], 0, 260);
+        std::memcpy(fields[t], f.data(), f.size());
+      }
+    }
+    if (edit) edit(*rec);
+    ASSERT_TRUE(SaveSettingsFile(*rec, path));
+  }
+
+  void Start() {
+    form = std::make_unique<FormMain>();
+    form->FormCreate();
+  }
+
+  QTreeView* Chrom(const char* name) { return form->findChild<QTreeView*>(QString::fromLatin1(name)); }
+  QAction* Action(const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); }
+
+  void Select(QTreeView* view, const std::vector<int>& rows) {
+    view->selectionModel()->clearSelection();
+    for (int r : rows)
+      view->selectionModel()->select(view->model()->index(r, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  }
+
+  // Every journal line of the run, whichever instrument it went to (the data
+  // system's block, when one exists on this machine, picks the instrument).
+  std::vector<JournalLine> Journal() {
+    std::vector<JournalLine> out;
+    const std::string root = home.Folder() + "Journals_Vestra";
+    if (!std::filesystem::exists(root)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        TChromEvent ev;
+        GetDecodedEvent(line, ev);
+        out.push_back({ev.Kind, Cp1251ToUtf8(ev.Text)});
+      }
+    }
+    return out;
+  }
+
+  TempFolder home;
+  std::string chroms;
+  std::unique_ptr<FormMain> form;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, CalculateCommandFollowsTheSelection) {
+  for (int i = 0; i < 4; ++i) MakeChrom(chroms + "/a" + std::to_string(i) + ".chr", i == 2 ? "bModel=13" : "bModel=3");
+  struct Case {
+    int method;
+    std::vector<int> rows;
+    bool enabled;
+    uint8_t single;
+  } cases[] = {
+      {2, {0}, false, 0},       {2, {0, 1}, true, 0},   {2, {0, 1, 3}, true, 0}, {2, {0, 1, 2, 3}, false, 0},
+      {3, {0}, false, 0},       {3, {2}, true, 1},      {3, {2, 0}, false, 1},    {3, {0, 1}, true, 0},
+      {3, {0, 1, 2}, false, 0}, {5, {3}, true, 1},      {9, {0, 1}, false, 0},
+  };
+  for (const auto& c : cases) {
+    WriteSettings(c.method);
+    Start();
+    QTreeView* list = Chrom("ListView_ChromCalc");
+    ASSERT_EQ(list->model()->rowCount(), 4);
+    Select(list, c.rows);
+    EXPECT_EQ(Action("BCalc")->isEnabled(), c.enabled) << "method " << c.method << " rows " << c.rows.size();
+    EXPECT_EQ(Action("MCalc")->isEnabled(), c.enabled);
+    EXPECT_EQ(SingleAnalysisMode, c.single) << "method " << c.method;
+    form.reset();
+  }
+}
+
+TEST_F(MainWindowTest, ModelThirteenDeselectedNeedsTwoAgain) {
+  for (int i = 0; i < 3; ++i) MakeChrom(chroms + "/a" + std::to_string(i) + ".chr", i == 1 ? "bModel=13" : "");
+  WriteSettings(3);
+  Start();
+  QTreeView* list = Chrom("ListView_ChromCalc");
+  auto* sel = list->selectionModel();
+  const auto row = [&](int r) { return list->model()->index(r, 0); };
+  sel->select(row(1), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(Action("BCalc")->isEnabled());
+  sel->select(row(0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_EQ(SingleAnalysisMode, 1);
+  EXPECT_FALSE(Action("BCalc")->isEnabled());  // single-analysis mode takes one, two are selected
+  sel->select(row(1), QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+  EXPECT_EQ(SingleAnalysisMode, 0);
+  EXPECT_FALSE(Action("BCalc")->isEnabled());  // one ordinary item: two needed again
+  sel->select(row(2), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  EXPECT_TRUE(Action("BCalc")->isEnabled());
+}
+
+namespace {
+
+// A port that starts the calculate command again from inside the driver, as
+// a message handled during an operation would.
+class ReentryPort final : public ShellPort {
+ public:
+  ReentryPort(FormMain& form) : form_(form), inner_(form) {}
+  void ClearList(ResultList l) override { inner_.ClearList(l); }
+  void AddListItem(ResultList l, const std::string& i) override { inner_.AddListItem(l, i); }
+  int ChromListCount(ChromList l) override {
+    if (!reentered) {
+      reentered = true;
+      busyInside = form_.OperationBusy();
+      form_.BCalcClick();
+    }
+    return inner_.ChromListCount(l);
+  }
+  std::string ChromListCaption(ChromList l, int i) override { return inner_.ChromListCaption(l, i); }
+  void ShowMessage(const std::string& t, const std::string& c, MessageIcon i) override {
+    messages.push_back(t);
+    (void)c;
+    (void)i;
+  }
+  bool reentered = false;
+  bool busyInside = false;
+  std::vector<std::string> messages;
+
+ private:
+  FormMain& form_;
+  WindowShellPort inner_;
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, TwelveSelectedTenJournalledAndHandedOnSecondStartIgnored) {
+  for (int i = 0; i < 12; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "c%02d.chr", i);
+    MakeChrom(chroms + "/" + name, "");
+  }
+  WriteSettings(0);
+  Start();
+  QTreeView* list = Chrom("ListView_ChromCalc");
+  ASSERT_EQ(list->model()->rowCount(), 12);
+  std::vector<int> all(12);
+  for (int i = 0; i < 12; ++i) all[static_cast<std::size_t>(i)] = i;
+  Select(list, all);
+  EXPECT_FALSE(Action("BCalc")->isEnabled());
+
+  ReentryPort port(*form);
+  SetShellPort(&port);
+  form->BCalcClick();
+  EXPECT_TRUE(port.reentered);
+  EXPECT_TRUE(port.busyInside);
+  EXPECT_FALSE(form->OperationBusy());
+
+  // The hand-over: ten indexes in list order.
+  EXPECT_EQ(CurrentChromState->SelCountCalc, 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(CurrentChromState->SelCalc[i], i);
+  // One journal line only: the start inside the driver was ignored.
+  std::vector<std::string> done;
+  for (const auto& l : Journal())
+    if (l.kind == ek_DONE) done.push_back(l.text);
+  ASSERT_EQ(done.size(), 1u);
+  std::string want = "Выполнен расчет по МИ 01.11.30, файлы:";
+  for (int i = 0; i < 10; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "c%02d.chr", i);
+    want += std::string(i ? "," : "") + " " + name;
+  }
+  EXPECT_EQ(done[0], want);
+  // The driver failed on these files: no result shown, its reason was shown.
+  EXPECT_FALSE(form->ResultShown(0));
+  EXPECT_FALSE(port.messages.empty());
+  SetShellPort(nullptr);
+}
+
+TEST_F(MainWindowTest, MissingFolderSkippedAtStartReportedAfter) {
+  MakeChrom(chroms + "/a.chr", "");
+  WriteSettings(0, {chroms, home.Folder() + "missing"});
+  Start();
+  EXPECT_TRUE(LastMessageBoxes().empty());
+  EXPECT_EQ(Chrom("ListView_ChromGrad")->model()->rowCount(), 0);
+  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  tabs->setCurrentIndex(1);
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+  EXPECT_EQ(LastMessageBoxes()[0].text,
+            QString::fromStdString("Неверный путь, такая папка не существует - " + home.Folder() + "missing"));
+  EXPECT_FALSE(Action("BCalc")->isEnabled());
+  tabs->setCurrentIndex(0);
+  EXPECT_EQ(form->StatusText(), QString::fromStdString(" Папка: " + chroms));
+}
+
+TEST_F(MainWindowTest, OldVersionsReportedAtStart) {
+  MakeChrom(chroms + "/old.chr", "bVersion=13");
+  MakeChrom(chroms + "/new.chr", "bVersion=15");
+  WriteSettings(0);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Start();
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].text,
+            QStringLiteral("Выведены хроматограммы старых версий - необходимо их переобработать"));
+  EXPECT_EQ(Chrom("ListView_ChromCalc")->model()->rowCount(), 1);
+}
+
+TEST_F(MainWindowTest, FolderChoice) {
+  const std::string other = home.Folder() + "Другая папка";
+  std::filesystem::create_directories(other);
+  MakeChrom(other + "/x.chr", "");
+  MakeChrom(other + "/y.chr", "");
+  MakeChrom(chroms + "/a.chr", "");
+  WriteSettings(2, {}, [](SYSSTATE_ALL& r) { r.General.GeneralBook = 1; });
+  Start();
+  QTreeView* accuracy = Chrom("ListView_Accuracy");
+  QTreeView* calc = Chrom("ListView_ChromCalc");
+  ASSERT_EQ(accuracy->model()->rowCount(), 0);  // method 2 does not list it
+  Select(calc, {0});
+
+  // Cancel, an empty folder, a folder that a record cannot hold: nothing changes.
+  AnswerNextFolderDialog(std::nullopt);
+  form->BFolderClick();
+  AnswerNextFolderDialog(QString());
+  AnswerNextMessageBox(QMessageBox::Ok);
+  form->BFolderClick();
+  AnswerNextFolderDialog(QString::fromStdString(home.Folder() + std::string(300, 'a')));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  form->BFolderClick();
+  AnswerNextFolderDialog(QStringLiteral("/tmp/分析"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  form->BFolderClick();
+  ASSERT_EQ(LastMessageBoxes().size(), 3u);
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не выбрана папка для поиска хроматограмм"));
+  EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Warning);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(LastMessageBoxes()[static_cast<std::size_t>(i)].text, QStringLiteral("Недопустимое имя папки"));
+    EXPECT_EQ(LastMessageBoxes()[static_cast<std::size_t>(i)].kind, BoxKind::RetryInput);
+  }
+  EXPECT_EQ(Cp1251ToUtf8(CurrentChromState->FolderCalc), chroms);
+  ASSERT_EQ(LastFolderPrompts().size(), 4u);
+  EXPECT_EQ(LastFolderPrompts()[0].prompt, QStringLiteral("Выберите папку c хроматограммами для всех расчетов"));
+  EXPECT_EQ(LastFolderPrompts()[0].preselected, QString::fromStdString(chroms));
+
+  // A folder chosen with GeneralBook on and method 2: every folder field
+  // takes it, the quality control tab is not listed.
+  AnswerNextFolderDialog(QString::fromStdString(other));
+  form->BFolderClick();
+  EXPECT_EQ(calc->model()->rowCount(), 2);
+  EXPECT_TRUE(calc->selectionModel()->selectedRows().isEmpty());  // the old selection is gone
+  EXPECT_EQ(accuracy->model()->rowCount(), 0);
+  EXPECT_EQ(Cp1251ToUtf8(CurrentChromState->FolderAccuracy), other);
+  EXPECT_EQ(Cp1251ToUtf8(CurrentChromState->FolderStabGrad), other);
+  EXPECT_EQ(CurrentChromState->SelCountCalc, 0);
+  EXPECT_EQ(form->StatusText(), QString::fromStdString(" Папка: " + other));
+  bool journalled = false;
+  for (const auto& l : Journal())
+    journalled = journalled ||
+                 (l.kind == ek_FOLDER && l.text == "Выбрана папка c хроматограммами для всех расчетов - " + other);
+  EXPECT_TRUE(journalled);
+}
+
+TEST_F(MainWindowTest, CloseSavesSelectionTabAndPlaceRestartRestoresThem) {
+  for (const char* n : {"a.chr", "b.chr", "c.chr"}) MakeChrom(chroms + "/" + n, "");
+  MakeChrom(chroms + "/g.chr", "bGrad=1");
+  WriteSettings(0);
+  Start();
+  Select(Chrom("ListView_ChromCalc"), {0, 2});
+  form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"))->setCurrentIndex(1);
+  form->move(123, 77);
+  form->resize(1000, 650);
+  EXPECT_TRUE(form->close());
+  form.reset();
+
+  auto rec = std::make_unique<SYSSTATE_ALL>();
+  LoadSettingsFile(*rec, home.File(kSettingsFileName));
+  const SYSSTATE_CHROM& saved = rec->Chrom[CurrentChrom];
+  EXPECT_EQ(saved.SelCountCalc, 2);
+  EXPECT_EQ(saved.SelCalc[1], 2);
+  EXPECT_EQ(saved.ActivePage, 1);
+  EXPECT_EQ(saved.FormLeft[0], 123);
+  EXPECT_EQ(saved.FormTop[0], 77);
+  EXPECT_EQ(saved.FormWidth[0], 1000);
+  EXPECT_EQ(saved.FormHeight[0], 650);
+  bool exitJournalled = false;
+  for (const auto& l : Journal()) exitJournalled = exitJournalled || l.kind == ek_EXIT;
+  EXPECT_TRUE(exitJournalled);
+
+  Start();
+  QTreeView* calc = Chrom("ListView_ChromCalc");
+  std::vector<int> rows;
+  for (const QModelIndex& i : calc->selectionModel()->selectedRows()) rows.push_back(i.row());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<int>{0, 2}));
+  EXPECT_EQ(form->ActiveTab(), 1);
+  EXPECT_EQ(form->pos(), QPoint(123, 77));
+  // The saved size, cut to the screen (never below the window's minimum).
+  const QSize screen = QGuiApplication::primaryScreen()->size();
+  EXPECT_EQ(form->size(), QSize(std::max(836, std::min(1000, screen.width())), std::min(650, screen.height())));
+}
+
+TEST_F(MainWindowTest, SettingsWriteFailureAsksBeforeClosing) {
+  WriteSettings(0);
+  Start();
+  std::filesystem::remove(home.File(kSettingsFileName));  // the save needs the file
+  AnswerNextMessageBox(QMessageBox::No);
+  EXPECT_FALSE(form->close());
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Ошибка записи файла настроек - выйти из программы?"));
+  AnswerNextMessageBox(QMessageBox::Yes);
+  EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainWindowTest, TabsAndColumnsFollowTheMethod) {
+  struct Case {
+    int method;
+    bool accuracy, control, paramGas;
+    const char* calcCaption;
+    std::vector<bool> compHidden;
+  } cases[] = {
+      {0, true, true, true, "Расчет по МИ 01.11.30", {false, false, false, false, false}},
+      {2, false, true, true, "Расчет по Р Газпром 5.9-2010", {false, false, false, false, false}},
+      {5, true, true, true, "Расчет по МИ 268-16", {false, false, false, true, true}},
+      {7, true, false, true, "Расчет по МИ ФР.1.31.2013.14306", {false, false, false, false, false}},
+      {9, true, true, false, "Расчет по МИ ФР.1.31.2013.15152", {false, false, false, true, true}},
+  };
+  for (const auto& c : cases) {
+    WriteSettings(c.method);
+    Start();
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+    EXPECT_EQ(tabs->isTabVisible(2), c.accuracy);
+    EXPECT_EQ(tabs->isTabVisible(3), c.control);
+    EXPECT_EQ(form->findChild<QTabWidget*>(QStringLiteral("PageControl_Calc"))->isTabVisible(1), c.paramGas);
+    EXPECT_EQ(tabs->tabText(0), QString::fromUtf8(c.calcCaption));
+    EXPECT_TRUE(form->windowTitle().endsWith(QString::fromUtf8(c.calcCaption)));
+    QTreeView* comp = form->findChild<QTreeView*>(QStringLiteral("LMDListBox_Comp"));
+    for (int col = 0; col < 5; ++col)
+      EXPECT_EQ(comp->isColumnHidden(col), c.compHidden[static_cast<std::size_t>(col)]) << c.method << "/" << col;
+    form.reset();
+  }
+}
+
+TEST_F(MainWindowTest, CommandsOfTheReferenceTabAndWithoutPrinter) {
+  MakeChrom(chroms + "/a.chr", "");
+  WriteSettings(0);
+  Start();
+  const bool printer = !QPrinterInfo::availablePrinterNames().isEmpty();
+  // A chromatogram tab without a result: no report commands.
+  for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs", "BPrint", "M2FilePrint"})
+    EXPECT_FALSE(Action(name)->isEnabled()) << name;
+  EXPECT_EQ(Action("M2FileSetPrint")->isEnabled(), false);
+  EXPECT_TRUE(Action("BFolder")->isEnabled());
+  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  tabs->setCurrentIndex(5);
+  EXPECT_FALSE(Action("BFolder")->isEnabled());
+  EXPECT_FALSE(Action("M2FileFolder")->isEnabled());
+  EXPECT_FALSE(Action("BCalc")->isEnabled());
+  EXPECT_EQ(form->StatusText(), QString());
+  EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Справочные данные")));
+  // Preview and save need no printer; printing and its set-up do.
+  for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs"})
+    EXPECT_TRUE(Action(name)->isEnabled()) << name;
+  for (const char* name : {"BPrint", "M2FilePrint", "M2FileSetPrint"})
+    EXPECT_EQ(Action(name)->isEnabled(), printer) << name;
+  tabs->setCurrentIndex(0);
+  EXPECT_TRUE(Action("BFolder")->isEnabled());
+  EXPECT_FALSE(Action("BPreView")->isEnabled());
+}
+
+TEST(ResultDrawing, FlaggedCellRedItalicAlsoWhenSelected) {
+  ResultListModel model(ResultList::Comp);
+  model.SetMethod(0);
+  model.Add(W(" Метан; 93,1; \xC2\xB1" "0,4; 0,021; 9,8"));
+  model.Add(W(" Этан; 3,1; \xC2\xB1" "0,3; 0,64; 9,8"));
+  std::memset(ResultFlags, 0, sizeof ResultFlags);
+  ResultFlags[bFlagCompConc][0] = 1;
+  EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QString::fromUtf8(" ±0,4"));
+
+  ResultDelegate delegate;
+  const auto render = [&](int row, int col, bool selected, QColor& dominant) {
+    QImage image(160, 20, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    QStyleOptionViewItem opt;
+    opt.rect = QRect(0, 0, 160, 20);
+    opt.font = QFont(QStringLiteral("Liberation Sans"), 11);
+    opt.palette = QApplication::palette();
+    opt.state = QStyle::State_Enabled | (selected ? QStyle::State_Selected : QStyle::State_None);
+    delegate.paint(&p, opt, model.index(row, col));
+    p.end();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) ++red;
+      }
+    dominant = image.pixelColor(150, 2);
+    return red;
+  };
+  QColor background;
+  EXPECT_GT(render(0, 1, true, background), 5);   // flagged, selected: red text
+  EXPECT_EQ(background, QApplication::palette().color(QPalette::Highlight));
+  EXPECT_GT(render(0, 1, false, background), 5);  // flagged, not selected
+  EXPECT_EQ(render(0, 0, true, background), 0);   // the name is not marked
+  EXPECT_EQ(render(1, 1, true, background), 0);   // the next item's flag is clear
+  model.Add("");
+  EXPECT_EQ(render(2, 0, false, background), 0);  // an empty item draws its background only
+  std::memset(ResultFlags, 0, sizeof ResultFlags);
+}
+
+TEST(ResultDrawing, ItemTextSplitsIntoColumns) {
+  EXPECT_EQ(SplitResultItem(" a; b; c", 3), (std::vector<std::string>{" a", " b", " c"}));
+  EXPECT_EQ(SplitResultItem(" a; b; c; d", 3), (std::vector<std::string>{" a", " b", " c"}));
+  EXPECT_EQ(SplitResultItem(" a", 3), (std::vector<std::string>{" a", "", ""}));
+  EXPECT_EQ(SplitResultItem("", 2), (std::vector<std::string>{"", ""}));
+}
+
+TEST(ExceptionInHandler, ShownAndTheApplicationGoesOn) {
+  class Thrower : public QObject {
+   public:
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::User) throw std::runtime_error("Сбой обработчика");
+      return QObject::event(e);
+    }
+  } thrower;
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  QEvent ev(QEvent::User);
+  QApplication::sendEvent(&thrower, &ev);
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Сбой обработчика"));
+}
