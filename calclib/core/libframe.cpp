@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "common/calcreport.h"
 #include "common/cp1251.h"
 
 namespace vestra {
@@ -31,20 +32,31 @@ std::string NoDataSentence(TMethodType code) {
   return W("Нет данных в ") + MethodDesignation(code) + W(" для компонентов: ");
 }
 
+namespace {
+
+template <typename Header, typename Line>
+constexpr ResultShape ShapeOfRecords() {
+  return {sizeof(Header), offsetof(Header, iCountComp), sizeof(Line)};
+}
+
+}  // namespace
+
 ResultShape ShapeOf(LibOperation op, TMethodType code) {
   switch (op) {
     case LibOperation::Calc:
-      return {5684, 1959, 177};
+      return ShapeOfRecords<INFORM_REPORT_CALC, INFORM_REPORT_CALC_ONECOMP>();
     case LibOperation::Grad:
-      return {3552, 1586, 193};
+      return ShapeOfRecords<INFORM_REPORT_GRAD, INFORM_REPORT_GRAD_ONECOMP>();
     case LibOperation::Accuracy:
-      return {3329, 2219, 118};
+      return ShapeOfRecords<INFORM_REPORT_ACCURACY, INFORM_REPORT_ACCURACY_ONECOMP>();
     case LibOperation::Correct:
-      return {3068, 1958, code == TMethodType::mt_76 ? 150u : 103u};
+      return code == TMethodType::mt_76
+                 ? ShapeOfRecords<INFORM_REPORT_CONTROL, INFORM_REPORT_CONTROL_76_ONECOMP>()
+                 : ShapeOfRecords<INFORM_REPORT_CONTROL, INFORM_REPORT_CONTROL_ONECOMP>();
     case LibOperation::FirstGrad:
-      return {5388, 3722, 149};
+      return ShapeOfRecords<INFORM_REPORT_FIRSTGRAD, INFORM_REPORT_FIRSTGRAD_ONECOMP>();
     case LibOperation::StabGrad:
-      return {2116, 1050, 86};
+      return ShapeOfRecords<INFORM_REPORT_STABGRAD, INFORM_REPORT_STABGRAD_ONECOMP>();
   }
   return {0, 0, 0};
 }

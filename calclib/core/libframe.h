@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/calcreport.h"
 #include "common/compprop.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
@@ -40,11 +41,18 @@ struct ResultShape {
   std::size_t lineSize;
 };
 
-constexpr std::size_t kMethodCodeOffset = 20;       // bMethodCode in every header
+// bMethodCode, at the same offset in every result header.
+constexpr std::size_t kMethodCodeOffset = offsetof(INFORM_REPORT_CALC, bMethodCode);
+static_assert(offsetof(INFORM_REPORT_GRAD, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_ACCURACY, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_CONTROL, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_FIRSTGRAD, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_STABGRAD, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_CALC_268, bMethodCode) == kMethodCodeOffset);
 
 // Header size, count offset and line size of an operation's result as
-// written by a library of the given method code (acceptability lines of
-// МИ 01.11.76 are 150 bytes, all others 103).
+// written by a library of the given method code, taken from the result
+// records (acceptability lines of МИ 01.11.76 are their own record).
 ResultShape ShapeOf(LibOperation op, TMethodType code);
 
 // ---------------------------------------------------------------------------
