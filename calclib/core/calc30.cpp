@@ -19,7 +19,6 @@ namespace vestra {
 namespace {
 
 constexpr int kAnalyses30 = 2;         // the method's rules are those of two analyses
-constexpr double kCoef084 = 0.84;      // setting "Использовать коэф-т 0,84"
 constexpr auto kRule30 = UncertaintyRule::Simple;
 
 double Square(double v) { return v * v; }
@@ -145,7 +144,7 @@ void CalcControlCalc30(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   const auto methodCode = static_cast<uint8_t>(code);
   const AnalysisInput in(w, kAnalyses30);
   const int count = in.CompCount();
-  const Context30 c{w, code, in, count - in.AddedCount(), w.Coef084 ? kCoef084 : 1.0};
+  const Context30 c{w, code, in, count - in.AddedCount(), Factor084(w)};
 
   INFORM_REPORT_CALC header;
   BeginResult(out, header, code, count);

@@ -22,7 +22,6 @@ namespace vestra {
 namespace {
 
 constexpr int kAnalyses76 = 2;
-constexpr double kCoef084 = 0.84;
 constexpr double kMetering76Kelvin = 293.15;                    // 20 °C
 constexpr double kDensityFactor76 = 0.04157351006920056;        // ρ = M · this, kg/m3
 constexpr double kDensityUncertFactor76 = 0.041570960010311304; // u(ρ) = √S · this
@@ -124,7 +123,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
     line.Calc_bFlag_NormConc = 1;
     return line;
   }
-  const double limit = 0.01 * (w.Coef084 ? kCoef084 : 1.0) * SpreadBandTable76.At(mean) * mean;
+  const double limit = 0.01 * Factor084(w) * SpreadBandTable76.At(mean) * mean;
   if (n == 2 && delta > limit) line.Calc_bFlag_NormDivergence = 1;
   FormatDeviationText(limit, line.Calc_szNormDivergence);
   v.U[k] = 0.01 * mean * UncertaintyBandTable76.At(mean);

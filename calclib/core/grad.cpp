@@ -23,7 +23,6 @@ namespace {
 // Norm of the relative standard deviation of the calibration points, %.
 constexpr char kRelSkoNormText30[] = "1,5";
 constexpr double kRelSkoNorm30 = 1.5;
-constexpr double kFactor084 = 0.84;
 // Natural-gas methods: range norm 3.3·r, mole-fraction norm 2.8·r.
 constexpr double kRangeNormFactor = 3.3;
 constexpr double kMolNormFactor = 2.8;
@@ -56,7 +55,7 @@ struct GradRun {
 // Codes 0 and 1: the calibration points of the first analysis (at most the
 // five stored; the count check sees the stored count).
 //   mean = Σ v_p / n;  SD = √(Σ (v_p − mean)² / (n − 1));  rel = SD · 100 / mean
-// judged against 1.5 % (times 0.84 in МИ 01.11.30 when Coef084 is 1).
+// judged against 1.5 % (times the 0.84 factor in МИ 01.11.30).
 void PointsLine(GradRun& run, int i, const std::string& name, Line& line) {
   const TYPE_DATA_CHROM_DLL& rec = run.in.Record(0);
   SetFieldText(line.szNorm, kRelSkoNormText30);
@@ -74,7 +73,7 @@ void PointsLine(GradRun& run, int i, const std::string& name, Line& line) {
     if (mean != 0) {
       const double rel = sd * 100 / mean;
       SetFieldText(line.szConcRelSKO, run.Text(rel));
-      const double factor = (run.code == TMethodType::mt_30 && run.work.Coef084 == 1) ? kFactor084 : 1.0;
+      const double factor = run.code == TMethodType::mt_30 ? Factor084(run.work) : 1.0;
       const double norm = kRelSkoNorm30 * factor;
       if (rel > norm && norm != 0) {
         line.bFlag_SelectRelSKO = 1;

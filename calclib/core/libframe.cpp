@@ -152,6 +152,8 @@ uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i)
   return entry < 0 ? 0 : MethodRowByte(code, work.SingleAnalysis, work.CompProperty[entry]);
 }
 
+double Factor084(const TYPE_DATA_ALL_DLL& work) { return work.Coef084 != 0 ? kCoef084 : 1.0; }
+
 double GuardedRatio(double a, double b) {
   return b == 0 ? std::numeric_limits<double>::quiet_NaN() : a / b;
 }

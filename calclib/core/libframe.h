@@ -188,6 +188,12 @@ uint8_t MethodRowByte(TMethodType code, uint8_t singleAnalysis, const TYPE_COMP_
 // position has no reference entry (LibIndex -1 or outside the table).
 uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i);
 
+// The factor of the setting "Использовать коэф-т 0,84": 0.84 when the work
+// record's Coef084 is on (any value but 0), else 1.0. Every operation that
+// applies the factor reads the setting through this one function.
+constexpr double kCoef084 = 0.84;
+double Factor084(const TYPE_DATA_ALL_DLL& work);
+
 // a / b, or NaN when b is 0: a quotient whose divisor can be 0 shows as " -"
 // in its cell (the number texts turn NaN into " -").
 double GuardedRatio(double a, double b);

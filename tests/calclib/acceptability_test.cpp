@@ -135,8 +135,10 @@ TEST(Acceptability, Factor084NarrowsTheLimits) {
   } cases[] = {
       {TMethodType::mt_30, 0, {"2-Метилпропан", 2.125, 1.875}, "0,28", 0, nullptr},
       {TMethodType::mt_30, 1, {"2-Метилпропан", 2.125, 1.875}, "0,24", 1, nullptr},
+      {TMethodType::mt_30, 2, {"2-Метилпропан", 2.125, 1.875}, "0,24", 1, nullptr},
       {TMethodType::mt_76, 0, {"Этан", 2.1015625, 1.8984375, 2}, "0,22", 0, "0,2"},
       {TMethodType::mt_76, 1, {"Этан", 2.1015625, 1.8984375, 2}, "0,18", 1, "0,17"},
+      {TMethodType::mt_76, 2, {"Этан", 2.1015625, 1.8984375, 2}, "0,18", 1, "0,17"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.method)) + " coef " + std::to_string(c.coef));

@@ -27,7 +27,7 @@ struct LineCase {
   const char* what;
   const char* name;
   double x1, x2;
-  bool coef084;
+  uint8_t coef084;   // the stored setting
   const char* conc;
   const char* expandError;
   const char* divergence;
@@ -37,14 +37,15 @@ struct LineCase {
 
 const LineCase kLineCases[] = {
     // |4.0 - 4.2| = 0.2 absolute; limit 0.01 · 8 · 4.1 = 0.328.
-    {"absolute difference and its limit", "2-Метилпропан", 4.0, 4.2, false, "4,1", "0,3", "0,2", "0,33", 0},
-    {"difference above the limit", "2-Метилпропан", 4.0, 4.4, false, "4,2", "0,3", "0,4", "0,34", 1},
+    {"absolute difference and its limit", "2-Метилпропан", 4.0, 4.2, 0, "4,1", "0,3", "0,2", "0,33", 0},
+    {"difference above the limit", "2-Метилпропан", 4.0, 4.4, 0, "4,2", "0,3", "0,4", "0,34", 1},
     // 30 % with the factor: U = 0.01 · 30 · 8 · 0.84 = 2.016; without it 2.4.
-    {"0.84 scales the uncertainty", "Метан", 30, 30, true, "30,0", "2,0", "0,0", "2,4", 0},
-    {"without 0.84", "Метан", 30, 30, false, "30,0", "2,4", "0,0", "2,4", 0},
+    {"0.84 scales the uncertainty", "Метан", 30, 30, 1, "30,0", "2,0", "0,0", "2,4", 0},
+    {"a stored 2 turns 0.84 on as well", "Метан", 30, 30, 2, "30,0", "2,0", "0,0", "2,4", 0},
+    {"without 0.84", "Метан", 30, 30, 0, "30,0", "2,4", "0,0", "2,4", 0},
     // 0.1 lies in band 1 (30 %, r 27 %), 0.1000001 in band 2 (15 %, r 14 %).
-    {"mean on the upper edge of band 1", "Сульфид водорода", 0.1, 0.1, false, "0,10", "0,03", "0,0", "0,027", 0},
-    {"mean just above it", "Сульфид водорода", 0.1000001, 0.1000001, false, "0,100", "0,015", "0,0", "0,014", 0},
+    {"mean on the upper edge of band 1", "Сульфид водорода", 0.1, 0.1, 0, "0,10", "0,03", "0,0", "0,027", 0},
+    {"mean just above it", "Сульфид водорода", 0.1000001, 0.1000001, 0, "0,100", "0,015", "0,0", "0,014", 0},
 };
 
 }  // namespace
@@ -53,7 +54,7 @@ TEST(Calc30, LineChecksAtBandEdges) {
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.what);
     CalcFixture fx(TMethodType::mt_30);
-    fx.work.Coef084 = c.coef084 ? 1 : 0;
+    fx.work.Coef084 = c.coef084;
     fx.Components({c.name, "Азот"});
     fx.Analyses({{{c.x1, 100 - c.x1}, {}}, {{c.x2, 100 - c.x2}, {}}});
     Calc30(fx);

@@ -27,7 +27,7 @@ std::string Deviation(double v) {
 }
 
 struct LimitCase {
-  bool coef084;
+  uint8_t coef084;   // the stored setting: on for any value but 0
   const char* normDivergence;
   int flag;
 };
@@ -37,8 +37,8 @@ struct LimitCase {
 TEST(Calc76, DifferenceLimitTakesTheFactor) {
   // Mean 2 %, analyses 1.9 and 2.1: L = 0.01 · 0.84 · 11 · 2 = 0.1848 with the
   // factor (flagged), 0.22 without; the uncertainty is 0.01 · 2 · 10 either way.
-  for (const LimitCase& c : {LimitCase{true, "0,18", 1}, LimitCase{false, "0,22", 0}}) {
-    SCOPED_TRACE(c.coef084);
+  for (const LimitCase& c : {LimitCase{1, "0,18", 1}, LimitCase{2, "0,18", 1}, LimitCase{0, "0,22", 0}}) {
+    SCOPED_TRACE(static_cast<int>(c.coef084));
     CalcFixture fx(TMethodType::mt_76);
     fx.work.Coef084 = c.coef084;
     fx.Components({"Метан", "Этан"});

@@ -69,7 +69,9 @@ TEST(GradControlPoints, FivePointsGiveMeanDeviationAndNormText) {
 }
 
 // A relative deviation of 1.414 % lies between 1.26 (1.5 × 0.84) and 1.5:
-// only МИ 01.11.30 with Coef084 set flags it; МИ 01.11.36 has no factor.
+// only МИ 01.11.30 with Coef084 set flags it; МИ 01.11.36 has no factor. The
+// setting is on for any stored value but 0 (a stored 2 included), as in the
+// calculation and the other controls.
 TEST(GradControlPoints, Factor084OnlyInTheLibraryOfCode0) {
   struct Case {
     TMethodType code;
@@ -78,6 +80,7 @@ TEST(GradControlPoints, Factor084OnlyInTheLibraryOfCode0) {
   } cases[] = {
       {TMethodType::mt_30, 0, false},
       {TMethodType::mt_30, 1, true},
+      {TMethodType::mt_30, 2, true},
       {TMethodType::mt_36, 1, false},
   };
   for (const Case& c : cases) {

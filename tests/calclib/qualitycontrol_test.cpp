@@ -134,8 +134,10 @@ TEST(QualityControl, Factor084NarrowsTruenessOnlyIn30AndBothLimitsIn76) {
   } cases[] = {
       {TMethodType::mt_30, 0, {"2-Метилпропан", 2.0703125, 1.9296875, 2}, 0, "0,16"},
       {TMethodType::mt_30, 1, {"2-Метилпропан", 2.0703125, 1.9296875, 2}, 0, "0,1344"},
+      {TMethodType::mt_30, 2, {"2-Метилпропан", 2.0703125, 1.9296875, 2}, 0, "0,1344"},
       {TMethodType::mt_76, 0, {"Этан", 2.1015625, 1.8984375, 2}, 0, "0,1764"},
       {TMethodType::mt_76, 1, {"Этан", 2.1015625, 1.8984375, 2}, 1, "0,1482"},
+      {TMethodType::mt_76, 2, {"Этан", 2.1015625, 1.8984375, 2}, 1, "0,1482"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.method)) + " coef " + std::to_string(c.coef));
