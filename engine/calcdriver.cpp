@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "calclib/core/calc59.h"
+#include "calclib/core/gasprops.h"
 #include "calclib/core/libframe.h"
 #include "calclib/core/standin.h"
 #include "calclib/libs/exports.h"
@@ -322,7 +323,7 @@ void CompleteHeader(CalcRun& run) {
     if (s.FireCalc <= 3) h.iTempFire = kFire[s.FireCalc];
     if (s.Mesur <= 2) h.iTempMeasurement = kMetering[s.Mesur];
   }
-  h.dPressMeasurement = 101.325;
+  h.dPressMeasurement = kReferencePressure;
   h.bFlag_IdealGas = s.IdealGasCalc;
   h.bFlag_SourceData = s.BeginDataCalc;
   h.bFlag_CompMethod = s.CompZUV;

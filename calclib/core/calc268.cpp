@@ -24,7 +24,6 @@ namespace {
 constexpr int kAnalyses268 = 2;
 constexpr std::size_t kHeader268 = sizeof(INFORM_REPORT_CALC_268);
 constexpr std::size_t kLine268 = sizeof(INFORM_REPORT_CALC_ONECOMP);
-constexpr auto kRule268 = UncertaintyRule::LastDigit3;
 constexpr int kConcDecimals268 = 8;  // М-МВИ-268-13: the mean after the divergence
 
 // Where the result of these two libraries keeps its records.
@@ -141,7 +140,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
   } else {
     const std::size_t row = static_cast<std::size_t>(p.rowByte - 1);
     v.U[k] = c.norms.uncertainty[row].At(mean);
-    const int d = UncertaintyDecimalsBy(kRule268, v.U[k]);
+    const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(c.code).uncertainty, v.U[k]);
     SetFieldText(line.Calc_szExpandError, CellFixedText(v.U[k], d));
     SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
     if (n == 2 && i != c.in.Last().MethaneIndex) {
@@ -164,7 +163,7 @@ void MainComponentLine(const Context268& c, MemoryStream& out, const LineValues&
   for (double U : v.U) sumU2 += U * U;
   if (sumU2 > 0) {
     const double U = std::sqrt(sumU2);
-    const int d = UncertaintyDecimalsBy(kRule268, U);
+    const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(c.code).uncertainty, U);
     const double mean = v.mean[static_cast<std::size_t>(m)];
     SetFieldText(line.Calc_szExpandError, CellFixedText(U, d));
     SetFieldText(line.Calc_szConc, w.DigitNoGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
@@ -270,7 +269,7 @@ void CalcControlCalc268(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   for (int i = 0; i < count; ++i) {
     INFORM_REPORT_CALC_ONECOMP line{};
     if (!ReadLine268(out, i, line)) continue;
-    FractionCellTexts(w, kRule268, v, i, line);
+    FractionCellTexts(w, LibraryNumberTextRules(code).uncertainty, v, i, line);
     WriteLine268(out, i, line);
   }
 

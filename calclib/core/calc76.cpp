@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "calclib/core/calclines.h"
@@ -26,9 +25,6 @@ constexpr double kMetering76Kelvin = 293.15;                    // 20 °C
 constexpr double kDensityFactor76 = 0.04157351006920056;        // ρ = M · this, kg/m3
 constexpr double kDensityUncertFactor76 = 0.041570960010311304; // u(ρ) = √S · this
 constexpr double kKcalUncert76 = 238.846;                       // kcal rows of the uncertainties
-constexpr auto kRule76 = UncertaintyRule::Simple;
-
-double Square(double v) { return v * v; }
 
 // The method's calorific values of one entry: molar at 25 °C combustion in
 // the 20 °C group (kJ/mol), volume basis at 20 °C in Hs25/Hi25 (MJ/m3).
@@ -127,7 +123,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
   if (n == 2 && delta > limit) line.Calc_bFlag_NormDivergence = 1;
   FormatDeviationText(limit, line.Calc_szNormDivergence);
   v.U[k] = 0.01 * mean * UncertaintyBandTable76.At(mean);
-  const int d = UncertaintyDecimalsBy(kRule76, v.U[k]);
+  const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(code).uncertainty, v.U[k]);
   SetFieldText(line.Calc_szExpandError, CellFixedText(v.U[k], d));
   SetFieldText(line.Calc_szConc, w.DigitNoGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
   return line;
@@ -162,6 +158,7 @@ void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   INFORM_REPORT_CALC header;
   BeginResult(out, header, code, count);
   Findings76 findings(code);
+  const UncertaintyRule rule = LibraryNumberTextRules(code).uncertainty;
   LineValues v(count);
   for (int i = 0; i < count; ++i) WriteCalcLine(out, methodCode, i, BuildLine76(w, code, in, i, v, findings));
 
@@ -177,9 +174,9 @@ void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
     const std::size_t k = static_cast<std::size_t>(i);
     INFORM_REPORT_CALC_ONECOMP line{};
     if (!ReadCalcLine(out, methodCode, i, line)) continue;
-    FractionCellTexts(w, kRule76, v, i, line);
+    FractionCellTexts(w, rule, v, i, line);
     const double c = MassConcentration(v.mean[k], CalorificOf(w, i).M, kMetering76Kelvin);
-    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, kRule76, c, v.U[k],
+    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, rule, c, v.U[k],
                                                     ScaledUncertainty(c, v.U[k], v.mean[k])));
     WriteCalcLine(out, methodCode, i, line);
   }
@@ -232,7 +229,7 @@ Gas76 GasValues76(const TYPE_DATA_ALL_DLL& work, std::span<const double> mean) {
   }
   g.d = g.M * kInverseAirMolarMass;
   g.rho = g.M * kDensityFactor76;
-  const double root = g.d < 0 ? std::numeric_limits<double>::quiet_NaN() : std::sqrt(g.d);
+  const double root = GuardedRoot(g.d);
   g.Ws = GuardedRatio(g.Hvs, root);
   g.Wi = GuardedRatio(g.Hvi, root);
   return g;
@@ -314,28 +311,24 @@ void CalcCore76(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
     return;
   }
 
+  // Only the real-gas rows are kept (OnlyRows76); the method's volume-basis
+  // values are its own sums, not the molar ones times the molar density.
   PropertyColumn uc = EmptyColumn();
-  const double uHs = std::sqrt(As), uHi = std::sqrt(Ai), uHvs = std::sqrt(Bs), uHvi = std::sqrt(Bi);
-  uc[kRowRealMolFireHigh] = uHs;
-  uc[kRowRealMolFireLow] = uHi;
-  uc[kRowRealMasFireHigh] = GuardedRatio(gas.Hs, gas.M) * GuardedRatio(uHs, gas.Hs);
-  uc[kRowRealMasFireLow] = GuardedRatio(gas.Hi, gas.M) * GuardedRatio(uHi, gas.Hi);
-  uc[kRowRealVolFireHigh] = uHvs;
-  uc[kRowRealVolFireLow] = uHvi;
-  uc[kRowKcalRealVolFireHigh] = uHvs * kKcalUncert76;
-  uc[kRowKcalRealVolFireLow] = uHvi * kKcalUncert76;
+  PropertyUncertainties u;
+  u.UHs = std::sqrt(As);
+  u.UHi = std::sqrt(Ai);
+  u.UHsm = MassBasisUncertainty(GuardedRatio(gas.Hs, gas.M), u.UHs, gas.Hs);
+  u.UHim = MassBasisUncertainty(GuardedRatio(gas.Hi, gas.M), u.UHi, gas.Hi);
+  u.UHsvr = std::sqrt(Bs);
+  u.UHivr = std::sqrt(Bi);
+  StoreCalorificUncertainties(u, kKcalUncert76, uc);
   if (S != 0) {
     const double root = std::sqrt(S);
-    const double ud = root * kInverseAirMolarMass;
-    auto wobbe = [&](double W, double uH, double H) {
-      return W * std::sqrt(Square(GuardedRatio(ud, 2 * gas.d)) + Square(GuardedRatio(uH, H)));
-    };
-    uc[kRowRealDensity] = root * kDensityUncertFactor76;
-    uc[kRowRealRelDensity] = ud;
-    uc[kRowRealWobbeHigh] = wobbe(gas.Ws, uHvs, gas.Hvs);
-    uc[kRowRealWobbeLow] = wobbe(gas.Wi, uHvi, gas.Hvi);
-    uc[kRowKcalRealWobbeHigh] = uc[kRowRealWobbeHigh] * kKcalUncert76;
-    uc[kRowKcalRealWobbeLow] = uc[kRowRealWobbeLow] * kKcalUncert76;
+    u.Udr = root * kInverseAirMolarMass;
+    u.Urhor = root * kDensityUncertFactor76;
+    u.UWsr = WobbeUncertainty(gas.Ws, u.UHsvr, gas.Hvs, u.Udr, gas.d);
+    u.UWir = WobbeUncertainty(gas.Wi, u.UHivr, gas.Hvi, u.Udr, gas.d);
+    StoreDensityUncertainties(u, kKcalUncert76, uc);
   }
   ColumnTexts cells = OnlyRows76(DeviationTexts(uc));
   cells[kRowMolMass].clear();  // the molar mass has a value only

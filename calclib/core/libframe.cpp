@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <limits>
 
 #include "common/calcreport.h"
 #include "common/cp1251.h"
@@ -153,10 +152,6 @@ uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i)
 }
 
 double Factor084(const TYPE_DATA_ALL_DLL& work) { return work.Coef084 != 0 ? kCoef084 : 1.0; }
-
-double GuardedRatio(double a, double b) {
-  return b == 0 ? std::numeric_limits<double>::quiet_NaN() : a / b;
-}
 
 namespace {
 

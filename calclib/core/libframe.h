@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calclib/core/guardedmath.h"
 #include "common/calcreport.h"
 #include "common/compprop.h"
 #include "common/controlreport.h"
@@ -194,9 +195,6 @@ uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i)
 constexpr double kCoef084 = 0.84;
 double Factor084(const TYPE_DATA_ALL_DLL& work);
 
-// a / b, or NaN when b is 0: a quotient whose divisor can be 0 shows as " -"
-// in its cell (the number texts turn NaN into " -").
-double GuardedRatio(double a, double b);
 
 // Certified value of component position i in a gas mixture: 0 when the
 // mixture is missing or the position's MixIndex is -1 or outside the mixture.
