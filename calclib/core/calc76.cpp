@@ -26,38 +26,19 @@ constexpr double kDensityFactor76 = 0.04157351006920056;        // ρ = M · thi
 constexpr double kDensityUncertFactor76 = 0.041570960010311304; // u(ρ) = √S · this
 constexpr double kKcalUncert76 = 238.846;                       // kcal rows of the uncertainties
 
-// The method's calorific values of one entry: molar at 25 °C combustion in
-// the 20 °C group (kJ/mol), volume basis at 20 °C in Hs25/Hi25 (MJ/m3).
-struct Calorific76 {
-  int entry;
-  double Hs, Hi, Hvs, Hvi;
-};
-constexpr std::array<Calorific76, 12> kCalorific76 = {{
-    {0, 890.63, 802.6, 37.024, 33.365},      // Метан
-    {1, 1560.69, 1428.64, 64.88, 59.39},     // Этан
-    {2, 2219.17, 2043.11, 92.25, 84.93},     // Пропан
-    {4, 2868.2, 2648.12, 119.23, 110.08},    // 2-Метилпропан
-    {3, 2877.4, 2657.32, 119.62, 110.47},    // н-Бутан
-    {6, 3528.83, 3264.73, 146.7, 135.72},    // 2-Метилбутан
-    {5, 3535.77, 3271.67, 146.99, 136.01},   // н-Пентан
-    {7, 3514.61, 3250.51, 146.11, 135.13},   // 2,2-Диметилпропан
-    {8, 4194.95, 3886.84, 174.39, 161.58},   // н-Гексан
-    {13, 4853.43, 4501.3, 205.42, 190.39},   // н-Гептан
-    {42, 562.01, 517.99, 23.78, 21.91},      // Сульфид водорода
-    {41, 44.016, 0, 1.88, 0},                // Вода
-}};
-
-bool HasOwnVolumeValues(int entry) {
-  for (const Calorific76& c : kCalorific76)
-    if (c.entry == entry) return true;
-  return false;
+// The method's volume-basis calorific values of a reference entry, or
+// nullptr when the method tabulates none for it.
+const VolumeCalorific* OwnVolumeValues(int entry) {
+  for (const VolumeCalorific& c : kVolumeCalorific76)
+    if (c.entry == entry) return &c;
+  return nullptr;
 }
 
-// Calorific values of component position i from the method's table: molar
-// (kJ/mol) and volume basis (MJ/m3). An entry without volume values of the
-// method (one that has no row in it) holds molar values at 25 °C in
-// Hs25/Hi25; they are brought to the volume basis with the molar density at
-// 20 °C, as the method's own volume values are, rather than summed as MJ/m3.
+// Calorific values of component position i (MethodCalorific76): molar
+// (kJ/mol) and volume basis (MJ/m3); the molar mass from the work record's
+// table. An entry without volume values of the method has its molar values
+// at 25 °C brought to the volume basis with the molar density at 20 °C, as
+// the method's own volume values are, rather than summed as if MJ/m3.
 struct PositionCalorific {
   double M = 0, Hs = 0, Hi = 0, Hvs = 0, Hvi = 0;
 };
@@ -65,14 +46,13 @@ struct PositionCalorific {
 PositionCalorific CalorificOf(const TYPE_DATA_ALL_DLL& work, int i) {
   const int entry = LibEntryIndex(work, i);
   if (entry < 0) return {};
-  const TYPE_COMP_PROPERTY& e = ComponentTable76()[entry];
+  const Calorific76 values = MethodCalorific76(entry);
   PositionCalorific c;
   c.M = work.CompProperty[entry].MolarMass;
-  c.Hs = e.Temp[2].Hs;
-  c.Hi = e.Temp[2].Hi;
-  const double f = HasOwnVolumeValues(entry) ? 1.0 : IdealMolarDensity(2);
-  c.Hvs = e.Hs25 * f;
-  c.Hvi = e.Hi25 * f;
+  c.Hs = values.Hs;
+  c.Hi = values.Hi;
+  c.Hvs = values.Hvs;
+  c.Hvi = values.Hvi;
   return c;
 }
 
@@ -131,20 +111,13 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
 
 }  // namespace
 
-const TYPE_COMP_PROPERTY* ComponentTable76() {
-  static const std::array<TYPE_COMP_PROPERTY, kLibCount> table = [] {
-    std::array<TYPE_COMP_PROPERTY, kLibCount> t;
-    for (int e = 0; e < kLibCount; ++e) t[static_cast<std::size_t>(e)] = kComponentTable[e];
-    for (const Calorific76& c : kCalorific76) {
-      TYPE_COMP_PROPERTY& e = t[static_cast<std::size_t>(c.entry)];
-      e.Temp[2].Hs = c.Hs;
-      e.Temp[2].Hi = c.Hi;
-      e.Hs25 = c.Hvs;
-      e.Hi25 = c.Hvi;
-    }
-    return t;
-  }();
-  return table.data();
+Calorific76 MethodCalorific76(int entry) {
+  if (entry < 0 || entry >= kLibCount) return {};
+  const TYPE_COMP_PROPERTY& e = kComponentTable[entry];
+  if (const VolumeCalorific* own = OwnVolumeValues(entry))
+    return {e.Hs25, e.Hi25, own->superior, own->inferior, true};
+  const double f = IdealMolarDensity(2);
+  return {e.Temp[2].Hs, e.Temp[2].Hi, e.Hs25 * f, e.Hi25 * f, false};
 }
 
 void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
