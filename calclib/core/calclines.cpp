@@ -18,10 +18,6 @@ std::string Cut(std::string t) {
 
 }  // namespace
 
-std::string RangeSentence() { return W("Не соответствуют диапазону молярной доли компоненты: "); }
-
-std::string NoUncertaintySentence() { return W("Не задана неопределенность молярной доли для компонентов: "); }
-
 double AddedUncertaintyMean(const AnalysisInput& in, int i, int measured) {
   const int k = i - measured;
   if (in.Empty() || k < 0 || k >= kMaxExtra) return 0;

@@ -29,10 +29,6 @@ struct LineValues {
   static std::size_t Size(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 };
 
-// Sentences of the findings that several calculations share (Windows-1251).
-std::string RangeSentence();          // "Не соответствуют диапазону молярной доли компоненты: "
-std::string NoUncertaintySentence();  // "Не задана неопределенность молярной доли для компонентов: "
-
 // Mean over the analyses of the uncertainty given for the appended component
 // at position i (positions from `measured` on are appended), %.
 double AddedUncertaintyMean(const AnalysisInput& in, int i, int measured);

@@ -1,35 +1,26 @@
 #include "calclib/core/libframe.h"
 
 #include <algorithm>
-#include <array>
 
 #include "common/calcreport.h"
 #include "common/cp1251.h"
+#include "common/methodtexts.h"
 
 namespace vestra {
 
 namespace {
 
-// Designations in method-code order (UTF-8 here, Windows-1251 when used).
-constexpr std::array<const char*, kMethodCount> kDesignations = {
-    "МИ 01.11.30",           "МИ 01.11.36",  "Р Газпром 5.9-2010",
-    "М-МВИ-268-13",          "М-МВИ-269-13", "МИ 268-16",
-    "МИ 01.11.63",           "МИ ФР.1.31.2013.14306",
-    "МИ 01.11.76",           "МИ ФР.1.31.2013.15152",
-};
-
 constexpr std::size_t kLineNameLength = 24;
 
 }  // namespace
 
-std::string MethodDesignation(TMethodType code) {
-  auto i = static_cast<std::size_t>(code);
-  return i < kDesignations.size() ? W(kDesignations[i]) : std::string();
-}
+std::string MethodDesignation(TMethodType code) { return W(MethodDesignationText(code)); }
 
-std::string NoDataSentence(TMethodType code) {
-  return W("Нет данных в ") + MethodDesignation(code) + W(" для компонентов: ");
-}
+std::string NoDataSentence(TMethodType code) { return W(NoDataSentenceText(code)); }
+
+std::string RangeSentence() { return W(kRangeSentence); }
+
+std::string NoUncertaintySentence() { return W(kNoUncertaintySentence); }
 
 namespace {
 

@@ -1,5 +1,6 @@
 // What every export of the calculation libraries shares: the method
-// designations and built-in codes, the shapes of the result records in the
+// designations and the sentences of the findings (as Windows-1251 texts of
+// common/methodtexts.h), the shapes of the result records in the
 // output stream, the reading of the input stream, the message texts with
 // their 300-byte slots, the verdicts with their flag byte, and the guarded
 // look-ups into the work record's arrays.
@@ -22,14 +23,19 @@
 namespace vestra {
 
 // ---------------------------------------------------------------------------
-// Methods.
+// Methods and the sentences of the findings (Windows-1251).
 
-// Designation of a method as the messages name it, Windows-1251
-// ("МИ 01.11.30", "Р Газпром 5.9-2010", ...). Empty for a code outside 0..9.
+// Designation of a method as the messages name it ("МИ 01.11.30",
+// "Р Газпром 5.9-2010", ...). Empty for a code outside 0..9.
 std::string MethodDesignation(TMethodType code);
 
 // The no-data sentence of a method: "Нет данных в <designation> для компонентов: ".
 std::string NoDataSentence(TMethodType code);
+
+// "Не соответствуют диапазону молярной доли компоненты: "
+std::string RangeSentence();
+// "Не задана неопределенность молярной доли для компонентов: "
+std::string NoUncertaintySentence();
 
 // ---------------------------------------------------------------------------
 // Operations and the shape of their result in the output stream.
