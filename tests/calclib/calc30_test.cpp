@@ -196,7 +196,8 @@ TEST(Calc30, StreamLayoutAndRepeatability) {
 
 namespace {
 
-struct Component {
+// Description of one component of a test fixture.
+struct ComponentDescription {
   const char* name;
   double x1, x2;
   bool appended;
@@ -207,11 +208,11 @@ struct Expected {
   double uM, uHs, uHi, uHsm, uHsv, uHiv, uHsvr, ud, udr, urho, urhor, uWs, uWi, uWsr, uWir;
 };
 
-Expected Independent(const std::vector<Component>& comps, double factor) {
+Expected Independent(const std::vector<ComponentDescription>& comps, double factor) {
   const double f = 101.325 / ((20 + 273.15) * 8.31451);  // kmol/m3 at 20 °C
   const double zAir = 0.99963;
   double M = 0, b = 0, Hs = 0, Hi = 0, As = 0, Ai = 0, S = 0;
-  for (const Component& c : comps) {
+  for (const ComponentDescription& c : comps) {
     const TYPE_COMP_PROPERTY& e = vestra::kComponentTable[EntryOf(c.name)];
     const double mean = (c.x1 + c.x2) / 2;
     const double y = mean / 100;
@@ -261,7 +262,7 @@ std::string Deviation(double v) {
 }  // namespace
 
 TEST(Calc30, PropertyUncertaintiesHaveTheUnitsOfTheirProperties) {
-  const std::vector<Component> comps = {
+  const std::vector<ComponentDescription> comps = {
       {"Метан", 50.0, 50.4, false, 0},   {"Этан", 20.0, 19.8, false, 0},
       {"Пропан", 15.0, 14.9, false, 0},  {"2-Метилпропан", 5.0, 5.0, false, 0},
       {"н-Бутан", 5.0, 4.9, false, 0},   {"Азот", 3.0, 3.0, false, 0},
@@ -272,8 +273,8 @@ TEST(Calc30, PropertyUncertaintiesHaveTheUnitsOfTheirProperties) {
     CalcFixture fx(TMethodType::mt_30);
     fx.work.Coef084 = coef ? 1 : 0;
     std::vector<const char*> names;
-    Analysis a1, a2;
-    for (const Component& c : comps) {
+    AnalysisDescription a1, a2;
+    for (const ComponentDescription& c : comps) {
       names.push_back(c.name);
       a1.conc.push_back(c.x1);
       a2.conc.push_back(c.x2);

@@ -10,6 +10,7 @@
 #include "calclib/core/librarycalc.h"
 #include "calclib/core/numtext.h"
 #include "tests/calclib/librarycalc_fixture.h"
+#include "tests/calclib/casenames.h"
 
 using namespace calctest;
 
@@ -38,7 +39,7 @@ TEST(Calc76, DifferenceLimitTakesTheFactor) {
   // Mean 2 %, analyses 1.9 and 2.1: L = 0.01 · 0.84 · 11 · 2 = 0.1848 with the
   // factor (flagged), 0.22 without; the uncertainty is 0.01 · 2 · 10 either way.
   for (const LimitCase& c : {LimitCase{1, "0,18", 1}, LimitCase{2, "0,18", 1}, LimitCase{0, "0,22", 0}}) {
-    SCOPED_TRACE(static_cast<int>(c.coef084));
+    SCOPED_TRACE(vestra::MethodCaseName(TMethodType::mt_76, "Coef084", c.coef084));
     CalcFixture fx(TMethodType::mt_76);
     fx.work.Coef084 = c.coef084;
     fx.Components({"Метан", "Этан"});

@@ -10,6 +10,7 @@
 #include "calclib/core/grad.h"
 #include "common/controlreport.h"
 #include "gradwork_fixture.h"
+#include "tests/calclib/casenames.h"
 
 using gradtest::EntryName;
 using gradtest::GradWork;
@@ -84,7 +85,7 @@ TEST(GradControlPoints, Factor084OnlyInTheLibraryOfCode0) {
       {TMethodType::mt_36, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.code) * 10 + c.coef084);
+    SCOPED_TRACE(vestra::MethodCaseName(c.code, "Coef084", c.coef084));
     GradWork w({e::kMethane, e::kEthane}, 1);
     w.work.Coef084 = c.coef084;
     SetPoints(w, 0, {40, 40, 40, 40, 40});
@@ -349,7 +350,7 @@ TEST(GradControlResponses, SingleAnalysisSelectsTheRowsOfCode3Only) {
       {TMethodType::mt_269_13, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.code) * 10 + c.single);
+    SCOPED_TRACE(vestra::MethodCaseName(c.code, "SingleAnalysis", c.single));
     GradWork w({e::kMethane, e::kHydrogen}, 3);
     w.SetMethaneIndex(0);
     w.work.SingleAnalysis = c.single;
@@ -603,7 +604,7 @@ TEST(GradControlFittedLine, NormalEquations) {
 TEST(GradControlInput, MoreThanThreeAnalysesAndCountsBeyondTheArrays) {
   for (TMethodType code : {TMethodType::mt_59, TMethodType::mt_268_13, TMethodType::mt_76,
                            TMethodType::mt_15152}) {
-    SCOPED_TRACE(static_cast<int>(code));
+    SCOPED_TRACE(vestra::MethodCaseName(code));
     GradWork w({e::kMethane, e::kEthane}, 5);
     for (int k = 0; k < 5; ++k) {
       w.Rec(k).GradCount[1] = 1000;
