@@ -86,13 +86,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
   const int n = c.in.Count();
   const bool appended = i >= c.measured;
   INFORM_REPORT_CALC_ONECOMP line{};
-  double sum = 0;
-  for (int j = 0; j < n; ++j) {
-    const double x = c.in.Record(j).Conc[i];
-    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(w.NumDigit, x));
-    sum += x;
-  }
-  const double mean = n > 0 ? sum / n : 0;
+  const double mean = AnalysisTextsAndMean(c.in, i, &TYPE_DATA_CHROM_DLL::Conc, w.NumDigit, line);
   v.mean[k] = mean;
   const std::string name = c.in.LineName(i);
   SetFieldText(line.Calc_szNameComp, name);

@@ -18,6 +18,18 @@ std::string Cut(std::string t) {
 
 }  // namespace
 
+double AnalysisTextsAndMean(const AnalysisInput& in, int i, double (TYPE_DATA_CHROM_DLL::*field)[kMaxComponents],
+                            int32_t digits, INFORM_REPORT_CALC_ONECOMP& line) {
+  const int n = in.Count();
+  double sum = 0;
+  for (int j = 0; j < n; ++j) {
+    const double x = (in.Record(j).*field)[i];
+    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(digits, x));
+    sum += x;
+  }
+  return n > 0 ? sum / n : 0;
+}
+
 double AddedUncertaintyMean(const AnalysisInput& in, int i, int measured) {
   const int k = i - measured;
   if (in.Empty() || k < 0 || k >= kMaxExtra) return 0;
