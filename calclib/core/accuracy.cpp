@@ -265,12 +265,7 @@ void WriteAccuracy(AccuracyRun& run, bool withAdded, ComputeLine compute) {
   MemoryStream& out = *run.work.StreamOut;
   const int lines = run.input.LineCount(withAdded);
   INFORM_REPORT_ACCURACY header;
-  BeginResult(out, header, run.code, lines);
-  for (int i = 0; i < lines; ++i) {
-    Line line{};
-    compute(i, line);
-    AppendRecord(out, line);
-  }
+  WriteResultLines<Line>(out, header, run.code, lines, compute);
   const AccuracyTexts& t = run.texts;
   bool negative = t.noCalibration.Failed() || t.range.Failed() || t.noData.Failed();
   switch (run.code) {

@@ -172,6 +172,18 @@ void AppendRecord(MemoryStream& out, const Record& record) {
   out.WriteRecord(record);
 }
 
+// BeginResult, then `lines` lines of type Line, each zeroed, made by
+// compute(i, line) and appended.
+template <typename Line, typename Header, typename ComputeLine>
+void WriteResultLines(MemoryStream& out, Header& header, TMethodType code, int lines, ComputeLine compute) {
+  BeginResult(out, header, code, lines);
+  for (int i = 0; i < lines; ++i) {
+    Line line{};
+    compute(i, line);
+    AppendRecord(out, line);
+  }
+}
+
 template <typename Header>
 void FinishResult(MemoryStream& out, const Header& header) {
   out.SetPosition(0);
