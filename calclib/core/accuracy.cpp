@@ -185,7 +185,8 @@ void NaturalGasLine(AccuracyRun& run, const NaturalGasNorms& norms, int i, Line&
   const LinearRow* trueness = RowOf(norms.uncertainty, rowByte);
 
   if (refGas != nullptr) {
-    const double error = ScaleByLastDigit(CertifiedError(run.work, run.work.MixData1, i));
+    const double error =
+        CertifiedErrorBy(LibraryNumberTextRules(run.code), CertifiedError(run.work, run.work.MixData1, i));
     if (error > refGas->At(cert)) run.texts.first.Add(name);
   }
   if (mean < 0.01) {

@@ -176,7 +176,7 @@ void Line15152(CorrectRun& run, NormTable15152Rows& table, int i,
     line.bFlag_NormDivergence = 1;
     run.exceeded = true;
   }
-  FormatDeviationTextPlain(limit, line.szNormDivergence);
+  FormatDeviationTextBy(LibraryNumberTextRules(run.code).deviation, limit, line.szNormDivergence);
 }
 
 // ---------------------------------------------------------------------------

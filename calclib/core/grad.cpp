@@ -192,12 +192,13 @@ void ResponsesLine(GradRun& run, int i, const std::string& name, Line& line) {
   if (range == nullptr) {
     run.Add(kNoData, name);
   } else if (certified != 0 && !methane) {
-    const CalibrationBands b = WidenBands(BandsOfUpperBound(range->high));
+    const NumberTextRules rules = LibraryNumberTextRules(run.code);
+    const CalibrationBands b = WidenBands(BandsOfUpperBound(range->high), rules);
     const bool inLow = b.b20 <= certified && certified <= b.b40;
     const bool inHigh = b.b70 <= certified && certified <= b.b90;
     if (!inLow && !inHigh) run.Add(kRange, name);
     if (gasError != nullptr &&
-        RefGasErrorExceeds(*gasError, CertifiedError(run.work, run.work.MixData1, i), certified)) {
+        RefGasErrorExceeds(*gasError, CertifiedError(run.work, run.work.MixData1, i), certified, rules)) {
       run.Add(kGcoError, name);
     }
   }
@@ -287,13 +288,15 @@ CalibrationBands BandsOfUpperBound(double high) {
   return {high * 20 * 0.01, high * 40 * 0.01, high * 70 * 0.01, high * 90 * 0.01};
 }
 
-CalibrationBands WidenBands(const CalibrationBands& b) {
+CalibrationBands WidenBands(const CalibrationBands& b, const NumberTextRules& rules) {
+  if (!rules.rangeTolerance) return b;
   return {RangeToleranceBound(b.b20, 0), RangeToleranceBound(b.b40, 1),
           RangeToleranceBound(b.b70, 0), RangeToleranceBound(b.b90, 1)};
 }
 
-bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x) {
-  return ScaleByLastDigit(certifiedError) > limit.At(x);
+bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x,
+                        const NumberTextRules& rules) {
+  return CertifiedErrorBy(rules, certifiedError) > limit.At(x);
 }
 
 }  // namespace vestra
