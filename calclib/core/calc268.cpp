@@ -86,7 +86,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
   const int n = c.in.Count();
   const bool appended = i >= c.measured;
   INFORM_REPORT_CALC_ONECOMP line{};
-  const double mean = AnalysisTextsAndMean(c.in, i, &TYPE_DATA_CHROM_DLL::Conc, w.NumDigit, line);
+  const double mean = AnalysisTextsAndMean(c.in, i, MeasuredField::Conc, w.NumDigit, line);
   v.mean[k] = mean;
   const std::string name = c.in.LineName(i);
   SetFieldText(line.Calc_szNameComp, name);

@@ -59,7 +59,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine(const Context30& c, int i, LineValues& v, d
   const int n = c.in.Count();
   const bool noGost = w.DigitNoGost != 0;
   INFORM_REPORT_CALC_ONECOMP line{};
-  const double mean = AnalysisTextsAndMean(c.in, i, &TYPE_DATA_CHROM_DLL::ConcNorm, w.NumDigit, line);
+  const double mean = AnalysisTextsAndMean(c.in, i, MeasuredField::ConcNorm, w.NumDigit, line);
   const double delta = n == 2 ? std::fabs(c.in.Record(0).ConcNorm[i] - c.in.Record(1).ConcNorm[i]) : 0;
   v.mean[i] = mean;
   v.spread[i] = delta / 100;

@@ -72,7 +72,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
   const std::size_t k = static_cast<std::size_t>(i);
   const int n = in.Count();
   INFORM_REPORT_CALC_ONECOMP line{};
-  const double mean = AnalysisTextsAndMean(in, i, &TYPE_DATA_CHROM_DLL::ConcNorm, w.NumDigit, line);
+  const double mean = AnalysisTextsAndMean(in, i, MeasuredField::ConcNorm, w.NumDigit, line);
   v.mean[k] = mean;
   SetFieldText(line.Calc_szNameComp, in.LineName(i));
   SetFieldText(line.Calc_szConc, NumberText(w.NumDigit, mean));

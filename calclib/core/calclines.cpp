@@ -18,12 +18,13 @@ std::string Cut(std::string t) {
 
 }  // namespace
 
-double AnalysisTextsAndMean(const AnalysisInput& in, int i, double (TYPE_DATA_CHROM_DLL::*field)[kMaxComponents],
-                            int32_t digits, INFORM_REPORT_CALC_ONECOMP& line) {
+double AnalysisTextsAndMean(const AnalysisInput& in, int i, MeasuredField field, int32_t digits,
+                            INFORM_REPORT_CALC_ONECOMP& line) {
   const int n = in.Count();
   double sum = 0;
   for (int j = 0; j < n; ++j) {
-    const double x = (in.Record(j).*field)[i];
+    const TYPE_DATA_CHROM_DLL& rec = in.Record(j);
+    const double x = field == MeasuredField::ConcNorm ? rec.ConcNorm[i] : rec.Conc[i];
     SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(digits, x));
     sum += x;
   }

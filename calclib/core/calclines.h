@@ -32,8 +32,8 @@ struct LineValues {
 // The per-analysis texts of line i (Calc_szConcBegin1 and 2, `digits` as
 // NumDigit) of the analyses' values `field` (Conc or ConcNorm), and their
 // mean; 0 without analyses.
-double AnalysisTextsAndMean(const AnalysisInput& in, int i, double (TYPE_DATA_CHROM_DLL::*field)[kMaxComponents],
-                            int32_t digits, INFORM_REPORT_CALC_ONECOMP& line);
+double AnalysisTextsAndMean(const AnalysisInput& in, int i, MeasuredField field, int32_t digits,
+                            INFORM_REPORT_CALC_ONECOMP& line);
 
 // Mean over the analyses of the uncertainty given for the appended component
 // at position i (positions from `measured` on are appended), %.

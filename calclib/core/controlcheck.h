@@ -27,9 +27,6 @@ struct MeasuredValues {
   double Mean() const;
 };
 
-// Which value of an analysis record an operation reads.
-enum class MeasuredField : uint8_t { Conc, ConcNorm };
-
 MeasuredValues ReadMeasured(const AnalysisInput& input, int i, MeasuredField field);
 
 // The reference-table entry of component position i, or nullptr when its

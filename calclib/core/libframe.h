@@ -144,6 +144,9 @@ class AnalysisInput {
   std::vector<TYPE_DATA_CHROM_DLL> records_;
 };
 
+// Which value of an analysis record an operation reads.
+enum class MeasuredField : uint8_t { Conc, ConcNorm };
+
 // Calibration points usable for a component: its GradCount limited to the
 // five stored points (a count check still sees the stored count).
 int UsableGradPoints(int32_t gradCount);

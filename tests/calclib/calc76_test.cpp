@@ -193,8 +193,10 @@ TEST(Calc76, MethodCalorificValuesOfEveryTabulatedEntry) {
   const int ethylene = EntryOf("Этилен");
   const vestra::Calorific76 c = vestra::MethodCalorific76(ethylene);
   EXPECT_FALSE(c.ownVolume);
-  EXPECT_EQ(c.Hs, vestra::kComponentTable[ethylene].Temp[2].Hs);
-  EXPECT_EQ(c.Hi, vestra::kComponentTable[ethylene].Temp[2].Hi);
+  const TYPE_COMP_TEMP stored = vestra::kComponentTable[ethylene].Temp[2];
+  const double storedHs = stored.Hs, storedHi = stored.Hi;   // copies of packed fields
+  EXPECT_EQ(c.Hs, storedHs);
+  EXPECT_EQ(c.Hi, storedHi);
   EXPECT_EQ(vestra::MethodCalorific76(-1).Hs, 0);
   EXPECT_EQ(vestra::MethodCalorific76(kLibCount).Hvs, 0);
 }
