@@ -115,14 +115,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
 
   const PositionNorms p = NormsOf(w, c.norms, i);
   if (appended) {
-    const double added = AddedUncertaintyMean(c.in, i, c.measured);
-    if (added != 0) {
-      v.U[k] = added;
-      SetFieldText(line.Calc_szExpandError, CellGeneralText(added));
-      SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellGeneralText(mean));
-    } else if (p.range != nullptr) {
-      f.noUncert.Add(name);
-    }
+    AppendedLineUncertainty(w, c.in, i, c.measured, p.range != nullptr, v, f.noUncert, line);
   } else if (p.range == nullptr) {
     f.noData.Add(name);
     line.Calc_bFlag_NormConc = 1;

@@ -93,14 +93,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine(const Context30& c, int i, LineValues& v, d
     f.noData.Add(name);
     line.Calc_bFlag_NormConc = 1;
   } else {
-    const double added = AddedUncertaintyMean(c.in, i, c.measured);
-    if (added != 0) {
-      v.U[i] = added;
-      SetFieldText(line.Calc_szExpandError, CellGeneralText(added));
-      SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellGeneralText(mean));
-    } else if (role.range != nullptr) {
-      f.noUncert.Add(name);
-    }
+    AppendedLineUncertainty(w, c.in, i, c.measured, role.range != nullptr, v, f.noUncert, line);
   }
   return line;
 }

@@ -31,6 +31,21 @@ double AnalysisTextsAndMean(const AnalysisInput& in, int i, MeasuredField field,
   return n > 0 ? sum / n : 0;
 }
 
+void AppendedLineUncertainty(const TYPE_DATA_ALL_DLL& work, const AnalysisInput& in, int i, int measured,
+                             bool hasRow, LineValues& v, MessageText& noUncert,
+                             INFORM_REPORT_CALC_ONECOMP& line) {
+  const double added = AddedUncertaintyMean(in, i, measured);
+  const std::size_t k = static_cast<std::size_t>(i);
+  if (added != 0) {
+    const double mean = v.mean[k];
+    v.U[k] = added;
+    SetFieldText(line.Calc_szExpandError, CellGeneralText(added));
+    SetFieldText(line.Calc_szConc, work.DigitNoGost != 0 ? NumberText(work.NumDigit, mean) : CellGeneralText(mean));
+  } else if (hasRow) {
+    noUncert.Add(in.LineName(i));
+  }
+}
+
 double AddedUncertaintyMean(const AnalysisInput& in, int i, int measured) {
   const int k = i - measured;
   if (in.Empty() || k < 0 || k >= kMaxExtra) return 0;

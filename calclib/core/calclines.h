@@ -35,6 +35,15 @@ struct LineValues {
 double AnalysisTextsAndMean(const AnalysisInput& in, int i, MeasuredField field, int32_t digits,
                             INFORM_REPORT_CALC_ONECOMP& line);
 
+// An appended line (position i from `measured` on): with an uncertainty given
+// by the analyses (their mean ā ≠ 0), U_i = ā and the uncertainty and the
+// mean are general texts (the mean as NumDigit with DigitNoGost); without
+// one, a line whose component has a row of the method is named in
+// `noUncert`.
+void AppendedLineUncertainty(const TYPE_DATA_ALL_DLL& work, const AnalysisInput& in, int i, int measured,
+                             bool hasRow, LineValues& v, MessageText& noUncert,
+                             INFORM_REPORT_CALC_ONECOMP& line);
+
 // Mean over the analyses of the uncertainty given for the appended component
 // at position i (positions from `measured` on are appended), %.
 double AddedUncertaintyMean(const AnalysisInput& in, int i, int measured);
