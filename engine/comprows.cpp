@@ -9,8 +9,6 @@ namespace vestra {
 
 namespace {
 
-constexpr int kOxygen = 52;
-
 void RestoreStoredRows(TYPE_COMP_PROPERTY* table) {
   for (int i = 0; i < kLibCount; ++i) {
     const TYPE_COMP_PROPERTY& s = kComponentTable[i];
@@ -27,7 +25,9 @@ void RestoreStoredRows(TYPE_COMP_PROPERTY* table) {
 
 void PatchComponentRows(TYPE_COMP_PROPERTY* table, int method) {
   RestoreStoredRows(table);
-  if (method == 5) table[kOxygen].Row268_16 = 12;
+  if (method == static_cast<int>(TMethodType::mt_268_16)) {
+    for (const RowPatch& p : kRow268_16Patch) table[p.entry].Row268_16 = static_cast<uint8_t>(p.row);
+  }
   const int column = method - kRow36FirstMethod;
   if (column < 0 || column >= static_cast<int>(std::size(kRow36Patch[0].row))) return;
   for (const Row36Patch& p : kRow36Patch) {

@@ -22,6 +22,15 @@ struct Row36Patch {
 inline constexpr int kRow36PatchCount = 17;
 extern const Row36Patch kRow36Patch[kRow36PatchCount];
 
+// The Row268_16 bytes that the main program writes into its copy of the
+// table for method 5 (МИ 268-16, its own calculation).
+struct RowPatch {
+  int entry;
+  int row;
+};
+inline constexpr int kRow268_16PatchCount = 1;
+extern const RowPatch kRow268_16Patch[kRow268_16PatchCount];
+
 // The volume-basis calorific values of МИ 01.11.76 (MJ/m3, combustion at
 // 25 °C, metering at 20 °C) of the entries that the method tabulates.
 struct VolumeCalorific {

@@ -1,14 +1,15 @@
 // Build-time generator of the component reference table.
 //
-//   comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv ROW36.csv CALORIFIC76.csv OUTPUT.cpp
+//   comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv ROW36.csv ROW268_16.csv CALORIFIC76.csv OUTPUT.cpp
 //
 // ENTRIES lists the 62 entries (name, formula, row bytes, heavy flag, carbon
 // number and where their physical values come from), DATA the tabulated
 // physical values of the standard by entry number, DEVIATIONS the values in
 // which the table departs from or adds to DATA, ROW36 the Row36 bytes by
-// method for methods 6 to 9, CALORIFIC76 the volume-basis calorific values of
-// МИ 01.11.76. The output defines vestra::kComponentTable, kRow36Patch and
-// kVolumeCalorific76. Any inconsistency stops the build with a message.
+// method for methods 6 to 9, ROW268_16 the Row268_16 bytes of method 5,
+// CALORIFIC76 the volume-basis calorific values of
+// МИ 01.11.76. The output defines vestra::kComponentTable, kRow36Patch,
+// kRow268_16Patch and kVolumeCalorific76. Any inconsistency stops the build with a message.
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -214,6 +215,14 @@ std::string GenerateRow36Patch(const std::vector<Entry>& entries, const std::str
                             });
 }
 
+// Row268_16 of method 5.
+std::string GenerateRow268_16Patch(const std::vector<Entry>& entries, const std::string& path) {
+  return GenerateEntryTable(entries, path, 3, "const RowPatch kRow268_16Patch[kRow268_16PatchCount]",
+                            "kRow268_16PatchCount", [](int number, const std::vector<std::string>& row) {
+                              return std::to_string(number) + ", " + std::to_string(Integer(row[2], 0, 255));
+                            });
+}
+
 // The volume-basis calorific values of МИ 01.11.76 (MJ/m3).
 std::string GenerateCalorific76(const std::vector<Entry>& entries, const std::string& path) {
   return GenerateEntryTable(entries, path, 4,
@@ -225,7 +234,7 @@ std::string GenerateCalorific76(const std::vector<Entry>& entries, const std::st
 }
 
 std::string Generate(const std::vector<Entry>& entries, const std::string& row36Path,
-                     const std::string& calorific76Path) {
+                     const std::string& row268_16Path, const std::string& calorific76Path) {
   std::ostringstream out;
   out << "// Generated at build time by comptable_gen from calclib/data/*.csv. Do not edit.\n"
          "#include \"calclib/core/comptable.h\"\n\nnamespace vestra {\n\n"
@@ -244,7 +253,8 @@ std::string Generate(const std::vector<Entry>& entries, const std::string& row36
     out << "},\n";
   }
   out << "};\n\nstatic_assert(sizeof(kComponentTable) == kCompTableBytes);\n\n";
-  out << GenerateRow36Patch(entries, row36Path) << GenerateCalorific76(entries, calorific76Path);
+  out << GenerateRow36Patch(entries, row36Path) << GenerateRow268_16Patch(entries, row268_16Path)
+      << GenerateCalorific76(entries, calorific76Path);
   out << "}  // namespace vestra\n";
   return out.str();
 }
@@ -252,15 +262,15 @@ std::string Generate(const std::vector<Entry>& entries, const std::string& row36
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
+  if (argc != 8) {
     std::fprintf(stderr,
-                 "usage: comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv ROW36.csv CALORIFIC76.csv "
-                 "OUTPUT.cpp\n");
+                 "usage: comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv ROW36.csv ROW268_16.csv "
+                 "CALORIFIC76.csv OUTPUT.cpp\n");
     return 2;
   }
-  const char* output = argv[6];
+  const char* output = argv[7];
   try {
-    std::string text = Generate(LoadEntries(argv[1], argv[2], argv[3]), argv[4], argv[5]);
+    std::string text = Generate(LoadEntries(argv[1], argv[2], argv[3]), argv[4], argv[5], argv[6]);
     std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << text;
     if (!out.flush()) Fail(std::string("cannot write ") + output);

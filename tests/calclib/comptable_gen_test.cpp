@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const fs::path kData = fs::path(VESTRA_SOURCE_DIR) / "calclib" / "data";
 const fs::path kGenerator = fs::path(VESTRA_BINARY_DIR) / "bin" / "comptable_gen";
 const char* const kFiles[] = {"component-entries.csv", "component-data.csv", "component-deviations.csv",
-                              "row36-patch.csv", "method76-calorific.csv"};
+                              "row36-patch.csv", "row268_16-patch.csv", "method76-calorific.csv"};
 
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -41,7 +41,7 @@ struct GenRun {
   std::string output;
 };
 
-// Runs the generator over the five data files of `folder` (stderr into a file).
+// Runs the generator over the six data files of `folder` (stderr into a file).
 GenRun RunGenerator(const TempFolder& folder) {
   std::vector<std::string> args = {kGenerator.string()};
   for (const char* f : kFiles) args.push_back(folder.File(f));
@@ -89,6 +89,8 @@ TEST(ComponentTableGenerator, RefusesDataFilesThatDoNotFit) {
        "42,Сульфид водорода,14,0,14,0", "entry 42 is listed twice"},
       {"row patch byte is not a number", "row36-patch.csv", "41,Вода,14,0,14,0", "41,Вода,14,x,14,0",
        "not an integer"},
+      {"Row268_16 patch names another entry", "row268_16-patch.csv", "52,Кислород,12", "53,Кислород,12",
+       "entry 53 is 'Диоксид углерода', not 'Кислород'"},
       {"calorific value names another entry", "method76-calorific.csv", "3,н-Бутан,119.62,110.47",
        "4,н-Бутан,119.62,110.47", "entry 4 is '2-Метилпропан', not 'н-Бутан'"},
       {"calorific value with a decimal comma", "method76-calorific.csv", "41,Вода,1.88,0",
