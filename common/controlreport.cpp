@@ -1,5 +1,7 @@
 #include "common/controlreport.h"
 
+#include "common/methodtexts.h"
+
 namespace vestra {
 
 namespace {
@@ -7,7 +9,7 @@ namespace {
 // The sentences are the system's own texts, kept letter for letter
 // (including "концентациями" and "приемлимости").
 constexpr std::string_view kNoCalibration = "Отсутствует градуировка для компонентов: ";
-constexpr std::string_view kRange = "Не соответствуют диапазону молярной доли компоненты: ";
+constexpr std::string_view kRange = kRangeSentence;
 constexpr std::string_view kRangeGco = "Не соответствуют диапазону молярной доли компоненты ГСО: ";
 constexpr std::string_view kRangeGradGco =
     "Не соответствуют диапазону градуировки молярной доли компоненты ГСО: ";
@@ -16,18 +18,7 @@ constexpr std::string_view kGcoError =
 constexpr std::string_view kThreeGradChroms =
     "Количество градуировочных хроматограмм не равно трем для компонентов: ";
 
-std::string_view NoDataSentence(TMethodType method) {
-  switch (method) {
-    case TMethodType::mt_30: return "Нет данных в МИ 01.11.30 для компонентов: ";
-    case TMethodType::mt_36: return "Нет данных в МИ 01.11.36 для компонентов: ";
-    case TMethodType::mt_59: return "Нет данных в Р Газпром 5.9-2010 для компонентов: ";
-    case TMethodType::mt_268_13: return "Нет данных в М-МВИ-268-13 для компонентов: ";
-    case TMethodType::mt_269_13: return "Нет данных в М-МВИ-269-13 для компонентов: ";
-    case TMethodType::mt_76: return "Нет данных в МИ 01.11.76 для компонентов: ";
-    case TMethodType::mt_15152: return "Нет данных в МИ ФР.1.31.2013.15152 для компонентов: ";
-    default: return {};
-  }
-}
+std::string_view NoDataSentence(TMethodType method) { return NoDataSentenceText(method); }
 
 bool IsGradGeneral(TMethodType m) {
   return m == TMethodType::mt_30 || m == TMethodType::mt_36 || m == TMethodType::mt_59 ||

@@ -4,14 +4,15 @@
 #include <vector>
 
 #include "calclib/core/calc59.h"
+#include "calclib/core/gasprops.h"
 #include "calclib/core/libframe.h"
 #include "calclib/core/standin.h"
+#include "calclib/libs/exports.h"
 #include "common/archiverecord.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
 #include "engine/archive.h"
-#include "engine/calcexports.h"
 #include "engine/chromfile.h"
 #include "engine/dataall.h"
 #include "engine/globals.h"
@@ -322,7 +323,7 @@ void CompleteHeader(CalcRun& run) {
     if (s.FireCalc <= 3) h.iTempFire = kFire[s.FireCalc];
     if (s.Mesur <= 2) h.iTempMeasurement = kMetering[s.Mesur];
   }
-  h.dPressMeasurement = 101.325;
+  h.dPressMeasurement = kReferencePressure;
   h.bFlag_IdealGas = s.IdealGasCalc;
   h.bFlag_SourceData = s.BeginDataCalc;
   h.bFlag_CompMethod = s.CompZUV;

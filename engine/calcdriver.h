@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/calcreport.h"
+#include "common/errorbits.h"
 
 namespace vestra {
 
@@ -17,13 +18,6 @@ namespace vestra {
 constexpr int32_t kCalcFailed = 0;    // nothing computed, or a protocol could not be written
 constexpr int32_t kCalcNegative = 1;  // done, acceptability verdict negative
 constexpr int32_t kCalcPositive = 2;  // done, acceptability verdict positive
-
-// Error bits that RunCalc ORs into CalcErrorBits.
-constexpr int32_t kCalcBitWriteFailed = 0x2;
-constexpr int32_t kCalcBitNoData = 0x40;
-constexpr int32_t kCalcBitRange = 0x80;
-constexpr int32_t kCalcBitNoUncertainty = 0x100;
-constexpr int32_t kCalcBitCalibration = 0x200;
 
 // The plus-minus sign (Windows-1251 0xB1).
 inline constexpr char kPlusMinus[] = "\xB1";

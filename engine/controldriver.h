@@ -9,20 +9,14 @@
 
 #include <cstdint>
 
+#include "common/errorbits.h"
+
 namespace vestra {
 
 // Results of the drivers.
 constexpr int32_t kControlFailed = 0;    // not prepared, or a protocol could not be written
 constexpr int32_t kControlDone = 1;      // done (calibration control: verdict negative)
 constexpr int32_t kControlPositive = 2;  // calibration control done, verdict positive
-
-// Error bits that RunControlGrad ORs into GradErrorBits.
-constexpr int32_t kGradBitWriteFailed = 0x2;
-constexpr int32_t kGradBitNoData = 0x40;        // methods 3-5: szMessage[0]
-constexpr int32_t kGradBitCalibration = 0x80;   // methods 3-5: szMessage[2] or [3]
-constexpr int32_t kGradBitNotDone = 0x200;      // methods 3-5: szMessage[4]
-constexpr int32_t kGradBitRange = 0x400;        // methods 3-5: szMessage[1]
-constexpr int32_t kGradBitReference = 0x1000;   // methods 3-5: szMessage[5]
 
 // Each driver reads CurrentMethod, SingleAnalysisMode, AutomaticRun,
 // AutomaticRunCalc, CurrentChromState and, in an automatic run,

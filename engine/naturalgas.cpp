@@ -90,8 +90,8 @@ struct Calculation {
         norms(*InProgramNaturalGasNorms(m, w.SingleAnalysis)),
         in(w, kMaxNaturalGasAnalyses),
         noData(NaturalGasNoDataSentence(m)),
-        range(W("Не соответствуют диапазону молярной доли компоненты: ")),
-        noUncert(W("Не задана неопределенность молярной доли для компонентов: ")) {
+        range(RangeSentence()),
+        noUncert(NoUncertaintySentence()) {
     na = in.Count();
     n = na > 0 ? in.CompCount() : 0;
     own = n - (na > 0 ? in.AddedCount() : 0);

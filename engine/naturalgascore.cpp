@@ -89,12 +89,14 @@ std::vector<UncertaintyComponent> UncertaintyInputs(const TYPE_DATA_ALL_DLL& wor
 }
 
 // Texts of the property findings: range, no data, no uncertainty.
-std::string RangeSentence() { return W("Не соответствуют диапазону молярной доли компоненты ГГП: "); }
+std::string PropertyRangeSentence() {
+  return W("Не соответствуют диапазону молярной доли компоненты ГГП: ");
+}
 
 void StoreFindings(const TYPE_DATA_ALL_DLL& work, TMethodType method, const UncertaintyResult& r) {
-  MessageText range(RangeSentence());
+  MessageText range(PropertyRangeSentence());
   MessageText noData(NaturalGasNoDataSentence(method));
-  MessageText noUncert(W("Не задана неопределенность молярной доли для компонентов: "));
+  MessageText noUncert(NoUncertaintySentence());
   for (const std::string& name : r.outOfRange) range.Add(name);
   for (const std::string& name : r.noNorms) noData.Add(name);
   for (const std::string& name : r.noUncert) noUncert.Add(name);

@@ -55,6 +55,8 @@ case "$mode" in
     ;;
   test)
     build build
+    # Every #include against the layer table of the design notes.
+    bash scripts/check-layers.sh
     LC_ALL=C ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
     # The core again under AddressSanitizer and UndefinedBehaviorSanitizer,
     # and under the Russian locale.

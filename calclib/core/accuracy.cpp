@@ -185,7 +185,8 @@ void NaturalGasLine(AccuracyRun& run, const NaturalGasNorms& norms, int i, Line&
   const LinearRow* trueness = RowOf(norms.uncertainty, rowByte);
 
   if (refGas != nullptr) {
-    const double error = ScaleByLastDigit(CertifiedError(run.work, run.work.MixData1, i));
+    const double error =
+        CertifiedErrorBy(LibraryNumberTextRules(run.code), CertifiedError(run.work, run.work.MixData1, i));
     if (error > refGas->At(cert)) run.texts.first.Add(name);
   }
   if (mean < 0.01) {
@@ -265,12 +266,7 @@ void WriteAccuracy(AccuracyRun& run, bool withAdded, ComputeLine compute) {
   MemoryStream& out = *run.work.StreamOut;
   const int lines = run.input.LineCount(withAdded);
   INFORM_REPORT_ACCURACY header;
-  BeginResult(out, header, run.code, lines);
-  for (int i = 0; i < lines; ++i) {
-    Line line{};
-    compute(i, line);
-    AppendRecord(out, line);
-  }
+  WriteResultLines<Line>(out, header, run.code, lines, compute);
   const AccuracyTexts& t = run.texts;
   bool negative = t.noCalibration.Failed() || t.range.Failed() || t.noData.Failed();
   switch (run.code) {

@@ -24,7 +24,6 @@ namespace {
 constexpr int kAnalyses268 = 2;
 constexpr std::size_t kHeader268 = sizeof(INFORM_REPORT_CALC_268);
 constexpr std::size_t kLine268 = sizeof(INFORM_REPORT_CALC_ONECOMP);
-constexpr auto kRule268 = UncertaintyRule::LastDigit3;
 constexpr int kConcDecimals268 = 8;  // М-МВИ-268-13: the mean after the divergence
 
 // Where the result of these two libraries keeps its records.
@@ -87,13 +86,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
   const int n = c.in.Count();
   const bool appended = i >= c.measured;
   INFORM_REPORT_CALC_ONECOMP line{};
-  double sum = 0;
-  for (int j = 0; j < n; ++j) {
-    const double x = c.in.Record(j).Conc[i];
-    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(w.NumDigit, x));
-    sum += x;
-  }
-  const double mean = n > 0 ? sum / n : 0;
+  const double mean = AnalysisTextsAndMean(c.in, i, MeasuredField::Conc, w.NumDigit, line);
   v.mean[k] = mean;
   const std::string name = c.in.LineName(i);
   SetFieldText(line.Calc_szNameComp, name);
@@ -122,14 +115,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
 
   const PositionNorms p = NormsOf(w, c.norms, i);
   if (appended) {
-    const double added = AddedUncertaintyMean(c.in, i, c.measured);
-    if (added != 0) {
-      v.U[k] = added;
-      SetFieldText(line.Calc_szExpandError, CellGeneralText(added));
-      SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellGeneralText(mean));
-    } else if (p.range != nullptr) {
-      f.noUncert.Add(name);
-    }
+    AppendedLineUncertainty(w, c.in, i, c.measured, p.range != nullptr, v, f.noUncert, line);
   } else if (p.range == nullptr) {
     f.noData.Add(name);
     line.Calc_bFlag_NormConc = 1;
@@ -141,7 +127,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine268(const Context268& c, int i, LineValues& 
   } else {
     const std::size_t row = static_cast<std::size_t>(p.rowByte - 1);
     v.U[k] = c.norms.uncertainty[row].At(mean);
-    const int d = UncertaintyDecimalsBy(kRule268, v.U[k]);
+    const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(c.code).uncertainty, v.U[k]);
     SetFieldText(line.Calc_szExpandError, CellFixedText(v.U[k], d));
     SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
     if (n == 2 && i != c.in.Last().MethaneIndex) {
@@ -164,7 +150,7 @@ void MainComponentLine(const Context268& c, MemoryStream& out, const LineValues&
   for (double U : v.U) sumU2 += U * U;
   if (sumU2 > 0) {
     const double U = std::sqrt(sumU2);
-    const int d = UncertaintyDecimalsBy(kRule268, U);
+    const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(c.code).uncertainty, U);
     const double mean = v.mean[static_cast<std::size_t>(m)];
     SetFieldText(line.Calc_szExpandError, CellFixedText(U, d));
     SetFieldText(line.Calc_szConc, w.DigitNoGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
@@ -270,7 +256,7 @@ void CalcControlCalc268(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   for (int i = 0; i < count; ++i) {
     INFORM_REPORT_CALC_ONECOMP line{};
     if (!ReadLine268(out, i, line)) continue;
-    FractionCellTexts(w, kRule268, v, i, line);
+    FractionCellTexts(w, LibraryNumberTextRules(code).uncertainty, v, i, line);
     WriteLine268(out, i, line);
   }
 

@@ -3,7 +3,6 @@
 // the range table and the no-data sentence; every other step is the same.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "calclib/core/calclines.h"
@@ -19,10 +18,6 @@ namespace vestra {
 namespace {
 
 constexpr int kAnalyses30 = 2;         // the method's rules are those of two analyses
-constexpr double kCoef084 = 0.84;      // setting "Использовать коэф-т 0,84"
-constexpr auto kRule30 = UncertaintyRule::Simple;
-
-double Square(double v) { return v * v; }
 
 std::span<const RangeRow> RangeTableOf(TMethodType code) {
   if (code == TMethodType::mt_36) return RangeTable36;
@@ -64,13 +59,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine(const Context30& c, int i, LineValues& v, d
   const int n = c.in.Count();
   const bool noGost = w.DigitNoGost != 0;
   INFORM_REPORT_CALC_ONECOMP line{};
-  double sum = 0;
-  for (int j = 0; j < n; ++j) {
-    const double x = c.in.Record(j).ConcNorm[i];
-    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(w.NumDigit, x));
-    sum += x;
-  }
-  const double mean = n > 0 ? sum / n : 0;
+  const double mean = AnalysisTextsAndMean(c.in, i, MeasuredField::ConcNorm, w.NumDigit, line);
   const double delta = n == 2 ? std::fabs(c.in.Record(0).ConcNorm[i] - c.in.Record(1).ConcNorm[i]) : 0;
   v.mean[i] = mean;
   v.spread[i] = delta / 100;
@@ -94,7 +83,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine(const Context30& c, int i, LineValues& v, d
     const double b = UncertaintyBandTable30.At(mean) * c.factor;
     v.U[i] = 0.01 * mean * b;
     p = 0.01 * b;
-    const int d = UncertaintyDecimalsBy(kRule30, v.U[i]);
+    const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(c.code).uncertainty, v.U[i]);
     SetFieldText(line.Calc_szExpandError, CellFixedText(v.U[i], d));
     SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
     const double limit = 0.01 * SpreadBandTable30.At(mean) * mean;
@@ -104,14 +93,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine(const Context30& c, int i, LineValues& v, d
     f.noData.Add(name);
     line.Calc_bFlag_NormConc = 1;
   } else {
-    const double added = AddedUncertaintyMean(c.in, i, c.measured);
-    if (added != 0) {
-      v.U[i] = added;
-      SetFieldText(line.Calc_szExpandError, CellGeneralText(added));
-      SetFieldText(line.Calc_szConc, noGost ? NumberText(w.NumDigit, mean) : CellGeneralText(mean));
-    } else if (role.range != nullptr) {
-      f.noUncert.Add(name);
-    }
+    AppendedLineUncertainty(w, c.in, i, c.measured, role.range != nullptr, v, f.noUncert, line);
   }
   return line;
 }
@@ -145,7 +127,8 @@ void CalcControlCalc30(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   const auto methodCode = static_cast<uint8_t>(code);
   const AnalysisInput in(w, kAnalyses30);
   const int count = in.CompCount();
-  const Context30 c{w, code, in, count - in.AddedCount(), w.Coef084 ? kCoef084 : 1.0};
+  const Context30 c{w, code, in, count - in.AddedCount(), Factor084(w)};
+  const UncertaintyRule rule = LibraryNumberTextRules(code).uncertainty;
 
   INFORM_REPORT_CALC header;
   BeginResult(out, header, code, count);
@@ -159,10 +142,10 @@ void CalcControlCalc30(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   for (int i = 0; i < count; ++i) {
     INFORM_REPORT_CALC_ONECOMP line{};
     if (!ReadCalcLine(out, methodCode, i, line)) continue;
-    FractionCellTexts(w, kRule30, v, i, line);
+    FractionCellTexts(w, rule, v, i, line);
     const double ci = conc[static_cast<std::size_t>(i)];
     const double Ui = v.U[static_cast<std::size_t>(i)];
-    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, kRule30, ci, Ui,
+    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, rule, ci, Ui,
                                                     ScaledUncertainty(ci, Ui, v.mean[static_cast<std::size_t>(i)])));
     if (i == w.PosH2S) SetFieldText(header.szConcH2SMass, FieldText(line.szConcMassGramm));
     if (i == w.PosH2O) {
@@ -279,21 +262,16 @@ void CalcCore30(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
   }
 
   PropertyColumn uc = EmptyColumn();
-  const double uHs = std::sqrt(As), uHi = std::sqrt(Ai);
-  const double uHsv = uHs * gas.f, uHiv = uHi * gas.f;
-  const double uHsvr = GuardedRatio(uHsv, gas.Z), uHivr = GuardedRatio(uHiv, gas.Z);
-  uc[kRowIdealMolFireHigh] = uc[kRowRealMolFireHigh] = uHs;
-  uc[kRowIdealMolFireLow] = uc[kRowRealMolFireLow] = uHi;
-  uc[kRowIdealMasFireHigh] = uc[kRowRealMasFireHigh] = gas.Hsm * GuardedRatio(uHs, gas.Hs);
-  uc[kRowIdealMasFireLow] = uc[kRowRealMasFireLow] = gas.Him * GuardedRatio(uHi, gas.Hi);
-  uc[kRowIdealVolFireHigh] = uHsv;
-  uc[kRowIdealVolFireLow] = uHiv;
-  uc[kRowRealVolFireHigh] = uHsvr;
-  uc[kRowRealVolFireLow] = uHivr;
-  uc[kRowKcalIdealVolFireHigh] = uHsv * kKcalPerMJ;
-  uc[kRowKcalIdealVolFireLow] = uHiv * kKcalPerMJ;
-  uc[kRowKcalRealVolFireHigh] = uHsvr * kKcalPerMJ;
-  uc[kRowKcalRealVolFireLow] = uHivr * kKcalPerMJ;
+  PropertyUncertainties u;
+  u.UHs = std::sqrt(As);
+  u.UHi = std::sqrt(Ai);
+  u.UHsm = MassBasisUncertainty(gas.Hsm, u.UHs, gas.Hs);
+  u.UHim = MassBasisUncertainty(gas.Him, u.UHi, gas.Hi);
+  u.UHsv = u.UHs * gas.f;
+  u.UHiv = u.UHi * gas.f;
+  u.UHsvr = GuardedRatio(u.UHsv, gas.Z);
+  u.UHivr = GuardedRatio(u.UHiv, gas.Z);
+  StoreCalorificUncertainties(u, kKcalPerMJ, uc);
 
   // Density pass, in line order: a measured line without a row, or a normed
   // one with a non-zero mean outside its range, stops it.
@@ -307,25 +285,13 @@ void CalcCore30(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
     }
     if (lu[k].contributes) S += Square(data[k].M * lu[k].U / 100);
   }
-  const double uM = std::sqrt(S);
-  const double ud = uM * kInverseAirMolarMass;
-  const double udr = GuardedRatio(ud, gas.Z);
-  auto wobbe = [](double W, double uH, double H, double u_d, double d) {
-    return W * std::sqrt(Square(GuardedRatio(u_d, 2 * d)) + Square(GuardedRatio(uH, H)));
-  };
-  uc[kRowMolMass] = uM;
-  uc[kRowIdealRelDensity] = ud;
-  uc[kRowRealRelDensity] = udr;
-  uc[kRowIdealDensity] = uM * gas.f;
-  uc[kRowRealDensity] = GuardedRatio(uM * gas.f, gas.Z);
-  uc[kRowIdealWobbeHigh] = wobbe(gas.Ws, uHsv, gas.Hsv, ud, gas.d);
-  uc[kRowIdealWobbeLow] = wobbe(gas.Wi, uHiv, gas.Hiv, ud, gas.d);
-  uc[kRowRealWobbeHigh] = wobbe(gas.Wsr, uHsvr, gas.Hsvr, udr, gas.dr);
-  uc[kRowRealWobbeLow] = wobbe(gas.Wir, uHivr, gas.Hivr, udr, gas.dr);
-  uc[kRowKcalIdealWobbeHigh] = uc[kRowIdealWobbeHigh] * kKcalPerMJ;
-  uc[kRowKcalIdealWobbeLow] = uc[kRowIdealWobbeLow] * kKcalPerMJ;
-  uc[kRowKcalRealWobbeHigh] = uc[kRowRealWobbeHigh] * kKcalPerMJ;
-  uc[kRowKcalRealWobbeLow] = uc[kRowRealWobbeLow] * kKcalPerMJ;
+  u.UM = std::sqrt(S);
+  u.Ud = u.UM * kInverseAirMolarMass;
+  u.Udr = GuardedRatio(u.Ud, gas.Z);
+  u.Urho = u.UM * gas.f;
+  u.Urhor = GuardedRatio(u.Urho, gas.Z);
+  DeriveWobbeUncertainties(gas, u);
+  StoreDensityUncertainties(u, kKcalPerMJ, uc);
   StoreColumnTexts(param, kcal, 2, DeviationTexts(uc));
 }
 

@@ -21,9 +21,10 @@ namespace {
 constexpr uint8_t kLayout59 = static_cast<uint8_t>(TMethodType::mt_59);
 
 int32_t Decimals(Calc59Build build, double u) {
-  return UncertaintyDecimalsBy(build == Calc59Build::MainProgram ? UncertaintyRule::LastDigit3
-                                                                  : UncertaintyRule::Simple,
-                               u);
+  const NumberTextRules rules = build == Calc59Build::MainProgram
+                                    ? kMainProgramNumberTextRules
+                                    : LibraryNumberTextRules(TMethodType::mt_59);
+  return UncertaintyDecimalsBy(rules.uncertainty, u);
 }
 
 template <std::size_t N>

@@ -18,8 +18,6 @@ namespace vestra {
 
 namespace {
 
-constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
-
 // Cells 0, 1 and 2 of every row of both blocks := " -" (cell 3 stays empty).
 void BlankCells(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL& kcal) {
   for (int cell = 0; cell < 3; ++cell) {

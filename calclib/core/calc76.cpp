@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "calclib/core/calclines.h"
@@ -22,47 +21,24 @@ namespace vestra {
 namespace {
 
 constexpr int kAnalyses76 = 2;
-constexpr double kCoef084 = 0.84;
 constexpr double kMetering76Kelvin = 293.15;                    // 20 °C
 constexpr double kDensityFactor76 = 0.04157351006920056;        // ρ = M · this, kg/m3
 constexpr double kDensityUncertFactor76 = 0.041570960010311304; // u(ρ) = √S · this
 constexpr double kKcalUncert76 = 238.846;                       // kcal rows of the uncertainties
-constexpr auto kRule76 = UncertaintyRule::Simple;
 
-double Square(double v) { return v * v; }
-
-// The method's calorific values of one entry: molar at 25 °C combustion in
-// the 20 °C group (kJ/mol), volume basis at 20 °C in Hs25/Hi25 (MJ/m3).
-struct Calorific76 {
-  int entry;
-  double Hs, Hi, Hvs, Hvi;
-};
-constexpr std::array<Calorific76, 12> kCalorific76 = {{
-    {0, 890.63, 802.6, 37.024, 33.365},      // Метан
-    {1, 1560.69, 1428.64, 64.88, 59.39},     // Этан
-    {2, 2219.17, 2043.11, 92.25, 84.93},     // Пропан
-    {4, 2868.2, 2648.12, 119.23, 110.08},    // 2-Метилпропан
-    {3, 2877.4, 2657.32, 119.62, 110.47},    // н-Бутан
-    {6, 3528.83, 3264.73, 146.7, 135.72},    // 2-Метилбутан
-    {5, 3535.77, 3271.67, 146.99, 136.01},   // н-Пентан
-    {7, 3514.61, 3250.51, 146.11, 135.13},   // 2,2-Диметилпропан
-    {8, 4194.95, 3886.84, 174.39, 161.58},   // н-Гексан
-    {13, 4853.43, 4501.3, 205.42, 190.39},   // н-Гептан
-    {42, 562.01, 517.99, 23.78, 21.91},      // Сульфид водорода
-    {41, 44.016, 0, 1.88, 0},                // Вода
-}};
-
-bool HasOwnVolumeValues(int entry) {
-  for (const Calorific76& c : kCalorific76)
-    if (c.entry == entry) return true;
-  return false;
+// The method's volume-basis calorific values of a reference entry, or
+// nullptr when the method tabulates none for it.
+const VolumeCalorific* OwnVolumeValues(int entry) {
+  for (const VolumeCalorific& c : kVolumeCalorific76)
+    if (c.entry == entry) return &c;
+  return nullptr;
 }
 
-// Calorific values of component position i from the method's table: molar
-// (kJ/mol) and volume basis (MJ/m3). An entry without volume values of the
-// method (one that has no row in it) holds molar values at 25 °C in
-// Hs25/Hi25; they are brought to the volume basis with the molar density at
-// 20 °C, as the method's own volume values are, rather than summed as MJ/m3.
+// Calorific values of component position i (MethodCalorific76): molar
+// (kJ/mol) and volume basis (MJ/m3); the molar mass from the work record's
+// table. An entry without volume values of the method has its molar values
+// at 25 °C brought to the volume basis with the molar density at 20 °C, as
+// the method's own volume values are, rather than summed as if MJ/m3.
 struct PositionCalorific {
   double M = 0, Hs = 0, Hi = 0, Hvs = 0, Hvi = 0;
 };
@@ -70,14 +46,13 @@ struct PositionCalorific {
 PositionCalorific CalorificOf(const TYPE_DATA_ALL_DLL& work, int i) {
   const int entry = LibEntryIndex(work, i);
   if (entry < 0) return {};
-  const TYPE_COMP_PROPERTY& e = ComponentTable76()[entry];
+  const Calorific76 values = MethodCalorific76(entry);
   PositionCalorific c;
   c.M = work.CompProperty[entry].MolarMass;
-  c.Hs = e.Temp[2].Hs;
-  c.Hi = e.Temp[2].Hi;
-  const double f = HasOwnVolumeValues(entry) ? 1.0 : IdealMolarDensity(2);
-  c.Hvs = e.Hs25 * f;
-  c.Hvi = e.Hi25 * f;
+  c.Hs = values.Hs;
+  c.Hi = values.Hi;
+  c.Hvs = values.Hvs;
+  c.Hvi = values.Hvi;
   return c;
 }
 
@@ -97,13 +72,7 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
   const std::size_t k = static_cast<std::size_t>(i);
   const int n = in.Count();
   INFORM_REPORT_CALC_ONECOMP line{};
-  double sum = 0;
-  for (int j = 0; j < n; ++j) {
-    const double x = in.Record(j).ConcNorm[i];
-    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(w.NumDigit, x));
-    sum += x;
-  }
-  const double mean = n > 0 ? sum / n : 0;
+  const double mean = AnalysisTextsAndMean(in, i, MeasuredField::ConcNorm, w.NumDigit, line);
   v.mean[k] = mean;
   SetFieldText(line.Calc_szNameComp, in.LineName(i));
   SetFieldText(line.Calc_szConc, NumberText(w.NumDigit, mean));
@@ -124,11 +93,11 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
     line.Calc_bFlag_NormConc = 1;
     return line;
   }
-  const double limit = 0.01 * (w.Coef084 ? kCoef084 : 1.0) * SpreadBandTable76.At(mean) * mean;
+  const double limit = 0.01 * Factor084(w) * SpreadBandTable76.At(mean) * mean;
   if (n == 2 && delta > limit) line.Calc_bFlag_NormDivergence = 1;
   FormatDeviationText(limit, line.Calc_szNormDivergence);
   v.U[k] = 0.01 * mean * UncertaintyBandTable76.At(mean);
-  const int d = UncertaintyDecimalsBy(kRule76, v.U[k]);
+  const int d = UncertaintyDecimalsBy(LibraryNumberTextRules(code).uncertainty, v.U[k]);
   SetFieldText(line.Calc_szExpandError, CellFixedText(v.U[k], d));
   SetFieldText(line.Calc_szConc, w.DigitNoGost ? NumberText(w.NumDigit, mean) : CellFixedText(mean, d));
   return line;
@@ -136,20 +105,13 @@ INFORM_REPORT_CALC_ONECOMP BuildLine76(const TYPE_DATA_ALL_DLL& w, TMethodType c
 
 }  // namespace
 
-const TYPE_COMP_PROPERTY* ComponentTable76() {
-  static const std::array<TYPE_COMP_PROPERTY, kLibCount> table = [] {
-    std::array<TYPE_COMP_PROPERTY, kLibCount> t;
-    for (int e = 0; e < kLibCount; ++e) t[static_cast<std::size_t>(e)] = kComponentTable[e];
-    for (const Calorific76& c : kCalorific76) {
-      TYPE_COMP_PROPERTY& e = t[static_cast<std::size_t>(c.entry)];
-      e.Temp[2].Hs = c.Hs;
-      e.Temp[2].Hi = c.Hi;
-      e.Hs25 = c.Hvs;
-      e.Hi25 = c.Hvi;
-    }
-    return t;
-  }();
-  return table.data();
+Calorific76 MethodCalorific76(int entry) {
+  if (entry < 0 || entry >= kLibCount) return {};
+  const TYPE_COMP_PROPERTY& e = kComponentTable[entry];
+  if (const VolumeCalorific* own = OwnVolumeValues(entry))
+    return {e.Hs25, e.Hi25, own->superior, own->inferior, true};
+  const double f = IdealMolarDensity(2);
+  return {e.Temp[2].Hs, e.Temp[2].Hi, e.Hs25 * f, e.Hi25 * f, false};
 }
 
 void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
@@ -163,6 +125,7 @@ void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   INFORM_REPORT_CALC header;
   BeginResult(out, header, code, count);
   Findings76 findings(code);
+  const UncertaintyRule rule = LibraryNumberTextRules(code).uncertainty;
   LineValues v(count);
   for (int i = 0; i < count; ++i) WriteCalcLine(out, methodCode, i, BuildLine76(w, code, in, i, v, findings));
 
@@ -178,9 +141,9 @@ void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code) {
     const std::size_t k = static_cast<std::size_t>(i);
     INFORM_REPORT_CALC_ONECOMP line{};
     if (!ReadCalcLine(out, methodCode, i, line)) continue;
-    FractionCellTexts(w, kRule76, v, i, line);
+    FractionCellTexts(w, rule, v, i, line);
     const double c = MassConcentration(v.mean[k], CalorificOf(w, i).M, kMetering76Kelvin);
-    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, kRule76, c, v.U[k],
+    SetFieldText(line.szConcMassGramm, FractionText(w.NumDigit, w.DigitNoGost != 0, rule, c, v.U[k],
                                                     ScaledUncertainty(c, v.U[k], v.mean[k])));
     WriteCalcLine(out, methodCode, i, line);
   }
@@ -233,7 +196,7 @@ Gas76 GasValues76(const TYPE_DATA_ALL_DLL& work, std::span<const double> mean) {
   }
   g.d = g.M * kInverseAirMolarMass;
   g.rho = g.M * kDensityFactor76;
-  const double root = g.d < 0 ? std::numeric_limits<double>::quiet_NaN() : std::sqrt(g.d);
+  const double root = GuardedRoot(g.d);
   g.Ws = GuardedRatio(g.Hvs, root);
   g.Wi = GuardedRatio(g.Hvi, root);
   return g;
@@ -315,28 +278,24 @@ void CalcCore76(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_P
     return;
   }
 
+  // Only the real-gas rows are kept (OnlyRows76); the method's volume-basis
+  // values are its own sums, not the molar ones times the molar density.
   PropertyColumn uc = EmptyColumn();
-  const double uHs = std::sqrt(As), uHi = std::sqrt(Ai), uHvs = std::sqrt(Bs), uHvi = std::sqrt(Bi);
-  uc[kRowRealMolFireHigh] = uHs;
-  uc[kRowRealMolFireLow] = uHi;
-  uc[kRowRealMasFireHigh] = GuardedRatio(gas.Hs, gas.M) * GuardedRatio(uHs, gas.Hs);
-  uc[kRowRealMasFireLow] = GuardedRatio(gas.Hi, gas.M) * GuardedRatio(uHi, gas.Hi);
-  uc[kRowRealVolFireHigh] = uHvs;
-  uc[kRowRealVolFireLow] = uHvi;
-  uc[kRowKcalRealVolFireHigh] = uHvs * kKcalUncert76;
-  uc[kRowKcalRealVolFireLow] = uHvi * kKcalUncert76;
+  PropertyUncertainties u;
+  u.UHs = std::sqrt(As);
+  u.UHi = std::sqrt(Ai);
+  u.UHsm = MassBasisUncertainty(GuardedRatio(gas.Hs, gas.M), u.UHs, gas.Hs);
+  u.UHim = MassBasisUncertainty(GuardedRatio(gas.Hi, gas.M), u.UHi, gas.Hi);
+  u.UHsvr = std::sqrt(Bs);
+  u.UHivr = std::sqrt(Bi);
+  StoreCalorificUncertainties(u, kKcalUncert76, uc);
   if (S != 0) {
     const double root = std::sqrt(S);
-    const double ud = root * kInverseAirMolarMass;
-    auto wobbe = [&](double W, double uH, double H) {
-      return W * std::sqrt(Square(GuardedRatio(ud, 2 * gas.d)) + Square(GuardedRatio(uH, H)));
-    };
-    uc[kRowRealDensity] = root * kDensityUncertFactor76;
-    uc[kRowRealRelDensity] = ud;
-    uc[kRowRealWobbeHigh] = wobbe(gas.Ws, uHvs, gas.Hvs);
-    uc[kRowRealWobbeLow] = wobbe(gas.Wi, uHvi, gas.Hvi);
-    uc[kRowKcalRealWobbeHigh] = uc[kRowRealWobbeHigh] * kKcalUncert76;
-    uc[kRowKcalRealWobbeLow] = uc[kRowRealWobbeLow] * kKcalUncert76;
+    u.Udr = root * kInverseAirMolarMass;
+    u.Urhor = root * kDensityUncertFactor76;
+    u.UWsr = WobbeUncertainty(gas.Ws, u.UHsvr, gas.Hvs, u.Udr, gas.d);
+    u.UWir = WobbeUncertainty(gas.Wi, u.UHivr, gas.Hvi, u.Udr, gas.d);
+    StoreDensityUncertainties(u, kKcalUncert76, uc);
   }
   ColumnTexts cells = OnlyRows76(DeviationTexts(uc));
   cells[kRowMolMass].clear();  // the molar mass has a value only

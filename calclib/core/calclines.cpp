@@ -18,9 +18,33 @@ std::string Cut(std::string t) {
 
 }  // namespace
 
-std::string RangeSentence() { return W("Не соответствуют диапазону молярной доли компоненты: "); }
+double AnalysisTextsAndMean(const AnalysisInput& in, int i, MeasuredField field, int32_t digits,
+                            INFORM_REPORT_CALC_ONECOMP& line) {
+  const int n = in.Count();
+  double sum = 0;
+  for (int j = 0; j < n; ++j) {
+    const TYPE_DATA_CHROM_DLL& rec = in.Record(j);
+    const double x = field == MeasuredField::ConcNorm ? rec.ConcNorm[i] : rec.Conc[i];
+    SetFieldText(j == 0 ? line.Calc_szConcBegin1 : line.Calc_szConcBegin2, NumberText(digits, x));
+    sum += x;
+  }
+  return n > 0 ? sum / n : 0;
+}
 
-std::string NoUncertaintySentence() { return W("Не задана неопределенность молярной доли для компонентов: "); }
+void AppendedLineUncertainty(const TYPE_DATA_ALL_DLL& work, const AnalysisInput& in, int i, int measured,
+                             bool hasRow, LineValues& v, MessageText& noUncert,
+                             INFORM_REPORT_CALC_ONECOMP& line) {
+  const double added = AddedUncertaintyMean(in, i, measured);
+  const std::size_t k = static_cast<std::size_t>(i);
+  if (added != 0) {
+    const double mean = v.mean[k];
+    v.U[k] = added;
+    SetFieldText(line.Calc_szExpandError, CellGeneralText(added));
+    SetFieldText(line.Calc_szConc, work.DigitNoGost != 0 ? NumberText(work.NumDigit, mean) : CellGeneralText(mean));
+  } else if (hasRow) {
+    noUncert.Add(in.LineName(i));
+  }
+}
 
 double AddedUncertaintyMean(const AnalysisInput& in, int i, int measured) {
   const int k = i - measured;

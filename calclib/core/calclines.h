@@ -29,9 +29,20 @@ struct LineValues {
   static std::size_t Size(int count) { return count > 0 ? static_cast<std::size_t>(count) : 0; }
 };
 
-// Sentences of the findings that several calculations share (Windows-1251).
-std::string RangeSentence();          // "Не соответствуют диапазону молярной доли компоненты: "
-std::string NoUncertaintySentence();  // "Не задана неопределенность молярной доли для компонентов: "
+// The per-analysis texts of line i (Calc_szConcBegin1 and 2, `digits` as
+// NumDigit) of the analyses' values `field` (Conc or ConcNorm), and their
+// mean; 0 without analyses.
+double AnalysisTextsAndMean(const AnalysisInput& in, int i, MeasuredField field, int32_t digits,
+                            INFORM_REPORT_CALC_ONECOMP& line);
+
+// An appended line (position i from `measured` on): with an uncertainty given
+// by the analyses (their mean ā ≠ 0), U_i = ā and the uncertainty and the
+// mean are general texts (the mean as NumDigit with DigitNoGost); without
+// one, a line whose component has a row of the method is named in
+// `noUncert`.
+void AppendedLineUncertainty(const TYPE_DATA_ALL_DLL& work, const AnalysisInput& in, int i, int measured,
+                             bool hasRow, LineValues& v, MessageText& noUncert,
+                             INFORM_REPORT_CALC_ONECOMP& line);
 
 // Mean over the analyses of the uncertainty given for the appended component
 // at position i (positions from `measured` on are appended), %.

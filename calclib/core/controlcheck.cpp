@@ -51,6 +51,4 @@ void CheckQualityRange(const RangeRow& range, const MeasuredValues& values, int 
   }
 }
 
-double Factor084(const TYPE_DATA_ALL_DLL& work) { return work.Coef084 == 1 ? 0.84 : 1.0; }
-
 }  // namespace vestra

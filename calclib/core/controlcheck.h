@@ -1,7 +1,7 @@
 // Steps that the measurement quality control and the acceptability control
 // share: the measured values of one component position across the analyses,
 // the component's norm row byte, the calibration-point check of one analysis,
-// the range step with its two flags, and the 0.84 factor.
+// and the range step with its two flags.
 #pragma once
 
 #include <array>
@@ -27,9 +27,6 @@ struct MeasuredValues {
   double Mean() const;
 };
 
-// Which value of an analysis record an operation reads.
-enum class MeasuredField : uint8_t { Conc, ConcNorm };
-
 MeasuredValues ReadMeasured(const AnalysisInput& input, int i, MeasuredField field);
 
 // The reference-table entry of component position i, or nullptr when its
@@ -50,8 +47,5 @@ void CheckCalibrationPoints(int32_t gradCount, std::string_view name, MessageTex
 void CheckQualityRange(const RangeRow& range, const MeasuredValues& values, int checked,
                        double certified, std::string_view name, MessageText& rangeList,
                        uint8_t& flagMeasured, uint8_t& flagCertified);
-
-// 0.84 when the work record's Coef084 is 1, else 1.0.
-double Factor084(const TYPE_DATA_ALL_DLL& work);
 
 }  // namespace vestra

@@ -176,7 +176,7 @@ void Line15152(CorrectRun& run, NormTable15152Rows& table, int i,
     line.bFlag_NormDivergence = 1;
     run.exceeded = true;
   }
-  FormatDeviationTextPlain(limit, line.szNormDivergence);
+  FormatDeviationTextBy(LibraryNumberTextRules(run.code).deviation, limit, line.szNormDivergence);
 }
 
 // ---------------------------------------------------------------------------
@@ -243,12 +243,7 @@ void WriteCorrect(CorrectRun& run, bool withAdded, ComputeLine compute) {
   MemoryStream& out = *run.work.StreamOut;
   const int lines = run.input.LineCount(withAdded);
   INFORM_REPORT_CONTROL header;
-  BeginResult(out, header, run.code, lines);
-  for (int i = 0; i < lines; ++i) {
-    Line line{};
-    compute(i, line);
-    AppendRecord(out, line);
-  }
+  WriteResultLines<Line>(out, header, run.code, lines, compute);
   const ControlTexts& t = run.texts;
   const bool negative =
       t.noCalibration.Failed() || t.range.Failed() || t.noData.Failed() || run.exceeded;

@@ -57,6 +57,7 @@ GasGroup GroupOf(const AnalysisInput& in, int i, double certified) {
 
 struct FirstGradRun {
   const TYPE_DATA_ALL_DLL& work;
+  NumberTextRules rules;
   const AnalysisInput& in;
   std::vector<MessageText> slots;
   bool lineFailed = false;
@@ -76,8 +77,8 @@ void NormedLine(FirstGradRun& run, int i, const std::string& name, const RangeRo
   const double x1 = CertifiedValue(work, work.MixData1, i);
   const double x2 = CertifiedValue(work, work.MixData2, i);
   const bool methane = i == run.in.Last().MethaneIndex;
-  if (!methane && (RefGasErrorExceeds(gasError, CertifiedError(work, work.MixData1, i), x1) ||
-                   RefGasErrorExceeds(gasError, CertifiedError(work, work.MixData2, i), x2))) {
+  if (!methane && (RefGasErrorExceeds(gasError, CertifiedError(work, work.MixData1, i), x1, run.rules) ||
+                   RefGasErrorExceeds(gasError, CertifiedError(work, work.MixData2, i), x2, run.rules))) {
     run.slots[kGcoError].Add(name);
   }
   // The lower of the two gases is held against the 20-40 % band.
@@ -94,7 +95,7 @@ void NormedLine(FirstGradRun& run, int i, const std::string& name, const RangeRo
     return;
   }
   if (g1.size != kAnalysesPerGas || g2.size != kAnalysesPerGas) run.slots[kCount].Add(name);
-  const CalibrationBands wide = WidenBands(bands);
+  const CalibrationBands wide = WidenBands(bands, run.rules);
   if (x1 < wide.b20 || x1 > wide.b40 || x2 < wide.b70 || x2 > wide.b90) {
     run.slots[kRange].Add(name);
   }
@@ -137,7 +138,7 @@ void CalcControlFirstGrad(TYPE_DATA_ALL_DLL* work, TMethodType code) {
   const int count = in.LineCount(false);
   INFORM_REPORT_FIRSTGRAD header;
   BeginResult(out, header, code, count);
-  FirstGradRun run{*work, in, {}};
+  FirstGradRun run{*work, LibraryNumberTextRules(code), in, {}};
   for (int slot = 0; slot < kSlotCount; ++slot) {
     run.slots.emplace_back(W(FirstGradMessageSentence(code, slot)));
   }

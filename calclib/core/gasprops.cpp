@@ -4,30 +4,24 @@
 #include <cmath>
 #include <limits>
 
+#include "calclib/core/guardedmath.h"
+
 namespace vestra {
 
 namespace {
 
-constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
 constexpr double kAirZ[3] = {0.99941, 0.99958, 0.99963};
 constexpr int kMeteringCelsius[3] = {0, 15, 20};
 
 int ClampMetering(int mesurTemp) { return mesurTemp < 0 ? 0 : (mesurTemp > 2 ? 2 : mesurTemp); }
 
-// a / b, or no value when b is 0 (or either is no value).
-double Ratio(double a, double b) { return b == 0 ? kNoValue : a / b; }
+}  // namespace
 
-// √v, or no value for a negative v.
-double Root(double v) { return v < 0 ? kNoValue : std::sqrt(v); }
-
-double Square(double v) { return v * v; }
-
-// W √((u_H / H)² + (u_d / 2d)²), the spread of a Wobbe index W = H / √d.
-double WobbeSpread(double W, double uH, double H, double ud, double d) {
-  return W * Root(Square(Ratio(uH, H)) + Square(Ratio(ud, 2 * d)));
+double WobbeUncertainty(double W, double uH, double H, double ud, double d) {
+  return W * GuardedRoot(Square(GuardedRatio(uH, H)) + Square(GuardedRatio(ud, 2 * d)));
 }
 
-}  // namespace
+double MassBasisUncertainty(double Hm, double uH, double H) { return Hm * GuardedRatio(uH, H); }
 
 ComponentGasData ComponentGasDataAt(const TYPE_COMP_PROPERTY& entry, int fireTemp, int mesurTemp) {
   const TYPE_COMP_TEMP metering = entry.Temp[ClampMetering(mesurTemp)];
@@ -72,23 +66,23 @@ GasProperties ComputeGasProperties(std::span<const ComponentGasData> comp,
     g.Hi += y * comp[i].Hi;
   }
   g.Z = 1 - g.b * g.b;
-  g.Hsm = Ratio(g.Hs, g.M);
-  g.Him = Ratio(g.Hi, g.M);
+  g.Hsm = GuardedRatio(g.Hs, g.M);
+  g.Him = GuardedRatio(g.Hi, g.M);
   g.f = IdealMolarDensity(mesurTemp);
   g.Hsv = g.Hs * g.f;
   g.Hiv = g.Hi * g.f;
-  g.Hsvr = Ratio(g.Hsv, g.Z);
-  g.Hivr = Ratio(g.Hiv, g.Z);
+  g.Hsvr = GuardedRatio(g.Hsv, g.Z);
+  g.Hivr = GuardedRatio(g.Hiv, g.Z);
   g.d = g.M * kInverseAirMolarMass;
   g.rho = g.M * g.f;
-  g.dr = Ratio(g.d * AirCompressibility(mesurTemp), g.Z);
-  g.rhor = Ratio(g.rho, g.Z);
-  const double rootD = Root(g.d);
-  const double rootDr = Root(g.dr);
-  g.Ws = Ratio(g.Hsv, rootD);
-  g.Wi = Ratio(g.Hiv, rootD);
-  g.Wsr = Ratio(g.Hsvr, rootDr);
-  g.Wir = Ratio(g.Hivr, rootDr);
+  g.dr = GuardedRatio(g.d * AirCompressibility(mesurTemp), g.Z);
+  g.rhor = GuardedRatio(g.rho, g.Z);
+  const double rootD = GuardedRoot(g.d);
+  const double rootDr = GuardedRoot(g.dr);
+  g.Ws = GuardedRatio(g.Hsv, rootD);
+  g.Wi = GuardedRatio(g.Hiv, rootD);
+  g.Wsr = GuardedRatio(g.Hsvr, rootDr);
+  g.Wir = GuardedRatio(g.Hivr, rootDr);
   return g;
 }
 
@@ -109,14 +103,14 @@ ConvergenceValues ComputeConvergence(std::span<const ComponentGasData> comp,
   c.dHi = std::sqrt(sHi);
   c.dd = c.dM * kInverseAirMolarMass;
   c.drho = c.dM * gas.f;
-  c.dHsm = Ratio(c.dHs, gas.M);
-  c.dHim = Ratio(c.dHi, gas.M);
+  c.dHsm = GuardedRatio(c.dHs, gas.M);
+  c.dHim = GuardedRatio(c.dHi, gas.M);
   c.dHsv = c.dHs * gas.f;
   c.dHiv = c.dHi * gas.f;
-  c.dWs = WobbeSpread(gas.Ws, c.dHsv, gas.Hsv, c.dd, gas.d);
-  c.dWi = WobbeSpread(gas.Wi, c.dHiv, gas.Hiv, c.dd, gas.d);
-  c.dWsr = WobbeSpread(gas.Wsr, c.dHsv, gas.Hsvr, c.dd, gas.dr);
-  c.dWir = WobbeSpread(gas.Wir, c.dHiv, gas.Hivr, c.dd, gas.dr);
+  c.dWs = WobbeUncertainty(gas.Ws, c.dHsv, gas.Hsv, c.dd, gas.d);
+  c.dWi = WobbeUncertainty(gas.Wi, c.dHiv, gas.Hiv, c.dd, gas.d);
+  c.dWsr = WobbeUncertainty(gas.Wsr, c.dHsv, gas.Hsvr, c.dd, gas.dr);
+  c.dWir = WobbeUncertainty(gas.Wir, c.dHiv, gas.Hivr, c.dd, gas.dr);
   return c;
 }
 
@@ -232,34 +226,34 @@ PropertyColumn ConvergenceColumn(const ConvergenceValues& c) {
           c.dHsv * k, c.dHiv * k, c.dWs * k, c.dWi * k, c.dHsv * k, c.dHiv * k, c.dWsr * k, c.dWir * k};
 }
 
+void DeriveWobbeUncertainties(const GasProperties& g, PropertyUncertainties& u) {
+  u.UWs = WobbeUncertainty(g.Ws, u.UHsv, g.Hsv, u.Ud, g.d);
+  u.UWi = WobbeUncertainty(g.Wi, u.UHiv, g.Hiv, u.Ud, g.d);
+  u.UWsr = WobbeUncertainty(g.Wsr, u.UHsvr, g.Hsvr, u.Udr, g.dr);
+  u.UWir = WobbeUncertainty(g.Wir, u.UHivr, g.Hivr, u.Udr, g.dr);
+}
+
 PropertyUncertainties DeriveUncertainties(const GasProperties& g, double UHs, double UHi, double UM) {
   PropertyUncertainties u;
   u.UHs = UHs;
   u.UHi = UHi;
-  const double rs = Ratio(UHs, g.Hs);
-  const double ri = Ratio(UHi, g.Hi);
-  u.UHsm = g.Hsm * rs;
-  u.UHim = g.Him * ri;
+  const double rs = GuardedRatio(UHs, g.Hs);
+  const double ri = GuardedRatio(UHi, g.Hi);
+  u.UHsm = MassBasisUncertainty(g.Hsm, UHs, g.Hs);
+  u.UHim = MassBasisUncertainty(g.Him, UHi, g.Hi);
   u.UHsv = g.Hsv * rs;
   u.UHiv = g.Hiv * ri;
   u.UHsvr = g.Hsvr * rs;
   u.UHivr = g.Hivr * ri;
   u.UM = UM;
-  u.Urho = UM * g.f;
-  u.Ud = g.d * Ratio(u.Urho, g.rho);
-  u.Udr = g.dr * Ratio(u.Urho, g.rhor);
-  u.UWs = WobbeSpread(g.Ws, u.UHsv, g.Hsv, u.Ud, g.d);
-  u.UWi = WobbeSpread(g.Wi, u.UHiv, g.Hiv, u.Ud, g.d);
-  u.UWsr = WobbeSpread(g.Wsr, u.UHsvr, g.Hsvr, u.Udr, g.dr);
-  u.UWir = WobbeSpread(g.Wir, u.UHivr, g.Hivr, u.Udr, g.dr);
+  u.Urho = u.Urhor = UM * g.f;
+  u.Ud = g.d * GuardedRatio(u.Urho, g.rho);
+  u.Udr = g.dr * GuardedRatio(u.Urho, g.rhor);
+  DeriveWobbeUncertainties(g, u);
   return u;
 }
 
-PropertyColumn UncertaintyColumn(const GasProperties& gas, const UncertaintyResult& r) {
-  PropertyColumn col = EmptyColumn();
-  if (r.stopped) return col;
-  const PropertyUncertainties u = DeriveUncertainties(gas, r.UHs, r.UHi, r.UM);
-  const double k = kKcalPerMJ;
+void StoreCalorificUncertainties(const PropertyUncertainties& u, double kcalFactor, PropertyColumn& col) {
   col[kRowIdealMolFireHigh] = col[kRowRealMolFireHigh] = u.UHs;
   col[kRowIdealMolFireLow] = col[kRowRealMolFireLow] = u.UHi;
   col[kRowIdealMasFireHigh] = col[kRowRealMasFireHigh] = u.UHsm;
@@ -268,23 +262,34 @@ PropertyColumn UncertaintyColumn(const GasProperties& gas, const UncertaintyResu
   col[kRowIdealVolFireLow] = u.UHiv;
   col[kRowRealVolFireHigh] = u.UHsvr;
   col[kRowRealVolFireLow] = u.UHivr;
-  col[kRowKcalIdealVolFireHigh] = u.UHsv * k;
-  col[kRowKcalIdealVolFireLow] = u.UHiv * k;
-  col[kRowKcalRealVolFireHigh] = u.UHsvr * k;
-  col[kRowKcalRealVolFireLow] = u.UHivr * k;
-  if (r.massStopped) return col;
+  col[kRowKcalIdealVolFireHigh] = u.UHsv * kcalFactor;
+  col[kRowKcalIdealVolFireLow] = u.UHiv * kcalFactor;
+  col[kRowKcalRealVolFireHigh] = u.UHsvr * kcalFactor;
+  col[kRowKcalRealVolFireLow] = u.UHivr * kcalFactor;
+}
+
+void StoreDensityUncertainties(const PropertyUncertainties& u, double kcalFactor, PropertyColumn& col) {
   col[kRowMolMass] = u.UM;
-  col[kRowIdealDensity] = col[kRowRealDensity] = u.Urho;
+  col[kRowIdealDensity] = u.Urho;
+  col[kRowRealDensity] = u.Urhor;
   col[kRowIdealRelDensity] = u.Ud;
   col[kRowRealRelDensity] = u.Udr;
   col[kRowIdealWobbeHigh] = u.UWs;
   col[kRowIdealWobbeLow] = u.UWi;
   col[kRowRealWobbeHigh] = u.UWsr;
   col[kRowRealWobbeLow] = u.UWir;
-  col[kRowKcalIdealWobbeHigh] = u.UWs * k;
-  col[kRowKcalIdealWobbeLow] = u.UWi * k;
-  col[kRowKcalRealWobbeHigh] = u.UWsr * k;
-  col[kRowKcalRealWobbeLow] = u.UWir * k;
+  col[kRowKcalIdealWobbeHigh] = u.UWs * kcalFactor;
+  col[kRowKcalIdealWobbeLow] = u.UWi * kcalFactor;
+  col[kRowKcalRealWobbeHigh] = u.UWsr * kcalFactor;
+  col[kRowKcalRealWobbeLow] = u.UWir * kcalFactor;
+}
+
+PropertyColumn UncertaintyColumn(const GasProperties& gas, const UncertaintyResult& r) {
+  PropertyColumn col = EmptyColumn();
+  if (r.stopped) return col;
+  const PropertyUncertainties u = DeriveUncertainties(gas, r.UHs, r.UHi, r.UM);
+  StoreCalorificUncertainties(u, kKcalPerMJ, col);
+  if (!r.massStopped) StoreDensityUncertainties(u, kKcalPerMJ, col);
   return col;
 }
 

@@ -210,16 +210,40 @@ PropertyColumn ValueColumn(const GasProperties& gas);
 // relative density and density unchanged).
 PropertyColumn ConvergenceColumn(const ConvergenceValues& conv);
 
-// Expanded uncertainties of the properties derived from U(Hs), U(Hi), U(M).
+// The uncertainty of a Wobbe index W = H / √d from those of its calorific
+// value H (volume basis) and relative density d:
+//   u(W) = W √((u(H) / H)² + (u(d) / 2d)²)
+// (the convergence of step 2 and every uncertainty column use it).
+double WobbeUncertainty(double W, double uH, double H, double ud, double d);
+
+// The uncertainty of a mass-basis calorific value Hm = H / M from that of
+// the molar value H:  u(Hm) = Hm u(H) / H.
+double MassBasisUncertainty(double Hm, double uH, double H);
+
+// Expanded uncertainties of the properties (the real-gas density has its
+// own, equal to the ideal one where a method does not divide it by Z).
 struct PropertyUncertainties {
   double UHs = 0, UHi = 0, UHsm = 0, UHim = 0;
   double UHsv = 0, UHiv = 0, UHsvr = 0, UHivr = 0;
-  double UM = 0, Urho = 0, Ud = 0, Udr = 0;
+  double UM = 0, Urho = 0, Urhor = 0, Ud = 0, Udr = 0;
   double UWs = 0, UWi = 0, UWsr = 0, UWir = 0;
 };
 
+// The four Wobbe-index uncertainties from the volume-basis and relative
+// density uncertainties already in u, ideal with d, real with dr.
+void DeriveWobbeUncertainties(const GasProperties& gas, PropertyUncertainties& u);
+
+// The rows of cell 2 that the uncertainty of the calorific values gives
+// (molar, mass and volume basis, kcal volume rows = MJ/m3 values ·
+// kcalFactor), and those that the molar-mass uncertainty gives (molar mass,
+// density, relative density, Wobbe indices and their kcal rows). Each
+// calculation fills the PropertyUncertainties by its own rules and stores
+// them through these two steps.
+void StoreCalorificUncertainties(const PropertyUncertainties& u, double kcalFactor, PropertyColumn& col);
+void StoreDensityUncertainties(const PropertyUncertainties& u, double kcalFactor, PropertyColumn& col);
+
 //   U(Hsm) = Hsm U(Hs) / Hs,  U(Hsv) = Hsv U(Hs) / Hs,  U(Hsvr) = Hsvr U(Hs) / Hs (Hi alike)
-//   U(ρ) = U(M) f,  U(d) = d U(ρ) / ρ,  U(dr) = dr U(ρ) / ρr
+//   U(ρ) = U(M) f (ideal and real),  U(d) = d U(ρ) / ρ,  U(dr) = dr U(ρ) / ρr
 //   U(Ws) = Ws √((U(Hsv) / Hsv)² + (U(d) / 2d)²),  U(Wsr) = Wsr √((U(Hsvr) / Hsvr)² + (U(dr) / 2dr)²)
 PropertyUncertainties DeriveUncertainties(const GasProperties& gas, double UHs, double UHi, double UM);
 

@@ -23,7 +23,6 @@ namespace {
 // Norm of the relative standard deviation of the calibration points, %.
 constexpr char kRelSkoNormText30[] = "1,5";
 constexpr double kRelSkoNorm30 = 1.5;
-constexpr double kFactor084 = 0.84;
 // Natural-gas methods: range norm 3.3·r, mole-fraction norm 2.8·r.
 constexpr double kRangeNormFactor = 3.3;
 constexpr double kMolNormFactor = 2.8;
@@ -56,7 +55,7 @@ struct GradRun {
 // Codes 0 and 1: the calibration points of the first analysis (at most the
 // five stored; the count check sees the stored count).
 //   mean = Σ v_p / n;  SD = √(Σ (v_p − mean)² / (n − 1));  rel = SD · 100 / mean
-// judged against 1.5 % (times 0.84 in МИ 01.11.30 when Coef084 is 1).
+// judged against 1.5 % (times the 0.84 factor in МИ 01.11.30).
 void PointsLine(GradRun& run, int i, const std::string& name, Line& line) {
   const TYPE_DATA_CHROM_DLL& rec = run.in.Record(0);
   SetFieldText(line.szNorm, kRelSkoNormText30);
@@ -74,7 +73,7 @@ void PointsLine(GradRun& run, int i, const std::string& name, Line& line) {
     if (mean != 0) {
       const double rel = sd * 100 / mean;
       SetFieldText(line.szConcRelSKO, run.Text(rel));
-      const double factor = (run.code == TMethodType::mt_30 && run.work.Coef084 == 1) ? kFactor084 : 1.0;
+      const double factor = run.code == TMethodType::mt_30 ? Factor084(run.work) : 1.0;
       const double norm = kRelSkoNorm30 * factor;
       if (rel > norm && norm != 0) {
         line.bFlag_SelectRelSKO = 1;
@@ -193,12 +192,13 @@ void ResponsesLine(GradRun& run, int i, const std::string& name, Line& line) {
   if (range == nullptr) {
     run.Add(kNoData, name);
   } else if (certified != 0 && !methane) {
-    const CalibrationBands b = WidenBands(BandsOfUpperBound(range->high));
+    const NumberTextRules rules = LibraryNumberTextRules(run.code);
+    const CalibrationBands b = WidenBands(BandsOfUpperBound(range->high), rules);
     const bool inLow = b.b20 <= certified && certified <= b.b40;
     const bool inHigh = b.b70 <= certified && certified <= b.b90;
     if (!inLow && !inHigh) run.Add(kRange, name);
     if (gasError != nullptr &&
-        RefGasErrorExceeds(*gasError, CertifiedError(run.work, run.work.MixData1, i), certified)) {
+        RefGasErrorExceeds(*gasError, CertifiedError(run.work, run.work.MixData1, i), certified, rules)) {
       run.Add(kGcoError, name);
     }
   }
@@ -288,13 +288,15 @@ CalibrationBands BandsOfUpperBound(double high) {
   return {high * 20 * 0.01, high * 40 * 0.01, high * 70 * 0.01, high * 90 * 0.01};
 }
 
-CalibrationBands WidenBands(const CalibrationBands& b) {
+CalibrationBands WidenBands(const CalibrationBands& b, const NumberTextRules& rules) {
+  if (!rules.rangeTolerance) return b;
   return {RangeToleranceBound(b.b20, 0), RangeToleranceBound(b.b40, 1),
           RangeToleranceBound(b.b70, 0), RangeToleranceBound(b.b90, 1)};
 }
 
-bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x) {
-  return ScaleByLastDigit(certifiedError) > limit.At(x);
+bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x,
+                        const NumberTextRules& rules) {
+  return CertifiedErrorBy(rules, certifiedError) > limit.At(x);
 }
 
 }  // namespace vestra

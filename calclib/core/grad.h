@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "calclib/core/normtables.h"
+#include "calclib/core/numtext.h"
 #include "common/workrecord.h"
 
 namespace vestra {
@@ -44,13 +45,16 @@ struct CalibrationBands {
   double b20, b40, b70, b90;
 };
 CalibrationBands BandsOfUpperBound(double high);
-// The bands widened outward by the tolerance of their magnitude: the lower
-// ends narrowed (RangeToleranceBound(b, 0)), the upper ends raised (…, 1).
-CalibrationBands WidenBands(const CalibrationBands& bands);
+// The bands widened outward by the tolerance of their magnitude when the
+// method's number rules ask for it (rangeTolerance): the lower ends narrowed
+// (RangeToleranceBound(b, 0)), the upper ends raised (…, 1).
+CalibrationBands WidenBands(const CalibrationBands& bands, const NumberTextRules& rules);
 
 // Reference-gas error check of the natural-gas methods: the certified error,
-// scaled by its last digits, against the limit a·x + b at the certified
-// mole fraction x. True when the error exceeds the limit.
-bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x);
+// scaled by its last digits where the method's number rules ask for it
+// (scaleByLastDigit), against the limit a·x + b at the certified mole
+// fraction x. True when the error exceeds the limit.
+bool RefGasErrorExceeds(const LinearRow& limit, double certifiedError, double x,
+                        const NumberTextRules& rules);
 
 }  // namespace vestra

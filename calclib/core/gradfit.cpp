@@ -189,7 +189,7 @@ void GradFittedLine(TYPE_DATA_ALL_DLL& work, TMethodType code) {
       slots[kRange15152].Add(name);
       line.bFlag_GradMolRange = 1;
     } else {
-      FormatDeviationTextPlain(kRelSkoNorm15152, line.szNorm);
+      FormatDeviationTextBy(LibraryNumberTextRules(code).deviation, kRelSkoNorm15152, line.szNorm);
       if (relComputed && rel > kRelSkoNorm15152) line.bFlag_SelectRelSKO = 1;
     }
     AppendRecord(out, line);

@@ -1,50 +1,52 @@
 #include "calclib/core/libframe.h"
 
 #include <algorithm>
-#include <array>
-#include <limits>
 
+#include "common/calcreport.h"
 #include "common/cp1251.h"
+#include "common/methodtexts.h"
 
 namespace vestra {
 
 namespace {
 
-// Designations in method-code order (UTF-8 here, Windows-1251 when used).
-constexpr std::array<const char*, kMethodCount> kDesignations = {
-    "МИ 01.11.30",           "МИ 01.11.36",  "Р Газпром 5.9-2010",
-    "М-МВИ-268-13",          "М-МВИ-269-13", "МИ 268-16",
-    "МИ 01.11.63",           "МИ ФР.1.31.2013.14306",
-    "МИ 01.11.76",           "МИ ФР.1.31.2013.15152",
-};
-
 constexpr std::size_t kLineNameLength = 24;
 
 }  // namespace
 
-std::string MethodDesignation(TMethodType code) {
-  auto i = static_cast<std::size_t>(code);
-  return i < kDesignations.size() ? W(kDesignations[i]) : std::string();
+std::string MethodDesignation(TMethodType code) { return W(MethodDesignationText(code)); }
+
+std::string NoDataSentence(TMethodType code) { return W(NoDataSentenceText(code)); }
+
+std::string RangeSentence() { return W(kRangeSentence); }
+
+std::string NoUncertaintySentence() { return W(kNoUncertaintySentence); }
+
+namespace {
+
+template <typename Header, typename Line>
+constexpr ResultShape ShapeOfRecords() {
+  return {sizeof(Header), offsetof(Header, iCountComp), sizeof(Line)};
 }
 
-std::string NoDataSentence(TMethodType code) {
-  return W("Нет данных в ") + MethodDesignation(code) + W(" для компонентов: ");
-}
+}  // namespace
 
 ResultShape ShapeOf(LibOperation op, TMethodType code) {
   switch (op) {
     case LibOperation::Calc:
-      return {5684, 1959, 177};
+      return ShapeOfRecords<INFORM_REPORT_CALC, INFORM_REPORT_CALC_ONECOMP>();
     case LibOperation::Grad:
-      return {3552, 1586, 193};
+      return ShapeOfRecords<INFORM_REPORT_GRAD, INFORM_REPORT_GRAD_ONECOMP>();
     case LibOperation::Accuracy:
-      return {3329, 2219, 118};
+      return ShapeOfRecords<INFORM_REPORT_ACCURACY, INFORM_REPORT_ACCURACY_ONECOMP>();
     case LibOperation::Correct:
-      return {3068, 1958, code == TMethodType::mt_76 ? 150u : 103u};
+      return code == TMethodType::mt_76
+                 ? ShapeOfRecords<INFORM_REPORT_CONTROL, INFORM_REPORT_CONTROL_76_ONECOMP>()
+                 : ShapeOfRecords<INFORM_REPORT_CONTROL, INFORM_REPORT_CONTROL_ONECOMP>();
     case LibOperation::FirstGrad:
-      return {5388, 3722, 149};
+      return ShapeOfRecords<INFORM_REPORT_FIRSTGRAD, INFORM_REPORT_FIRSTGRAD_ONECOMP>();
     case LibOperation::StabGrad:
-      return {2116, 1050, 86};
+      return ShapeOfRecords<INFORM_REPORT_STABGRAD, INFORM_REPORT_STABGRAD_ONECOMP>();
   }
   return {0, 0, 0};
 }
@@ -140,9 +142,7 @@ uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i)
   return entry < 0 ? 0 : MethodRowByte(code, work.SingleAnalysis, work.CompProperty[entry]);
 }
 
-double GuardedRatio(double a, double b) {
-  return b == 0 ? std::numeric_limits<double>::quiet_NaN() : a / b;
-}
+double Factor084(const TYPE_DATA_ALL_DLL& work) { return work.Coef084 != 0 ? kCoef084 : 1.0; }
 
 namespace {
 

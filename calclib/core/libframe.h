@@ -1,5 +1,6 @@
 // What every export of the calculation libraries shares: the method
-// designations and built-in codes, the shapes of the result records in the
+// designations and the sentences of the findings (as Windows-1251 texts of
+// common/methodtexts.h), the shapes of the result records in the
 // output stream, the reading of the input stream, the message texts with
 // their 300-byte slots, the verdicts with their flag byte, and the guarded
 // look-ups into the work record's arrays.
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calclib/core/guardedmath.h"
+#include "common/calcreport.h"
 #include "common/compprop.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
@@ -20,14 +23,19 @@
 namespace vestra {
 
 // ---------------------------------------------------------------------------
-// Methods.
+// Methods and the sentences of the findings (Windows-1251).
 
-// Designation of a method as the messages name it, Windows-1251
-// ("МИ 01.11.30", "Р Газпром 5.9-2010", ...). Empty for a code outside 0..9.
+// Designation of a method as the messages name it ("МИ 01.11.30",
+// "Р Газпром 5.9-2010", ...). Empty for a code outside 0..9.
 std::string MethodDesignation(TMethodType code);
 
 // The no-data sentence of a method: "Нет данных в <designation> для компонентов: ".
 std::string NoDataSentence(TMethodType code);
+
+// "Не соответствуют диапазону молярной доли компоненты: "
+std::string RangeSentence();
+// "Не задана неопределенность молярной доли для компонентов: "
+std::string NoUncertaintySentence();
 
 // ---------------------------------------------------------------------------
 // Operations and the shape of their result in the output stream.
@@ -40,11 +48,18 @@ struct ResultShape {
   std::size_t lineSize;
 };
 
-constexpr std::size_t kMethodCodeOffset = 20;       // bMethodCode in every header
+// bMethodCode, at the same offset in every result header.
+constexpr std::size_t kMethodCodeOffset = offsetof(INFORM_REPORT_CALC, bMethodCode);
+static_assert(offsetof(INFORM_REPORT_GRAD, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_ACCURACY, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_CONTROL, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_FIRSTGRAD, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_STABGRAD, bMethodCode) == kMethodCodeOffset &&
+              offsetof(INFORM_REPORT_CALC_268, bMethodCode) == kMethodCodeOffset);
 
 // Header size, count offset and line size of an operation's result as
-// written by a library of the given method code (acceptability lines of
-// МИ 01.11.76 are 150 bytes, all others 103).
+// written by a library of the given method code, taken from the result
+// records (acceptability lines of МИ 01.11.76 are their own record).
 ResultShape ShapeOf(LibOperation op, TMethodType code);
 
 // ---------------------------------------------------------------------------
@@ -129,6 +144,9 @@ class AnalysisInput {
   std::vector<TYPE_DATA_CHROM_DLL> records_;
 };
 
+// Which value of an analysis record an operation reads.
+enum class MeasuredField : uint8_t { Conc, ConcNorm };
+
 // Calibration points usable for a component: its GradCount limited to the
 // five stored points (a count check still sees the stored count).
 int UsableGradPoints(int32_t gradCount);
@@ -157,6 +175,18 @@ void AppendRecord(MemoryStream& out, const Record& record) {
   out.WriteRecord(record);
 }
 
+// BeginResult, then `lines` lines of type Line, each zeroed, made by
+// compute(i, line) and appended.
+template <typename Line, typename Header, typename ComputeLine>
+void WriteResultLines(MemoryStream& out, Header& header, TMethodType code, int lines, ComputeLine compute) {
+  BeginResult(out, header, code, lines);
+  for (int i = 0; i < lines; ++i) {
+    Line line{};
+    compute(i, line);
+    AppendRecord(out, line);
+  }
+}
+
 template <typename Header>
 void FinishResult(MemoryStream& out, const Header& header) {
   out.SetPosition(0);
@@ -180,9 +210,12 @@ uint8_t MethodRowByte(TMethodType code, uint8_t singleAnalysis, const TYPE_COMP_
 // position has no reference entry (LibIndex -1 or outside the table).
 uint8_t ComponentRowByte(const TYPE_DATA_ALL_DLL& work, TMethodType code, int i);
 
-// a / b, or NaN when b is 0: a quotient whose divisor can be 0 shows as " -"
-// in its cell (the number texts turn NaN into " -").
-double GuardedRatio(double a, double b);
+// The factor of the setting "Использовать коэф-т 0,84": 0.84 when the work
+// record's Coef084 is on (any value but 0), else 1.0. Every operation that
+// applies the factor reads the setting through this one function.
+constexpr double kCoef084 = 0.84;
+double Factor084(const TYPE_DATA_ALL_DLL& work);
+
 
 // Certified value of component position i in a gas mixture: 0 when the
 // mixture is missing or the position's MixIndex is -1 or outside the mixture.

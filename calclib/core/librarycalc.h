@@ -34,11 +34,18 @@ void CalcControlCalc76(TYPE_DATA_ALL_DLL* work, TMethodType code);
 void CalcCore76(const TYPE_DATA_ALL_DLL& work, TMethodType code, INFORM_REPORT_PARAM& param,
                 INFORM_REPORT_PARAM_KCAL& kcal, std::span<const double> mean, std::span<const double> vol);
 
-// The МИ 01.11.76 copy of the reference table, whose calorific fields hold
-// the method's own values: for twelve entries the 20 °C group carries the
-// molar values at 25 °C combustion (kJ/mol) and Hs25/Hi25 the volume-basis
-// values at 20 °C metering (MJ/m3).
-const TYPE_COMP_PROPERTY* ComponentTable76();
+// The calorific values that МИ 01.11.76 takes for a reference entry. For
+// the entries that the method tabulates (ownVolume): the molar values at
+// 25 °C combustion (Hs25/Hi25 of the reference table) and the method's own
+// volume-basis values at 20 °C metering. For any other entry: the molar
+// values of the 20 °C group, and the volume basis from its molar values at
+// 25 °C times the molar density at 20 °C. All zero outside the table.
+struct Calorific76 {
+  double Hs = 0, Hi = 0;    // molar, kJ/mol
+  double Hvs = 0, Hvi = 0;  // volume basis, MJ/m3
+  bool ownVolume = false;
+};
+Calorific76 MethodCalorific76(int entry);
 
 // МИ ФР.1.31.2013.15152 (code 9): the first analysis only, mole fraction and
 // uncertainty per component, range and no-data findings; empty blocks.

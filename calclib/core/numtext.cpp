@@ -311,6 +311,10 @@ NumberTextRules LibraryNumberTextRules(TMethodType method) {
   }
 }
 
+double CertifiedErrorBy(const NumberTextRules& rules, double x) {
+  return rules.scaleByLastDigit ? ScaleByLastDigit(x) : x;
+}
+
 int32_t UncertaintyDecimalsBy(UncertaintyRule rule, double u) {
   return rule == UncertaintyRule::LastDigit3 ? UncertaintyDecimals(u) : UncertaintyDecimalsSimple(u);
 }

@@ -101,6 +101,10 @@ NumberTextRules LibraryNumberTextRules(TMethodType method);
 constexpr NumberTextRules kMainProgramNumberTextRules{UncertaintyRule::LastDigit3,
                                                       DeviationStyle::Reduced, true, false};
 
+// A certified error as the rules judge it: ScaleByLastDigit(x) when they
+// scale by the last digit, else x.
+double CertifiedErrorBy(const NumberTextRules& rules, double x);
+
 // Dispatch by rule. UncertaintyRule::None gives the simple rule's decimals.
 int32_t UncertaintyDecimalsBy(UncertaintyRule rule, double u);
 void FormatDeviationTextBy(DeviationStyle style, double x, char* out);

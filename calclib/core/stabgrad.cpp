@@ -56,7 +56,7 @@ void CalcControlStabGrad(TYPE_DATA_ALL_DLL* work, TMethodType code) {
     if (certified != 0) {
       const double d = std::fabs(x - certified) * 100 / certified;
       SetFieldText(line.szRelRangeConc, NumberText(work->NumDigit, d));
-      FormatDeviationTextPlain(kRelRangeNorm, line.szNormRelConc);
+      FormatDeviationTextBy(LibraryNumberTextRules(code).deviation, kRelRangeNorm, line.szNormRelConc);
       if (d > kRelRangeNorm) {
         line.bFlag_RelRange = 1;
         lineFailed = true;

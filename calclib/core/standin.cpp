@@ -28,13 +28,10 @@ void WriteStandIn(TYPE_DATA_ALL_DLL* work, TMethodType code, FillLine fillLine,
   AnalysisInput input(*work);
   const int lines = input.LineCount(false);
   Header header;
-  BeginResult(out, header, code, lines);
-  for (int i = 0; i < lines; ++i) {
-    Line line{};
+  WriteResultLines<Line>(out, header, code, lines, [&](int i, Line& line) {
     SetFieldText(line.szNameComp, input.LineName(i));
     fillLine(line);
-    AppendRecord(out, line);
-  }
+  });
   finishHeader(header);
   FinishResult(out, header);
 }

@@ -1,15 +1,19 @@
 // Build-time generator of the component reference table.
 //
-//   comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv OUTPUT.cpp
+//   comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv ROW36.csv ROW268_16.csv CALORIFIC76.csv OUTPUT.cpp
 //
 // ENTRIES lists the 62 entries (name, formula, row bytes, heavy flag, carbon
 // number and where their physical values come from), DATA the tabulated
 // physical values of the standard by entry number, DEVIATIONS the values in
-// which the table departs from or adds to DATA. The output defines
-// vestra::kComponentTable. Any inconsistency stops the build with a message.
+// which the table departs from or adds to DATA, ROW36 the Row36 bytes by
+// method for methods 6 to 9, ROW268_16 the Row268_16 bytes of method 5,
+// CALORIFIC76 the volume-basis calorific values of
+// МИ 01.11.76. The output defines vestra::kComponentTable, kRow36Patch,
+// kRow268_16Patch and kVolumeCalorific76. Any inconsistency stops the build with a message.
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -164,7 +168,73 @@ std::string Double(double v) {
   return t;
 }
 
-std::string Generate(const std::vector<Entry>& entries) {
+// The entry number of a row of ROW36 or CALORIFIC76, checked against the
+// entry's name, each entry at most once.
+int NamedEntry(const std::vector<Entry>& entries, const std::vector<std::string>& row,
+               std::vector<bool>& seen) {
+  const int number = Integer(row[0], 0, static_cast<int>(entries.size()) - 1);
+  if (entries[static_cast<std::size_t>(number)].name != row[1])
+    Fail("entry " + row[0] + " is '" + entries[static_cast<std::size_t>(number)].name + "', not '" +
+         row[1] + "'");
+  if (seen[static_cast<std::size_t>(number)]) Fail("entry " + row[0] + " is listed twice");
+  seen[static_cast<std::size_t>(number)] = true;
+  return number;
+}
+
+// A constant array of the rows of a per-entry data file: `declaration` =
+// the array's definition up to "=", each row written by `rowText` from its
+// entry number and fields, then a static_assert that the array's declared
+// count is the number of rows in the file.
+template <typename RowText>
+std::string GenerateEntryTable(const std::vector<Entry>& entries, const std::string& path,
+                               std::size_t columns, const std::string& declaration,
+                               const std::string& count, RowText rowText) {
+  std::ostringstream out;
+  std::vector<bool> seen(entries.size());
+  const auto rows = ReadCsv(path, columns);
+  out << declaration << " = {\n";
+  for (const auto& row : rows)
+    out << "    {" << rowText(NamedEntry(entries, row, seen), row) << "},  // " << row[1] << "\n";
+  out << "};\nstatic_assert(" << count << " == " << rows.size() << ", \""
+      << std::filesystem::path(path).filename().string() << " lists another number of entries\");\n\n";
+  return out.str();
+}
+
+// Row36 by method (6, 7, 8, 9); "-" keeps the stored byte.
+std::string GenerateRow36Patch(const std::vector<Entry>& entries, const std::string& path) {
+  return GenerateEntryTable(entries, path, 6, "const Row36Patch kRow36Patch[kRow36PatchCount]",
+                            "kRow36PatchCount", [](int number, const std::vector<std::string>& row) {
+                              std::string text = std::to_string(number) + ", {";
+                              for (std::size_t m = 0; m < 4; ++m) {
+                                const std::string& cell = row[2 + m];
+                                text += (m ? ", " : "");
+                                text += cell == "-" ? std::string("kRow36Keep")
+                                                    : std::to_string(Integer(cell, 0, 255));
+                              }
+                              return text + "}";
+                            });
+}
+
+// Row268_16 of method 5.
+std::string GenerateRow268_16Patch(const std::vector<Entry>& entries, const std::string& path) {
+  return GenerateEntryTable(entries, path, 3, "const RowPatch kRow268_16Patch[kRow268_16PatchCount]",
+                            "kRow268_16PatchCount", [](int number, const std::vector<std::string>& row) {
+                              return std::to_string(number) + ", " + std::to_string(Integer(row[2], 0, 255));
+                            });
+}
+
+// The volume-basis calorific values of МИ 01.11.76 (MJ/m3).
+std::string GenerateCalorific76(const std::vector<Entry>& entries, const std::string& path) {
+  return GenerateEntryTable(entries, path, 4,
+                            "const VolumeCalorific kVolumeCalorific76[kVolumeCalorific76Count]",
+                            "kVolumeCalorific76Count", [](int number, const std::vector<std::string>& row) {
+                              return std::to_string(number) + ", " + Double(Number(row[2])) + ", " +
+                                     Double(Number(row[3]));
+                            });
+}
+
+std::string Generate(const std::vector<Entry>& entries, const std::string& row36Path,
+                     const std::string& row268_16Path, const std::string& calorific76Path) {
   std::ostringstream out;
   out << "// Generated at build time by comptable_gen from calclib/data/*.csv. Do not edit.\n"
          "#include \"calclib/core/comptable.h\"\n\nnamespace vestra {\n\n"
@@ -182,25 +252,31 @@ std::string Generate(const std::vector<Entry>& entries) {
     for (int b : e.bytes) out << ", " << b;
     out << "},\n";
   }
-  out << "};\n\nstatic_assert(sizeof(kComponentTable) == kCompTableBytes);\n\n}  // namespace vestra\n";
+  out << "};\n\nstatic_assert(sizeof(kComponentTable) == kCompTableBytes);\n\n";
+  out << GenerateRow36Patch(entries, row36Path) << GenerateRow268_16Patch(entries, row268_16Path)
+      << GenerateCalorific76(entries, calorific76Path);
+  out << "}  // namespace vestra\n";
   return out.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv OUTPUT.cpp\n");
+  if (argc != 8) {
+    std::fprintf(stderr,
+                 "usage: comptable_gen ENTRIES.csv DATA.csv DEVIATIONS.csv ROW36.csv ROW268_16.csv "
+                 "CALORIFIC76.csv OUTPUT.cpp\n");
     return 2;
   }
+  const char* output = argv[7];
   try {
-    std::string text = Generate(LoadEntries(argv[1], argv[2], argv[3]));
-    std::ofstream out(argv[4], std::ios::binary | std::ios::trunc);
+    std::string text = Generate(LoadEntries(argv[1], argv[2], argv[3]), argv[4], argv[5], argv[6]);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out.flush()) Fail(std::string("cannot write ") + argv[4]);
+    if (!out.flush()) Fail(std::string("cannot write ") + output);
   } catch (const std::exception& ex) {
     std::fprintf(stderr, "comptable_gen: %s\n", ex.what());
-    std::remove(argv[4]);
+    std::remove(output);
     return 1;
   }
   return 0;

@@ -10,11 +10,13 @@
 //          that calls vestra::CalcControlCalc(work, TMethodType::mt_30).
 //   VESTRA_EXPORT_ARGS(Name, (parameters), call)
 //       -> an export with its own parameter list; `call` may use kLibraryCode.
+//
+// Every export is declared once in exports.h; a definition here that does
+// not match its declaration there fails to compile.
 #pragma once
 
+#include "calclib/libs/exports.h"
 #include "common/workrecord.h"
-
-#define VESTRA_API extern "C" __attribute__((visibility("default")))
 
 #define VESTRA_LIBRARY_CODE(code) \
   namespace { constexpr TMethodType kLibraryCode = TMethodType::code; }

@@ -8,8 +8,9 @@
 
 #include "calclib/core/correct.h"
 #include "controlwork_fixture.h"
+#include "tests/calclib/casenames.h"
 
-using controltest::Comp;
+using controltest::ComponentDescription;
 using controltest::ControlWork;
 
 namespace {
@@ -60,14 +61,14 @@ double EthaneValue(TMethodType m) { return m == TMethodType::mt_15152 ? 0.05 : 5
 }  // namespace
 
 TEST(Acceptability, FrameByMethodWithItsLineSize) {
-  const std::vector<Comp> comps = {{"Метан", 90, 90, 90}, {"Этан", 5, 5, 5}, {"Азот", 1, 1, 1}};
+  const std::vector<ComponentDescription> comps = {{"Метан", 90, 90, 90}, {"Этан", 5, 5, 5}, {"Азот", 1, 1, 1}};
   struct Case {
     TMethodType method;
     int lines;   // the third component was appended from the extra list
   } cases[] = {{TMethodType::mt_30, 2}, {TMethodType::mt_59, 2}, {TMethodType::mt_76, 2},
                {TMethodType::mt_15152, 3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method));
     ControlWork w(c.method, comps);
     for (auto& rec : w.recs) rec.AddedCount = 1;
     w.out.Write("stale", 5);
@@ -88,7 +89,7 @@ TEST(Acceptability, FrameByMethodWithItsLineSize) {
 
 TEST(Acceptability, ZeroInBothAnalysesIsNotARangeFinding) {
   for (TMethodType m : {TMethodType::mt_30, TMethodType::mt_59}) {
-    SCOPED_TRACE(static_cast<int>(m));
+    SCOPED_TRACE(vestra::MethodCaseName(m));
     ControlWork w(m, {{"Метан", 0, 0}});
     RunCorrect(w, m);
     EXPECT_EQ(Flag(w, m, 0, kFlag1) | Flag(w, m, 0, kFlag2) | Flag(w, m, 0, kFlagDiv), 0);
@@ -128,18 +129,20 @@ TEST(Acceptability, Factor084NarrowsTheLimits) {
   struct Case {
     TMethodType method;
     uint8_t coef;
-    Comp comp;
+    ComponentDescription comp;
     const char* normDiv;
     uint8_t flagDiv;
     const char* controlNorm;   // МИ 01.11.76 only
   } cases[] = {
       {TMethodType::mt_30, 0, {"2-Метилпропан", 2.125, 1.875}, "0,28", 0, nullptr},
       {TMethodType::mt_30, 1, {"2-Метилпропан", 2.125, 1.875}, "0,24", 1, nullptr},
+      {TMethodType::mt_30, 2, {"2-Метилпропан", 2.125, 1.875}, "0,24", 1, nullptr},
       {TMethodType::mt_76, 0, {"Этан", 2.1015625, 1.8984375, 2}, "0,22", 0, "0,2"},
       {TMethodType::mt_76, 1, {"Этан", 2.1015625, 1.8984375, 2}, "0,18", 1, "0,17"},
+      {TMethodType::mt_76, 2, {"Этан", 2.1015625, 1.8984375, 2}, "0,18", 1, "0,17"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.method)) + " coef " + std::to_string(c.coef));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method, "Coef084", c.coef));
     ControlWork w(c.method, {c.comp});
     w.work.Coef084 = c.coef;
     RunCorrect(w, c.method);
@@ -186,7 +189,7 @@ TEST(Acceptability, BandEdgesBelongToTheLowerBand) {
 
 TEST(Acceptability, CalibrationListsAndACountFindingAlone) {
   for (TMethodType m : kAll) {
-    SCOPED_TRACE(static_cast<int>(m));
+    SCOPED_TRACE(vestra::MethodCaseName(m));
     const double x = EthaneValue(m);
     // Without points in both analyses: named in both lists.
     ControlWork none(m, {{"Этан", x, x, x, 0, 0}});
@@ -207,7 +210,7 @@ TEST(Acceptability, CalibrationListsAndACountFindingAlone) {
 }
 
 TEST(Acceptability, HeavyComponentsAreExemptFromCalibrationChecksIn59Only) {
-  const std::vector<Comp> comps = {{"н-Пентан", 1, 1, 0, 0, 0}, {"Метан", 90, 90, 0, 0, 0}};
+  const std::vector<ComponentDescription> comps = {{"н-Пентан", 1, 1, 0, 0, 0}, {"Метан", 90, 90, 0, 0, 0}};
   ControlWork w(TMethodType::mt_59, comps);
   RunCorrect(w, TMethodType::mt_59);
   EXPECT_EQ(Slot(w, 1), std::string(kNoCal) + "Метан");
@@ -222,7 +225,7 @@ TEST(Acceptability, HeavyComponentsAreExemptFromCalibrationChecksIn59Only) {
 TEST(Acceptability, LimitsOf76AreLeftOutOnlyWhenMeasuredAndCertifiedAreOutOfRange) {
   const TMethodType m = TMethodType::mt_76;
   struct Case {
-    Comp comp;   // Этан: range [0.005, 55]
+    ComponentDescription comp;   // Этан: range [0.005, 55]
     uint8_t flag1, flagControl;
     const char* normDiv;
     const char* controlDiv;
@@ -262,7 +265,7 @@ TEST(Acceptability, LimitsOf76AreLeftOutOnlyWhenMeasuredAndCertifiedAreOutOfRang
 TEST(Acceptability, Limit15152Is28PercentOfTheMeanAndMethaneWidens) {
   const TMethodType m = TMethodType::mt_15152;
   struct Case {
-    Comp comp;
+    ComponentDescription comp;
     const char* div;
     const char* normDiv;
     uint8_t flagDiv;
@@ -304,7 +307,7 @@ TEST(Acceptability, ComponentsWithoutNormsAreNoData) {
       {TMethodType::mt_15152, "Нет данных в МИ ФР.1.31.2013.15152 для компонентов: ", " -"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method));
     // Аргон has no row; Этан's row byte lies beyond every table; Пропан has no
     // reference entry (LibIndex -1).
     ControlWork w(c.method, {{"Аргон", 1, 2, 1}, {"Этан", 1, 2, 1}, {"Пропан", 1, 2, 1}});
@@ -325,7 +328,7 @@ TEST(Acceptability, ComponentsWithoutNormsAreNoData) {
 
 TEST(Acceptability, MissingSecondAnalysisCountsAsZero) {
   for (TMethodType m : kAll) {
-    SCOPED_TRACE(static_cast<int>(m));
+    SCOPED_TRACE(vestra::MethodCaseName(m));
     const double x = EthaneValue(m);
     ControlWork w(m, {{"Этан", x, 0, x}}, 1);
     RunCorrect(w, m);

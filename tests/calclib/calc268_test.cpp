@@ -14,6 +14,7 @@
 #include "calclib/core/librarycalc.h"
 #include "calclib/core/numtext.h"
 #include "tests/calclib/librarycalc_fixture.h"
+#include "tests/calclib/casenames.h"
 
 using namespace calctest;
 
@@ -35,7 +36,7 @@ void NaturalGas(CalcFixture& fx, double ethane1, double ethane2, double heliumUn
 
 TEST(Calc268, HeaderOf5683BytesAndRecordOffsets) {
   for (TMethodType code : {TMethodType::mt_268_13, TMethodType::mt_269_13}) {
-    SCOPED_TRACE(static_cast<int>(code));
+    SCOPED_TRACE(vestra::MethodCaseName(code));
     CalcFixture fx(code);
     fx.Components({"Метан", "Этан", "Этилен", "Азот", "Гелий"}, 1);
     fx.work.MainCompIndex = 0;

@@ -27,7 +27,7 @@ struct LineCase {
   const char* what;
   const char* name;
   double x1, x2;
-  bool coef084;
+  uint8_t coef084;   // the stored setting
   const char* conc;
   const char* expandError;
   const char* divergence;
@@ -37,14 +37,15 @@ struct LineCase {
 
 const LineCase kLineCases[] = {
     // |4.0 - 4.2| = 0.2 absolute; limit 0.01 · 8 · 4.1 = 0.328.
-    {"absolute difference and its limit", "2-Метилпропан", 4.0, 4.2, false, "4,1", "0,3", "0,2", "0,33", 0},
-    {"difference above the limit", "2-Метилпропан", 4.0, 4.4, false, "4,2", "0,3", "0,4", "0,34", 1},
+    {"absolute difference and its limit", "2-Метилпропан", 4.0, 4.2, 0, "4,1", "0,3", "0,2", "0,33", 0},
+    {"difference above the limit", "2-Метилпропан", 4.0, 4.4, 0, "4,2", "0,3", "0,4", "0,34", 1},
     // 30 % with the factor: U = 0.01 · 30 · 8 · 0.84 = 2.016; without it 2.4.
-    {"0.84 scales the uncertainty", "Метан", 30, 30, true, "30,0", "2,0", "0,0", "2,4", 0},
-    {"without 0.84", "Метан", 30, 30, false, "30,0", "2,4", "0,0", "2,4", 0},
+    {"0.84 scales the uncertainty", "Метан", 30, 30, 1, "30,0", "2,0", "0,0", "2,4", 0},
+    {"a stored 2 turns 0.84 on as well", "Метан", 30, 30, 2, "30,0", "2,0", "0,0", "2,4", 0},
+    {"without 0.84", "Метан", 30, 30, 0, "30,0", "2,4", "0,0", "2,4", 0},
     // 0.1 lies in band 1 (30 %, r 27 %), 0.1000001 in band 2 (15 %, r 14 %).
-    {"mean on the upper edge of band 1", "Сульфид водорода", 0.1, 0.1, false, "0,10", "0,03", "0,0", "0,027", 0},
-    {"mean just above it", "Сульфид водорода", 0.1000001, 0.1000001, false, "0,100", "0,015", "0,0", "0,014", 0},
+    {"mean on the upper edge of band 1", "Сульфид водорода", 0.1, 0.1, 0, "0,10", "0,03", "0,0", "0,027", 0},
+    {"mean just above it", "Сульфид водорода", 0.1000001, 0.1000001, 0, "0,100", "0,015", "0,0", "0,014", 0},
 };
 
 }  // namespace
@@ -53,7 +54,7 @@ TEST(Calc30, LineChecksAtBandEdges) {
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.what);
     CalcFixture fx(TMethodType::mt_30);
-    fx.work.Coef084 = c.coef084 ? 1 : 0;
+    fx.work.Coef084 = c.coef084;
     fx.Components({c.name, "Азот"});
     fx.Analyses({{{c.x1, 100 - c.x1}, {}}, {{c.x2, 100 - c.x2}, {}}});
     Calc30(fx);
@@ -195,7 +196,8 @@ TEST(Calc30, StreamLayoutAndRepeatability) {
 
 namespace {
 
-struct Component {
+// Description of one component of a test fixture.
+struct ComponentDescription {
   const char* name;
   double x1, x2;
   bool appended;
@@ -206,11 +208,11 @@ struct Expected {
   double uM, uHs, uHi, uHsm, uHsv, uHiv, uHsvr, ud, udr, urho, urhor, uWs, uWi, uWsr, uWir;
 };
 
-Expected Independent(const std::vector<Component>& comps, double factor) {
+Expected Independent(const std::vector<ComponentDescription>& comps, double factor) {
   const double f = 101.325 / ((20 + 273.15) * 8.31451);  // kmol/m3 at 20 °C
   const double zAir = 0.99963;
   double M = 0, b = 0, Hs = 0, Hi = 0, As = 0, Ai = 0, S = 0;
-  for (const Component& c : comps) {
+  for (const ComponentDescription& c : comps) {
     const TYPE_COMP_PROPERTY& e = vestra::kComponentTable[EntryOf(c.name)];
     const double mean = (c.x1 + c.x2) / 2;
     const double y = mean / 100;
@@ -260,7 +262,7 @@ std::string Deviation(double v) {
 }  // namespace
 
 TEST(Calc30, PropertyUncertaintiesHaveTheUnitsOfTheirProperties) {
-  const std::vector<Component> comps = {
+  const std::vector<ComponentDescription> comps = {
       {"Метан", 50.0, 50.4, false, 0},   {"Этан", 20.0, 19.8, false, 0},
       {"Пропан", 15.0, 14.9, false, 0},  {"2-Метилпропан", 5.0, 5.0, false, 0},
       {"н-Бутан", 5.0, 4.9, false, 0},   {"Азот", 3.0, 3.0, false, 0},
@@ -271,8 +273,8 @@ TEST(Calc30, PropertyUncertaintiesHaveTheUnitsOfTheirProperties) {
     CalcFixture fx(TMethodType::mt_30);
     fx.work.Coef084 = coef ? 1 : 0;
     std::vector<const char*> names;
-    Analysis a1, a2;
-    for (const Component& c : comps) {
+    AnalysisDescription a1, a2;
+    for (const ComponentDescription& c : comps) {
       names.push_back(c.name);
       a1.conc.push_back(c.x1);
       a2.conc.push_back(c.x2);

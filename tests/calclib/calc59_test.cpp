@@ -28,7 +28,8 @@ using vestra::W;
 constexpr int kMethane = 0, kEthane = 1, kPropane = 2, kButane = 3, kIsobutane = 4, kEthylene = 17,
               kHelium = 48, kNitrogen = 51, kOxygen = 52, kCO2 = 53;
 
-struct Comp {
+// Description of one component of a test fixture.
+struct ComponentDescription {
   const char* name;  // UTF-8
   int entry;         // reference entry, -1 = none
   std::vector<double> x;  // mole fraction in each analysis, %
@@ -40,7 +41,7 @@ struct Comp {
 // the last `added` components are appended ones.
 class Calc59Run {
  public:
-  Calc59Run(const std::vector<Comp>& comps, int added = 0, int analyses = 0) {
+  Calc59Run(const std::vector<ComponentDescription>& comps, int added = 0, int analyses = 0) {
     vestra::LoadLibraryData30DLL(reinterpret_cast<unsigned char*>(table_.data()));
     work_.CompProperty = table_.data();
     work_.StreamIn = &in_;
@@ -105,14 +106,14 @@ std::string Deviation(double x) {
 std::string Number(int digits, double x) { return vestra::NumberText(digits, x); }
 
 // A natural gas of seven normed components; ethane 4.0 / 4.2.
-std::vector<Comp> Gas2() {
+std::vector<ComponentDescription> Gas2() {
   return {{"Метан", kMethane, {91.8, 91.6}}, {"Этан", kEthane, {4.0, 4.2}},
           {"Пропан", kPropane, {1.5, 1.5}},  {"н-Бутан", kButane, {0.5, 0.5}},
           {"2-Метилпропан", kIsobutane, {0.6, 0.6}}, {"Азот", kNitrogen, {1.0, 1.0}},
           {"Диоксид углерода", kCO2, {0.6, 0.6}}};
 }
 
-std::vector<Comp> Gas3() {
+std::vector<ComponentDescription> Gas3() {
   return {{"Метан", kMethane, {91.8, 91.6, 91.7}}, {"Этан", kEthane, {4.0, 4.2, 4.1}},
           {"Пропан", kPropane, {1.5, 1.5, 1.5}},  {"н-Бутан", kButane, {0.5, 0.5, 0.5}},
           {"2-Метилпропан", kIsobutane, {0.6, 0.6, 0.6}}, {"Азот", kNitrogen, {1.0, 1.0, 1.0}},
@@ -121,7 +122,7 @@ std::vector<Comp> Gas3() {
 
 TEST(Calc59, LinesOfTwoAndThreeAnalyses) {
   struct Case {
-    std::vector<Comp> comps;
+    std::vector<ComponentDescription> comps;
     const char* spreadLimit;  // ethane: Spread2 2.2, or 3.3 x Spread3 0.8
     int count;
   } cases[] = {{Gas2(), "2,2", 2}, {Gas3(), "2,64", 3}};
@@ -163,7 +164,7 @@ TEST(Calc59, LinesOfTwoAndThreeAnalyses) {
 }
 
 TEST(Calc59, MethaneAbove95PercentIsOutOfRange) {
-  std::vector<Comp> comps = {{"Метан", kMethane, {96.1, 95.9}}, {"Этан", kEthane, {3.0, 3.0}},
+  std::vector<ComponentDescription> comps = {{"Метан", kMethane, {96.1, 95.9}}, {"Этан", kEthane, {3.0, 3.0}},
                              {"Азот", kNitrogen, {1.0, 1.0}}};
   for (Calc59Build build : {Calc59Build::Library, Calc59Build::MainProgram}) {
     Calc59Run run(comps);
@@ -195,7 +196,7 @@ TEST(Calc59, MethaneAbove95PercentIsOutOfRange) {
 }
 
 TEST(Calc59, ComponentWithoutNormsDiffersBetweenBuilds) {
-  std::vector<Comp> comps = Gas2();
+  std::vector<ComponentDescription> comps = Gas2();
   comps.push_back({"Этилен", kEthylene, {0.1, 0.1}});
   comps[0].x = {91.7, 91.5};
   for (Calc59Build build : {Calc59Build::Library, Calc59Build::MainProgram}) {
@@ -225,7 +226,7 @@ TEST(Calc59, ComponentWithoutNormsDiffersBetweenBuilds) {
 }
 
 TEST(Calc59, ZeroMeansAndOxygen) {
-  std::vector<Comp> comps = Gas2();
+  std::vector<ComponentDescription> comps = Gas2();
   comps.push_back({"Гелий", kHelium, {0.0, 0.0}});     // zero below its range
   comps.push_back({"Кислород", kOxygen, {0.0, 0.0}});  // zero oxygen: air corrected
   Calc59Run run(comps);
@@ -258,7 +259,7 @@ TEST(Calc59, MeanOnTableBounds) {
       {1.6, "Не удовлетворяют требованиям относительного отклонения градуировочного газа и пробы: Пропан, Пропан"},
   };
   for (const Case& c : cases) {
-    std::vector<Comp> comps = Gas2();
+    std::vector<ComponentDescription> comps = Gas2();
     comps[2].x = {1.0, 1.0};
     comps[2].cert = c.cert;
     comps[0].x = {92.3, 92.1};
@@ -269,7 +270,7 @@ TEST(Calc59, MeanOnTableBounds) {
     EXPECT_EQ(TXT(r.lines[2].Calc_szExpandError), "0,06");  // 1.0 · 6 %
   }
   // Methane exactly 95 and ethane exactly 3 are inside; CO2 just below 0.01 outside.
-  std::vector<Comp> comps = {{"Метан", kMethane, {95.0, 95.0}}, {"Этан", kEthane, {3.0, 3.0}},
+  std::vector<ComponentDescription> comps = {{"Метан", kMethane, {95.0, 95.0}}, {"Этан", kEthane, {3.0, 3.0}},
                              {"Азот", kNitrogen, {1.995, 1.995}}, {"Диоксид углерода", kCO2, {0.005, 0.005}}};
   Calc59Run run(comps);
   const vestra::CalcResult& r = run.Run(Calc59Build::Library);
@@ -281,7 +282,7 @@ TEST(Calc59, MeanOnTableBounds) {
 
 TEST(Calc59, DigitNoGostAndTheBuildsDecimals) {
   // Ethane 7.0: U = 0.28 %, the value where the two decimal rules part.
-  std::vector<Comp> comps = {{"Метан", kMethane, {90.0, 90.0}}, {"Этан", kEthane, {7.0, 7.0}},
+  std::vector<ComponentDescription> comps = {{"Метан", kMethane, {90.0, 90.0}}, {"Этан", kEthane, {7.0, 7.0}},
                              {"Азот", kNitrogen, {3.0, 3.0}}};
   const int simple = vestra::UncertaintyDecimalsSimple(0.28);
   const int lastDigit3 = vestra::UncertaintyDecimals(0.28);
@@ -347,7 +348,7 @@ TEST(Calc59, DensityUncertaintyAgainstAnIndependentComputation) {
 }
 
 TEST(Calc59, AppendedComponents) {
-  std::vector<Comp> comps = Gas2();
+  std::vector<ComponentDescription> comps = Gas2();
   comps[0].x = {91.3, 91.1};
   comps.push_back({"Сульфид водорода", 42, {0.3, 0.3}, 0, 0.02});
   comps.push_back({"Неизвестный", -1, {0.2, 0.2}, 0, 0.01});  // no reference entry
@@ -368,7 +369,7 @@ TEST(Calc59, AppendedComponents) {
 TEST(Calc59, MoreLinesThanRangeFlagSlots) {
   // 20 measured lines, the last ones out of range: the 17-slot flag array is
   // never written past its end, and each line keeps its own flag.
-  std::vector<Comp> comps;
+  std::vector<ComponentDescription> comps;
   comps.push_back({"Метан", kMethane, {81.0, 81.0}});
   for (int i = 1; i < 20; ++i) comps.push_back({"Пропан", kPropane, {1.0, 1.0}});
   comps[19].x = {0.001, 0.001};  // below propane's range

@@ -10,6 +10,7 @@
 #include "calclib/core/librarycalc.h"
 #include "calclib/core/numtext.h"
 #include "tests/calclib/librarycalc_fixture.h"
+#include "tests/calclib/casenames.h"
 
 using namespace calctest;
 
@@ -27,7 +28,7 @@ std::string Deviation(double v) {
 }
 
 struct LimitCase {
-  bool coef084;
+  uint8_t coef084;   // the stored setting: on for any value but 0
   const char* normDivergence;
   int flag;
 };
@@ -37,8 +38,8 @@ struct LimitCase {
 TEST(Calc76, DifferenceLimitTakesTheFactor) {
   // Mean 2 %, analyses 1.9 and 2.1: L = 0.01 · 0.84 · 11 · 2 = 0.1848 with the
   // factor (flagged), 0.22 without; the uncertainty is 0.01 · 2 · 10 either way.
-  for (const LimitCase& c : {LimitCase{true, "0,18", 1}, LimitCase{false, "0,22", 0}}) {
-    SCOPED_TRACE(c.coef084);
+  for (const LimitCase& c : {LimitCase{1, "0,18", 1}, LimitCase{2, "0,18", 1}, LimitCase{0, "0,22", 0}}) {
+    SCOPED_TRACE(vestra::MethodCaseName(TMethodType::mt_76, "Coef084", c.coef084));
     CalcFixture fx(TMethodType::mt_76);
     fx.work.Coef084 = c.coef084;
     fx.Components({"Метан", "Этан"});
@@ -160,22 +161,44 @@ TEST(Calc76, PropertiesFromTheMethodsOwnValues) {
             vestra::FixedNumberText(16.04 * 6 * comps[1].M * 760 / (293.15 * 100), 0));
 }
 
-TEST(Calc76, MethodTableHoldsItsOwnCalorificValues) {
-  const TYPE_COMP_PROPERTY* t = vestra::ComponentTable76();
+// The method's values as published with it: the molar values at 25 °C
+// combustion equal the reference table's Hs25/Hi25, the volume-basis values
+// come from the method's own data file.
+TEST(Calc76, MethodCalorificValuesOfEveryTabulatedEntry) {
   struct V { const char* name; double hs, hi, hvs, hvi; };
-  const V values[] = {{"Метан", 890.63, 802.6, 37.024, 33.365}, {"н-Бутан", 2877.4, 2657.32, 119.62, 110.47},
-                      {"2-Метилпропан", 2868.2, 2648.12, 119.23, 110.08}, {"Вода", 44.016, 0, 1.88, 0},
-                      {"н-Гептан", 4853.43, 4501.3, 205.42, 190.39}};
+  const V values[] = {
+      {"Метан", 890.63, 802.6, 37.024, 33.365},
+      {"Этан", 1560.69, 1428.64, 64.88, 59.39},
+      {"Пропан", 2219.17, 2043.11, 92.25, 84.93},
+      {"2-Метилпропан", 2868.2, 2648.12, 119.23, 110.08},
+      {"н-Бутан", 2877.4, 2657.32, 119.62, 110.47},
+      {"2-Метилбутан", 3528.83, 3264.73, 146.7, 135.72},
+      {"н-Пентан", 3535.77, 3271.67, 146.99, 136.01},
+      {"2,2-Диметилпропан", 3514.61, 3250.51, 146.11, 135.13},
+      {"н-Гексан", 4194.95, 3886.84, 174.39, 161.58},
+      {"н-Гептан", 4853.43, 4501.3, 205.42, 190.39},
+      {"Сульфид водорода", 562.01, 517.99, 23.78, 21.91},
+      {"Вода", 44.016, 0, 1.88, 0},
+  };
   for (const V& v : values) {
-    const TYPE_COMP_PROPERTY& e = t[EntryOf(v.name)];
-    const double hs = e.Temp[2].Hs, hi = e.Temp[2].Hi, hvs = e.Hs25, hvi = e.Hi25;
-    EXPECT_EQ(hs, v.hs) << v.name;
-    EXPECT_EQ(hi, v.hi) << v.name;
-    EXPECT_EQ(hvs, v.hvs) << v.name;
-    EXPECT_EQ(hvi, v.hvi) << v.name;
+    SCOPED_TRACE(v.name);
+    const vestra::Calorific76 c = vestra::MethodCalorific76(EntryOf(v.name));
+    EXPECT_TRUE(c.ownVolume);
+    EXPECT_EQ(c.Hs, v.hs);
+    EXPECT_EQ(c.Hi, v.hi);
+    EXPECT_EQ(c.Hvs, v.hvs);
+    EXPECT_EQ(c.Hvi, v.hvi);
   }
+  // Any other entry: the reference table's molar values of the 20 °C group.
   const int ethylene = EntryOf("Этилен");
-  EXPECT_EQ(std::memcmp(&t[ethylene], &vestra::kComponentTable[ethylene], sizeof(TYPE_COMP_PROPERTY)), 0);
+  const vestra::Calorific76 c = vestra::MethodCalorific76(ethylene);
+  EXPECT_FALSE(c.ownVolume);
+  const TYPE_COMP_TEMP stored = vestra::kComponentTable[ethylene].Temp[2];
+  const double storedHs = stored.Hs, storedHi = stored.Hi;   // copies of packed fields
+  EXPECT_EQ(c.Hs, storedHs);
+  EXPECT_EQ(c.Hi, storedHi);
+  EXPECT_EQ(vestra::MethodCalorific76(-1).Hs, 0);
+  EXPECT_EQ(vestra::MethodCalorific76(kLibCount).Hvs, 0);
 }
 
 TEST(Calc76, ComponentWithoutOwnVolumeValueIsBroughtToTheVolumeBasis) {

@@ -13,7 +13,7 @@
 #include "calclib/core/correct.h"
 #include "controlwork_fixture.h"
 
-using controltest::Comp;
+using controltest::ComponentDescription;
 using controltest::ControlWork;
 
 namespace {
@@ -42,7 +42,7 @@ const ExportCase kExports[] = {
 };
 
 // Components with a finding or two in every method.
-const std::vector<Comp> kComps = {
+const std::vector<ComponentDescription> kComps = {
     {"Метан", 0.05, 0.05, 0.05}, {"Этан", 2.5, 1.5, 2.25, 0, 2}, {"Аргон", 1, 1, 1}};
 
 std::vector<uint8_t> Bytes(const ControlWork& w) {

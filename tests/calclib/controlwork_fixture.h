@@ -21,7 +21,8 @@
 
 namespace controltest {
 
-struct Comp {
+// Description of one component of a test fixture.
+struct ComponentDescription {
   const char* name;   // reference-table name, UTF-8
   double x0;          // analysis 1, mole % (Conc and ConcNorm)
   double x1;          // analysis 2
@@ -53,7 +54,7 @@ inline void PatchRow36(std::array<TYPE_COMP_PROPERTY, kLibCount>& table, TMethod
 
 class ControlWork {
  public:
-  ControlWork(TMethodType method, const std::vector<Comp>& comps, int records = 2) {
+  ControlWork(TMethodType method, const std::vector<ComponentDescription>& comps, int records = 2) {
     std::memcpy(table.data(), vestra::kComponentTable, sizeof(TYPE_COMP_PROPERTY) * kLibCount);
     PatchRow36(table, method);
     recs.assign(static_cast<std::size_t>(records), TYPE_DATA_CHROM_DLL{});
@@ -63,7 +64,7 @@ class ControlWork {
     }
     mix.MixCount = static_cast<int32_t>(comps.size());
     for (std::size_t i = 0; i < comps.size(); ++i) {
-      const Comp& c = comps[i];
+      const ComponentDescription& c = comps[i];
       for (std::size_t k = 0; k < recs.size(); ++k) {
         auto& rec = recs[k];
         vestra::SetFieldText(rec.CompName[i], vestra::W(c.name));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "calclib/core/comptable.h"
+#include "calclib/core/guardedmath.h"
 #include "calclib/core/gasprops.h"
 #include "calclib/core/gaspropstext.h"
 
@@ -127,6 +128,34 @@ TEST(GasPropertySteps, FirstPassKeepsNamingAfterAStop) {
   EXPECT_EQ(r.outOfRange, (std::vector<std::string>{"b", "c"}));
   const PropertyColumn col = UncertaintyColumn(GasProperties{}, r);
   for (double v : col) EXPECT_TRUE(std::isnan(v));
+}
+
+// The one Wobbe-index uncertainty and the mass-basis step that every
+// calculation's uncertainty column uses: worked values, and no value where a
+// divisor is 0.
+TEST(GasPropertySteps, WobbeAndMassBasisUncertainty) {
+  struct Case {
+    const char* what;
+    double W, uH, H, ud, d;
+    double expected;   // NaN: no value
+  } cases[] = {
+      // 50 · √((0.1 / 40)² + (0.0012 / 1.2)²) = 50 · √(6.25e-6 + 1e-6)
+      {"both terms", 50, 0.1, 40, 0.0012, 0.6, 50 * std::sqrt(7.25e-6)},
+      {"calorific term only", 50, 0.1, 40, 0, 0.6, 0.125},
+      {"density term only", 50, 0, 40, 0.0012, 0.6, 0.05},
+      {"zero calorific value", 50, 0.1, 0, 0.0012, 0.6, kNoValue},
+      {"zero relative density", 50, 0.1, 40, 0.0012, 0, kNoValue},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const double u = WobbeUncertainty(c.W, c.uH, c.H, c.ud, c.d);
+    if (std::isnan(c.expected))
+      EXPECT_TRUE(std::isnan(u));
+    else
+      EXPECT_NEAR(u, c.expected, 1e-12);
+  }
+  EXPECT_DOUBLE_EQ(MassBasisUncertainty(55.5, 0.89, 890.0), 55.5 * 0.001);
+  EXPECT_TRUE(std::isnan(MassBasisUncertainty(55.5, 0.89, 0)));
 }
 
 }  // namespace

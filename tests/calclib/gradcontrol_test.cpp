@@ -10,6 +10,7 @@
 #include "calclib/core/grad.h"
 #include "common/controlreport.h"
 #include "gradwork_fixture.h"
+#include "tests/calclib/casenames.h"
 
 using gradtest::EntryName;
 using gradtest::GradWork;
@@ -69,7 +70,9 @@ TEST(GradControlPoints, FivePointsGiveMeanDeviationAndNormText) {
 }
 
 // A relative deviation of 1.414 % lies between 1.26 (1.5 × 0.84) and 1.5:
-// only МИ 01.11.30 with Coef084 set flags it; МИ 01.11.36 has no factor.
+// only МИ 01.11.30 with Coef084 set flags it; МИ 01.11.36 has no factor. The
+// setting is on for any stored value but 0 (a stored 2 included), as in the
+// calculation and the other controls.
 TEST(GradControlPoints, Factor084OnlyInTheLibraryOfCode0) {
   struct Case {
     TMethodType code;
@@ -78,10 +81,11 @@ TEST(GradControlPoints, Factor084OnlyInTheLibraryOfCode0) {
   } cases[] = {
       {TMethodType::mt_30, 0, false},
       {TMethodType::mt_30, 1, true},
+      {TMethodType::mt_30, 2, true},
       {TMethodType::mt_36, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.code) * 10 + c.coef084);
+    SCOPED_TRACE(vestra::MethodCaseName(c.code, "Coef084", c.coef084));
     GradWork w({e::kMethane, e::kEthane}, 1);
     w.work.Coef084 = c.coef084;
     SetPoints(w, 0, {40, 40, 40, 40, 40});
@@ -346,7 +350,7 @@ TEST(GradControlResponses, SingleAnalysisSelectsTheRowsOfCode3Only) {
       {TMethodType::mt_269_13, 1, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.code) * 10 + c.single);
+    SCOPED_TRACE(vestra::MethodCaseName(c.code, "SingleAnalysis", c.single));
     GradWork w({e::kMethane, e::kHydrogen}, 3);
     w.SetMethaneIndex(0);
     w.work.SingleAnalysis = c.single;
@@ -600,7 +604,7 @@ TEST(GradControlFittedLine, NormalEquations) {
 TEST(GradControlInput, MoreThanThreeAnalysesAndCountsBeyondTheArrays) {
   for (TMethodType code : {TMethodType::mt_59, TMethodType::mt_268_13, TMethodType::mt_76,
                            TMethodType::mt_15152}) {
-    SCOPED_TRACE(static_cast<int>(code));
+    SCOPED_TRACE(vestra::MethodCaseName(code));
     GradWork w({e::kMethane, e::kEthane}, 5);
     for (int k = 0; k < 5; ++k) {
       w.Rec(k).GradCount[1] = 1000;

@@ -42,7 +42,8 @@ inline int EntryOf(const char* nameUtf8) {
   return -1;
 }
 
-struct Analysis {
+// Description of one analysis of a test fixture.
+struct AnalysisDescription {
   std::vector<double> conc;          // per component position, %
   std::vector<double> addedUncert;   // per appended component, %
 };
@@ -70,9 +71,9 @@ class CalcFixture {
   }
 
   // Writes the analyses into the input stream (Conc and ConcNorm alike).
-  void Analyses(const std::vector<Analysis>& analyses, int methaneIndex = -1) {
+  void Analyses(const std::vector<AnalysisDescription>& analyses, int methaneIndex = -1) {
     in.Clear();
-    for (const Analysis& a : analyses) {
+    for (const AnalysisDescription& a : analyses) {
       TYPE_DATA_CHROM_DLL rec{};
       rec.CompCount = static_cast<int32_t>(names_.size());
       rec.AddedCount = added_;

@@ -244,4 +244,7 @@ TEST(NumberTexts, RulesByMethod) {
   EXPECT_STREQ(cell, "5,25");
   FormatDeviationTextBy(DeviationStyle::Reduced, 5.25, cell);
   EXPECT_STREQ(cell, "5,3");
+  // The certified error is scaled by its last digit only where the rules say so.
+  EXPECT_DOUBLE_EQ(CertifiedErrorBy(LibraryNumberTextRules(TMethodType::mt_268_13), 0.3), 0.3 * 0.7);
+  EXPECT_DOUBLE_EQ(CertifiedErrorBy(LibraryNumberTextRules(TMethodType::mt_30), 0.3), 0.3);
 }

@@ -8,8 +8,9 @@
 
 #include "calclib/core/accuracy.h"
 #include "controlwork_fixture.h"
+#include "tests/calclib/casenames.h"
 
-using controltest::Comp;
+using controltest::ComponentDescription;
 using controltest::ControlWork;
 
 namespace {
@@ -56,7 +57,7 @@ std::string Verdict(const ControlWork& w) { return w.Text(kResultAt, 100); }
 }  // namespace
 
 TEST(QualityControl, FrameHoldsHeaderAndOneLinePerOwnComponent) {
-  const std::vector<Comp> comps = {{"Метан", 90, 90, 90}, {"Этан", 5, 5, 5}, {"Азот", 1, 1, 1}};
+  const std::vector<ComponentDescription> comps = {{"Метан", 90, 90, 90}, {"Этан", 5, 5, 5}, {"Азот", 1, 1, 1}};
   struct Case {
     TMethodType method;
     int lines;   // the third component was appended from the extra list
@@ -64,7 +65,7 @@ TEST(QualityControl, FrameHoldsHeaderAndOneLinePerOwnComponent) {
                {TMethodType::mt_268_13, 2}, {TMethodType::mt_269_13, 2},
                {TMethodType::mt_76, 2},     {TMethodType::mt_15152, 3}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method));
     ControlWork w(c.method, comps, RecordsOf(c.method));
     for (auto& rec : w.recs) rec.AddedCount = 1;
     w.out.Write("stale", 5);
@@ -83,7 +84,7 @@ TEST(QualityControl, ZeroInBothAnalysesIsOutOfRange) {
   // No exception for zero: the measured 0 lies below every range's low bound.
   struct Case {
     TMethodType method;
-    Comp comp;   // certified value inside the range
+    ComponentDescription comp;   // certified value inside the range
   } cases[] = {
       {TMethodType::mt_30, {"Метан", 0, 0, 50}},
       {TMethodType::mt_59, {"Метан", 0, 0, 90}},
@@ -91,7 +92,7 @@ TEST(QualityControl, ZeroInBothAnalysesIsOutOfRange) {
       {TMethodType::mt_15152, {"Метан", 0, 0, 0.05}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method));
     ControlWork w(c.method, {c.comp}, RecordsOf(c.method));
     RunAccuracy(w, c.method);
     EXPECT_EQ(Flag(w, 0, kFlagConc), 1);
@@ -128,17 +129,19 @@ TEST(QualityControl, Factor084NarrowsTruenessOnlyIn30AndBothLimitsIn76) {
   struct Case {
     TMethodType method;
     uint8_t coef;
-    Comp comp;
+    ComponentDescription comp;
     uint8_t repeatFlag;       // bFlag_NormConc
     const char* normDiv;      // trueness limit
   } cases[] = {
       {TMethodType::mt_30, 0, {"2-Метилпропан", 2.0703125, 1.9296875, 2}, 0, "0,16"},
       {TMethodType::mt_30, 1, {"2-Метилпропан", 2.0703125, 1.9296875, 2}, 0, "0,1344"},
+      {TMethodType::mt_30, 2, {"2-Метилпропан", 2.0703125, 1.9296875, 2}, 0, "0,1344"},
       {TMethodType::mt_76, 0, {"Этан", 2.1015625, 1.8984375, 2}, 0, "0,1764"},
       {TMethodType::mt_76, 1, {"Этан", 2.1015625, 1.8984375, 2}, 1, "0,1482"},
+      {TMethodType::mt_76, 2, {"Этан", 2.1015625, 1.8984375, 2}, 1, "0,1482"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.method)) + " coef " + std::to_string(c.coef));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method, "Coef084", c.coef));
     ControlWork w(c.method, {c.comp});
     w.work.Coef084 = c.coef;
     RunAccuracy(w, c.method);
@@ -192,11 +195,11 @@ TEST(QualityControl, CalibrationChecksFillTheirLists) {
   // Этан without points in both analyses: no calibration, then count.
   // Пропан without points in the first only; Азот with two points; Гелий with
   // seven (more than the five stored): both in the count list only.
-  const std::vector<Comp> comps = {
+  const std::vector<ComponentDescription> comps = {
       {"Этан", 5, 5, 5, 0, 0}, {"Пропан", 5, 5, 5, 0, 3}, {"Азот", 1, 1, 1, 2, 2},
       {"Метан", 50, 50, 50, 3, 3}, {"Гелий", 0.05, 0.05, 0.05, 7, 7}};
   for (TMethodType m : {TMethodType::mt_30, TMethodType::mt_59, TMethodType::mt_76}) {
-    SCOPED_TRACE(static_cast<int>(m));
+    SCOPED_TRACE(vestra::MethodCaseName(m));
     ControlWork w(m, comps);
     RunAccuracy(w, m);
     EXPECT_EQ(Slot(w, 1), std::string(kNoCal) + "Этан, Пропан");
@@ -236,7 +239,7 @@ TEST(QualityControl, CalibrationChecksFillTheirLists) {
 TEST(QualityControl, TruenessFindingAloneLeavesTheVerdictPositive) {
   struct Case {
     TMethodType method;
-    Comp comp;
+    ComponentDescription comp;
     const char* div;
     const char* normDiv;
   } cases[] = {
@@ -247,7 +250,7 @@ TEST(QualityControl, TruenessFindingAloneLeavesTheVerdictPositive) {
       {TMethodType::mt_15152, {"Этан", 0.05, 0, 0.06}, "0,01", "0,006"},   // Q 10 %
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method));
     ControlWork w(c.method, {c.comp}, RecordsOf(c.method));
     RunAccuracy(w, c.method);
     EXPECT_EQ(Flag(w, 0, kFlagDiv), 1);
@@ -402,7 +405,7 @@ TEST(QualityControl, ComponentsWithoutNormsAreNoData) {
       {TMethodType::mt_15152, "Нет данных в МИ ФР.1.31.2013.15152 компонентов: "},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.method));
+    SCOPED_TRACE(vestra::MethodCaseName(c.method));
     // Аргон has no row anywhere; Этан gets a row byte beyond every table;
     // Пропан has no reference entry (LibIndex -1).
     ControlWork w(c.method, {{"Аргон", 1, 1, 1}, {"Этан", 1, 1, 1}, {"Пропан", 1, 1, 1}},

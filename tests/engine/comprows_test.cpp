@@ -1,6 +1,7 @@
 // Per-method row bytes of the program's reference table.
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -71,6 +72,29 @@ TEST(ComponentRows, EachMethodGetsExactlyItsRows) {
   EXPECT_EQ(t[53].Row36, 0);   // carbon dioxide: 0 for method 6
   PatchComponentRows(t.data(), 8);
   EXPECT_EQ(t[53].Row36, 10);  // and 10 for method 8
+}
+
+// The libraries of methods 8 and 9 read only Row36: after the patch exactly
+// these components, by name, have a row, and every other entry has none.
+TEST(ComponentRows, Methods76And15152SeeOnlyTheirOwnComponents) {
+  const std::map<int, std::map<std::string, int>> rows = {
+      {8, {{"Метан", 1}, {"Этан", 2}, {"Пропан", 3}, {"2-Метилпропан", 4}, {"н-Бутан", 5},
+           {"2-Метилбутан", 6}, {"н-Пентан", 7}, {"н-Гексан", 8}, {"н-Гептан", 9},
+           {"Диоксид углерода", 10}, {"Сульфид водорода", 11}, {"Азот", 12}, {"Кислород", 13},
+           {"Вода", 14}}},
+      {9, {{"Метан", 1}, {"Этан", 2}, {"Пропан", 3}, {"2-Метилпропан", 4}, {"н-Бутан", 5},
+           {"Этилен", 6}, {"Пропилен", 7}, {"Ацетилен", 8}, {"Водород", 9},
+           {"Монооксид углерода", 10}, {"Кислород", 11}, {"Диоксид углерода", 12}}},
+  };
+  for (const auto& [method, expected] : rows) {
+    SCOPED_TRACE(method);
+    Table t = Stored();
+    PatchComponentRows(t.data(), method);
+    std::map<std::string, int> seen;
+    for (const TYPE_COMP_PROPERTY& e : t)
+      if (e.Row36 != 0) seen[Cp1251ToUtf8(FieldText(e.Name))] = e.Row36;
+    EXPECT_EQ(seen, expected);
+  }
 }
 
 TEST(ComponentRows, ChangeOfMethodStartsFromTheStoredRows) {
