@@ -452,7 +452,7 @@ void FillExtras(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, TYPE_DATA
   }
   r.ExtraCount = k;
   if (replaced && !WriteChromFile(false)) {
-    WaterFailure() = W("Ошибка записи содержания воды в хроматограмму ") + ChromMessageName(kind, i);
+    WaterFailure() = W("Ошибка записи влагосодержания в хроматограмму ") + ChromMessageName(kind, i);
   }
 }
 

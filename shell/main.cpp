@@ -11,18 +11,18 @@
 int main(int argc, char** argv) {
   try {
     vestra::ParseCommandLine(vestra::JoinArguments(argc, argv));
-    if (vestra::AutomaticRun != 0) {
-      vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());
-      return 0;
-    }
+    if (vestra::AutomaticRun != 0) return vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());
     std::cerr << "CorvanixVestra: окно программы в этой версии недоступно; "
                  "программа выполняет только автоматический расчет после анализа "
                  "(ключ /F= с путем к файлу хроматограммы).\n";
-    return 2;
+    return vestra::kExitNoRun;
   } catch (const std::exception& e) {
     // An automatic run shows no message box; the failure goes to the log of
     // whoever started the program.
     std::cerr << "CorvanixVestra: " << e.what() << '\n';
-    return 1;
+    return vestra::kExitException;
+  } catch (...) {
+    std::cerr << "CorvanixVestra: непредвиденная ошибка\n";
+    return vestra::kExitException;
   }
 }

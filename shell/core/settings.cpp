@@ -31,6 +31,10 @@ constexpr uint8_t kDefaultMesur = 2;
 constexpr uint8_t kDefaultContractHour = 10;
 constexpr uint8_t kPasportTypes = 6;
 constexpr uint8_t kPageCount = 6;
+// Longest keeping periods the settings dialog accepts, in days.
+constexpr int32_t kMaxJournalKeep = 1000;
+constexpr int32_t kMaxArchKeep = 300;
+constexpr int32_t kDefaultKeep = 60;
 constexpr char kSoundSchemeKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin";
 constexpr char kErrorSoundKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin\\CorvanixError\\.current";
 
@@ -54,7 +58,15 @@ void SetCurrentHeader(SYSSTATE_ALL& rec) {
   rec.GeneralBlockSize = kGeneralBlockSize;
 }
 
-int32_t CountOrZero(int32_t count) { return count >= 0 && count <= kSavedSelections ? count : 0; }
+// Replaces `value` by `fallback` when `bad`; true when it did.
+template <typename T>
+bool Reset(T& value, bool bad, T fallback) {
+  if (!bad) return false;
+  value = fallback;
+  return true;
+}
+
+bool ResetCount(int32_t& count) { return Reset(count, count < 0 || count > kSavedSelections, 0); }
 
 // Reads up to `size` bytes at `offset`; returns how many were read.
 std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
@@ -71,22 +83,28 @@ std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
 
 // Copies one recorded block into the start of its slot: at most the slot's
 // size, the rest of a longer block skipped, a missing end left at defaults.
-void ReadBlock(int fd, unsigned char* slot, int32_t slotSize, int32_t recorded, int64_t offset) {
-  if (recorded <= 0) return;
-  ReadAt(fd, slot, static_cast<std::size_t>(std::min(recorded, slotSize)), offset);
+// False when defaults had to stand in for the file's content: a recorded
+// size of 0 or below or above the slot, or a block cut by the file's end.
+bool ReadBlock(int fd, unsigned char* slot, int32_t slotSize, int32_t recorded, int64_t offset) {
+  if (recorded <= 0) return false;
+  const auto wanted = static_cast<std::size_t>(std::min(recorded, slotSize));
+  return ReadAt(fd, slot, wanted, offset) == wanted && recorded <= slotSize;
 }
 
-void ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t generalSize) {
+// False when any block of the file was damaged (see ReadBlock).
+bool ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t generalSize) {
   auto* base = reinterpret_cast<unsigned char*>(&rec);
   const int64_t step = std::max<int32_t>(chromSize, 0);
+  bool whole = true;
   for (int i = 0; i < kInstrumentSlots; ++i) {
-    ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM),
-              kChromBlockSize, chromSize, kSettingsHeaderSize + i * step);
+    whole &= ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM), kChromBlockSize,
+                       chromSize, kSettingsHeaderSize + i * step);
   }
   // A negative instrument size leaves the general block's place unknown.
-  if (chromSize < 0) return;
-  ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
-            kSettingsHeaderSize + kInstrumentSlots * step);
+  if (chromSize < 0) return false;
+  whole &= ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
+                     kSettingsHeaderSize + kInstrumentSlots * step);
+  return whole;
 }
 
 // Opens an existing settings file, for writing when allowed. -1 when it is
@@ -130,20 +148,23 @@ void SetSettingsDefaults(SYSSTATE_ALL& rec) {
   g.ArchAuto = 1;
 }
 
-void ClampSettings(SYSSTATE_ALL& rec) {
+bool ClampSettings(SYSSTATE_ALL& rec) {
+  bool clamped = false;
   for (auto& c : rec.Chrom) {
-    if (c.FireCalc > 3) c.FireCalc = kDefaultFireCalc;
-    if (c.Mesur > 2) c.Mesur = kDefaultMesur;
-    if (c.ActivePage >= kPageCount) c.ActivePage = 0;
-    if (c.TypePasport >= kPasportTypes) c.TypePasport = 0;
-    c.SelCountCalc = CountOrZero(c.SelCountCalc);
-    c.SelCountGrad = CountOrZero(c.SelCountGrad);
-    c.SelCountAccuracy = CountOrZero(c.SelCountAccuracy);
-    c.SelCountControl = CountOrZero(c.SelCountControl);
-    c.SelCountStabGrad = CountOrZero(c.SelCountStabGrad);
+    clamped |= Reset(c.FireCalc, c.FireCalc > 3, kDefaultFireCalc);
+    clamped |= Reset(c.Mesur, c.Mesur > 2, kDefaultMesur);
+    clamped |= Reset<uint8_t>(c.ActivePage, c.ActivePage >= kPageCount, 0);
+    clamped |= Reset<uint8_t>(c.TypePasport, c.TypePasport >= kPasportTypes, 0);
+    for (int32_t* count : {&c.SelCountCalc, &c.SelCountGrad, &c.SelCountAccuracy, &c.SelCountControl,
+                           &c.SelCountStabGrad})
+      clamped |= ResetCount(*count);
   }
-  if (rec.General.TypeCalc > 9) rec.General.TypeCalc = 0;
-  if (rec.General.ContractHour > 23) rec.General.ContractHour = kDefaultContractHour;
+  SYSSTATE_GENERAL& g = rec.General;
+  clamped |= Reset<uint8_t>(g.TypeCalc, g.TypeCalc > 9, 0);
+  clamped |= Reset(g.ContractHour, g.ContractHour > 23, kDefaultContractHour);
+  clamped |= Reset(g.JournalKeep, g.JournalKeep < 0 || g.JournalKeep > kMaxJournalKeep, kDefaultKeep);
+  clamped |= Reset(g.ArchKeep, g.ArchKeep < 0 || g.ArchKeep > kMaxArchKeep, kDefaultKeep);
+  return clamped;
 }
 
 SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) {
@@ -164,7 +185,7 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) 
   ReadAt(fd, header, sizeof header, 0);
   const bool current = st.st_size >= static_cast<off_t>(sizeof(SYSSTATE_ALL)) ||
                        header[0] == kSettingsMarker;
-  if (current) ReadCurrentLayout(fd, rec, header[1], header[2]);
+  if (current) result.damaged = !ReadCurrentLayout(fd, rec, header[1], header[2]);
   ::close(fd);
   SetCurrentHeader(rec);
   if (!current) {
@@ -172,7 +193,7 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) 
     if (!readOnly)
       result.created = ReplaceFileAtomically(path, &rec, sizeof rec, st.st_mode & 07777);
   }
-  ClampSettings(rec);
+  result.damaged |= ClampSettings(rec);
   return result;
 }
 
@@ -199,7 +220,8 @@ bool SaveSettingsFile(const SYSSTATE_ALL& rec, const std::string& path) {
 }
 
 void LoadSettings() {
-  SettingsReset = LoadSettingsFile(SettingsRecord, ExeFolder + kSettingsFileName).reset;
+  const SettingsLoadResult loaded = LoadSettingsFile(SettingsRecord, ExeFolder + kSettingsFileName);
+  SettingsReset = loaded.reset || loaded.damaged;
   if (CurrentChrom < 0 || CurrentChrom >= kInstrumentSlots) CurrentChrom = 0;
   CurrentChromState = &SettingsRecord.Chrom[CurrentChrom];
   GeneralState = &SettingsRecord.General;

@@ -857,7 +857,7 @@ TEST_F(WaterValue, FailedWriteBackIsReportedAndTheCalculationGoesOn) {
   std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(ok) << Error();
   EXPECT_EQ(V(Record(0).ExtraConc[0]), 0.75);
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure()), "Ошибка записи содержания воды в хроматограмму w.chr");
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure()), "Ошибка записи влагосодержания в хроматограмму w.chr");
 }
 
 }  // namespace
