@@ -414,3 +414,62 @@ TEST_F(LoadSettingsTest, ErrorSoundFromSoundFolderAndUserRegistry) {
 
 }  // namespace
 }  // namespace vestra
+
+namespace vestra {
+namespace {
+
+// Defaults that stand in for the content of an existing file are reported;
+// a file read whole, or one with smaller blocks read whole, is not.
+TEST_F(SettingsFileTest, DamagedFilesAreReported) {
+  auto header = [](int32_t chrom, int32_t general, std::size_t size) {
+    Bytes f(size, 0);
+    StoreAt<int32_t>(f.data(), 0, -1);
+    StoreAt<int32_t>(f.data(), 4, chrom);
+    StoreAt<int32_t>(f.data(), 8, general);
+    return f;
+  };
+  auto withGeneral = [](std::size_t offset, int32_t value) {
+    Bytes f = DefaultImage();
+    StoreAt<int32_t>(f.data(), kGeneral + offset, value);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool damaged;
+  } cases[] = {
+      {"whole current file", DefaultImage(), false},
+      {"smaller blocks, all present", header(6000, 1600, 12 + 8 * 6000 + 1600), false},
+      {"cut to 12 bytes", header(6016, 1620, 12), true},
+      {"cut to 100 bytes", header(6016, 1620, 100), true},
+      {"cut in the general block", header(6016, 1620, kFileSize - 1), true},
+      {"instrument blocks of 0 bytes", header(0, 1620, kFileSize), true},
+      {"general block of -4 bytes", header(6016, -4, kFileSize), true},
+      {"instrument blocks longer than their slot", header(7000, 1620, 12 + 8 * 7000 + 1620), true},
+      {"zeros", Bytes(kFileSize, 0), true},
+      {"method outside 0..9", [] { Bytes f = DefaultImage(); f[kGeneral] = 12; return f; }(), true},
+      {"JournalKeep above 1000", withGeneral(3, 1001), true},
+      {"JournalKeep below 0", withGeneral(3, -1), true},
+      {"ArchKeep above 300", withGeneral(1391, 301), true},
+      {"JournalKeep 0 and ArchKeep 300", [&] { Bytes f = withGeneral(3, 0); StoreAt<int32_t>(f.data(), kGeneral + 1391, 300); return f; }(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.file);
+    SettingsLoadResult r;
+    SYSSTATE_ALL rec = Load(&r);
+    EXPECT_EQ(r.damaged, c.damaged);
+    EXPECT_FALSE(r.reset) << "a file of the current kind is not rewritten";
+    EXPECT_GE(rec.General.JournalKeep, 0);
+    EXPECT_LE(rec.General.JournalKeep, 1000);
+    EXPECT_GE(rec.General.ArchKeep, 0);
+    EXPECT_LE(rec.General.ArchKeep, 300);
+  }
+  WriteBytes(path, withGeneral(3, 5000));
+  EXPECT_EQ(Load().General.JournalKeep, 60) << "out of range means the default";
+  WriteBytes(path, withGeneral(3, 0));
+  EXPECT_EQ(Load().General.JournalKeep, 0) << "0 is kept as the dialog stores it";
+}
+
+}  // namespace
+}  // namespace vestra
