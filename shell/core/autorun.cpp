@@ -342,6 +342,10 @@ void StartUp() {
   LostEventHandler = [](const std::string& text) {
     NoteWriteFailure(W("Запись журнала не выполнена: ") + text);
   };
+  std::error_code ec;
+  if (!std::filesystem::is_directory(ExeFolder, ec))
+    NoteWriteFailure(W("Нет папки программы ") + Utf8ToCp1251(ExeFolder) +
+                     W(": настройки по умолчанию, журнал не ведется"));
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);

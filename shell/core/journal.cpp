@@ -215,7 +215,13 @@ void TChromLogMaker::SaveToFile() {
   if (BeforeWriteFile) BeforeWriteFile(*this);
   const std::string path = GetCurrentFileName(current_.Device, Now(), false, {});
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  // The journal root and the instrument's folder are made when missing, but
+  // never the program folder itself: without it the line is lost.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (std::filesystem::is_directory(ExeFolder, ec)) {
+    std::filesystem::create_directory(folder.parent_path(), ec);
+    std::filesystem::create_directory(folder, ec);
+  }
   // One write of the whole line to a file opened for appending: two runs
   // journalling into the same day file never overwrite each other's lines.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

@@ -173,6 +173,26 @@ TEST_F(AutoRunOutcome, ExitStatusAndErrorOutput) {
   }
 }
 
+// A program folder that does not exist: the run goes on with default
+// settings, journals nothing, creates no folder and says so.
+TEST_F(AutoRunOutcome, MissingProgramFolder) {
+  Make("a1.chr", {.time = "13.12.2026 12:00:00"});
+  const std::string missing = root_.File("no-such-folder");
+  setenv("VESTRA_HOME", missing.c_str(), 1);
+  for (bool withBlock : {false, true}) {
+    SCOPED_TRACE(withBlock ? "block" : "no block");
+    TestSharedBlock* block = withBlock ? new TestSharedBlock : nullptr;
+    const Outcome o = RunHere("/R ", Path("a1.chr"));
+    delete block;
+    EXPECT_EQ(o.status, withBlock ? kExitDone : kExitNotWritten);
+    EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Нет папки программы " + missing + "/: настройки по умолчанию, журнал не ведется"))
+        << o.errors;
+    EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Запись журнала не выполнена: Расчет после анализа. Расчет по МИ 01.11.30"))
+        << o.errors;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
+}
+
 // The real program, as the data system starts it, without a block.
 TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
