@@ -545,7 +545,8 @@ bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int
 // name without regard to case, else a name of the same reference entry
 // (a synonym); -1 when none.
 int MatchingPosition(const TYPE_DATA_ALL_DLL* record, const TYPE_DATA_CHROM_DLL& r, std::string_view name) {
-  const int count = std::clamp<int32_t>(r.CompCount, 0, kMaxComponents);
+  const int32_t stored = r.CompCount;
+  const int count = std::clamp<int32_t>(stored, 0, kMaxComponents);
   for (int k = 0; k < count; ++k)
     if (Cp1251EqualNoCase(FieldText(r.CompName[k]), name)) return k;
   const int entry = FirstMatchingEntry(record, name);

@@ -58,15 +58,18 @@ void SetCurrentHeader(SYSSTATE_ALL& rec) {
   rec.GeneralBlockSize = kGeneralBlockSize;
 }
 
-// Replaces `value` by `fallback` when `bad`; true when it did.
-template <typename T>
-bool Reset(T& value, bool bad, T fallback) {
-  if (!bad) return false;
-  value = fallback;
-  return true;
-}
+// Sets the packed field `field` to `fallback` when `bad` holds for its value
+// (the field is copied, never bound by reference) and notes it in `clamped`.
+#define VESTRA_RESET_IF(field, bad, fallback)   \
+  do {                                          \
+    const auto value_ = (field);                \
+    if (bad(value_)) {                          \
+      (field) = (fallback);                     \
+      clamped = true;                           \
+    }                                           \
+  } while (false)
 
-bool ResetCount(int32_t& count) { return Reset(count, count < 0 || count > kSavedSelections, 0); }
+bool OutOfRange(int32_t v, int32_t max) { return v < 0 || v > max; }
 
 // Reads up to `size` bytes at `offset`; returns how many were read.
 std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
@@ -150,22 +153,26 @@ void SetSettingsDefaults(SYSSTATE_ALL& rec) {
 
 bool ClampSettings(SYSSTATE_ALL& rec) {
   bool clamped = false;
+  const auto badCount = [](int32_t v) { return OutOfRange(v, kSavedSelections); };
   for (auto& c : rec.Chrom) {
-    clamped |= Reset(c.FireCalc, c.FireCalc > 3, kDefaultFireCalc);
-    clamped |= Reset(c.Mesur, c.Mesur > 2, kDefaultMesur);
-    clamped |= Reset<uint8_t>(c.ActivePage, c.ActivePage >= kPageCount, 0);
-    clamped |= Reset<uint8_t>(c.TypePasport, c.TypePasport >= kPasportTypes, 0);
-    for (int32_t* count : {&c.SelCountCalc, &c.SelCountGrad, &c.SelCountAccuracy, &c.SelCountControl,
-                           &c.SelCountStabGrad})
-      clamped |= ResetCount(*count);
+    VESTRA_RESET_IF(c.FireCalc, [](uint8_t v) { return v > 3; }, kDefaultFireCalc);
+    VESTRA_RESET_IF(c.Mesur, [](uint8_t v) { return v > 2; }, kDefaultMesur);
+    VESTRA_RESET_IF(c.ActivePage, [](uint8_t v) { return v >= kPageCount; }, 0);
+    VESTRA_RESET_IF(c.TypePasport, [](uint8_t v) { return v >= kPasportTypes; }, 0);
+    VESTRA_RESET_IF(c.SelCountCalc, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountGrad, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountAccuracy, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountControl, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountStabGrad, badCount, 0);
   }
   SYSSTATE_GENERAL& g = rec.General;
-  clamped |= Reset<uint8_t>(g.TypeCalc, g.TypeCalc > 9, 0);
-  clamped |= Reset(g.ContractHour, g.ContractHour > 23, kDefaultContractHour);
-  clamped |= Reset(g.JournalKeep, g.JournalKeep < 0 || g.JournalKeep > kMaxJournalKeep, kDefaultKeep);
-  clamped |= Reset(g.ArchKeep, g.ArchKeep < 0 || g.ArchKeep > kMaxArchKeep, kDefaultKeep);
+  VESTRA_RESET_IF(g.TypeCalc, [](uint8_t v) { return v > 9; }, 0);
+  VESTRA_RESET_IF(g.ContractHour, [](uint8_t v) { return v > 23; }, kDefaultContractHour);
+  VESTRA_RESET_IF(g.JournalKeep, [](int32_t v) { return OutOfRange(v, kMaxJournalKeep); }, kDefaultKeep);
+  VESTRA_RESET_IF(g.ArchKeep, [](int32_t v) { return OutOfRange(v, kMaxArchKeep); }, kDefaultKeep);
   return clamped;
 }
+#undef VESTRA_RESET_IF
 
 SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) {
   SettingsLoadResult result;

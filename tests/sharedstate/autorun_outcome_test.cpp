@@ -39,7 +39,6 @@ namespace {
 
 constexpr char kJournalDay[] = "13-12-2026.g_log";
 
-int32_t (*fakeState)() = nullptr;
 int32_t Positive() { return 2; }
 int32_t Negative() { return 1; }
 int32_t Fails() {
@@ -319,7 +318,9 @@ TEST_F(AutoRunOutcome, DamagedSettingsAreJournalled) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove_all(Home() + "/Journals_Vestra");
     std::filesystem::remove(settings);
-    if (c.exists) ASSERT_TRUE(chromsim::WriteWholeFile(settings, c.bytes.data(), c.bytes.size()));
+    if (c.exists) {
+      ASSERT_TRUE(chromsim::WriteWholeFile(settings, c.bytes.data(), c.bytes.size()));
+    }
     RunHere("", Path("a1.chr"));
     EXPECT_EQ(Journalled("Изменилась структура настроек программы, настройки программы заданы по умолчанию"),
               c.journalled);
