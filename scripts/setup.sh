@@ -56,10 +56,14 @@ case "$mode" in
   test)
     build build
     LC_ALL=C ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
-    # The core again under AddressSanitizer and UndefinedBehaviorSanitizer,
-    # and under the Russian locale.
-    build build-asan -DVESTRA_SANITIZE=ON -DVESTRA_ONLY_CORE=ON -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LC_ALL=ru_RU.UTF-8 \
+    # Everything that needs no Qt again under AddressSanitizer and
+    # UndefinedBehaviorSanitizer, and under the Russian locale: the libraries,
+    # the engine, the main program and its automatic run, chromsim and the
+    # end-to-end tests that run them (no benchmarks). The
+    # tests of the end-to-end runs preload faketime after the sanitizer's
+    # runtime, so the order of preloaded libraries is not checked.
+    build build-asan -DVESTRA_SANITIZE=ON -DVESTRA_QT=OFF -DCMAKE_BUILD_TYPE=Debug
+    ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1 LC_ALL=ru_RU.UTF-8 \
       ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
     ;;
   *)
