@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -87,6 +89,10 @@ bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
   if (!IsRegularFile(path)) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // A shared lock, as every read of a chromatogram takes: a write-back in
+  // progress finishes first. A file system without locks reads without.
+  while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
   std::vector<char> first(kFirstHeaderBytes);
   bool ok = ReadFully(fd, first.data(), first.size());
   int32_t headerSize = 0;

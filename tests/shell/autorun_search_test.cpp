@@ -14,6 +14,7 @@
 #include "engine/shellglobals.h"
 #include "shell/core/autorun.h"
 #include "shell/core/commandline.h"
+#include "support/lockholder.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -235,6 +236,31 @@ TEST_F(AutoRunSearchTest, ColonInAFileNameIsPartOfTheName) {
   EXPECT_TRUE(FindRelatedChroms(2, false));
   EXPECT_EQ(RunChromNames[1], partner);
   EXPECT_EQ(RunResultNames[0], dir_.File("Анализ 12:00.chr"));
+}
+
+}  // namespace
+}  // namespace vestra
+
+namespace vestra {
+namespace {
+
+// The search reads a candidate's header under a shared lock: while a
+// write-back holds the file (here cut short half-way), the search waits and
+// then sees the whole file.
+TEST_F(AutoRunSearchTest, SearchWaitsForAWriteBackInProgress) {
+  const std::string cand = Make("cand.chr", {.time = At(11, 30)});
+  std::string whole;
+  ASSERT_TRUE(chromsim::ReadWholeFile(cand, whole));
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  testsupport::LockHolder holder(
+      cand, [](int fd) { ASSERT_EQ(ftruncate(fd, 500), 0); },
+      [&](int fd) { testsupport::Replace(fd, std::vector<uint8_t>(whole.begin(), whole.end())); });
+  ASSERT_TRUE(holder.held());
+  bool found = false;
+  EXPECT_TRUE(testsupport::RunWhileHeld(holder, cand, [&] { found = FindRelatedChroms(2, false); }))
+      << "the search did not wait for the lock";
+  EXPECT_TRUE(found);
+  EXPECT_EQ(RunChromNames[1], cand);
 }
 
 }  // namespace
