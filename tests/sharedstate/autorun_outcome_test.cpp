@@ -92,6 +92,7 @@ class AutoRunOutcome : public ::testing::Test {
   // One run in this process with `keys` before "/F=" + `file`.
   Outcome RunHere(const std::string& keys, const std::string& file, int32_t (*calc)() = nullptr) {
     ResetEngineGlobals();
+    SettingsRecord = SYSSTATE_ALL{};  // as a new process starts with it
     ParseCommandLine(keys + "/F=" + file);
     AutoRunDrivers drivers = DefaultAutoRunDrivers();
     if (calc != nullptr) drivers.calc = calc;
