@@ -50,10 +50,17 @@ bool EnterPrivateShm() {
 }
 
 bool privateShm = false;
+std::string startNamespace;  // the mount namespace the process started in
+
+std::string MountNamespace() {
+  char link[64] = {};
+  return readlink("/proc/self/ns/mnt", link, sizeof link - 1) > 0 ? link : "";
+}
 
 class PrivateBlockEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    startNamespace = MountNamespace();
     privateShm = EnterPrivateShm();
     if (privateShm) return;
     const std::string path = (std::filesystem::temp_directory_path() / "vestra-chrom-shared-state.lock").string();
@@ -90,12 +97,13 @@ TEST(PrivateBlock, TheBlockOfATestIsNotTheMachines) {
   vestra::TestSharedBlock block;
   ASSERT_TRUE(block.ok());
   ASSERT_TRUE(vestra::SharedBlockExists());
+  EXPECT_TRUE(std::filesystem::exists("/dev/shm" + std::string(kChromSharedStateName)));
+  EXPECT_NE(MountNamespace(), startNamespace) << "the test runs in the namespace it started in";
+  // Where the kernel lets us look, the starting process's /dev/shm lacks it.
   const std::string outside = "/proc/" + std::to_string(getppid()) + "/root/dev/shm" + kChromSharedStateName;
-  const std::string self = "/proc/self/root/dev/shm" + std::string(kChromSharedStateName);
-  EXPECT_TRUE(std::filesystem::exists(self));
-  EXPECT_FALSE(std::filesystem::exists(outside)) << outside;
-  char mine[64] = {}, parent[64] = {};
-  ASSERT_GT(readlink("/proc/self/ns/mnt", mine, sizeof mine - 1), 0);
-  if (readlink(("/proc/" + std::to_string(getppid()) + "/ns/mnt").c_str(), parent, sizeof parent - 1) > 0)
-    EXPECT_STRNE(mine, parent);
+  std::error_code ec;
+  const bool seenOutside = std::filesystem::exists(outside, ec);
+  if (!ec) {
+    EXPECT_FALSE(seenOutside) << outside;
+  }
 }
