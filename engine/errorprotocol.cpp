@@ -10,7 +10,6 @@
 #include "engine/pathnames.h"
 #include "engine/protocol.h"
 #include "engine/shellglobals.h"
-#include "engine/shellport.h"
 
 namespace vestra {
 
@@ -148,9 +147,7 @@ std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
   std::vector<bool> written(static_cast<std::size_t>(report.iCountFile), false);
   RtfDocument doc;
   FillErrorRTF(doc, report);
-  const std::string rtf = doc.ToRtf(kChromMaxProtocol);
-  ProtocolStream.Clear();
-  ProtocolStream.Write(rtf.data(), rtf.size());
+  const std::string rtf = PublishProtocol(doc);
   for (int i = 0; i < report.iCountFile; ++i) {
     const auto result = StoreChromProtocol(in.files[i], rtf, [](INFORM_CHROM& h) {
       h.bResultNegative = 0;

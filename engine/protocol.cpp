@@ -80,19 +80,17 @@ void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date
               FormatShortDate(date_time) + "\t" + FormatLongTime(date_time));
 }
 
-void SetChromProtocol(const RtfDocument& doc) {
+std::string PublishProtocol(const RtfDocument& doc) {
   const std::string rtf = doc.ToRtf(kChromMaxProtocol);
   ProtocolStream.Clear();
   ProtocolStream.Write(rtf.data(), rtf.size());
-  ChromFile.SetProtocol(rtf);
+  return rtf;
 }
 
 bool WriteRunProtocols(const RtfDocument& doc, int count,
                        const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
                        int32_t writeFailedBit) {
-  const std::string rtf = doc.ToRtf(kChromMaxProtocol);
-  ProtocolStream.Clear();
-  ProtocolStream.Write(rtf.data(), rtf.size());
+  const std::string rtf = PublishProtocol(doc);
   for (int k = 0; k < std::min(count, kRunFiles); ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
     if (RunChromNames[i].empty()) continue;

@@ -50,10 +50,9 @@ void AddFileTableHeading(RtfDocument& doc, int third_stop);
 // Adds the table row of one chromatogram: number, file name, date, time.
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time);
 
-// Puts the document's RTF, cut to kChromMaxProtocol bytes at a paragraph,
-// into ProtocolStream and into the protocol section of the open chromatogram
-// (ChromFile), which then still has to be written.
-void SetChromProtocol(const RtfDocument& doc);
+// The document's RTF, cut to kChromMaxProtocol bytes at a paragraph, put
+// into ProtocolStream and returned for the chromatograms.
+std::string PublishProtocol(const RtfDocument& doc);
 
 // The protocol write-back of an operation of the automatic run and of the
 // main window alike: the document's RTF (cut as above) goes into
