@@ -216,6 +216,39 @@ TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
   EXPECT_EQ(text, "CorvanixVestra: Ошибка чтения файла хроматограммы none.chr\n");
 }
 
+// A file system that refuses locks does not stop the run: the real program,
+// with every flock failing, still computes the pair and writes both files.
+TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  std::vector<std::string> args{program, "/R", "/F=" + Path("a2.chr")};
+  std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + std::string(VESTRA_BINARY_DIR) +
+                                                            "/bin/libvestra_noflock.so"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("VESTRA_HOME=", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  for (auto& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitDone);
+  for (const char* name : {"a1.chr", "a2.chr"}) {
+    ASSERT_TRUE(ReadChromFile(Path(name))) << name;
+    EXPECT_EQ(ChromFile.Header().bCalculated, 1) << name;
+    FreeChromFile();
+  }
+  EXPECT_TRUE(Journalled("Расчет после анализа. Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. "
+                         "Результат проверки приемлемости - положительный."));
+}
+
 // A relative "/F=" path: the search and the protocol use the absolute
 // folder, the block keeps the name as the data system gave it.
 TEST_F(AutoRunOutcome, RelativePathGivesTheFolderAndKeepsTheGivenName) {
