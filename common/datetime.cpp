@@ -1,5 +1,6 @@
 #include "common/datetime.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -77,8 +78,10 @@ double EncodeDateTimeOrZero(const DateTimeParts& p) {
   return EncodeDateTime(p, v) ? v : 0.0;
 }
 
+bool IsStoredDateTime(double dt) { return std::isfinite(dt) && std::fabs(dt) <= kMaxDayCount; }
+
 DateTimeParts DecodeDateTime(double dt) {
-  if (!std::isfinite(dt) || std::fabs(dt) > 3.0e6) dt = 0;
+  if (!IsStoredDateTime(dt)) dt = 0;
   double whole = std::trunc(dt);
   long long ms = std::llround(std::fabs(dt - whole) * kMsPerDay);
   long long days = static_cast<long long>(whole);
@@ -98,14 +101,22 @@ DateTimeParts DecodeDateTime(double dt) {
 
 double RoundToMillisecond(double dt) { return std::round(dt * kMsPerDay) / kMsPerDay; }
 
-long long WholeMinutesBetween(double from, double to) {
-  long long a = std::llround(from * kMsPerDay), b = std::llround(to * kMsPerDay);
-  return (b - a) / 60000;
+namespace {
+
+// Milliseconds of a day count, its magnitude held within the range of dates
+// (NaN counts as 0): at most about 2.6e14, far inside a long long.
+long long Milliseconds(double dt) {
+  if (std::isnan(dt)) dt = 0;
+  dt = std::clamp(dt, -kMaxDayCount - 1, kMaxDayCount + 1);
+  return std::llround(dt * kMsPerDay);
 }
 
+}  // namespace
+
+long long WholeMinutesBetween(double from, double to) { return (Milliseconds(to) - Milliseconds(from)) / 60000; }
+
 long long WholeDaysBetween(double from, double to) {
-  long long a = std::llround(from * kMsPerDay), b = std::llround(to * kMsPerDay);
-  return (b - a) / static_cast<long long>(kMsPerDay);
+  return (Milliseconds(to) - Milliseconds(from)) / static_cast<long long>(kMsPerDay);
 }
 
 std::string FormatShortDate(double dt) {

@@ -20,9 +20,19 @@ double EncodeDateTimeOrZero(const DateTimeParts& p);
 // Calendar date and time of a day count, rounded to the millisecond.
 DateTimeParts DecodeDateTime(double dt);
 
+// The largest magnitude of a day count that names a date: 31.12.9999.
+inline constexpr double kMaxDayCount = 2958465.0;
+// True when `dt` is finite and within kMaxDayCount days of the epoch. A
+// stored date-time that fails this is no date: it is never converted to
+// integers, and whoever reads it treats its record as unreadable.
+bool IsStoredDateTime(double dt);
+
 // A day count rounded to the nearest millisecond: time differences in whole
 // minutes or days are computed from these, so 120 minutes never counts as 119.
 double RoundToMillisecond(double dt);
+// Whole minutes and whole days from `from` to `to`, truncated towards zero.
+// A value that is no stored date-time (IsStoredDateTime) counts as the
+// nearest end of the range, so the arithmetic never overflows.
 long long WholeMinutesBetween(double from, double to);
 long long WholeDaysBetween(double from, double to);
 

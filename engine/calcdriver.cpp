@@ -361,25 +361,16 @@ int32_t Verdict(const CalcRun& run) {
 bool WriteProtocols(const CalcRun& run) {
   RtfDocument doc;
   FillRTF0(doc, run.result);
-  for (int p = 0; p < std::min(run.analyses, kRunFiles); ++p) {
-    const std::size_t k = static_cast<std::size_t>(p);
-    if (RunChromNames[k].empty() || !ReadChromFile(RunChromNames[k])) continue;
-    SetChromProtocol(doc);
-    INFORM_CHROM& chrom = ChromFile.Header();
-    chrom.bCalculated = 1;
-    chrom.bResultNegative = run.verdict == kCalcNegative ? 1 : 0;
-    if ((AutomaticRunCalc || run.noParallel) && p < 2)
-      SetFieldText(chrom.szParallel1, Utf8ToCp1251(RunResultNames[p == 0 ? 1 : 0]));
-    RunChromWritten[k] = 1;
-    if (!WriteChromFile(true)) {
-      FreeChromFile();
-      LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[k]));
-      CalcErrorBits |= kCalcBitWriteFailed;
-      return false;
-    }
-    FreeChromFile();
-  }
-  return true;
+  const bool names = AutomaticRunCalc || run.noParallel;
+  return WriteRunProtocols(
+      doc, run.analyses,
+      [&](int p, INFORM_CHROM& chrom) {
+        chrom.bCalculated = 1;
+        chrom.bResultNegative = run.verdict == kCalcNegative ? 1 : 0;
+        if (names && p < 2) SetFieldText(chrom.szParallel1, Utf8ToCp1251(RunResultNames[p == 0 ? 1 : 0]));
+        return true;
+      },
+      CalcErrorBits, kCalcBitWriteFailed);
 }
 
 // Steps 5 to 16 once the calculation has run.

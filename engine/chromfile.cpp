@@ -1,6 +1,7 @@
 #include "engine/chromfile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +50,27 @@ bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
 bool WriteAt(int fd, const void* buf, uint64_t n, uint64_t off) {
   return TransferAt(fd, static_cast<const uint8_t*>(buf), n, off, pwrite);
 }
+
+// An flock held for one read or one write-back. A file system that refuses
+// locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the work goes on.
+class FileLock {
+ public:
+  FileLock(int fd, int operation) : fd_(fd) {
+    int r;
+    while ((r = flock(fd_, operation)) != 0 && errno == EINTR) {
+    }
+    locked_ = r == 0;
+  }
+  ~FileLock() {
+    if (locked_) flock(fd_, LOCK_UN);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_;
+  bool locked_ = false;
+};
 
 bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
   buf.assign(static_cast<std::size_t>(size), 0);
@@ -207,6 +229,20 @@ bool TChromFile::Read(const std::string& path) {
   Free();
   fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd_ < 0) return false;
+  bool ok;
+  {
+    FileLock lock(fd_, LOCK_SH);
+    ok = Load();
+  }
+  if (!ok) {
+    Free();
+    return false;
+  }
+  path_ = path;
+  return true;
+}
+
+bool TChromFile::Load() {
   struct stat st {};
   bool ok = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   header_ = std::make_unique<INFORM_CHROM>();
@@ -221,12 +257,8 @@ bool TChromFile::Read(const std::string& path) {
          ReadAt(fd_, header_.get(), std::min<uint64_t>(hs, sizeof(INFORM_CHROM)), 0) &&
          LoadSections(static_cast<uint64_t>(st.st_size));
   }
-  if (!ok) {
-    Free();
-    return false;
-  }
-  path_ = path;
-  return true;
+  if (ok) asRead_ = std::make_unique<INFORM_CHROM>(*header_);
+  return ok;
 }
 
 bool TChromFile::LoadSections(uint64_t fileSize) {
@@ -294,10 +326,71 @@ std::vector<uint8_t> TChromFile::BuildTail() const {
   return tail;
 }
 
+namespace {
+
+template <typename T>
+bool Differs(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) != 0;
+}
+
+}  // namespace
+
+void TChromFile::TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const {
+  const INFORM_CHROM& mine = *header_;
+  const INFORM_CHROM& before = *asRead_;
+  INFORM_CHROM& now = *fresh.header_;
+  if (withProtocol) {
+    fresh.SetProtocol(std::string_view(reinterpret_cast<const char*>(protocol_.data()), protocol_.size()));
+    now.bResultNegative = mine.bResultNegative;
+    now.bCalculated = mine.bCalculated;
+  }
+  if (Differs(mine.szParallel1, before.szParallel1)) std::memcpy(now.szParallel1, mine.szParallel1, sizeof now.szParallel1);
+  if (Differs(mine.szParallel2, before.szParallel2)) std::memcpy(now.szParallel2, mine.szParallel2, sizeof now.szParallel2);
+  for (int d = 0; d < kChromExtraCount; ++d) {
+    const double value = mine.dExtraConc[d];
+    const double old = before.dExtraConc[d];
+    if (Differs(value, old)) now.dExtraConc[d] = value;
+  }
+}
+
 bool TChromFile::Write(bool onlyWithProtocol) {
   if (!header_) return true;
+  if (onlyWithProtocol && header_->iProtocolSize == 0) return true;
+  if (header_->iProtocolSize < 0 || static_cast<uint64_t>(header_->iProtocolSize) != protocol_.size()) return false;
+  const Update result = UpdateOpenFile(fd_, path_, [&](TChromFile& fresh) {
+    TakeOwnedChanges(fresh, onlyWithProtocol);
+    return true;
+  });
+  if (result != Update::Written) return false;
+  // The image now holds what was written as its new reading.
+  *asRead_ = *header_;
+  return true;
+}
+
+TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Update::Unreadable;
+  const Update result = UpdateOpenFile(fd, path, change);
+  close(fd);
+  return result;
+}
+
+TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
+                                              const std::function<bool(TChromFile&)>& change) {
+  FileLock lock(fd, LOCK_EX);
+  TChromFile fresh;
+  fresh.fd_ = fd;
+  Update result = Update::Unreadable;
+  if (fresh.Load()) {
+    fresh.path_ = path;
+    result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
+  }
+  fresh.fd_ = -1;  // the caller's descriptor
+  return result;
+}
+
+bool TChromFile::WriteImage() {
   INFORM_CHROM& h = *header_;
-  if (onlyWithProtocol && h.iProtocolSize == 0) return true;
   // The header written must describe the file: its sizes must still be those
   // read, with the protocol size of the protocol buffer.
   ChromSections now;
@@ -323,6 +416,7 @@ void TChromFile::Free() {
   fd_ = -1;
   path_.clear();
   header_.reset();
+  asRead_.reset();
   sections_ = ChromSections{};
   for (auto* part : {&result_, &protocol_, &detectors_, &comps_, &groups_, &extra_, &last_}) {
     part->clear();
@@ -337,5 +431,14 @@ bool SeekChromResult(uint8_t mode, int32_t block, int32_t point) {
 }
 bool WriteChromFile(bool onlyWithProtocol) { return ChromFile.Write(onlyWithProtocol); }
 void FreeChromFile() { ChromFile.Free(); }
+
+TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
+                                      const std::function<bool(INFORM_CHROM&)>& fields) {
+  return TChromFile::UpdateFile(path, [&](TChromFile& file) {
+    if (!fields(file.Header())) return false;
+    file.SetProtocol(rtf);
+    return true;
+  });
+}
 
 }  // namespace vestra

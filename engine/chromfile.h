@@ -7,10 +7,21 @@
 // Every size, count and offset taken from the file is checked, in 64-bit
 // arithmetic, before it is used: a file whose sections do not fit is refused,
 // and no accessor reads outside the loaded buffers.
+//
+// Other programs (the data system, other automatic runs) may read and write
+// the same file at the same time. Every read loads the file under a shared
+// lock and every write-back happens under an exclusive lock (flock, which
+// belongs to the open file and survives the closing of other descriptors),
+// built from the file as it is under that lock: only the fields that a
+// write-back owns change (protocol, result flags, parallel names, extra
+// component values). Locks are held one file at a time and only for the one
+// read or write, so two programs can never wait for each other. A file
+// system that offers no locks does not stop a read or a write.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,16 +103,35 @@ class TChromFile {
 
   bool Read(const std::string& path);
   bool Seek(uint8_t mode, int32_t block, int32_t point);
+  // Writes this image's changes back: under the exclusive lock the file is
+  // read again, and the fields this image changed since its read (parallel
+  // names, extra component values; with `onlyWithProtocol` the protocol and
+  // both result flags as well) are put into what the file holds now.
   bool Write(bool onlyWithProtocol);
   void Free();
 
+  // The one locked write-back: opens the chromatogram at `path`, takes the
+  // exclusive lock, loads the file as it is, lets `change` set what the
+  // write-back owns and writes the result back. `change` returns false to
+  // leave the file as it is.
+  enum class Update { Written, Unchanged, Unreadable, Failed };
+  static Update UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change);
+
  private:
+  // Loads the open descriptor's file (the caller holds a lock on it).
+  bool Load();
   bool LoadSections(uint64_t fileSize);
   std::vector<uint8_t> BuildTail() const;
+  // Writes the header and the sections from the protocol on into the file
+  // the image was loaded from (the caller holds the exclusive lock).
+  bool WriteImage();
+  static Update UpdateOpenFile(int fd, const std::string& path, const std::function<bool(TChromFile&)>& change);
+  void TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const;
 
   int fd_ = -1;
   std::string path_;
   std::unique_ptr<INFORM_CHROM> header_;
+  std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
   ChromSections sections_;     // as read: where the trailing sections start
   std::vector<uint8_t> result_, protocol_, detectors_, comps_, groups_, extra_, last_;
   // SeekChromResult's positions in result_; npos = none.
@@ -123,5 +153,12 @@ bool SeekChromResult(uint8_t mode, int32_t block, int32_t point = 0);
 // is set and there is no protocol; false on any failed or short write.
 bool WriteChromFile(bool onlyWithProtocol);
 void FreeChromFile();
+
+// Stores the protocol `rtf` into the chromatogram at `path` under its
+// exclusive lock, after `fields` has set the header fields of the file as it
+// is then (false from `fields`: the file is left alone). Touches nothing of
+// the open image ChromFile.
+TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
+                                      const std::function<bool(INFORM_CHROM&)>& fields);
 
 }  // namespace vestra

@@ -308,11 +308,8 @@ void SetParallelNames(INFORM_CHROM& chrom, int i) {
   SetFieldText(chrom.szParallel2, Utf8ToCp1251(RunResultNames[static_cast<std::size_t>(kOthers[i][1])]));
 }
 
-// A parallel name as compared: from ".chr3" on it reads ".chr"; without folder.
-std::string ComparedName(const std::string& parallel) {
-  const std::size_t at = parallel.find(".chr3");
-  return FileNameOfPath(at == std::string::npos ? parallel : parallel.substr(0, at) + ".chr");
-}
+// A parallel name as compared: without folder, from ".chr3" on it reads ".chr".
+std::string ComparedName(const std::string& parallel) { return FileNameOfPath(ChrNameOfParallel(parallel)); }
 
 // True when one of the chromatogram's parallel names is the first
 // chromatogram of the run, i.e. it belongs to this calibration set.
@@ -328,28 +325,16 @@ bool WriteGradProtocols(const GradResult& r, int32_t verdict, bool noParallel) {
   RtfDocument doc;
   const std::size_t shown = std::min(r.lines.size(), static_cast<std::size_t>(kReportMaxLines));
   FillRTFGrad(doc, r.header, std::span<const INFORM_REPORT_GRAD_ONECOMP>(r.lines).first(shown));
-  for (int i = 0; i < kRunFiles; ++i) {
-    const std::size_t k = static_cast<std::size_t>(i);
-    if (RunChromNames[k].empty() || !ReadChromFile(RunChromNames[k])) continue;
-    SetChromProtocol(doc);
-    INFORM_CHROM& chrom = ChromFile.Header();
-    chrom.bCalculated = 1;
-    chrom.bResultNegative = verdict == kControlDone ? 1 : 0;
-    if (AutomaticRunCalc || noParallel) SetParallelNames(chrom, i);
-    if (!AutomaticRunCalc && i > 0 && !NamesFirstChrom(chrom)) {
-      FreeChromFile();  // another calibration set's chromatogram
-      continue;
-    }
-    RunChromWritten[k] = 1;
-    if (!WriteChromFile(true)) {
-      FreeChromFile();
-      LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[k]));
-      GradErrorBits |= kGradBitWriteFailed;
-      return false;
-    }
-    FreeChromFile();
-  }
-  return true;
+  return WriteRunProtocols(
+      doc, kRunFiles,
+      [&](int i, INFORM_CHROM& chrom) {
+        chrom.bCalculated = 1;
+        chrom.bResultNegative = verdict == kControlDone ? 1 : 0;
+        if (AutomaticRunCalc || noParallel) SetParallelNames(chrom, i);
+        // Another calibration set's chromatogram is left alone.
+        return AutomaticRunCalc || i == 0 || NamesFirstChrom(chrom);
+      },
+      GradErrorBits, kGradBitWriteFailed);
 }
 
 void ShowGradLines(const GradResult& r) {

@@ -7,6 +7,7 @@
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "engine/pathnames.h"
 #include "engine/protocol.h"
 #include "engine/shellglobals.h"
 
@@ -15,17 +16,6 @@ namespace vestra {
 namespace {
 
 constexpr std::size_t kMaxErrorText = sizeof(INFORM_REPORT_ERROR::szError) - 1;
-
-// A stored path whose extension (dot included) is longer than four characters
-// loses its last character: ".chr3" is listed as ".chr".
-std::string ListedPath(std::string path) {
-  const std::size_t dot = path.find_last_of('.');
-  const std::size_t sep = path.find_last_of("\\/:");
-  if (dot != std::string::npos && (sep == std::string::npos || dot > sep) && path.size() - dot > 4) {
-    path.pop_back();
-  }
-  return path;
-}
 
 bool IsBreakChar(char c) { return c == '\t' || c == ' ' || c == '-' || c == '.'; }
 
@@ -144,7 +134,7 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
   SetFieldText(out.szTitle, "CorvanixVestra " + in.version);
   SetFieldText(out.szError, std::string_view(in.error_text).substr(0, kMaxErrorText));
   for (int i = 0; i < count; ++i) {
-    SetFieldText(out.szNameFileChrom[i], ListedPath(Utf8ToCp1251(in.files[i])));
+    SetFieldText(out.szNameFileChrom[i], ChrResultName(Utf8ToCp1251(in.files[i])));
     out.dtDateTimeChrom[i] = in.analysis_times[i];
   }
   SetFieldText(out.szOperation, ErrorOperationTitle(in.method, kind));
@@ -156,13 +146,14 @@ std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
   if (!BuildErrorReport(in, kind, report)) return {};
   std::vector<bool> written(static_cast<std::size_t>(report.iCountFile), false);
   RtfDocument doc;
+  FillErrorRTF(doc, report);
+  const std::string rtf = PublishProtocol(doc);
   for (int i = 0; i < report.iCountFile; ++i) {
-    if (!ReadChromFile(in.files[i])) continue;
-    ChromFile.Header().bResultNegative = 0;
-    FillErrorRTF(doc, report);
-    SetChromProtocol(doc);
-    written[i] = WriteChromFile(true);
-    FreeChromFile();
+    const auto result = StoreChromProtocol(in.files[i], rtf, [](INFORM_CHROM& h) {
+      h.bResultNegative = 0;
+      return true;
+    });
+    written[i] = result == TChromFile::Update::Written;
   }
   return written;
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -452,7 +453,7 @@ void FillExtras(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, TYPE_DATA
   }
   r.ExtraCount = k;
   if (replaced && !WriteChromFile(false)) {
-    WaterFailure() = W("Ошибка записи содержания воды в хроматограмму ") + ChromMessageName(kind, i);
+    WaterFailure() = W("Ошибка записи влагосодержания в хроматограмму ") + ChromMessageName(kind, i);
   }
 }
 
@@ -540,6 +541,58 @@ bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int
   return true;
 }
 
+// Position in `r` of the component that record 0's `name` names: the same
+// name without regard to case, else a name of the same reference entry
+// (a synonym); -1 when none.
+int MatchingPosition(const TYPE_DATA_ALL_DLL* record, const TYPE_DATA_CHROM_DLL& r, std::string_view name) {
+  const int32_t stored = r.CompCount;
+  const int count = std::clamp<int32_t>(stored, 0, kMaxComponents);
+  for (int k = 0; k < count; ++k)
+    if (Cp1251EqualNoCase(FieldText(r.CompName[k]), name)) return k;
+  const int entry = FirstMatchingEntry(record, name);
+  if (entry < 0) return -1;
+  for (int k = 0; k < count; ++k)
+    if (FirstMatchingEntry(record, FieldText(r.CompName[k])) == entry) return k;
+  return -1;
+}
+
+// Puts the components of record `i` in the order of record 0, so that every
+// later step (checks, averaging) takes position p of each record as the same
+// component. A record whose components do not all pair with record 0's is
+// left as it is: the input checks report it.
+void OrderLikeFirstRecord(TYPE_DATA_ALL_DLL* record, int i) {
+  const TYPE_DATA_CHROM_DLL* first = InputRecord(record, 0);
+  TYPE_DATA_CHROM_DLL* r = InputRecord(record, i);
+  const int32_t count = first->CompCount;
+  if (count <= 0 || count > kMaxComponents || r->CompCount != count) return;
+  std::array<int, kMaxComponents> from{};
+  std::array<bool, kMaxComponents> taken{};
+  for (int p = 0; p < count; ++p) {
+    const int k = MatchingPosition(record, *r, FieldText(first->CompName[p]));
+    if (k < 0 || taken[static_cast<std::size_t>(k)]) return;
+    taken[static_cast<std::size_t>(k)] = true;
+    from[static_cast<std::size_t>(p)] = k;
+  }
+  auto old = std::make_unique<TYPE_DATA_CHROM_DLL>();
+  std::memcpy(old.get(), r, sizeof *r);
+  for (int p = 0; p < count; ++p) {
+    const int k = from[static_cast<std::size_t>(p)];
+    std::memcpy(r->CompName[p], old->CompName[k], sizeof r->CompName[p]);
+    r->Conc[p] = old->Conc[k];
+    r->ConcNorm[p] = old->ConcNorm[k];
+    r->GradCount[p] = old->GradCount[k];
+    for (int g = 0; g < kMaxGradPoints; ++g) {
+      r->GradPointMeas[g][p] = old->GradPointMeas[g][k];
+      r->GradPointCert[g][p] = old->GradPointCert[g][k];
+    }
+    r->PeakResponse[p] = old->PeakResponse[k];
+    r->GradFactor[p] = old->GradFactor[k];
+    r->GradCoef[p] = old->GradCoef[k];
+    r->GradConc[p] = old->GradConc[k];
+    if (old->MethaneIndex == k) r->MethaneIndex = p;
+  }
+}
+
 }  // namespace
 
 const std::string& WaterWriteBackFailure() { return WaterFailure(); }
@@ -590,6 +643,7 @@ bool PrepareDataAllDll(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   for (int i = 0; i < n; ++i) {
     if (!BuildInputRecord(record, kind, i, waterEntry, texts)) return Fail();
   }
+  for (int i = 1; i < InputRecordCount(record); ++i) OrderLikeFirstRecord(record, i);
   SetFieldText(record->Sample, texts.sample);
   SetFieldText(record->Place, texts.place);
   SetFieldText(record->Condition3, texts.condition3);

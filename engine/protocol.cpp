@@ -5,6 +5,7 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "engine/chromfile.h"
 #include "engine/chromrecords.h"
 #include "engine/globals.h"
 #include "engine/shellport.h"
@@ -34,16 +35,6 @@ void SetFontBold(RtfDocument& doc, bool whole_line) {
     end = colon + 1;
   }
   doc.FormatLastLine(0, end, {kStyleBold, RtfColor::Black});
-}
-
-std::string FolderOfPath(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string_view::npos ? std::string() : std::string(path.substr(0, sep + 1));
-}
-
-std::string FileNameOfPath(std::string_view path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return std::string(sep == std::string_view::npos ? path : path.substr(sep + 1));
 }
 
 std::string MethodLine(uint8_t method) {
@@ -89,11 +80,30 @@ void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date
               FormatShortDate(date_time) + "\t" + FormatLongTime(date_time));
 }
 
-void SetChromProtocol(const RtfDocument& doc) {
+std::string PublishProtocol(const RtfDocument& doc) {
   const std::string rtf = doc.ToRtf(kChromMaxProtocol);
   ProtocolStream.Clear();
   ProtocolStream.Write(rtf.data(), rtf.size());
-  ChromFile.SetProtocol(rtf);
+  return rtf;
+}
+
+bool WriteRunProtocols(const RtfDocument& doc, int count,
+                       const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
+                       int32_t writeFailedBit) {
+  const std::string rtf = PublishProtocol(doc);
+  for (int k = 0; k < std::min(count, kRunFiles); ++k) {
+    const std::size_t i = static_cast<std::size_t>(k);
+    if (RunChromNames[i].empty()) continue;
+    const auto result = StoreChromProtocol(RunChromNames[i], rtf, [&](INFORM_CHROM& h) { return fields(k, h); });
+    if (result == TChromFile::Update::Unreadable || result == TChromFile::Update::Unchanged) continue;
+    RunChromWritten[i] = 1;
+    if (result == TChromFile::Update::Failed) {
+      LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i]));
+      errorBits |= writeFailedBit;
+      return false;
+    }
+  }
+  return true;
 }
 
 int ShownLines(int32_t count, std::size_t available) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "common/calcreport.h"
 #include "common/controlreport.h"
 #include "common/reportlimits.h"
+#include "engine/chromrecords.h"
+#include "engine/pathnames.h"
 #include "engine/rtfdoc.h"
 
 namespace vestra {
@@ -29,11 +32,6 @@ void SetColorRed(RtfDocument& doc, int column);
 // and including its first ':' (a line without ':' or shorter than two
 // characters stays as it is).
 void SetFontBold(RtfDocument& doc, bool whole_line);
-
-// Folder of a stored path, up to and including its last '\', '/' or ':'.
-std::string FolderOfPath(std::string_view path);
-// The file name of a stored path, without its folder.
-std::string FileNameOfPath(std::string_view path);
 
 // "по ..." line of a method (Windows-1251); empty for a code above 9.
 std::string MethodLine(uint8_t method);
@@ -52,10 +50,23 @@ void AddFileTableHeading(RtfDocument& doc, int third_stop);
 // Adds the table row of one chromatogram: number, file name, date, time.
 void AddFileRow(RtfDocument& doc, int number, std::string_view path, double date_time);
 
-// Puts the document's RTF, cut to kChromMaxProtocol bytes at a paragraph,
-// into ProtocolStream and into the protocol section of the open chromatogram
-// (ChromFile), which then still has to be written.
-void SetChromProtocol(const RtfDocument& doc);
+// The document's RTF, cut to kChromMaxProtocol bytes at a paragraph, put
+// into ProtocolStream and returned for the chromatograms.
+std::string PublishProtocol(const RtfDocument& doc);
+
+// The protocol write-back of an operation of the automatic run and of the
+// main window alike: the document's RTF (cut as above) goes into
+// ProtocolStream and into each of the first `count` chromatograms of
+// RunChromNames, one file at a time, each under its exclusive lock and built
+// from the file as it is then; `fields` sets the header fields of file k
+// (result flags, parallel names) or returns false to leave that file alone.
+// A file that cannot be read is passed over. RunChromWritten[k] is set for
+// every file written or failed. On a failed write: LastErrorText "Ошибка
+// записи расчета в хроматограмму " + its result name, `writeFailedBit` into
+// `errorBits`, and false (the files after it are not written).
+bool WriteRunProtocols(const RtfDocument& doc, int count,
+                       const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
+                       int32_t writeFailedBit);
 
 // Number of lines a protocol shows: iCountComp, bounded by the lines at hand
 // and by kReportMaxLines.

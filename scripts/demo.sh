@@ -2,21 +2,27 @@
 # The demo on bundled data. With a display it opens the main window on a demo
 # program folder (scripts/make-window-demo.sh): four analyses and three
 # calibration chromatograms of instrument 1, settings for М-МВИ-268-13.
-# Without a display it says so and plays the headless demo: it makes the demo
-# chromatograms (demo/*.txt) with chromsim and shows them; then chromsim plays
+# Without a display it says so and plays the headless demo: chromsim plays
 # the chromatography data system through a sequence of analyses
-# (demo/sequence/sequence.txt), each calculated automatically by the main
-# program, and shows the block, the journal and the protocol of the last
-# analysis.
+# (demo/sequence/sequence.txt); after each one the main program runs its
+# automatic calculation, and the demo tells the story as a laboratory
+# engineer reads it: the sequence, each run's outcome and verdict, the
+# journal and the protocol of the last analysis.
+# The raw fields of a chromatogram or of the block: chromsim dump FILE,
+# chromsim block-dump (see tools/README.md).
+#
+# The data system's block has one name for the whole machine, so the demo
+# runs in a mount namespace with a /dev/shm of its own and never touches the
+# block of a data system running on this machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 out="$build/demo"
-mkdir -p "$out"
 if [ ! -x "$build/bin/chromsim" ] || [ ! -x "$build/bin/CorvanixVestra" ]; then
   echo "chromsim or CorvanixVestra is not built yet" >&2
   exit 1
 fi
+mkdir -p "$out"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   scripts/make-window-demo.sh "$build" "$out/window"
   echo "Главное окно на папке программы $out/window: выберите два анализа и нажмите F9."
@@ -24,15 +30,23 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 fi
 echo "Дисплея нет (DISPLAY и WAYLAND_DISPLAY не заданы): главное окно не открыть,"
 echo "показываю автоматический расчет после анализов."
-for desc in demo/*.txt; do
-  name="$(basename "$desc" .txt)"
-  "$build/bin/chromsim" make "$desc" "$out/$name.chr"
-  echo "=== $out/$name.chr (from $desc)"
-  "$build/bin/chromsim" dump "$out/$name.chr"
-  echo
-done
 # A fresh program folder and instrument folder for the sequence.
 rm -rf "$out/home" "$out/Хроматограф 1"
 sed "s|^program=build/|program=$build/|; s|^home=build/|home=$build/|; s|^folder=build/|folder=$build/|" \
   demo/sequence/sequence.txt > "$out/sequence.txt"
-"$build/bin/chromsim" play "$out/sequence.txt"
+
+story=("$build/bin/chromsim" story "$out/sequence.txt")
+private_shm='mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$@"'
+if unshare --mount --propagation private true 2>/dev/null; then
+  exec unshare --mount --propagation private sh -c "$private_shm" sh "${story[@]}"
+elif unshare --map-root-user --mount --propagation private true 2>/dev/null; then
+  exec unshare --map-root-user --mount --propagation private sh -c "$private_shm" sh "${story[@]}"
+elif command -v bwrap >/dev/null && bwrap --dev-bind / / --tmpfs /dev/shm true 2>/dev/null; then
+  exec bwrap --dev-bind / / --tmpfs /dev/shm "${story[@]}"
+elif [ -e /dev/shm/5B2E8C41-7A3D-4E96-B0F5-1C8D27A9E063 ]; then
+  echo "Демонстрация не запущена: на этой машине есть блок состояния хроматографической системы," >&2
+  echo "а отдельное пространство /dev/shm недоступно (нужны unshare или bwrap)." >&2
+  exit 1
+else
+  exec "${story[@]}"
+fi

@@ -58,11 +58,25 @@ case "$mode" in
     # Every #include against the layer table of the design notes.
     bash scripts/check-layers.sh
     LC_ALL=C ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
-    # The core again under AddressSanitizer and UndefinedBehaviorSanitizer,
-    # and under the Russian locale.
-    build build-asan -DVESTRA_SANITIZE=ON -DVESTRA_ONLY_CORE=ON -DCMAKE_BUILD_TYPE=Debug
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LC_ALL=ru_RU.UTF-8 \
-      ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+    # Everything that needs no Qt again under AddressSanitizer and
+    # UndefinedBehaviorSanitizer, and under the Russian locale: the libraries,
+    # the engine, the main program and its automatic run, chromsim and the
+    # end-to-end tests that run them (no benchmarks). A sanitized process
+    # takes a second to start, so each suite runs as one process rather than
+    # one per test. The end-to-end tests preload faketime after the
+    # sanitizer's runtime, so the order of preloaded libraries is not checked.
+    build build-asan -DVESTRA_SANITIZE=ON -DVESTRA_QT=OFF -DCMAKE_BUILD_TYPE=Debug
+    export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
+    mkdir -p build-asan/suite-logs
+    failed=0
+    for suite in build-asan/bin/tests_*; do
+      name="$(basename "$suite")"
+      ( LC_ALL=ru_RU.UTF-8 timeout 1200 "$suite" > "build-asan/suite-logs/$name.log" 2>&1 \
+          && echo "sanitizer pass: $name passed" ) \
+        || { echo "sanitizer pass: $name FAILED"; cat "build-asan/suite-logs/$name.log"; exit 1; } &
+    done
+    for job in $(jobs -p); do wait "$job" || failed=1; done
+    exit "$failed"
     ;;
   *)
     echo "usage: $0 demo|test" >&2

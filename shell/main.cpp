@@ -13,15 +13,15 @@
 int main(int argc, char** argv) {
   try {
     vestra::ParseCommandLine(vestra::JoinArguments(argc, argv));
-    if (vestra::AutomaticRun != 0) {
-      vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());
-      return 0;
-    }
+    if (vestra::AutomaticRun != 0) return vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());
     return vestra::RunWindowLibrary(argc, argv);
   } catch (const std::exception& e) {
     // An automatic run shows no message box; the failure goes to the log of
     // whoever started the program.
     std::cerr << "CorvanixVestra: " << e.what() << '\n';
-    return 1;
+    return vestra::kExitException;
+  } catch (...) {
+    std::cerr << "CorvanixVestra: непредвиденная ошибка\n";
+    return vestra::kExitException;
   }
 }

@@ -2,12 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -20,6 +24,7 @@
 #include "engine/dataall.h"
 #include "engine/errorprotocol.h"
 #include "engine/globals.h"
+#include "engine/preparation.h"
 #include "engine/programtexts.h"
 #include "engine/protocol.h"
 #include "engine/shellglobals.h"
@@ -35,6 +40,20 @@ namespace vestra {
 bool FirstGradChrom = false;
 
 namespace {
+
+// What went wrong in the run, for its error output and exit status.
+struct RunFailures {
+  std::vector<std::string> texts;  // UTF-8, one line each
+  bool writeFailed = false;        // a journal line or a chromatogram write was lost
+  void Add(const std::string& cp1251) { texts.push_back(Cp1251ToUtf8(cp1251)); }
+};
+RunFailures* Failures = nullptr;
+
+void NoteWriteFailure(const std::string& cp1251) {
+  if (Failures == nullptr) return;
+  Failures->writeFailed = true;
+  Failures->Add(cp1251);
+}
 
 constexpr std::size_t kFirstHeaderBytes = 1000;
 constexpr uint8_t kSingleAnalysisModel = 13;
@@ -70,6 +89,10 @@ bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
   if (!IsRegularFile(path)) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // A shared lock, as every read of a chromatogram takes: a write-back in
+  // progress finishes first. A file system without locks reads without.
+  while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
+  }
   std::vector<char> first(kFirstHeaderBytes);
   bool ok = ReadFully(fd, first.data(), first.size());
   int32_t headerSize = 0;
@@ -91,13 +114,13 @@ bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
 
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
 
-// `text` with everything from the first `what` in its file-name part
-// replaced by `with` (unchanged when there is none).
-std::string ReplaceNameFrom(const std::string& text, std::string_view what, std::string_view with) {
-  const std::size_t nameStart = text.size() - FileNameOfPath(text).size();
-  std::size_t pos = text.find(what, nameStart);
-  if (pos == std::string::npos) return text;
-  return text.substr(0, pos) + std::string(with);
+// A file that may stand as a stored parallel: a regular file whose header,
+// when it can be read, holds a date-time (one that cannot be read is left to
+// the operation, which reports it).
+bool IsDatedChrom(const std::string& path) {
+  if (!IsRegularFile(path)) return false;
+  auto h = NewHeader();
+  return !ReadSearchHeader(path, *h) || IsStoredDateTime(h->dtAnalysis);
 }
 
 std::string RunFolder() { return FolderOfPath(RunChromNames[0]); }
@@ -117,14 +140,14 @@ bool TakeParallelChroms() {
   const std::string stored[2] = {Cp1251ToUtf8(FieldText(h->szParallel1)),
                                  Cp1251ToUtf8(FieldText(h->szParallel2))};
   for (int i = 0; i < 2; ++i) {
-    std::string a = ReplaceNameFrom(stored[i], ".chr3", ".chr");
+    std::string a = ChrNameOfParallel(stored[i]);
     if (a.empty()) continue;
-    std::string b = ReplaceNameFrom(a, ".chr", ".chr3");
+    std::string b = ReplaceInNameFrom(a, ".chr", ".chr3");
     if (FolderOfPath(a) != folder) {
       a = folder + FileNameOfPath(a);
       b = folder + FileNameOfPath(b);
     }
-    std::string found = IsRegularFile(a) ? a : IsRegularFile(b) ? b : std::string();
+    std::string found = IsDatedChrom(a) ? a : IsDatedChrom(b) ? b : std::string();
     if (found.empty()) {
       if (i == 0) return false;
       continue;
@@ -147,10 +170,11 @@ void CheckCandidateChrom(const std::string& path, bool calibration, std::vector<
   long long window = calibration ? (model13 ? 120 : 180) : (model13 ? 90 : 120);
   const double runTime = ChromAnalysisTimes[0];
   double last = 0;
-  if (AutomaticRunCalc != 0 && SharedLastAnalysis(CurrentChrom, last) &&
+  if (AutomaticRunCalc != 0 && SharedLastAnalysis(CurrentChrom, last) && IsStoredDateTime(last) &&
       std::llabs(WholeDaysBetween(runTime, last)) < 3)
     window = std::min(window, std::llabs(WholeMinutesBetween(runTime, last)));
   const double time = h->dtAnalysis;
+  if (!IsStoredDateTime(time)) return;  // no date: not a candidate
   if (RoundToMillisecond(time) > RoundToMillisecond(runTime)) return;
   if (WholeMinutesBetween(time, runTime) > window) return;
   list.push_back({path, time, h->bGrad, h->bFirstGrad});
@@ -237,9 +261,12 @@ const std::string& TooFewText() {
 void WriteErrorProtocol(int kind, const std::string& prefix) {
   std::vector<bool> written = WriteErrorReport(kind);
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
-    if (!written[i])
-      LogEvent(CurrentChrom, ek_AUTORESULT,
-               prefix + W("Ошибка записи протокола ошибки в хроматограмму ") + NameOf(RunResultNames[i]));
+    if (!written[i]) {
+      const std::string text = prefix + W("Ошибка записи протокола ошибки в хроматограмму ") +
+                               NameOf(RunResultNames[i]);
+      NoteWriteFailure(text);
+      LogEvent(CurrentChrom, ek_AUTORESULT, text);
+    }
 }
 
 void MarkWritten(int count) {
@@ -272,7 +299,8 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
   std::string text = prefix + W("Выполнен расчет по ") + title + W(", файлы: ") + NameOf(RunResultNames[0]);
   if (!single)
     for (int i = 1; i < needed; ++i) text += ", " + NameOf(RunResultNames[i]);
-  if (state == 1) CalcErrorBits |= 1;
+  // A negative verdict is a pair's: a single analysis has none to report.
+  if (state == 1 && !single) CalcErrorBits |= 1;
   if (state == 1 || state == 2) {
     if (!single) text += Verdict(state);
   } else {
@@ -282,6 +310,10 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
     WriteErrorProtocol(kErrorKindAnalysis, prefix);
   }
   LogEvent(CurrentChrom, ek_AUTORESULT, text);
+  if (!WaterWriteBackFailure().empty()) {
+    NoteWriteFailure(prefix + WaterWriteBackFailure());
+    LogEvent(CurrentChrom, ek_AUTORESULT, prefix + WaterWriteBackFailure());
+  }
   return state;
 }
 
@@ -313,6 +345,13 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
 
 void StartUp() {
   ExeFolder = ProgramFolder();
+  LostEventHandler = [](const std::string& text) {
+    NoteWriteFailure(W("Запись журнала не выполнена: ") + text);
+  };
+  std::error_code ec;
+  if (!std::filesystem::is_directory(ExeFolder, ec))
+    NoteWriteFailure(W("Нет папки программы ") + Utf8ToCp1251(ExeFolder) +
+                     W(": настройки по умолчанию, журнал не ведется"));
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);
@@ -339,6 +378,10 @@ int CheckRunChrom() {
     return -1;
   }
   const INFORM_CHROM& h = ChromFile.Header();
+  if (!IsStoredDateTime(h.dtAnalysis)) {  // no date: unreadable for the run
+    FreeChromFile();
+    return -1;
+  }
   const uint8_t model = h.bModel;
   SingleAnalysisMode = (CurrentMethod == 3 || CurrentMethod == 5) && model == kSingleAnalysisModel ? 1 : 0;
   FirstGradChrom = h.bFirstGrad != 0;
@@ -369,34 +412,80 @@ bool FindRelatedChroms(int count, bool calibration) {
   return have >= count;
 }
 
-void RunAfterAnalysis(const AutoRunDrivers& drivers) {
-  StartUp();
-  const int method = CurrentMethod;
-  const std::string prefix = RunPrefix();
-  int32_t state = 0;
+int AutoRunExitStatus(bool reachedBlock, int32_t state, bool writeFailed) {
+  if (reachedBlock) return kExitDone;
+  if (state == 3) return kExitUnreadable;
+  if (state == 4) return kExitFailed;
+  if (writeFailed) return kExitNotWritten;
+  return kExitDone;
+}
+
+namespace {
+
+// The run's chromatogram as the folder search and the protocols need it: an
+// absolute path (a relative "/F=" path is taken from the current folder).
+void MakeRunPathAbsolute() {
+  const std::string& given = RunChromNames[0];
+  if (given.empty() || given[0] == '/') return;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+  if (ec) return;
+  RunChromNames[0] = absolute.lexically_normal().string();
+  RunResultNames[0] = ChrResultName(RunChromNames[0]);
+}
+
+// The end of the run in the block: the run's own names as the data system
+// gave them (it compares them byte for byte). False without a block.
+bool ReportOutcome(RunKind kind, int32_t state, const std::string& given, const std::string& givenResult) {
+  RunOutcome outcome = RunOutcomeFromGlobals(kind, state);
+  outcome.chromNames[0] = Utf8ToCp1251(given);
+  outcome.resultNames[0] = Utf8ToCp1251(givenResult);
+  return WriteRunOutcome(outcome);
+}
+
+int32_t RunOperation(const AutoRunDrivers& drivers, const std::string& prefix, int method, RunKind& runKind,
+                     bool& report) {
   const int kind = CheckRunChrom();
   CalcErrorBits = GradErrorBits = 0;
-  RunKind runKind = RunKind::Analysis;
-  bool report = true;
   if (kind < 0) {
     LastErrorText = W("Ошибка чтения файла хроматограммы ") + NameOf(RunChromNames[0]);
     LogEvent(CurrentChrom, ek_READERROR, prefix + LastErrorText);
-    state = 3;
     RunChromWritten[0] = 1;
     runKind = RunKind::Unreadable;
-  } else if (kind == 0) {
-    state = RunAnalysis(drivers, prefix, method);
-  } else if (method == 0 || method == 1 || method == 6 || FirstGradChrom) {
-    MarkRunNotComputed(CurrentChrom);
-    report = false;
-  } else {
-    runKind = RunKind::Calibration;
-    state = RunCalibration(drivers, prefix, method);
+    return 3;
   }
-  if (report) WriteRunOutcome(RunOutcomeFromGlobals(runKind, state));
+  if (kind == 0) return RunAnalysis(drivers, prefix, method);
+  if (method == 0 || method == 1 || method == 6 || FirstGradChrom) {
+    report = false;
+    return 5;
+  }
+  runKind = RunKind::Calibration;
+  return RunCalibration(drivers, prefix, method);
+}
+
+}  // namespace
+
+int RunAfterAnalysis(const AutoRunDrivers& drivers) {
+  RunFailures failures;
+  Failures = &failures;
+  const std::string given = RunChromNames[0];
+  const std::string givenResult = RunResultNames[0];
+  MakeRunPathAbsolute();
+  StartUp();
+  const int method = CurrentMethod;
+  const std::string prefix = RunPrefix();
+  RunKind runKind = RunKind::Analysis;
+  bool report = true;
+  const int32_t state = RunOperation(drivers, prefix, method, runKind, report);
+  const bool reached = report ? ReportOutcome(runKind, state, given, givenResult) : MarkRunNotComputed(CurrentChrom);
   FreeChromFile();
   FreeDataAllDll();
   CloseChromSharedState();
+  LostEventHandler = nullptr;
+  Failures = nullptr;
+  if (state == 3 || state == 4) failures.texts.insert(failures.texts.begin(), Cp1251ToUtf8(LastErrorText));
+  for (const std::string& text : failures.texts) std::cerr << "CorvanixVestra: " << text << '\n';
+  return AutoRunExitStatus(reached, state, failures.writeFailed);
 }
 
 }  // namespace vestra

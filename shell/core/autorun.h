@@ -27,8 +27,24 @@ AutoRunDrivers DefaultAutoRunDrivers();
 // empty outside 0..9.
 std::string AutoRunMethodTitle(int method);
 
-// The whole run: start-up, operation, journal, block; returns when it is over.
-void RunAfterAnalysis(const AutoRunDrivers& drivers);
+// Exit statuses of the automatic run. The data system learns the outcome of
+// a run from its block: whenever the outcome reached the block, the status
+// is kExitDone, whatever the run state (0 to 5). Without a block, a status
+// other than kExitDone says that the outcome is lost otherwise.
+inline constexpr int kExitDone = 0;        // outcome in the block, or nothing failed
+inline constexpr int kExitException = 1;   // the run stopped on an unexpected error
+inline constexpr int kExitNoRun = 2;       // no "/F=": nothing to do without a window
+inline constexpr int kExitUnreadable = 3;  // no block; the chromatogram could not be read (state 3)
+inline constexpr int kExitFailed = 4;      // no block; the operation failed (state 4)
+inline constexpr int kExitNotWritten = 5;  // no block; a journal line or a chromatogram write was lost
+
+// The status of a run whose outcome did (or did not) reach the block.
+int AutoRunExitStatus(bool reachedBlock, int32_t state, bool writeFailed);
+
+// The whole run: start-up, operation, journal, block; returns the exit
+// status when it is over. In every failed case the error texts go to the
+// standard error output (UTF-8), one line each.
+int RunAfterAnalysis(const AutoRunDrivers& drivers);
 
 // -1 the run's chromatogram is unreadable, 0 an analysis, 1 a calibration
 // chromatogram. Sets SingleAnalysisMode, FirstGradChrom and the run's first

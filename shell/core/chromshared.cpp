@@ -162,10 +162,10 @@ RunOutcome RunOutcomeFromGlobals(RunKind kind, int32_t state) {
   return run;
 }
 
-void WriteRunOutcome(const RunOutcome& run) {
+bool WriteRunOutcome(const RunOutcome& run) {
   const int n = run.instrument;
   SHARED_CHROM_STATE* s = Block(n);
-  if (s == nullptr) return;
+  if (s == nullptr) return false;
   s->iRunState[n] = run.state;
   SetFieldText(s->szRunMessage[n], run.errorText);
   WriteErrorBitsAndNames(s, run);
@@ -173,13 +173,15 @@ void WriteRunOutcome(const RunOutcome& run) {
   if (run.state != 0) WriteRunNames(s, run);
   StoreFlag(offsetof(SHARED_CHROM_STATE, bRunBusy) + static_cast<std::size_t>(n), 0);
   StoreFlag(offsetof(SHARED_CHROM_STATE, bRunDone) + static_cast<std::size_t>(n), 1);
+  return true;
 }
 
-void MarkRunNotComputed(int instrument) {
+bool MarkRunNotComputed(int instrument) {
   SHARED_CHROM_STATE* s = Block(instrument);
-  if (s == nullptr) return;
+  if (s == nullptr) return false;
   s->iRunState[instrument] = static_cast<int32_t>(TRunState::rs_NOT_COMPUTED);
   StoreFlag(offsetof(SHARED_CHROM_STATE, bRunDone) + static_cast<std::size_t>(instrument), 1);
+  return true;
 }
 
 }  // namespace vestra

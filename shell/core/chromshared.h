@@ -61,11 +61,13 @@ RunOutcome RunOutcomeFromGlobals(RunKind kind, int32_t state);
 // run.instrument's elements. The details (state, error text cut to 999
 // characters, error bits and names) are written first; then, behind a
 // release barrier, the busy flag is cleared and the done flag set, so the
-// data system never sees "done" beside the previous run's texts.
-void WriteRunOutcome(const RunOutcome& run);
+// data system never sees "done" beside the previous run's texts. False when
+// there is no block.
+bool WriteRunOutcome(const RunOutcome& run);
 
 // A calibration chromatogram that the run does not compute: state 5, then
 // the done flag; the busy flag and the error text are left as they are.
-void MarkRunNotComputed(int instrument);
+// False when there is no block.
+bool MarkRunNotComputed(int instrument);
 
 }  // namespace vestra

@@ -14,15 +14,6 @@ std::string JoinArguments(int argc, const char* const* argv) {
   return text;
 }
 
-std::string ChrResultName(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-  const auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || dot < nameStart) return path;
-  if (path.size() - dot > 4) return path.substr(0, path.size() - 1);
-  return path;
-}
-
 CommandLine ParseCommandLineText(const std::string& text) {
   CommandLine cl;
   const auto f = text.find("/F=");

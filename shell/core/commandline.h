@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "engine/pathnames.h"
+
 namespace vestra {
 
 struct CommandLine {
@@ -23,11 +25,6 @@ struct CommandLine {
 std::string JoinArguments(int argc, const char* const* argv);
 
 CommandLine ParseCommandLineText(const std::string& text);
-
-// The result name of a chromatogram path: when the extension of its file-name
-// part (from the last dot after the last "/" or "\", dot included) is longer
-// than 4 characters, the last character is dropped ("x.chr3" -> "x.chr").
-std::string ChrResultName(const std::string& path);
 
 // Applies the command line to the program's globals: CurrentChrom, and with
 // "/F=" RunChromNames and RunResultNames (the path and two empty texts),

@@ -215,13 +215,21 @@ void TChromLogMaker::SaveToFile() {
   if (BeforeWriteFile) BeforeWriteFile(*this);
   const std::string path = GetCurrentFileName(current_.Device, Now(), false, {});
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  // The journal root and the instrument's folder are made when missing, but
+  // never the program folder itself: without it the line is lost.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (std::filesystem::is_directory(ExeFolder, ec)) {
+    std::filesystem::create_directory(folder.parent_path(), ec);
+    std::filesystem::create_directory(folder, ec);
+  }
   // One write of the whole line to a file opened for appending: two runs
   // journalling into the same day file never overwrite each other's lines.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  lastWriteOk_ = false;
   if (fd >= 0) {
     const std::string line = GetLogString() + "\r\n";
-    [[maybe_unused]] ssize_t written = ::write(fd, line.data(), line.size());
+    const ssize_t written = ::write(fd, line.data(), line.size());
+    lastWriteOk_ = written == static_cast<ssize_t>(line.size());
     ::close(fd);
   }
   if (AfterWriteFile) AfterWriteFile(*this);
@@ -229,6 +237,9 @@ void TChromLogMaker::SaveToFile() {
 
 void TChromLogMaker::DeleteOldLogs() {
   root_ = ExeFolder + GetReportDir();
+  // 0 days is a value the settings may hold, never a clean-up that would
+  // empty the journal.
+  if (DayKeep == 0) return;
   std::error_code ec;
   if (!std::filesystem::is_directory(root_, ec)) return;
   for (int n = 1; n <= 8; ++n) {
@@ -254,10 +265,15 @@ void TChromLogMaker::DeleteOldLogsOneDevice(const std::string& folder) {
 
 void ResetEventSlots() { EventSlots.fill(TChromEvent{}); }
 
+std::function<void(const std::string& text)> LostEventHandler;
+
 void LogEvent(int32_t instrument, int32_t kind, std::string_view text) {
   auto slot = std::find_if(EventSlots.begin(), EventSlots.end(),
                            [](const TChromEvent& e) { return e.Busy == 0; });
-  if (slot == EventSlots.end()) return;
+  if (slot == EventSlots.end()) {
+    if (LostEventHandler) LostEventHandler(std::string(text));
+    return;
+  }
   slot->Busy = 1;
   slot->EventTime = Now();
   slot->Value = 0;
@@ -266,6 +282,7 @@ void LogEvent(int32_t instrument, int32_t kind, std::string_view text) {
   slot->Text.assign(text);
   slot->Flag = 0;
   ChromLog.SetNewEvent(*slot);
+  if (ChromLog.Enabled && !ChromLog.LastWriteOk() && LostEventHandler) LostEventHandler(slot->Text);
   slot->Busy = 0;
 }
 

@@ -96,14 +96,23 @@ class TChromLogMaker {
   void DeleteOldLogs();
   void DeleteOldLogsOneDevice(const std::string& folder);
   const std::string& JournalRoot() const { return root_; }
+  // Whether the last SaveToFile wrote its whole line.
+  bool LastWriteOk() const { return lastWriteOk_; }
 
  private:
   TChromEvent current_;
   std::string root_;
+  bool lastWriteOk_ = true;
 };
 
 // The program's one journal writer.
 extern TChromLogMaker ChromLog;
+
+// Called with the text (Windows-1251) of an event that could not be written
+// (the journal file could not be opened or written, or every slot was busy).
+// The window run sets none, so such an event is lost without notice; the
+// automatic run reports it on its error output.
+extern std::function<void(const std::string& text)> LostEventHandler;
 
 // Journals one event of instrument 0..7 (Windows-1251 text) with the current
 // date and time. Bytes below 32 in the text become blanks, so a text can

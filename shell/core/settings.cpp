@@ -31,6 +31,10 @@ constexpr uint8_t kDefaultMesur = 2;
 constexpr uint8_t kDefaultContractHour = 10;
 constexpr uint8_t kPasportTypes = 6;
 constexpr uint8_t kPageCount = 6;
+// Longest keeping periods the settings dialog accepts, in days.
+constexpr int32_t kMaxJournalKeep = 1000;
+constexpr int32_t kMaxArchKeep = 300;
+constexpr int32_t kDefaultKeep = 60;
 constexpr char kSoundSchemeKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin";
 constexpr char kErrorSoundKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin\\CorvanixError\\.current";
 
@@ -54,7 +58,18 @@ void SetCurrentHeader(SYSSTATE_ALL& rec) {
   rec.GeneralBlockSize = kGeneralBlockSize;
 }
 
-int32_t CountOrZero(int32_t count) { return count >= 0 && count <= kSavedSelections ? count : 0; }
+// Sets the packed field `field` to `fallback` when `bad` holds for its value
+// (the field is copied, never bound by reference) and notes it in `clamped`.
+#define VESTRA_RESET_IF(field, bad, fallback)   \
+  do {                                          \
+    const auto value_ = (field);                \
+    if (bad(value_)) {                          \
+      (field) = (fallback);                     \
+      clamped = true;                           \
+    }                                           \
+  } while (false)
+
+bool OutOfRange(int32_t v, int32_t max) { return v < 0 || v > max; }
 
 // Reads up to `size` bytes at `offset`; returns how many were read.
 std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
@@ -71,22 +86,28 @@ std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
 
 // Copies one recorded block into the start of its slot: at most the slot's
 // size, the rest of a longer block skipped, a missing end left at defaults.
-void ReadBlock(int fd, unsigned char* slot, int32_t slotSize, int32_t recorded, int64_t offset) {
-  if (recorded <= 0) return;
-  ReadAt(fd, slot, static_cast<std::size_t>(std::min(recorded, slotSize)), offset);
+// False when defaults had to stand in for the file's content: a recorded
+// size of 0 or below or above the slot, or a block cut by the file's end.
+bool ReadBlock(int fd, unsigned char* slot, int32_t slotSize, int32_t recorded, int64_t offset) {
+  if (recorded <= 0) return false;
+  const auto wanted = static_cast<std::size_t>(std::min(recorded, slotSize));
+  return ReadAt(fd, slot, wanted, offset) == wanted && recorded <= slotSize;
 }
 
-void ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t generalSize) {
+// False when any block of the file was damaged (see ReadBlock).
+bool ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t generalSize) {
   auto* base = reinterpret_cast<unsigned char*>(&rec);
   const int64_t step = std::max<int32_t>(chromSize, 0);
+  bool whole = true;
   for (int i = 0; i < kInstrumentSlots; ++i) {
-    ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM),
-              kChromBlockSize, chromSize, kSettingsHeaderSize + i * step);
+    whole &= ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM), kChromBlockSize,
+                       chromSize, kSettingsHeaderSize + i * step);
   }
   // A negative instrument size leaves the general block's place unknown.
-  if (chromSize < 0) return;
-  ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
-            kSettingsHeaderSize + kInstrumentSlots * step);
+  if (chromSize < 0) return false;
+  whole &= ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
+                     kSettingsHeaderSize + kInstrumentSlots * step);
+  return whole;
 }
 
 // Opens an existing settings file, for writing when allowed. -1 when it is
@@ -130,21 +151,28 @@ void SetSettingsDefaults(SYSSTATE_ALL& rec) {
   g.ArchAuto = 1;
 }
 
-void ClampSettings(SYSSTATE_ALL& rec) {
+bool ClampSettings(SYSSTATE_ALL& rec) {
+  bool clamped = false;
+  const auto badCount = [](int32_t v) { return OutOfRange(v, kSavedSelections); };
   for (auto& c : rec.Chrom) {
-    if (c.FireCalc > 3) c.FireCalc = kDefaultFireCalc;
-    if (c.Mesur > 2) c.Mesur = kDefaultMesur;
-    if (c.ActivePage >= kPageCount) c.ActivePage = 0;
-    if (c.TypePasport >= kPasportTypes) c.TypePasport = 0;
-    c.SelCountCalc = CountOrZero(c.SelCountCalc);
-    c.SelCountGrad = CountOrZero(c.SelCountGrad);
-    c.SelCountAccuracy = CountOrZero(c.SelCountAccuracy);
-    c.SelCountControl = CountOrZero(c.SelCountControl);
-    c.SelCountStabGrad = CountOrZero(c.SelCountStabGrad);
+    VESTRA_RESET_IF(c.FireCalc, [](uint8_t v) { return v > 3; }, kDefaultFireCalc);
+    VESTRA_RESET_IF(c.Mesur, [](uint8_t v) { return v > 2; }, kDefaultMesur);
+    VESTRA_RESET_IF(c.ActivePage, [](uint8_t v) { return v >= kPageCount; }, 0);
+    VESTRA_RESET_IF(c.TypePasport, [](uint8_t v) { return v >= kPasportTypes; }, 0);
+    VESTRA_RESET_IF(c.SelCountCalc, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountGrad, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountAccuracy, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountControl, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountStabGrad, badCount, 0);
   }
-  if (rec.General.TypeCalc > 9) rec.General.TypeCalc = 0;
-  if (rec.General.ContractHour > 23) rec.General.ContractHour = kDefaultContractHour;
+  SYSSTATE_GENERAL& g = rec.General;
+  VESTRA_RESET_IF(g.TypeCalc, [](uint8_t v) { return v > 9; }, 0);
+  VESTRA_RESET_IF(g.ContractHour, [](uint8_t v) { return v > 23; }, kDefaultContractHour);
+  VESTRA_RESET_IF(g.JournalKeep, [](int32_t v) { return OutOfRange(v, kMaxJournalKeep); }, kDefaultKeep);
+  VESTRA_RESET_IF(g.ArchKeep, [](int32_t v) { return OutOfRange(v, kMaxArchKeep); }, kDefaultKeep);
+  return clamped;
 }
+#undef VESTRA_RESET_IF
 
 SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) {
   SettingsLoadResult result;
@@ -164,7 +192,7 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) 
   ReadAt(fd, header, sizeof header, 0);
   const bool current = st.st_size >= static_cast<off_t>(sizeof(SYSSTATE_ALL)) ||
                        header[0] == kSettingsMarker;
-  if (current) ReadCurrentLayout(fd, rec, header[1], header[2]);
+  if (current) result.damaged = !ReadCurrentLayout(fd, rec, header[1], header[2]);
   ::close(fd);
   SetCurrentHeader(rec);
   if (!current) {
@@ -172,7 +200,7 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) 
     if (!readOnly)
       result.created = ReplaceFileAtomically(path, &rec, sizeof rec, st.st_mode & 07777);
   }
-  ClampSettings(rec);
+  result.damaged |= ClampSettings(rec);
   return result;
 }
 
@@ -199,7 +227,8 @@ bool SaveSettingsFile(const SYSSTATE_ALL& rec, const std::string& path) {
 }
 
 void LoadSettings() {
-  SettingsReset = LoadSettingsFile(SettingsRecord, ExeFolder + kSettingsFileName).reset;
+  const SettingsLoadResult loaded = LoadSettingsFile(SettingsRecord, ExeFolder + kSettingsFileName);
+  SettingsReset = loaded.reset || loaded.damaged;
   if (CurrentChrom < 0 || CurrentChrom >= kInstrumentSlots) CurrentChrom = 0;
   CurrentChromState = &SettingsRecord.Chrom[CurrentChrom];
   GeneralState = &SettingsRecord.General;

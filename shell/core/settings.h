@@ -13,8 +13,8 @@ inline constexpr char kHelpFileName[] = "corvanixvestra.chm";
 
 // The program's settings record (zeroed until LoadSettings).
 extern SYSSTATE_ALL SettingsRecord;
-// Set by LoadSettings when the file had an older layout and was reset; the
-// start-up journals it.
+// Set by LoadSettings when defaults replaced the content of an existing file
+// (an older layout, or a damaged file); the start-up journals it.
 extern bool SettingsReset;
 // The program folder followed by "corvanixvestra.chm".
 extern std::string HelpFilePath;
@@ -25,13 +25,17 @@ extern std::string ErrorSoundFile;
 // fields without a default are left as they are).
 void SetSettingsDefaults(SYSSTATE_ALL& rec);
 
-// Stored values that are later used as indexes (method, temperature codes,
-// shown tab, selection counts, contract hour, passport type): a value out of
-// its range is reset to its default.
-void ClampSettings(SYSSTATE_ALL& rec);
+// Stored values that are later used as indexes or limits (method,
+// temperature codes, shown tab, selection counts, contract hour, passport
+// type, days the journal and the archives are kept): a value out of its range
+// is reset to its default. True when any value was reset.
+bool ClampSettings(SYSSTATE_ALL& rec);
 
 struct SettingsLoadResult {
   bool reset = false;      // older layout: defaults taken
+  bool damaged = false;    // current layout, but defaults replaced some of it:
+                           // a block size of 0 or below or above its slot, a
+                           // block cut by the file's end, or a clamped value
   bool created = false;    // the file was (re)written with the defaults
   bool readOnly = false;   // the file could be read but not written
 };

@@ -2,6 +2,9 @@
 
 #include "common/datetime.h"
 
+#include <cstdlib>
+#include <limits>
+
 using namespace vestra;
 
 TEST(DateTime, KnownDayCounts) {
@@ -59,3 +62,30 @@ TEST(DateTime, ClockCanBeSet) {
   SetClockForTests(nullptr);
   EXPECT_GT(Now(), fixed);
 }
+
+namespace vestra {
+namespace {
+
+// A stored value that is no date never reaches integer arithmetic: the
+// differences stay within the range of dates and the texts show the epoch.
+TEST(DateTime, ValuesThatAreNoDate) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { double value; bool date; } cases[] = {
+      {0, true}, {46004.5, true}, {2958465.0, true}, {-2958465.0, true},
+      {2958465.5, false}, {-1e14, false}, {1e300, false}, {-1e300, false}, {nan, false}, {inf, false}, {-inf, false}};
+  const long long maxMinutes = static_cast<long long>(2 * (kMaxDayCount + 1) * 1440);
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsStoredDateTime(c.value), c.date) << c.value;
+    EXPECT_LE(std::llabs(WholeMinutesBetween(c.value, 46004.5)), maxMinutes) << c.value;
+    EXPECT_LE(std::llabs(WholeDaysBetween(-c.value, c.value)), static_cast<long long>(2 * (kMaxDayCount + 1)))
+        << c.value;
+    if (!c.date) {
+      EXPECT_EQ(FormatDateTime(c.value), "30.12.1899 00:00:00") << c.value;
+    }
+  }
+  EXPECT_EQ(FormatShortDate(2958465.0), "31.12.9999");
+}
+
+}  // namespace
+}  // namespace vestra

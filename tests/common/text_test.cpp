@@ -34,7 +34,9 @@ TEST(Cp1251, StrictEncodingRefusesWhatHasNoByte) {
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(Utf8ToCp1251Strict(c.utf8, out), c.ok) << c.utf8;
-    if (c.ok) EXPECT_EQ(out, c.cp1251) << c.utf8;
+    if (c.ok) {
+      EXPECT_EQ(out, c.cp1251) << c.utf8;
+    }
   }
 }
 

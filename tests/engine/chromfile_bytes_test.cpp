@@ -144,16 +144,15 @@ TEST_F(ChromBytes, ProtocolWriteBackShiftsTheTablesAndKeepsTheRest) {
   ASSERT_TRUE(vestra::ReadChromFile(path_));
   vestra::ChromFile.SetProtocol("XY");
   vestra::ChromFile.Header().bCalculated = 1;  // beyond the 2600-byte header: not written
-  vestra::ChromFile.Header().bModel = 2;
+  vestra::ChromFile.Header().bModel = 2;       // not the write-back's: the file keeps its own
   ASSERT_TRUE(vestra::WriteChromFile(true));
   vestra::FreeChromFile();
 
   const std::vector<uint8_t> after = ReadFile(path_);
   ASSERT_EQ(after.size(), before.size());  // never truncated
   EXPECT_EQ(LoadAt<int32_t>(after.data(), 31), 2);
-  EXPECT_EQ(after[35], 2);
   // Header otherwise, signal and result section untouched.
-  for (size_t i = 36; i < 2808; ++i) ASSERT_EQ(after[i], before[i]) << "byte " << i;
+  for (size_t i = 35; i < 2808; ++i) ASSERT_EQ(after[i], before[i]) << "byte " << i;
   EXPECT_EQ(std::string(after.begin() + 2808, after.begin() + 2810), "XY");
   // The tables follow the new protocol directly, byte for byte.
   EXPECT_TRUE(std::equal(before.begin() + 2813, before.end(), after.begin() + 2810));
@@ -161,7 +160,7 @@ TEST_F(ChromBytes, ProtocolWriteBackShiftsTheTablesAndKeepsTheRest) {
   EXPECT_TRUE(std::equal(before.end() - 3, before.end(), after.end() - 3));
 
   ASSERT_TRUE(vestra::ReadChromFile(path_));
-  EXPECT_EQ(Copy(vestra::ChromFile.Header().bModel), 2);
+  EXPECT_EQ(Copy(vestra::ChromFile.Header().bModel), before[35]);
   EXPECT_EQ(vestra::ChromFile.LastTable()[11], 0x1B);
 }
 

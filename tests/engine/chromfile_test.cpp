@@ -188,12 +188,21 @@ TEST_F(ChromFileTest, WriteWithoutProtocolOrFileIsANoOp) {
   EXPECT_EQ(FileBytes(path_), img.bytes);
 }
 
-TEST_F(ChromFileTest, WriteRefusesAHeaderThatNoLongerDescribesTheFile) {
-  Save(Build(kFullDescription).bytes);
+TEST_F(ChromFileTest, WriteBuildsOnTheFileNotOnAChangedLayout) {
+  const cs::ChromImage img = Build(kFullDescription);
+  Save(img.bytes);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
+  // A section size is not the write-back's to change: the file keeps its own
+  // and stays readable.
   ChromFile.Header().iResultSize += 8;
-  EXPECT_FALSE(vestra::WriteChromFile(false));
-  ChromFile.Header().iResultSize -= 8;
+  EXPECT_TRUE(vestra::WriteChromFile(false));
+  vestra::FreeChromFile();
+  std::string after;
+  ASSERT_TRUE(cs::ReadWholeFile(path_, after));
+  ASSERT_EQ(after.size(), img.bytes.size());
+  EXPECT_EQ(std::memcmp(after.data() + 1847, img.bytes.data() + 1847, 4), 0);  // iResultSize
+  EXPECT_EQ(std::memcmp(after.data() + 12188, img.bytes.data() + 12188, after.size() - 12188), 0);
+  ASSERT_TRUE(vestra::ReadChromFile(path_));
   ChromFile.Header().iProtocolSize = 3;  // the buffer holds another size
   EXPECT_FALSE(vestra::WriteChromFile(false));
 }

@@ -282,7 +282,10 @@ TEST(ProtocolSteps, PathsAndMarks) {
   struct PathCase { std::string path, folder, name; };
   for (const auto& c : {PathCase{"C:\\a.b\\c.chr", "C:\\a.b\\", "c.chr"},
                         PathCase{"/srv/x.y/z.chr3", "/srv/x.y/", "z.chr3"},
-                        PathCase{"C:file.chr", "C:", "file.chr"},
+                        // Only "\" and "/" separate: a colon belongs to the name.
+                        PathCase{"C:file.chr", "", "C:file.chr"},
+                        PathCase{"/data/Анализ 10:20.chr", "/data/", "Анализ 10:20.chr"},
+                        PathCase{"C:\\d\\Анализ 10:20.chr3", "C:\\d\\", "Анализ 10:20.chr3"},
                         PathCase{"plain.chr", "", "plain.chr"}}) {
     EXPECT_EQ(FolderOfPath(c.path), c.folder);
     EXPECT_EQ(FileNameOfPath(c.path), c.name);

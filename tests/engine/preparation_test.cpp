@@ -751,6 +751,48 @@ TEST_F(Preparation, AutomaticRunTakesItsFilesAndShowsNothing) {
   EXPECT_TRUE(port_.messages.empty()) << "an automatic run shows no message box";
 }
 
+// Two analyses whose tables list the same components in another order: every
+// record is put in the first one's order before anything pairs positions, so
+// position p is one component in both (a different name stays for the checks).
+TEST_F(Preparation, ComponentsOfEveryAnalysisFollowTheFirstOnesOrder) {
+  Method(0);
+  vestra::AutomaticRun = 1;
+  struct Case {
+    const char* what;
+    std::vector<Comp> second;
+    bool ok;
+  } cases[] = {
+      {"same order", {{"Метан", 90, 1000, 2, 2.0}, {"Этан", 7, 300}, {"Пропан", 3, 100}}, true},
+      {"reversed", {{"Пропан", 3, 100}, {"Этан", 7, 300}, {"Метан", 90, 1000, 2, 2.0}}, true},
+      {"other case of the letters", {{"ЭТАН", 7, 300}, {"пропан", 3, 100}, {"метан", 90, 1000, 2, 2.0}}, true},
+      {"a component the first lacks", {{"Этан", 7, 300}, {"Бутан", 3, 100}, {"Метан", 90, 1000, 2, 2.0}}, false},
+  };
+  for (const Case& c : cases) {
+    rec_ = vestra::CreateDataAllDll();
+    vestra::RunChromNames = {
+        Chrom("o1.chr", {.comps = {{"Метан", 91, 1010}, {"Этан", 6, 310, 3}, {"Пропан", 3, 110}}}),
+        Chrom("o2.chr", {.comps = c.second}), ""};
+    ASSERT_EQ(Prepare(kCalc), c.ok) << c.what << ": " << Error();
+    if (!c.ok) {
+      EXPECT_EQ(Error(), "Неоднородный компонентный состав: Пропан") << c.what;
+      continue;
+    }
+    const TYPE_DATA_CHROM_DLL first = Record(0), second = Record(1);
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_TRUE(vestra::Cp1251EqualNoCase(vestra::FieldText(first.CompName[p]), vestra::FieldText(second.CompName[p])))
+          << c.what << " position " << p;
+    }
+    // Each value travels with its component.
+    EXPECT_EQ(V(second.Conc[0]), 90.0) << c.what;
+    EXPECT_EQ(V(second.Conc[1]), 7.0) << c.what;
+    EXPECT_EQ(V(second.Conc[2]), 3.0) << c.what;
+    EXPECT_EQ(V(second.PeakResponse[1]), 300.0) << c.what;
+    EXPECT_EQ(static_cast<int>(second.GradCount[0]), 2) << c.what;
+    EXPECT_EQ(static_cast<int>(second.GradCount[2]), 1) << c.what;
+    EXPECT_DOUBLE_EQ(V(second.ConcNorm[1]), 7.0) << c.what;
+  }
+}
+
 TEST_F(Preparation, MethodSevenPassportNumber) {
   Method(7);
   Chrom("x1.chr", {.method = 7});
@@ -857,7 +899,7 @@ TEST_F(WaterValue, FailedWriteBackIsReportedAndTheCalculationGoesOn) {
   std::signal(SIGXFSZ, oldHandler);
   ASSERT_TRUE(ok) << Error();
   EXPECT_EQ(V(Record(0).ExtraConc[0]), 0.75);
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure()), "Ошибка записи содержания воды в хроматограмму w.chr");
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure()), "Ошибка записи влагосодержания в хроматограмму w.chr");
 }
 
 }  // namespace

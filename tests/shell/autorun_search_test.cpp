@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "common/cp1251.h"
@@ -13,6 +14,7 @@
 #include "engine/shellglobals.h"
 #include "shell/core/autorun.h"
 #include "shell/core/commandline.h"
+#include "support/lockholder.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -194,6 +196,71 @@ TEST_F(AutoRunSearchTest, TooFewWhenNothingQualifies) {
   ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
   EXPECT_FALSE(FindRelatedChroms(2, false));
   EXPECT_TRUE(FindRelatedChroms(1, false));
+}
+
+}  // namespace
+}  // namespace vestra
+
+namespace vestra {
+namespace {
+
+// A stored analysis time that is no date (not finite, or beyond 31.12.9999
+// either way) makes its file unreadable for the search: never a candidate,
+// and the run's own file unreadable as a whole.
+TEST_F(AutoRunSearchTest, AnalysisTimesThatAreNoDate) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case { const char* what; double time; bool date; } cases[] = {
+      {"NaN", nan, false},           {"+1e300", 1e300, false},        {"-1e300", -1e300, false},
+      {"-1e14", -1e14, false},       {"infinity", inf, false},         {"-infinity", -inf, false},
+      {"one day past 31.12.9999", 2958466.0, false},
+      {"one day before the run", At(12, 0) - 1.0 / 24, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_.Folder());
+    std::filesystem::create_directories(dir_.Folder());
+    const std::string cand = Make("cand.chr", {.time = c.time});
+    ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+    EXPECT_EQ(FindRelatedChroms(2, false), c.date);
+    EXPECT_EQ(RunChromNames[1] == cand, c.date);
+    EXPECT_EQ(Start(Make("own.chr", {.time = c.time})), c.date ? 0 : -1) << "the run's own file";
+  }
+}
+
+// Only "\" and "/" end a folder: a file name with a colon keeps it, and the
+// search looks in the file's real folder.
+TEST_F(AutoRunSearchTest, ColonInAFileNameIsPartOfTheName) {
+  const std::string partner = Make("Анализ 11:30.chr", {.time = At(11, 30)});
+  ASSERT_EQ(Start(Make("Анализ 12:00.chr", {.time = At(12, 0)})), 0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], partner);
+  EXPECT_EQ(RunResultNames[0], dir_.File("Анализ 12:00.chr"));
+}
+
+}  // namespace
+}  // namespace vestra
+
+namespace vestra {
+namespace {
+
+// The search reads a candidate's header under a shared lock: while a
+// write-back holds the file (here cut short half-way), the search waits and
+// then sees the whole file.
+TEST_F(AutoRunSearchTest, SearchWaitsForAWriteBackInProgress) {
+  const std::string cand = Make("cand.chr", {.time = At(11, 30)});
+  std::string whole;
+  ASSERT_TRUE(chromsim::ReadWholeFile(cand, whole));
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  testsupport::LockHolder holder(
+      cand, [](int fd) { ASSERT_EQ(ftruncate(fd, 500), 0); },
+      [&](int fd) { testsupport::Replace(fd, std::vector<uint8_t>(whole.begin(), whole.end())); });
+  ASSERT_TRUE(holder.held());
+  bool found = false;
+  EXPECT_TRUE(testsupport::RunWhileHeld(holder, cand, [&] { found = FindRelatedChroms(2, false); }))
+      << "the search did not wait for the lock";
+  EXPECT_TRUE(found);
+  EXPECT_EQ(RunChromNames[1], cand);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,30 @@ TEST_F(JournalTest, CleanUpKeepsDaySixtyAndRemovesDaySixtyOne) {
     for (const char* name : removed)
       EXPECT_FALSE(std::filesystem::exists(JournalFile(device, name))) << name;
   }
+}
+
+// 0 days kept is a stored value, never a clean-up that empties the journal.
+TEST_F(JournalTest, ZeroDaysKeptRemovesNothing) {
+  general_.JournalKeep = 0;
+  std::filesystem::create_directories(home_.File("Journals_Vestra/Journal1"));
+  for (const char* name : {"4-1-2024.g_log", "1-1-2020.g_log", "31-2-2023.g_log"})
+    WriteBytes(JournalFile(1, name), {'x'});
+  StartJournal(false);
+  EXPECT_EQ(ChromLog.DayKeep, 0);
+  for (const char* name : {"4-1-2024.g_log", "1-1-2020.g_log", "31-2-2023.g_log"})
+    EXPECT_TRUE(std::filesystem::exists(JournalFile(1, name))) << name;
+}
+
+// A line that cannot be written reaches the handler the run sets.
+TEST_F(JournalTest, LostLineGoesToTheHandler) {
+  ChromLog.VestraMode = true;
+  std::ofstream(home_.File("Journals_Vestra")) << "x";  // no folder can be made there
+  std::vector<std::string> lost;
+  LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
+  LogEvent(0, ek_AUTORESULT, W("Строка"));
+  LostEventHandler = nullptr;
+  ASSERT_EQ(lost.size(), 1u);
+  EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Строка");
 }
 
 TEST_F(JournalTest, CleanUpWithoutJournalRootDoesNothing) {

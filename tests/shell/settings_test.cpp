@@ -28,6 +28,12 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
+// A copy of a packed field, so that the test macros never bind a reference to it.
+template <typename T>
+T Val(T v) {
+  return v;
+}
+
 constexpr std::size_t kFileSize = 49760;
 constexpr std::size_t kGeneral = 48140;
 
@@ -165,14 +171,14 @@ TEST_F(SettingsFileTest, SmallerRecordedBlocksAreReadIntoTheStartOfTheirSlots) {
   for (int i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(FieldText(rec.Chrom[i].FolderCalc), "/chroms/" + std::to_string(i));
-    EXPECT_EQ(rec.Chrom[i].NumDigitCalc, 2 + i % 3);
+    EXPECT_EQ(Val(rec.Chrom[i].NumDigitCalc), 2 + i % 3);
     EXPECT_EQ(rec.Chrom[i].MemoStabGrad[5999 - 5507], 'Z');
-    EXPECT_EQ(rec.Chrom[i].LabQuality, 10.0);            // beyond 6000: default
+    EXPECT_EQ(Val(rec.Chrom[i].LabQuality), 10.0);            // beyond 6000: default
   }
-  EXPECT_EQ(rec.General.TypeCalc, 7);
-  EXPECT_EQ(rec.General.ContractHour, 6);
+  EXPECT_EQ(Val(rec.General.TypeCalc), 7);
+  EXPECT_EQ(Val(rec.General.ContractHour), 6);
   EXPECT_EQ(FieldText(rec.General.Plant), plant);
-  EXPECT_EQ(rec.General.ArchCleanDate, Today());          // beyond 1600: default
+  EXPECT_EQ(Val(rec.General.ArchCleanDate), Today());          // beyond 1600: default
   EXPECT_EQ(rec.ChromBlockSize, 6016);
   EXPECT_EQ(rec.GeneralBlockSize, 1620);
   // The file keeps its old header until the next save.
@@ -224,21 +230,21 @@ TEST_F(SettingsFileTest, OversizedAndNegativeBlockSizesAreSafe) {
     for (int i = 0; i < 8; ++i) {
       if (c.chromRead) {
         EXPECT_EQ(rec.Chrom[i].FolderCalc[0], 'A' + i);
-        EXPECT_EQ(rec.Chrom[i].LabQuality, 1.5 + i);
+        EXPECT_EQ(Val(rec.Chrom[i].LabQuality), 1.5 + i);
       } else if (c.chromSize == INT32_MAX && i == 0) {
         // Block 0 starts at 12 whatever the size: the slot takes 6016 bytes of it.
         EXPECT_EQ(static_cast<unsigned char>(rec.Chrom[0].FolderCalc[0]), 0xEE);
       } else {
         EXPECT_EQ(rec.Chrom[i].FolderCalc[0], 0);
-        EXPECT_EQ(rec.Chrom[i].LabQuality, 10.0);
+        EXPECT_EQ(Val(rec.Chrom[i].LabQuality), 10.0);
       }
     }
     if (c.generalRead) {
       EXPECT_EQ(rec.General.Plant[0], 'P');
-      EXPECT_EQ(rec.General.ArchCleanDate, 123.0);
+      EXPECT_EQ(Val(rec.General.ArchCleanDate), 123.0);
     } else {
       EXPECT_EQ(rec.General.Plant[0], 0);
-      EXPECT_EQ(rec.General.ArchCleanDate, Today());
+      EXPECT_EQ(Val(rec.General.ArchCleanDate), Today());
     }
     EXPECT_EQ(rec.Marker, -1);
     EXPECT_EQ(rec.ChromBlockSize, 6016);
@@ -410,6 +416,65 @@ TEST_F(LoadSettingsTest, ErrorSoundFromSoundFolderAndUserRegistry) {
       << "[appevents\\schemes\\apps\\corvanixwin\\CorvanixError\\.current]\nName=x\n";
   LoadSettings();
   EXPECT_EQ(ErrorSoundFile, tmp.Folder() + "Sound/Error.wav");
+}
+
+}  // namespace
+}  // namespace vestra
+
+namespace vestra {
+namespace {
+
+// Defaults that stand in for the content of an existing file are reported;
+// a file read whole, or one with smaller blocks read whole, is not.
+TEST_F(SettingsFileTest, DamagedFilesAreReported) {
+  auto header = [](int32_t chrom, int32_t general, std::size_t size) {
+    Bytes f(size, 0);
+    StoreAt<int32_t>(f.data(), 0, -1);
+    StoreAt<int32_t>(f.data(), 4, chrom);
+    StoreAt<int32_t>(f.data(), 8, general);
+    return f;
+  };
+  auto withGeneral = [](std::size_t offset, int32_t value) {
+    Bytes f = DefaultImage();
+    StoreAt<int32_t>(f.data(), kGeneral + offset, value);
+    return f;
+  };
+  struct Case {
+    const char* what;
+    Bytes file;
+    bool damaged;
+  } cases[] = {
+      {"whole current file", DefaultImage(), false},
+      {"smaller blocks, all present", header(6000, 1600, 12 + 8 * 6000 + 1600), false},
+      {"cut to 12 bytes", header(6016, 1620, 12), true},
+      {"cut to 100 bytes", header(6016, 1620, 100), true},
+      {"cut in the general block", header(6016, 1620, kFileSize - 1), true},
+      {"instrument blocks of 0 bytes", header(0, 1620, kFileSize), true},
+      {"general block of -4 bytes", header(6016, -4, kFileSize), true},
+      {"instrument blocks longer than their slot", header(7000, 1620, 12 + 8 * 7000 + 1620), true},
+      {"zeros", Bytes(kFileSize, 0), true},
+      {"method outside 0..9", [] { Bytes f = DefaultImage(); f[kGeneral] = 12; return f; }(), true},
+      {"JournalKeep above 1000", withGeneral(3, 1001), true},
+      {"JournalKeep below 0", withGeneral(3, -1), true},
+      {"ArchKeep above 300", withGeneral(1391, 301), true},
+      {"JournalKeep 0 and ArchKeep 300", [&] { Bytes f = withGeneral(3, 0); StoreAt<int32_t>(f.data(), kGeneral + 1391, 300); return f; }(), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(path, c.file);
+    SettingsLoadResult r;
+    SYSSTATE_ALL rec = Load(&r);
+    EXPECT_EQ(r.damaged, c.damaged);
+    EXPECT_FALSE(r.reset) << "a file of the current kind is not rewritten";
+    EXPECT_GE(Val(rec.General.JournalKeep), 0);
+    EXPECT_LE(Val(rec.General.JournalKeep), 1000);
+    EXPECT_GE(Val(rec.General.ArchKeep), 0);
+    EXPECT_LE(Val(rec.General.ArchKeep), 300);
+  }
+  WriteBytes(path, withGeneral(3, 5000));
+  EXPECT_EQ(Val(Load().General.JournalKeep), 60) << "out of range means the default";
+  WriteBytes(path, withGeneral(3, 0));
+  EXPECT_EQ(Val(Load().General.JournalKeep), 0) << "0 is kept as the dialog stores it";
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ int RunPlay(const Args& a) {
   return Report(vestra::chromsim::PlaySequence(a[0], std::cout, error), error);
 }
 
+int RunStory(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::PlaySequence(a[0], std::cout, error, vestra::chromsim::PlayView::Story), error);
+}
+
 int RunJournal(const Args& a) {
   std::string error;
   return Report(vestra::chromsim::PrintJournal(a[0], std::cout, error), error);
@@ -106,6 +111,8 @@ const Command kCommands[] = {
 #ifdef VESTRA_CHROMSIM_PLAYER
     {"play", "ПОСЛЕДОВАТЕЛЬНОСТЬ", 1, RunPlay,
      "сыграть хроматографическую систему: анализы, запуск основной программы, блок и журнал"},
+    {"story", "ПОСЛЕДОВАТЕЛЬНОСТЬ", 1, RunStory,
+     "сыграть последовательность и показать ее, как ее видит инженер лаборатории"},
     {"journal", "ФАЙЛ", 1, RunJournal, "показать строки файла журнала событий"},
     {"settings", "ПАПКА_ПРОГРАММЫ МЕТОД ПАПКА_ХРОМАТОГРАММ", 3, RunSettings,
      "записать файл настроек основной программы: метод и папку хроматограмм прибора 1"},

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "common/datetime.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "engine/pathnames.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "tools/chromsim/chromblock.h"
@@ -164,6 +166,83 @@ int StartProgram(const Sequence& seq, const std::string& path) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The block's fields of the sequence's instrument, by name without the
+// instrument index ("iRunState", "szRunChrom[1]").
+std::map<std::string, std::string> InstrumentFields(const Sequence& seq) {
+  std::map<std::string, std::string> fields;
+  std::ostringstream all;
+  std::string error;
+  if (!DumpSharedBlock(all, error)) return fields;
+  const std::string n = "[" + std::to_string(seq.instrument) + "]";
+  std::istringstream in(all.str());
+  for (std::string line; std::getline(in, line);) {
+    const auto bracket = line.find('[');
+    const auto eq = line.find('=');
+    if (bracket == std::string::npos || eq == std::string::npos || line.compare(bracket, n.size(), n) != 0) continue;
+    fields[line.substr(0, bracket) + line.substr(bracket + n.size(), eq - bracket - n.size())] = line.substr(eq + 1);
+  }
+  return fields;
+}
+
+std::string StateText(const std::string& state) {
+  static const std::map<std::string, std::string> kTexts = {
+      {"0", "для расчета нет требуемого количества хроматограмм"},
+      {"1", "расчет выполнен, результат проверки приемлемости отрицательный"},
+      {"2", "расчет выполнен, результат проверки приемлемости положительный"},
+      {"3", "файл хроматограммы не читается"},
+      {"4", "расчет не выполнен"},
+      {"5", "градуировочная хроматограмма не рассчитывается"}};
+  const auto it = kTexts.find(state);
+  return it == kTexts.end() ? "неизвестное состояние" : it->second;
+}
+
+std::string FileName(const std::string& path) { return Cp1251ToUtf8(FileNameOfPath(Utf8ToCp1251(path))); }
+
+// One run as the engineer reads it: outcome, verdict, files, message.
+void TellRun(const Sequence& seq, std::size_t k, const Analysis& a, double time, int code, std::ostream& out) {
+  out << "Анализ " << k + 1 << ": " << a.name << ", " << FormatDateTime(time) << '\n';
+  if (code != 0) out << "  Программа завершилась с кодом " << code << '\n';
+  if (!seq.block) return;
+  auto fields = InstrumentFields(seq);
+  const std::string state = fields["iRunState"];
+  out << "  Итог: " << StateText(state) << '\n';
+  std::string files;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = fields["szRunChrom[" + std::to_string(i) + "]"];
+    if (!name.empty()) files += (files.empty() ? "" : ", ") + FileName(name);
+  }
+  if (!files.empty() && state != "0") out << "  Хроматограммы: " << files << '\n';
+  if (!fields["szRunMessage"].empty()) out << "  Сообщение:" << (fields["szRunMessage"][0] == ' ' ? "" : " ")
+                                           << fields["szRunMessage"] << '\n';
+}
+
+void TellSequence(const Sequence& seq, std::ostream& out) {
+  out << "Последовательность анализов: прибор " << seq.instrument + 1 << ", ключи";
+  for (const std::string& key : seq.keys) out << ' ' << key;
+  out << ", папка " << seq.folder << '\n';
+  for (std::size_t k = 0; k < seq.analyses.size(); ++k)
+    out << "  " << k + 1 << ". " << seq.analyses[k].name
+        << (seq.analyses[k].time.empty() ? "" : ", " + seq.analyses[k].time) << '\n';
+  out << '\n';
+}
+
+// The journal of the sequence's instrument: time of day and text.
+void TellJournal(const Sequence& seq, std::ostream& out) {
+  const std::string folder = seq.home + "/Journals_Vestra/Journal" + std::to_string(seq.instrument + 1);
+  std::vector<std::string> names;
+  BuildFileList(folder, ".g_log", names);
+  out << "\nЖурнал событий:\n";
+  for (const std::string& name : names) {
+    std::ifstream in(folder + "/" + name, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      TChromEvent e;
+      GetDecodedEvent(line, e);
+      out << "  " << FormatLongTime(e.EventTime) << "  " << Cp1251ToUtf8(e.Text) << '\n';
+    }
+  }
+}
+
 // The block's fields of the sequence's instrument that hold a value.
 void ShowInstrument(const Sequence& seq, std::ostream& out) {
   std::ostringstream all;
@@ -195,8 +274,8 @@ void ShowJournal(const Sequence& seq, std::ostream& out) {
   }
 }
 
-void ShowProtocol(const std::string& path, std::ostream& out) {
-  out << "=== Протокол в " << path << '\n';
+void ShowProtocol(const std::string& path, std::ostream& out, bool heading) {
+  if (heading) out << "=== Протокол в " << path << '\n';
   if (!ReadChromFile(path)) {
     out << "файл не читается\n";
     return;
@@ -223,7 +302,8 @@ bool PrintJournal(const std::string& path, std::ostream& out, std::string& error
   return true;
 }
 
-bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::string& error) {
+bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::string& error, PlayView view) {
+  const bool story = view == PlayView::Story;
   Sequence seq;
   if (!ParseSequence(sequencePath, seq, error)) return false;
   std::error_code ec;
@@ -233,6 +313,7 @@ bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::strin
   std::filesystem::create_directories(seq.folder, ec);
   if (!SetMethod(seq, error)) return false;
   if (seq.block ? !CreateSharedBlock(0, error) : !RemoveSharedBlock(error)) return false;
+  if (story) TellSequence(seq, out);
   double previous = 0;
   bool ok = true;
   std::string last;
@@ -243,14 +324,21 @@ bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::strin
     ok = WriteAnalysis(a, path, time, error) && (!seq.block || MarkAnalysis(seq, a, path, previous, error));
     if (!ok) break;
     int code = StartProgram(seq, path);
-    out << "=== Анализ " << k + 1 << ": " << path << " (" << FormatDateTime(time)
-        << "), код завершения программы " << code << '\n';
-    if (seq.block) ShowInstrument(seq, out);
+    if (story) {
+      TellRun(seq, k, a, time, code, out);
+    } else {
+      out << "=== Анализ " << k + 1 << ": " << path << " (" << FormatDateTime(time)
+          << "), код завершения программы " << code << '\n';
+      if (seq.block) ShowInstrument(seq, out);
+    }
     previous = time;
     last = path;
   }
-  if (ok) ShowJournal(seq, out);
-  if (ok && !last.empty()) ShowProtocol(last, out);
+  if (ok) story ? TellJournal(seq, out) : ShowJournal(seq, out);
+  if (ok && !last.empty()) {
+    if (story) out << "\nПротокол в хроматограмме " << FileName(last) << ":\n";
+    ShowProtocol(last, out, !story);
+  }
   std::string removeError;
   if (seq.block) RemoveSharedBlock(removeError);
   return ok;

@@ -10,10 +10,17 @@
 
 namespace vestra::chromsim {
 
+// How a played sequence is shown: every field of the block after each run
+// (for tests and for looking into the block), or as a laboratory engineer
+// reads it: the sequence, each run's outcome and verdict, the journal lines
+// with their time of day, and the last protocol as text.
+enum class PlayView { Fields, Story };
+
 // Plays the sequence described in `sequencePath` (UTF-8 lines, see
 // tools/README.md). Returns false with a Russian message in `error` when the
 // sequence cannot be played; a main program that fails is shown, not an error.
-bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::string& error);
+bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::string& error,
+                  PlayView view = PlayView::Fields);
 
 // Prints the decoded lines of a journal file: time, value, busy flag, kind
 // and text, TAB-separated, texts in UTF-8.

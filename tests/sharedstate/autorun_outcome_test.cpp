@@ -1,0 +1,365 @@
+// The automatic run's outcome as the data system and whoever started the
+// program see it: the exit status, the error output, the journal and the
+// block, for runs made in this process (fake or real operations) and by the
+// real program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "engine/chromfile.h"
+#include "engine/globals.h"
+#include "engine/unrtf_reader.h"
+#include "engine/shellglobals.h"
+#include "sharedstate/gaschrom.h"
+#include "shell/core/autorun.h"
+#include "shell/core/chromshared.h"
+#include "shell/core/commandline.h"
+#include "shell/core/journal.h"
+#include "shell/core/settings.h"
+#include "support/childrun.h"
+#include "support/sharedblock.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+extern char** environ;
+
+namespace vestra {
+namespace {
+
+constexpr char kJournalDay[] = "13-12-2026.g_log";
+
+int32_t Positive() { return 2; }
+int32_t Negative() { return 1; }
+int32_t Fails() {
+  LastErrorText = W("Отказ расчета");
+  return 0;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string errors;  // the run's error output
+};
+
+class AutoRunOutcome : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveSharedBlock();
+    std::filesystem::create_directories(Folder());
+    std::filesystem::create_directories(Home());
+    setenv("VESTRA_HOME", Home().c_str(), 1);
+    DateTimeParts p;
+    p.year = 2026, p.month = 12, p.day = 13, p.hour = 12, p.minute = 30;
+    const double now = EncodeDateTimeOrZero(p);
+    SetClockForTests([now] { return now; });
+    Method(3);
+  }
+  void TearDown() override {
+    SetClockForTests({});
+    unsetenv("VESTRA_HOME");
+    CloseChromSharedState();
+    RemoveSharedBlock();
+    ResetEngineGlobals();
+  }
+  std::string Folder() const { return root_.File("Прибор 1"); }
+  std::string Home() const { return root_.File("home"); }
+  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+
+  void Method(int m) {
+    SYSSTATE_ALL rec{};
+    const std::string settings = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(rec, settings);
+    rec.General.TypeCalc = static_cast<uint8_t>(m);
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+  }
+  std::string Make(const std::string& name, const Chrom& c, const std::string& extra = "") {
+    const std::string desc = root_.File(name + ".txt");
+    std::ofstream(desc) << extra << Describe(c);
+    std::string error;
+    EXPECT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
+    return Path(name);
+  }
+  // One run in this process with `keys` before "/F=" + `file`.
+  Outcome RunHere(const std::string& keys, const std::string& file, int32_t (*calc)() = nullptr) {
+    ResetEngineGlobals();
+    SettingsRecord = SYSSTATE_ALL{};  // as a new process starts with it
+    ParseCommandLine(keys + "/F=" + file);
+    AutoRunDrivers drivers = DefaultAutoRunDrivers();
+    if (calc != nullptr) drivers.calc = calc;
+    Outcome o;
+    ::testing::internal::CaptureStderr();
+    o.status = RunAfterAnalysis(drivers);
+    o.errors = ::testing::internal::GetCapturedStderr();
+    return o;
+  }
+  std::vector<TChromEvent> Journal() const {
+    std::vector<TChromEvent> events;
+    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + kJournalDay, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      TChromEvent e;
+      GetDecodedEvent(line, e);
+      e.Text = Cp1251ToUtf8(e.Text);
+      events.push_back(e);
+    }
+    return events;
+  }
+  bool Journalled(const std::string& text) const {
+    for (const TChromEvent& e : Journal())
+      if (e.Text == text) return true;
+    return false;
+  }
+  // The program folder cannot take a journal: its journal root is a file.
+  void SpoilJournalRoot() {
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    std::ofstream(Home() + "/Journals_Vestra") << "x";
+  }
+
+  TempFolder root_;
+};
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// Exit 0 whenever the block took the outcome; without a block a failed run
+// says so by its status. Every failed case writes its text to the error
+// output.
+TEST_F(AutoRunOutcome, ExitStatusAndErrorOutput) {
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  struct Case {
+    const char* what;
+    bool block;
+    std::string file;
+    int32_t (*calc)();
+    bool spoilJournal;
+    int status;
+    const char* error;  // expected on the error output; "" none at all
+  } cases[] = {
+      {"missing file, block", true, "none.chr", nullptr, false, kExitDone,
+       "Ошибка чтения файла хроматограммы none.chr"},
+      {"missing file, no block", false, "none.chr", nullptr, false, kExitUnreadable,
+       "Ошибка чтения файла хроматограммы none.chr"},
+      {"failed operation, block", true, "a2.chr", Fails, false, kExitDone, "Отказ расчета"},
+      {"failed operation, no block", false, "a2.chr", Fails, false, kExitFailed, "Отказ расчета"},
+      {"computed, no block", false, "a2.chr", Positive, false, kExitDone, ""},
+      {"too few, no block", false, "a1.chr", Positive, false, kExitDone, ""},
+      {"journal not writable, block", true, "a2.chr", Positive, true, kExitDone,
+       "Запись журнала не выполнена: Расчет после анализа. Выполнен расчет по М-МВИ-268-13"},
+      {"journal not writable, no block", false, "a2.chr", Positive, true, kExitNotWritten,
+       "Запись журнала не выполнена: Расчет после анализа. Выполнен расчет по М-МВИ-268-13"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    if (c.spoilJournal) SpoilJournalRoot();
+    TestSharedBlock* block = c.block ? new TestSharedBlock : nullptr;
+    const Outcome o = RunHere("/R ", Path(c.file), c.calc);
+    delete block;
+    EXPECT_EQ(o.status, c.status);
+    if (std::string(c.error).empty())
+      EXPECT_EQ(o.errors, "");
+    else
+      EXPECT_TRUE(Has(o.errors, std::string("CorvanixVestra: ") + c.error)) << o.errors;
+  }
+}
+
+// A program folder that does not exist: the run goes on with default
+// settings, journals nothing, creates no folder and says so.
+TEST_F(AutoRunOutcome, MissingProgramFolder) {
+  Make("a1.chr", {.time = "13.12.2026 12:00:00"});
+  const std::string missing = root_.File("no-such-folder");
+  setenv("VESTRA_HOME", missing.c_str(), 1);
+  for (bool withBlock : {false, true}) {
+    SCOPED_TRACE(withBlock ? "block" : "no block");
+    TestSharedBlock* block = withBlock ? new TestSharedBlock : nullptr;
+    const Outcome o = RunHere("/R ", Path("a1.chr"));
+    delete block;
+    EXPECT_EQ(o.status, withBlock ? kExitDone : kExitNotWritten);
+    EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Нет папки программы " + missing + "/: настройки по умолчанию, журнал не ведется"))
+        << o.errors;
+    EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Запись журнала не выполнена: Расчет после анализа. Расчет по МИ 01.11.30"))
+        << o.errors;
+    EXPECT_FALSE(std::filesystem::exists(missing));
+  }
+}
+
+// The real program, as the data system starts it, without a block.
+TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  const std::string err = root_.File("stderr.txt");
+  std::vector<std::string> args{program, "/R", "/F=" + Path("none.chr")};
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  int status = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+  waitpid(pid, &status, 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitUnreadable);
+  std::string text;
+  ASSERT_TRUE(chromsim::ReadWholeFile(err, text));
+  EXPECT_EQ(text, "CorvanixVestra: Ошибка чтения файла хроматограммы none.chr\n");
+}
+
+// A file system that refuses locks does not stop the run: the real program,
+// with every flock failing, still computes the pair and writes both files.
+TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  std::vector<std::string> args{program, "/R", "/F=" + Path("a2.chr")};
+  std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + std::string(VESTRA_BINARY_DIR) +
+                                                            "/bin/libvestra_noflock.so"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("VESTRA_HOME=", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
+  }
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  for (auto& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  pid_t pid = 0;
+  int status = -1;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitDone);
+  for (const char* name : {"a1.chr", "a2.chr"}) {
+    ASSERT_TRUE(ReadChromFile(Path(name))) << name;
+    EXPECT_EQ(ChromFile.Header().bCalculated, 1) << name;
+    FreeChromFile();
+  }
+  EXPECT_TRUE(Journalled("Расчет после анализа. Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. "
+                         "Результат проверки приемлемости - положительный."));
+}
+
+// A relative "/F=" path: the search and the protocol use the absolute
+// folder, the block keeps the name as the data system gave it.
+TEST_F(AutoRunOutcome, RelativePathGivesTheFolderAndKeepsTheGivenName) {
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  TestSharedBlock block;
+  ASSERT_TRUE(block.ok());
+  auto* state = reinterpret_cast<SHARED_CHROM_STATE*>(block.bytes());
+  SetFieldText(state->szLastChrom[0], "a2.chr");
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(Folder());
+  const Outcome o = RunHere("/R ", "a2.chr");
+  std::filesystem::current_path(here);
+  EXPECT_EQ(o.status, kExitDone) << o.errors;
+  EXPECT_EQ(state->iRunState[0], 2) << o.errors;
+  EXPECT_EQ(FieldText(state->szRunChrom[0][0]), "a2.chr");
+  EXPECT_EQ(Cp1251ToUtf8(FieldText(state->szRunChrom[0][1])), Path("a1.chr"));
+  EXPECT_EQ(state->bLastChromUsed[0], 1);
+  ASSERT_TRUE(ReadChromFile(Path("a2.chr")));
+  const std::string protocol(ChromFile.Protocol().begin(), ChromFile.Protocol().end());
+  FreeChromFile();
+  std::string text;
+  for (const std::string& line : unrtf_test::Read(protocol).lines) text += line + "\n";
+  EXPECT_TRUE(Has(text, "Путь: " + Folder() + "/\n")) << text;
+}
+
+// The negative-verdict bit of the calculation belongs to a pair; a single
+// analysis never sets it.
+TEST_F(AutoRunOutcome, NegativeBitOnlyOutsideSingleAnalysis) {
+  struct Case {
+    const char* what;
+    int model;
+    int32_t (*calc)();
+    int32_t bit;
+  } cases[] = {{"pair, negative", 3, Negative, 1},
+               {"pair, positive", 3, Positive, 0},
+               {"single analysis, negative", 13, Negative, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    Make("a1.chr", {.time = "13.12.2026 11:20:00", .model = c.model});
+    Make("a2.chr", {.time = "13.12.2026 12:00:00", .model = c.model});
+    TestSharedBlock block;
+    const Outcome o = RunHere("/R ", Path("a2.chr"), c.calc);
+    const auto* state = reinterpret_cast<const SHARED_CHROM_STATE*>(block.bytes());
+    EXPECT_EQ(state->iRunState[0], c.calc == Negative ? 1 : 2);
+    EXPECT_EQ(state->iCalcFlags[0] & 1, c.bit);
+  }
+}
+
+// A water value that cannot be written back into the chromatogram is
+// journalled, and said on the error output.
+TEST_F(AutoRunOutcome, FailedWaterWriteBackIsJournalled) {
+  const std::string file = Make("w.chr", {.time = "13.12.2026 12:00:00", .model = 13},
+                                "bExtraPresent[0]=1\nszExtraName[0]=Вода\ndExtraConc[0]=0,5\n");
+  TestSharedBlock block;
+  auto* state = reinterpret_cast<SHARED_CHROM_STATE*>(block.bytes());
+  state->bWaterSet[0] = 1;
+  state->dWater20[0] = 0.625;
+  // A file-size limit below the chromatogram's size makes every write into it
+  // fail; the journal file stays below the limit.
+  const auto report = testsupport::RunUnderFileSizeLimit(4000, [&] {
+    const Outcome o = RunHere("/R ", file);
+    return std::to_string(o.status) + "\n" + o.errors;
+  });
+  ASSERT_TRUE(report.has_value());
+  EXPECT_TRUE(Journalled("Расчет после анализа. Ошибка записи влагосодержания в хроматограмму w.chr")) << *report;
+  EXPECT_TRUE(Has(*report, "CorvanixVestra: Расчет после анализа. Ошибка записи влагосодержания в хроматограмму w.chr"))
+      << *report;
+}
+
+// A settings file whose content had to be replaced by defaults is journalled
+// by the run; a missing one is created without a word.
+TEST_F(AutoRunOutcome, DamagedSettingsAreJournalled) {
+  const std::string settings = Home() + "/" + kSettingsFileName;
+  Make("a1.chr", {.time = "13.12.2026 12:00:00"});
+  std::vector<uint8_t> current(sizeof(SYSSTATE_ALL), 0);
+  {
+    SYSSTATE_ALL rec{};
+    LoadSettingsFile(rec, settings);
+    std::memcpy(current.data(), &rec, sizeof rec);
+  }
+  auto cut = [&](std::size_t n) { return std::vector<uint8_t>(current.begin(), current.begin() + n); };
+  std::vector<uint8_t> noise(sizeof(SYSSTATE_ALL));
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool exists;
+    bool journalled;
+  } cases[] = {
+      {"missing", {}, false, false},
+      {"whole", current, true, false},
+      {"cut to 12 bytes", cut(12), true, true},
+      {"cut to 100 bytes", cut(100), true, true},
+      {"random bytes", noise, true, true},
+      {"zeros", std::vector<uint8_t>(sizeof(SYSSTATE_ALL), 0), true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    std::filesystem::remove(settings);
+    if (c.exists) {
+      ASSERT_TRUE(chromsim::WriteWholeFile(settings, c.bytes.data(), c.bytes.size()));
+    }
+    RunHere("", Path("a1.chr"));
+    EXPECT_EQ(Journalled("Изменилась структура настроек программы, настройки программы заданы по умолчанию"),
+              c.journalled);
+  }
+}
+
+}  // namespace
+}  // namespace vestra
