@@ -194,6 +194,7 @@ class Reader {
   const uint8_t* data_;
   std::size_t size_;
   bool date1904_ = false;
+  std::size_t globalsEnd_ = 0;
   std::vector<Font> fonts_;
   std::map<int, std::string> formatCodes_;
   std::vector<RawXf> xfs_;
@@ -236,6 +237,7 @@ void Reader::ReadGlobals() {
   while (rs.Next(r)) {
     switch (r.id) {
       case biff::kEof:
+        globalsEnd_ = rs.Position();
         return;
       case biff::kDateMode:
         r.Need(2);
@@ -481,7 +483,7 @@ void Reader::Read(Workbook& book) {
   book.sheets.clear();
   // Sheets lie one after the other: a sheet that starts inside an earlier
   // one (which would read the same records twice) is refused.
-  std::size_t end = 0;
+  std::size_t end = globalsEnd_;
   for (const SheetEntry& e : sheets_) {
     if (e.offset < end) throw Damaged();
     Sheet sheet(e.name);
