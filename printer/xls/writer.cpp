@@ -186,7 +186,7 @@ void Writer::PutFonts(std::vector<uint8_t>& out) const {
   for (const Font& f : fonts) {
     Bytes b;
     b.U16(static_cast<unsigned>(std::clamp(f.heightTwips, 20, 8191)));
-    b.U16(f.italic ? 0x0002 : 0);
+    b.U16((f.bold ? 0x0001 : 0) | (f.italic ? 0x0002 : 0));  // bit 0 repeats the weight for old readers
     b.U16(f.colour);
     b.U16(f.bold ? 700 : 400);
     b.U16(0);  // no super/subscript

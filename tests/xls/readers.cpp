@@ -82,7 +82,7 @@ bool LibreOfficeConvert(const std::vector<std::string>& files, const std::string
                                ("vestra-lo-" + std::to_string(getpid()) + "-" + std::to_string(counter++)))
                                   .string();
   std::string filter = format == "csv"
-                           ? "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1"
+                           ? "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
                            : "xls:MS Excel 97";
   std::vector<std::string> argv{SofficePath(), "-env:UserInstallation=file://" + profile, "--headless",
                                 "--norestore", "--convert-to", filter, "--outdir", outdir};

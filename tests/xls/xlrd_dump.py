@@ -26,11 +26,11 @@ def show(value):
 
 
 def dump(path, out):
-    book = xlrd.open_workbook(path, formatting_info=True)
+    book = xlrd.open_workbook(path, formatting_info=True, ragged_rows=True)
     for i, sheet in enumerate(book.sheets()):
         out.write("sheet %d %s\n" % (i, sheet.name))
         for r in range(sheet.nrows):
-            for c in range(sheet.ncols):
+            for c in range(sheet.row_len(r)):
                 cell = sheet.cell(r, c)
                 if cell.ctype == xlrd.XL_CELL_EMPTY:
                     continue

@@ -66,7 +66,7 @@ TEST(XlsLayout, GlobalsAndSheetsFollowTheRecordLayouts) {
   for (const Rec& r : recs)
     if (r.id == 0x0031) fonts.push_back(&r);
   ASSERT_EQ(fonts.size(), 8u);
-  EXPECT_EQ(fonts[7]->data, (Bytes{0xC8, 0x00, 0x02, 0x00, 0x0A, 0x00, 0xBC, 0x02, 0x00, 0x00, 0x00, 0x00,
+  EXPECT_EQ(fonts[7]->data, (Bytes{0xC8, 0x00, 0x03, 0x00, 0x0A, 0x00, 0xBC, 0x02, 0x00, 0x00, 0x00, 0x00,
                                    0x00, 0x00, 0x05, 0x00, 'A', 'r', 'i', 'a', 'l'}));
   // Custom number formats from 164 on, as 16-bit-count Unicode strings.
   const Rec* format = FindAfter(recs, 0x041E);
