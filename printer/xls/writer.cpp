@@ -7,6 +7,7 @@
 // 32 ROW records each followed by the cells of those rows (LABELSST, NUMBER,
 // BLANK), WINDOW2, MERGEDCELLS, EOF.
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <set>
@@ -32,6 +33,13 @@ void PutRecord(std::vector<uint8_t>& out, uint16_t id, const Bytes& body) {
   out.push_back(static_cast<uint8_t>(body.size() & 0xFF));
   out.push_back(static_cast<uint8_t>(body.size() >> 8));
   out.insert(out.end(), body.data.begin(), body.data.end());
+}
+
+void PutSmallRecord(std::vector<uint8_t>& out, uint16_t id, const uint8_t* data, std::size_t n) {
+  const uint8_t head[4] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8),
+                           static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)};
+  out.insert(out.end(), head, head + 4);
+  out.insert(out.end(), data, data + n);
 }
 
 bool Compressible(const std::u16string& s) {
@@ -145,6 +153,7 @@ class Writer {
   const Workbook& book_;
   std::vector<std::u16string> sst_;
   std::unordered_map<std::u16string, uint32_t> sstIndex_;
+  std::unordered_map<std::string, uint32_t> byUtf8_;  // texts already looked up
   uint32_t sstTotal_ = 0;
   std::map<std::string, int> formatIds_;  // custom number format -> FORMAT index
 
@@ -162,12 +171,15 @@ class Writer {
     return it == formatIds_.end() ? 0 : it->second;
   }
   uint32_t SharedString(const std::string& utf8) {
-    std::u16string s = Utf8ToUtf16(CutUtf8ToUtf16Units(utf8, kMaxTextLength));
     ++sstTotal_;
+    const auto seen = byUtf8_.find(utf8);
+    if (seen != byUtf8_.end()) return seen->second;
+    std::u16string s = Utf8ToUtf16(CutUtf8ToUtf16Units(utf8, kMaxTextLength));
     const auto it = sstIndex_.find(s);
     if (it != sstIndex_.end()) return it->second;
     const auto index = static_cast<uint32_t>(sst_.size());
     sstIndex_.emplace(s, index);
+    byUtf8_.emplace(utf8, index);
     sst_.push_back(std::move(s));
     return index;
   }
@@ -330,21 +342,33 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
       const auto cells = sheet.rows.find(rowList[i]);
       if (cells == sheet.rows.end()) continue;
       for (const auto& [column, cell] : cells->second) {
-        Bytes b;
-        b.U16(static_cast<unsigned>(rowList[i]));
-        b.U16(static_cast<unsigned>(column));
-        b.U16(static_cast<unsigned>(XfIndex(cell.format)));
+        // Cell records are small and many: built on the stack.
+        uint8_t b[14];
+        auto put16 = [&b](int at, unsigned v) {
+          b[at] = static_cast<uint8_t>(v & 0xFF);
+          b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+        };
+        put16(0, static_cast<unsigned>(rowList[i]));
+        put16(2, static_cast<unsigned>(column));
+        put16(4, static_cast<unsigned>(XfIndex(cell.format)));
         switch (cell.kind) {
-          case CellKind::Text:
-            b.U32(SharedString(cell.text));
-            PutRecord(out, biff::kLabelSst, b);
+          case CellKind::Text: {
+            const uint32_t index = SharedString(cell.text);
+            put16(6, index & 0xFFFF);
+            put16(8, index >> 16);
+            PutSmallRecord(out, biff::kLabelSst, b, 10);
             break;
-          case CellKind::Number:
-            b.Double(std::isfinite(cell.number) ? cell.number : 0.0);
-            PutRecord(out, biff::kNumber, b);
+          }
+          case CellKind::Number: {
+            const double v = std::isfinite(cell.number) ? cell.number : 0.0;
+            uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int k = 0; k < 8; ++k) b[6 + k] = static_cast<uint8_t>((bits >> (8 * k)) & 0xFF);
+            PutSmallRecord(out, biff::kNumber, b, 14);
             break;
+          }
           case CellKind::Blank:
-            PutRecord(out, biff::kBlank, b);
+            PutSmallRecord(out, biff::kBlank, b, 6);
             break;
         }
       }
@@ -353,6 +377,10 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
 }
 
 void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first) {
+  std::size_t cells = 0;
+  for (const auto& [row, columns] : sheet.rows) cells += columns.size();
+  out.reserve(out.size() + 18 * cells + 20 * (sheet.rows.size() + sheet.rowHeights.size()) +
+              16 * sheet.columnWidths.size() + 8 * sheet.merges.size() + 1024);
   PutBof(out, biff::kBofWorksheet);
   {
     Bytes b;  // default row height
@@ -503,6 +531,9 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
   PutSst(out);
   PutEof(out);
 
+  std::size_t total = out.size();
+  for (const auto& stream : sheetStreams) total += stream.size();
+  out.reserve(total);
   for (std::size_t i = 0; i < sheetStreams.size(); ++i) {
     const auto pos = static_cast<uint32_t>(out.size());
     for (int k = 0; k < 4; ++k) out[boundSheetAt[i] + k] = static_cast<uint8_t>((pos >> (8 * k)) & 0xFF);
