@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
 #include "fixture.h"
+#include "printer/excel/excelmodule.h"
 #include "printer/xls/xlsfile.h"
 #include "readers.h"
 #include "support/tempfolder.h"
@@ -168,6 +171,78 @@ TEST(XlsIndependentReaders, LibreOfficeReadsEverySheetAndItsResavedCopyReadsBack
   EXPECT_TRUE(r2.page.landscape);
   EXPECT_EQ(r2.page.paperSize, 8);
   EXPECT_DOUBLE_EQ(r2.page.leftMargin, 0.5);
+}
+
+}  // namespace
+
+// ---- protocols in LibreOffice -------------------------------------------------
+
+namespace {
+
+TEST(XlsIndependentReaders, LibreOfficeOpensTheProtocolsWithTheirTexts) {
+  if (xlstest::SofficePath().empty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  using namespace vestra;
+  vestra::TempFolder dir;
+
+  ExcelProtocolInput lib;
+  lib.method = 0;
+  lib.library.versionProgram = "1.2.10";
+  TYPE_COMP_PROPERTY e{};
+  SetFieldText(e.Name, W("Метан"));
+  SetFieldText(e.Formula, "CH4");
+  e.MolarMass = 16.043;
+  lib.library.entries.push_back(e);
+  lib.library.synonyms.push_back(W("Метан"));
+  lib.library.iCountComp = 1;
+
+  ExcelProtocolInput calc;
+  calc.method = 3;
+  calc.methodShortName = "М-МВИ-268-13";
+  calc.methodTitle = "природного газа по М-МВИ-268-13";
+  auto& h = calc.calc.header;
+  h.bMethodCode = 3;
+  h.iCountComp = 1;
+  h.bFlag_CompMethod = h.bFlag_Comp31369 = h.bFlag_IdealGas = 1;
+  SetFieldText(h.szNameFileChrom[0], "/c/a.chr");
+  SetFieldText(h.szNameMan, W("Оператор Один"));
+  INFORM_REPORT_CALC_ONECOMP l{};
+  SetFieldText(l.Calc_szNameComp, W("Метан"));
+  SetFieldText(l.Calc_szConc, "98,123");
+  SetFieldText(l.Calc_szExpandError, W("±0,12"));
+  SetFieldText(l.Calc_szConcMol, "98,5");
+  calc.calc.lines.push_back(l);
+  SetFieldText(calc.calc.param[0].Rows[19].szValue[0], "0,7321");
+  SetFieldText(calc.calc.param[0].Rows[19].szValue[2], "0,0011");
+
+  const std::string libPath = dir.File("lib.xls"), calcPath = dir.File("calc.xls");
+  TExcelModule m1, m2;
+  ASSERT_TRUE(m1.SaveToExcelXLS(libPath, 4, lib));
+  ASSERT_TRUE(m2.SaveToExcelXLS(calcPath, 0, calc));
+  const std::string out = dir.File("csv");
+  ASSERT_TRUE(xlstest::LibreOfficeConvert({libPath, calcPath}, "csv", out));
+
+  const auto libSheet = xlstest::ReadCsv(out + "/lib-Компоненты.csv");
+  EXPECT_EQ(Field(libSheet, 2, 0), "Справочные данные");
+  EXPECT_EQ(Field(libSheet, 3, 5), "Коэффициент сжимаемости");
+  EXPECT_EQ(Field(libSheet, 6, 1), "Метан");
+  EXPECT_EQ(Field(libSheet, 6, 4), "16.043");
+  const auto source = xlstest::ReadCsv(out + "/calc-Исходные данные.csv");
+  EXPECT_EQ(Field(source, 3, 0), "природного газа по М-МВИ-268-13");
+  const auto results = xlstest::ReadCsv(out + "/calc-М-МВИ-268-13.csv");
+  EXPECT_EQ(Field(results, 6, 0), "Метан");
+  EXPECT_EQ(Field(results, 6, 2), "98.123");
+  EXPECT_EQ(Field(results, 6, 3), "0.12");
+  const auto props = xlstest::ReadCsv(out + "/calc-31369-2008.csv");
+  EXPECT_EQ(Field(props, 0, 0), "Расчёт по ГОСТ 31369-2008");
+  bool density = false;
+  for (const auto& row : props) {
+    if (!row.empty() && row[0] == "Плотность, кг/м3" && row.size() > 3 && row[1] == "0.7321") {
+      density = true;
+      EXPECT_EQ(row[3], "0.0011");  // the expanded uncertainty in column D
+    }
+  }
+  EXPECT_TRUE(density);
+  EXPECT_EQ(Field(props, props.size() - 1, 0), "Оператор: Оператор Один");
 }
 
 }  // namespace
