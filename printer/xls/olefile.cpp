@@ -44,6 +44,10 @@ struct Ref {
 bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error) {
   std::vector<uint8_t> stream;
   if (!BuildWorkbookStream(book, stream, error)) return false;
+  // A stream under 4096 bytes would live in the compound file's mini
+  // stream, which some readers of workbooks do not expect: zeros after the
+  // last EOF keep it in ordinary sectors.
+  if (stream.size() < 4096) stream.resize(4096, 0);
   InitGsf();
   Ref<GsfOutput> sink(gsf_output_memory_new());
   bool ok = false;
