@@ -86,6 +86,13 @@ TEST(ExcelNumberText, StrictParsingWithCommaOrPointAndAnOptionalExponent) {
     }
   }
   std::setlocale(LC_ALL, "C");
+  // Record fields are Windows-1251: their "±" (0xB1) reaches the rules as UTF-8.
+  char field[15];
+  SetFieldText(field, W("±0,12"));
+  EXPECT_EQ(FieldUtf8(field), "±0,12");
+  EXPECT_TRUE(IsNumberText(FieldUtf8(field), true));
+  EXPECT_FALSE(IsNumberText(FieldUtf8(field), false));
+  EXPECT_DOUBLE_EQ(TextToFloat(FieldUtf8(field)), 0.12);
   EXPECT_EQ(CleanNumberText(" ±12.5 "), "12,5");
   EXPECT_EQ(CleanNumberText("\x01 1.2.3\n"), "1,2,3");
 }
