@@ -14,7 +14,28 @@ extern char** environ;
 
 namespace xlstest {
 
-bool RunProgram(const std::vector<std::string>& argv, std::string* out) {
+namespace {
+
+// The process environment with LC_ALL and LANG set to `locale` (empty: as is).
+std::vector<std::string> Environment(const std::string& locale) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    const std::string var = *e;
+    if (!locale.empty() && (var.rfind("LC_ALL=", 0) == 0 || var.rfind("LANG=", 0) == 0)) continue;
+    env.push_back(var);
+  }
+  if (!locale.empty()) {
+    env.push_back("LC_ALL=" + locale);
+    env.push_back("LANG=" + locale);
+  }
+  return env;
+}
+
+}  // namespace
+
+bool RunProgram(const std::vector<std::string>& argv, std::string* out) { return RunProgramIn(argv, "", out); }
+
+bool RunProgramIn(const std::vector<std::string>& argv, const std::string& locale, std::string* out) {
   int pipefd[2];
   if (pipe(pipefd) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -25,8 +46,12 @@ bool RunProgram(const std::vector<std::string>& argv, std::string* out) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::vector<std::string> envText = Environment(locale);
+  std::vector<char*> env;
+  for (auto& e : envText) env.push_back(e.data());
+  env.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
   posix_spawn_file_actions_destroy(&actions);
   close(pipefd[1]);
   std::string text;
@@ -87,7 +112,9 @@ bool LibreOfficeConvert(const std::vector<std::string>& files, const std::string
   std::vector<std::string> argv{SofficePath(), "-env:UserInstallation=file://" + profile, "--headless",
                                 "--norestore", "--convert-to", filter, "--outdir", outdir};
   argv.insert(argv.end(), files.begin(), files.end());
-  const bool ok = RunProgram(argv);
+  // Sheet names become file names: LibreOffice needs a UTF-8 locale for
+  // them, whatever the test's own locale is.
+  const bool ok = RunProgramIn(argv, "C.UTF-8");
   std::error_code ec;
   std::filesystem::remove_all(profile, ec);
   return ok;

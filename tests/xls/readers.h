@@ -15,6 +15,8 @@ const std::string& SofficePath();
 
 // Runs a program with an argument list; its standard output, or false.
 bool RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr);
+// The same with LC_ALL and LANG set to `locale` for the program.
+bool RunProgramIn(const std::vector<std::string>& argv, const std::string& locale, std::string* out = nullptr);
 
 // xlrd's view of the files (the dump's lines); false when xlrd fails.
 bool XlrdDump(const std::vector<std::string>& files, std::vector<std::string>& lines,
