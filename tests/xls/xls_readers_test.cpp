@@ -2,7 +2,13 @@
 // formats, merges, sheet names, column widths, row heights) and LibreOffice
 // headless (every sheet as CSV; a copy re-saved as Excel 97 read back by our
 // reader). Each test skips with a message when its reader is missing.
+#include <gsf/gsf-infile-msole.h>
+#include <gsf/gsf-infile.h>
+#include <gsf/gsf-input-stdio.h>
+#include <gsf/gsf-utils.h>
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <algorithm>
 #include <filesystem>
@@ -92,6 +98,41 @@ TEST(XlsIndependentReaders, XlrdSeesValuesFormatsMergesNamesAndSizes) {
   EXPECT_LINE(lines, "rowheight 2 0 300 0");
 }
 
+// Record numbers of the "Workbook" stream of a file, read through libgsf,
+// with the record that precedes each CONTINUE.
+struct RecordKinds {
+  std::set<uint16_t> ids;
+  bool sstContinued = false;
+};
+
+RecordKinds KindsOf(const std::string& path) {
+  RecordKinds kinds;
+  gsf_init();
+  GsfInput* input = gsf_input_stdio_new(path.c_str(), nullptr);
+  if (!input) return kinds;
+  GsfInfile* ole = gsf_infile_msole_new(input, nullptr);
+  g_object_unref(input);
+  if (!ole) return kinds;
+  GsfInput* stream = gsf_infile_child_by_name(ole, "Workbook");
+  if (stream) {
+    std::vector<uint8_t> s(static_cast<std::size_t>(gsf_input_size(stream)));
+    if (gsf_input_read(stream, s.size(), s.data())) {
+      uint16_t previous = 0;
+      for (std::size_t p = 0; p + 4 <= s.size();) {
+        const uint16_t id = static_cast<uint16_t>(s[p] | (s[p + 1] << 8));
+        const std::size_t n = static_cast<std::size_t>(s[p + 2] | (s[p + 3] << 8));
+        kinds.ids.insert(id);
+        if (id == 0x003C && previous == 0x00FC) kinds.sstContinued = true;
+        if (id != 0x003C) previous = id;
+        p += 4 + n;
+      }
+    }
+    g_object_unref(stream);
+  }
+  g_object_unref(ole);
+  return kinds;
+}
+
 std::string Field(const std::vector<std::vector<std::string>>& rows, std::size_t r, std::size_t c) {
   if (r >= rows.size() || c >= rows[r].size()) return "<none>";
   return rows[r][c];
@@ -132,6 +173,9 @@ TEST(XlsIndependentReaders, LibreOfficeReadsEverySheetAndItsResavedCopyReadsBack
 
   // LibreOffice's own Excel 97 file (integers as RK/MULRK, its SST split
   // over CONTINUE records) read back by our reader.
+  const RecordKinds kinds = KindsOf(xlsDir + "/fixture.xls");
+  EXPECT_TRUE(kinds.sstContinued);
+  EXPECT_TRUE(kinds.ids.count(0x027E) || kinds.ids.count(0x00BD)) << "no RK or MULRK record";
   Workbook back;
   std::string error;
   ASSERT_TRUE(LoadWorkbook(xlsDir + "/fixture.xls", back, &error)) << error;
