@@ -97,6 +97,10 @@ bool CheckSheetName(const std::u16string& name, std::set<std::u16string>& seen, 
       return false;
     }
   }
+  if (name.front() == u'\'' || name.back() == u'\'') {
+    Fail(error, "Имя листа \"" + shown + "\" не может начинаться или заканчиваться апострофом");
+    return false;
+  }
   std::u16string folded = name;
   std::transform(folded.begin(), folded.end(), folded.begin(), FoldCase);
   if (!seen.insert(folded).second) {

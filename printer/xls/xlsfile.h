@@ -2,8 +2,8 @@
 // read from the stream "Workbook" of a compound file (libgsf's OLE2 layer).
 //
 // The writer checks the format's limits first (65,536 rows, 256 columns,
-// sheet names of 1 to 31 characters without []:*?/\ and unique without
-// regard to case) and refuses a workbook that breaks them: no file is
+// sheet names of 1 to 31 characters without []:*?/\, not beginning or
+// ending with an apostrophe, unique without regard to case) and refuses a workbook that breaks them: no file is
 // written then. A file is saved to a temporary file in the target folder and
 // renamed over the target, so a failed save leaves the old file untouched.
 //

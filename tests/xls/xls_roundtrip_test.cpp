@@ -107,6 +107,8 @@ TEST(XlsRoundTrip, WorkbooksBeyondTheFormatAreRefusedAndNoFileIsWritten) {
       {"31-character name", [](Workbook& b) { b.sheets[0].name = xlstest::kLongSheetName; }, false},
       {"slash in a name", [](Workbook& b) { b.sheets[0].name = "Лист 1/2"; }, true},
       {"bracket in a name", [](Workbook& b) { b.sheets[0].name = "[Лист]"; }, true},
+      {"apostrophe first", [](Workbook& b) { b.sheets[0].name = "'Лист"; }, true},
+      {"apostrophe inside", [](Workbook& b) { b.sheets[0].name = "Лист 'А'1"; }, false},
       {"names equal without case", [](Workbook& b) { b.AddSheet("sheet1"); }, true},
       {"Cyrillic names equal without case", [](Workbook& b) { b.sheets[0].name = "Лист"; b.AddSheet("лИСТ"); }, true},
       {"no sheet", [](Workbook& b) { b.sheets.clear(); }, true},
