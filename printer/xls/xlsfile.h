@@ -3,9 +3,10 @@
 //
 // The writer checks the format's limits first (65,536 rows, 256 columns,
 // sheet names of 1 to 31 characters without []:*?/\, not beginning or
-// ending with an apostrophe, unique without regard to case) and refuses a workbook that breaks them: no file is
-// written then. A file is saved to a temporary file in the target folder and
-// renamed over the target, so a failed save leaves the old file untouched.
+// ending with an apostrophe, unique without regard to case) and refuses a
+// workbook that breaks them: no file is written then. A file is saved to a
+// temporary file in the target folder and renamed over the target, so a
+// failed save leaves the old file untouched.
 //
 // The reader reads worksheets of BIFF8 files written by this writer and by
 // other programs (shared strings over CONTINUE records, RK and MULRK
