@@ -211,6 +211,9 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
 
   // One property: B the value; C the method's accuracy column; D the
   // expanded uncertainty (red with the row's flag); E the second uncertainty.
+  // The uncertainty that the printed report shows is never lost: methods 3
+  // to 5 put cell 2 into D, whose header names it, and methods 2 and 8 take
+  // cell 2 into C in every row, the real-gas density included.
   auto propertyRow = [&](const char* label, const INFORM_REPORT_PARAM_ROW& row) {
     const bool flag = row.bFlag != 0;
     auto cell = [&](int k) { return FieldUtf8(row.szValue[k], sizeof row.szValue[k]); };
