@@ -1,0 +1,44 @@
+// Excel 97 (BIFF8) files: the workbook model of workbook.h written into and
+// read from the stream "Workbook" of a compound file (libgsf's OLE2 layer).
+//
+// The writer checks the format's limits first (65,536 rows, 256 columns,
+// sheet names of 1 to 31 characters without []:*?/\, not beginning or
+// ending with an apostrophe, unique without regard to case) and refuses a
+// workbook that breaks them: no file is written then. A file is saved to a
+// temporary file in the target folder and renamed over the target, so a
+// failed save leaves the old file untouched.
+//
+// The reader reads worksheets of BIFF8 files written by this writer and by
+// other programs (shared strings over CONTINUE records, RK and MULRK
+// numbers, cached formula values, LABEL, BOOLERR); damaged input is refused
+// with a message, never read past its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "printer/xls/workbook.h"
+
+namespace vestra::xls {
+
+// Messages are Russian texts for the operator.
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error = nullptr);
+bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error = nullptr);
+
+// The whole compound file in memory.
+bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error = nullptr);
+bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book,
+                      std::string* error = nullptr);
+
+// The bare BIFF8 stream (the content of "Workbook").
+bool BuildWorkbookStream(const Workbook& book, std::vector<uint8_t>& stream,
+                         std::string* error = nullptr);
+bool ParseWorkbookStream(const uint8_t* data, std::size_t size, Workbook& book,
+                         std::string* error = nullptr);
+
+// Files larger than this are refused by the reader.
+constexpr std::size_t kMaxWorkbookFileSize = 256u * 1024 * 1024;
+
+}  // namespace vestra::xls
