@@ -26,6 +26,7 @@
 #include "shell/core/chromshared.h"
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/synonyms.h"
@@ -319,6 +320,7 @@ void StartUp() {
   LoadSettings();
   PatchComponentRows();
   LoadSynonyms();
+  CreateConfigMapping();
   StartJournal(false);
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
 }
@@ -397,6 +399,7 @@ void RunAfterAnalysis(const AutoRunDrivers& drivers) {
   FreeChromFile();
   FreeDataAllDll();
   CloseChromSharedState();
+  ReleaseMemoryWorker();
 }
 
 }  // namespace vestra

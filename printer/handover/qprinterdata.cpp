@@ -1,0 +1,40 @@
+#include "printer/handover/qprinterdata.h"
+
+#include <QPageLayout>
+#include <QPrinter>
+#include <QString>
+
+namespace vestra {
+
+QPageSize PageSizeOf(const PrinterSetup& setup) {
+  switch (setup.paperCode) {
+    case 0: return QPageSize();
+    case kDmPaperA4: return QPageSize(QPageSize::A4);
+    case kDmPaperA3: return QPageSize(QPageSize::A3);
+    case kDmPaperA5: return QPageSize(QPageSize::A5);
+    case kDmPaperLetter: return QPageSize(QPageSize::Letter);
+    case kDmPaperLegal: return QPageSize(QPageSize::Legal);
+    default: break;
+  }
+  if (setup.paperWidthMm <= 0 || setup.paperLengthMm <= 0) return QPageSize();
+  return QPageSize(QSizeF(setup.paperWidthMm, setup.paperLengthMm), QPageSize::Millimeter);
+}
+
+void ApplyPrinterSetup(const PrinterSetup& setup, QPrinter& printer) {
+  if (setup.selectPrinter) {
+    printer.setPrinterName(QString::fromUtf8(setup.printerName));
+    const QPageSize size = PageSizeOf(setup);
+    if (size.isValid()) printer.setPageSize(size);
+    if (setup.copies > 0) printer.setCopyCount(setup.copies);
+    switch (setup.duplex) {
+      case kDmDuplexSimplex: printer.setDuplex(QPrinter::DuplexNone); break;
+      case kDmDuplexVertical: printer.setDuplex(QPrinter::DuplexLongSide); break;
+      case kDmDuplexHorizontal: printer.setDuplex(QPrinter::DuplexShortSide); break;
+      default: break;
+    }
+  }
+  if (setup.setOrientation)
+    printer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+}  // namespace vestra
