@@ -20,18 +20,21 @@ QPageSize PageSizeOf(const PrinterSetup& setup) {
   return QPageSize(QSizeF(setup.paperWidthMm, setup.paperLengthMm), QPageSize::Millimeter);
 }
 
+QPrinter::DuplexMode DuplexModeOf(int16_t code) {
+  switch (code) {
+    case kDmDuplexVertical: return QPrinter::DuplexLongSide;
+    case kDmDuplexHorizontal: return QPrinter::DuplexShortSide;
+    default: return QPrinter::DuplexNone;
+  }
+}
+
 void ApplyPrinterSetup(const PrinterSetup& setup, QPrinter& printer) {
   if (setup.selectPrinter) {
     printer.setPrinterName(QString::fromUtf8(setup.printerName));
     const QPageSize size = PageSizeOf(setup);
     if (size.isValid()) printer.setPageSize(size);
     if (setup.copies > 0) printer.setCopyCount(setup.copies);
-    switch (setup.duplex) {
-      case kDmDuplexSimplex: printer.setDuplex(QPrinter::DuplexNone); break;
-      case kDmDuplexVertical: printer.setDuplex(QPrinter::DuplexLongSide); break;
-      case kDmDuplexHorizontal: printer.setDuplex(QPrinter::DuplexShortSide); break;
-      default: break;
-    }
+    if (setup.duplex != 0) printer.setDuplex(DuplexModeOf(setup.duplex));
   }
   if (setup.setOrientation)
     printer.setPageOrientation(setup.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);

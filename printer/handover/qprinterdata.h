@@ -3,10 +3,9 @@
 #pragma once
 
 #include <QPageSize>
+#include <QPrinter>
 
 #include "printer/handover/printersetup.h"
-
-class QPrinter;
 
 namespace vestra {
 
@@ -14,6 +13,10 @@ namespace vestra {
 // Letter 1, Legal 5); another code gives the custom size of the setup;
 // an invalid size when the setup keeps the printer's paper.
 QPageSize PageSizeOf(const PrinterSetup& setup);
+
+// The Qt duplex mode of a printer-record duplex code (1 one-sided, 2 long
+// edge, 3 short edge); one-sided for any other code.
+QPrinter::DuplexMode DuplexModeOf(int16_t code);
 
 // Chooses the printer (by name; the default printer when none is chosen) and
 // sets orientation, paper, copies and duplex as the setup says.

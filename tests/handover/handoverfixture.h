@@ -140,7 +140,9 @@ class HandoverTest : public ::testing::Test {
   void InstallPrintProgram(const std::string& program) {
     std::filesystem::create_symlink(program, home_.File("CorvanixPrintVestra"));
   }
+#ifdef VESTRA_FAKE_PRINT_PROGRAM
   void InstallFakePrintProgram() { InstallPrintProgram(VESTRA_FAKE_PRINT_PROGRAM); }
+#endif
 
   Bytes Dumped(const std::string& name) const { return ReadBytes(dump_.File(name)); }
   bool DumpedFile(const std::string& name) const { return std::filesystem::exists(dump_.File(name)); }
