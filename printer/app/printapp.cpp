@@ -61,9 +61,12 @@ PrinterSetup SetPrinterData(QPrinter& printer) {
 }
 
 int RunPrintProgram(int argc, char** argv) {
-  const std::string argument = argc > 1 && argv[1] != nullptr ? argv[1] : "";
-  if (argument.empty()) return RunFallbackWindow(argc, argv);
+  const bool argument = argc > 1 && argv[1] != nullptr && argv[1][0] != '\0';
+  return argument ? LoadPrintData(argc, argv) : RunFallbackWindow(argc, argv);
+}
 
+int LoadPrintData(int argc, char** argv) {
+  const std::string argument = argv[1];
   HandoverSession session;
   const RequestStatus status = session.Open(argument);
   if (status == RequestStatus::NoHandle || status == RequestStatus::NoConfig) {

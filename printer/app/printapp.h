@@ -15,6 +15,13 @@ inline constexpr char kPrintAppTitle[] = "CorvanixGasPrintZUV";
 // request or its step failed.
 int RunPrintProgram(int argc, char** argv);
 
+// Reads the request of the main program whose handle is argv[1], serves it
+// with the report server of its kind and acknowledges it (the Qt
+// application is created once the request tells whether anything may be
+// shown). Returns the exit status: 2 when no request could be opened, 1 when
+// it was refused or its step failed, 0 when it was served.
+int LoadPrintData(int argc, char** argv);
+
 // Applies PrinterData to `printer` (the printer chosen by its index,
 // orientation, paper, copies, duplex) and returns what was asked.
 struct PrinterSetup;
