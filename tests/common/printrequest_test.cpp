@@ -51,15 +51,15 @@ TEST(PrintRequestLayout, HeaderBytesAtTheirOffsets) {
   std::memcpy(raw + 531, "e.rtf", 5);
   INFORM_PRINT_REQUEST r;
   std::memcpy(&r, raw, sizeof r);
-  EXPECT_EQ(r.bVersion, 3);
-  EXPECT_EQ(r.bMethod, 7);
-  EXPECT_EQ(r.bReportKind, 5);
-  EXPECT_EQ(r.bTypePasport, 8);
-  EXPECT_EQ(r.bPreview, 1);
-  EXPECT_EQ(r.bExportFormat, 6);
+  EXPECT_EQ(+r.bVersion, 3);
+  EXPECT_EQ(+r.bMethod, 7);
+  EXPECT_EQ(+r.bReportKind, 5);
+  EXPECT_EQ(+r.bTypePasport, 8);
+  EXPECT_EQ(+r.bPreview, 1);
+  EXPECT_EQ(+r.bExportFormat, 6);
   EXPECT_STREQ(r.szExportFile, "/tmp/a.xls");
-  EXPECT_EQ(r.bTitleRTF, 1);
-  EXPECT_EQ(r.bEndRTF, 0);
+  EXPECT_EQ(+r.bTitleRTF, 1);
+  EXPECT_EQ(+r.bEndRTF, 0);
   EXPECT_STREQ(r.szTitleRTF, "t.rtf");
   EXPECT_STREQ(r.szEndRTF, "e.rtf");
 
@@ -68,10 +68,10 @@ TEST(PrintRequestLayout, HeaderBytesAtTheirOffsets) {
   printer[28] = 3;
   INFORM_PRINTER_DATA p;
   std::memcpy(&p, printer, sizeof p);
-  EXPECT_EQ(p.iPrinterIndex, -2);
-  EXPECT_EQ(p.dwFields, kDmOrientation | kDmPaperSize | kDmDuplex);
-  EXPECT_EQ(p.dmOrientation, kDmOrientLandscape);
-  EXPECT_EQ(p.dmPaperSize, kDmPaperA4);
-  EXPECT_EQ(p.dmCopies, 2);
-  EXPECT_EQ(p.dmDuplex, kDmDuplexHorizontal);
+  EXPECT_EQ(+p.iPrinterIndex, -2);
+  EXPECT_EQ(+p.dwFields, kDmOrientation | kDmPaperSize | kDmDuplex);
+  EXPECT_EQ(+p.dmOrientation, kDmOrientLandscape);
+  EXPECT_EQ(+p.dmPaperSize, kDmPaperA4);
+  EXPECT_EQ(+p.dmCopies, 2);
+  EXPECT_EQ(+p.dmDuplex, kDmDuplexHorizontal);
 }

@@ -47,9 +47,9 @@ TEST(PrinterList, PaperCodesOfMediaNames) {
     PaperSize p;
     EXPECT_EQ(PaperFromMedia(c.media, p), c.ok) << c.media;
     if (!c.ok) continue;
-    EXPECT_EQ(p.code, c.code) << c.media;
-    EXPECT_EQ(p.width, c.width) << c.media;
-    EXPECT_EQ(p.length, c.length) << c.media;
+    EXPECT_EQ(+p.code, c.code) << c.media;
+    EXPECT_EQ(+p.width, c.width) << c.media;
+    EXPECT_EQ(+p.length, c.length) << c.media;
   }
 }
 
@@ -57,36 +57,36 @@ TEST(PrinterRecord, CurrentPrinterNoDefaultAndNoPrinter) {
   INFORM_PRINTER_DATA r = BuildPrinterRecord({}, 1);
   unsigned char bytes[36];
   std::memcpy(bytes, &r, 36);
-  EXPECT_EQ(r.iPrinterIndex, -2);
-  EXPECT_EQ(r.bSimplePrint, 1);
+  EXPECT_EQ(+r.iPrinterIndex, -2);
+  EXPECT_EQ(+r.bSimplePrint, 1);
   for (int i = 4; i < 36; ++i) EXPECT_EQ(bytes[i], i == 5 ? 1 : 0) << i;
 
   std::vector<SystemPrinter> list = TwoPrinters();
   OrderPrinters(list);  // Lab, Office (default)
   r = BuildPrinterRecord(list, 0);
-  EXPECT_EQ(r.iPrinterIndex, 1);
-  EXPECT_EQ(r.bLandscape, 1);
-  EXPECT_EQ(r.dmOrientation, kDmOrientLandscape);
-  EXPECT_EQ(r.dmPaperSize, kDmPaperA4);
-  EXPECT_EQ(r.dmCopies, 2);
-  EXPECT_EQ(r.dmDuplex, kDmDuplexVertical);
-  EXPECT_EQ(r.dwFields, kDmOrientation | kDmPaperSize | kDmCopies | kDmDuplex);
+  EXPECT_EQ(+r.iPrinterIndex, 1);
+  EXPECT_EQ(+r.bLandscape, 1);
+  EXPECT_EQ(+r.dmOrientation, kDmOrientLandscape);
+  EXPECT_EQ(+r.dmPaperSize, kDmPaperA4);
+  EXPECT_EQ(+r.dmCopies, 2);
+  EXPECT_EQ(+r.dmDuplex, kDmDuplexVertical);
+  EXPECT_EQ(+r.dwFields, kDmOrientation | kDmPaperSize | kDmCopies | kDmDuplex);
 
   list[1].isDefault = false;
   r = BuildPrinterRecord(list, 0);
-  EXPECT_EQ(r.iPrinterIndex, -1);
-  EXPECT_EQ(r.dwFields, 0u);
+  EXPECT_EQ(+r.iPrinterIndex, -1);
+  EXPECT_EQ(+r.dwFields, 0u);
 
   list[0].isDefault = true;  // Lab: portrait A3, one-sided, copies unknown
   list[0].copies = 0;
   list[0].media = "om_custom_100x150mm";
   r = BuildPrinterRecord(list, 0);
-  EXPECT_EQ(r.iPrinterIndex, 0);
-  EXPECT_EQ(r.bLandscape, 0);
-  EXPECT_EQ(r.dmPaperSize, kDmPaperUser);
-  EXPECT_EQ(r.dmPaperWidth, 1000);
-  EXPECT_EQ(r.dmPaperLength, 1500);
-  EXPECT_EQ(r.dmCopies, 1);
-  EXPECT_EQ(r.dmDuplex, kDmDuplexSimplex);
-  EXPECT_EQ(r.dwFields & (kDmPaperWidth | kDmPaperLength), kDmPaperWidth | kDmPaperLength);
+  EXPECT_EQ(+r.iPrinterIndex, 0);
+  EXPECT_EQ(+r.bLandscape, 0);
+  EXPECT_EQ(+r.dmPaperSize, kDmPaperUser);
+  EXPECT_EQ(+r.dmPaperWidth, 1000);
+  EXPECT_EQ(+r.dmPaperLength, 1500);
+  EXPECT_EQ(+r.dmCopies, 1);
+  EXPECT_EQ(+r.dmDuplex, kDmDuplexSimplex);
+  EXPECT_EQ(+r.dwFields & (kDmPaperWidth | kDmPaperLength), kDmPaperWidth | kDmPaperLength);
 }

@@ -70,7 +70,7 @@ TEST(ReaderChecks, HugeOrNegativeCountsNeverReadPastTheObject) {
   calc = CalcStreamBytes(0, 0, false);
   PutInt32(calc, 1959, -4);  // no lines: the blocks follow the header
   ASSERT_EQ(Read(RequestBytes(0, 0, calc)), RequestStatus::Ready);
-  EXPECT_EQ(CalcData.iCountComp, 0);
+  EXPECT_EQ(+CalcData.iCountComp, 0);
   EXPECT_EQ(std::memcmp(&Param[0], calc.data() + 5684, 1342), 0);
 }
 
@@ -79,7 +79,7 @@ TEST(ReaderChecks, HugeOrNegativeCountsNeverReadPastTheObject) {
 TEST(ReaderCounts, CutToTheBuffers) {
   const Bytes calc = CalcStreamBytes(2, 80, false);
   ASSERT_EQ(Read(RequestBytes(0, 2, calc)), RequestStatus::Ready);
-  EXPECT_EQ(CalcData.iCountComp, 62);
+  EXPECT_EQ(+CalcData.iCountComp, 62);
   const std::size_t first = 5684 + 286;
   EXPECT_EQ(std::memcmp(&CalcDataOneComp[61], calc.data() + first + 61 * 192, 177), 0);
   EXPECT_EQ(std::memcmp(&CalcDataOneComp_59[61], calc.data() + first + 61 * 192 + 177, 15), 0);
@@ -88,12 +88,12 @@ TEST(ReaderCounts, CutToTheBuffers) {
 
   const Bytes control = ControlStreamBytes(3068, 1958, 103, 130);
   ASSERT_EQ(Read(RequestBytes(3, 0, control)), RequestStatus::Ready);
-  EXPECT_EQ(ControlData.iCountComp, 100);
+  EXPECT_EQ(+ControlData.iCountComp, 100);
   EXPECT_EQ(std::memcmp(&ControlDataOneComp[99], control.data() + 3068 + 99 * 103, 103), 0);
 
   const Bytes grad = ControlStreamBytes(3552, 1586, 193, 63);
   ASSERT_EQ(Read(RequestBytes(1, 0, grad)), RequestStatus::Ready);
-  EXPECT_EQ(GradData.iCountComp, 62);
+  EXPECT_EQ(+GradData.iCountComp, 62);
 }
 
 TEST(ReaderCounts, MethodSevenSumsOnlyWhenSent) {
@@ -137,7 +137,7 @@ TEST(ReaderSession, OpensAcknowledgesAndLeavesMissingObjectsSet) {
   {
     HandoverSession s;
     EXPECT_EQ(s.Open(std::to_string(::getpid())), RequestStatus::MissingObject);
-    EXPECT_EQ(PrinterData.iPrinterIndex, printer.iPrinterIndex);
+    EXPECT_EQ(+PrinterData.iPrinterIndex, printer.iPrinterIndex);
     s.Acknowledge();
   }
   pub.ReadConfig();

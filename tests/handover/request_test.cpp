@@ -35,12 +35,12 @@ TEST_F(HandoverRequest, SettingsFieldsAndPassportVariant) {
   for (const auto& c : cases) {
     CurrentMethod = c.method;
     const INFORM_PRINT_REQUEST r = BuildPrintRequest(TReportKind::rk_CALC_PASPORT, TPrintMode::pm_EXPORT, false);
-    EXPECT_EQ(r.bMethod, c.method);
-    EXPECT_EQ(r.bTypePasport, c.type) << int(c.method);
-    EXPECT_EQ(r.bExportFormat, 6);
+    EXPECT_EQ(+r.bMethod, c.method);
+    EXPECT_EQ(+r.bTypePasport, c.type) << int(c.method);
+    EXPECT_EQ(+r.bExportFormat, 6);
     EXPECT_EQ(FieldText(r.szExportFile), W("/home/лаборант/отчет.xls"));
-    EXPECT_EQ(r.bTitleRTF, 1);
-    EXPECT_EQ(r.bEndRTF, 0);
+    EXPECT_EQ(+r.bTitleRTF, 1);
+    EXPECT_EQ(+r.bEndRTF, 0);
     EXPECT_EQ(FieldText(r.szTitleRTF), "/home/title.rtf");
     EXPECT_EQ(FieldText(r.szEndRTF), "/home/end.rtf");
   }
