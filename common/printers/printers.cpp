@@ -1,6 +1,7 @@
 #include "common/printers/printers.h"
 
 #include <cups/cups.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <charconv>
@@ -12,6 +13,40 @@ namespace {
 
 SystemPrinterSource g_source = nullptr;
 
+// libcups is opened only when the printer list is asked for, so a run that
+// prints nothing (most automatic runs) does not load it and its many
+// dependencies.
+struct Cups {
+  decltype(&cupsGetDests2) getDests = nullptr;
+  decltype(&cupsFreeDests) freeDests = nullptr;
+  decltype(&cupsGetOption) getOption = nullptr;
+  decltype(&cupsCopyDestInfo) copyDestInfo = nullptr;
+  decltype(&cupsGetDestMediaDefault) getDestMediaDefault = nullptr;
+  decltype(&cupsFreeDestInfo) freeDestInfo = nullptr;
+  bool Ok() const { return getDests && freeDests && getOption && copyDestInfo && getDestMediaDefault && freeDestInfo; }
+};
+
+template <typename F>
+void Bind(void* lib, const char* name, F& fn) {
+  fn = reinterpret_cast<F>(::dlsym(lib, name));
+}
+
+const Cups& CupsLibrary() {
+  static const Cups cups = [] {
+    Cups c;
+    void* lib = ::dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return c;
+    Bind(lib, "cupsGetDests2", c.getDests);
+    Bind(lib, "cupsFreeDests", c.freeDests);
+    Bind(lib, "cupsGetOption", c.getOption);
+    Bind(lib, "cupsCopyDestInfo", c.copyDestInfo);
+    Bind(lib, "cupsGetDestMediaDefault", c.getDestMediaDefault);
+    Bind(lib, "cupsFreeDestInfo", c.freeDestInfo);
+    return c;
+  }();
+  return cups;
+}
+
 int IntOption(const char* text) {
   if (text == nullptr) return 0;
   int v = 0;
@@ -20,24 +55,27 @@ int IntOption(const char* text) {
 }
 
 std::string Option(const cups_dest_t& dest, const char* name) {
-  const char* v = cupsGetOption(name, dest.num_options, dest.options);
+  const char* v = CupsLibrary().getOption(name, dest.num_options, dest.options);
   return v != nullptr ? v : "";
 }
 
 // The destination's default paper when the job defaults do not name one.
 std::string DefaultMedia(cups_dest_t* dest) {
-  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  const Cups& cups = CupsLibrary();
+  cups_dinfo_t* info = cups.copyDestInfo(CUPS_HTTP_DEFAULT, dest);
   if (info == nullptr) return {};
   cups_size_t size{};
   std::string media;
-  if (cupsGetDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) != 0) media = size.media;
-  cupsFreeDestInfo(info);
+  if (cups.getDestMediaDefault(CUPS_HTTP_DEFAULT, dest, info, 0, &size) != 0) media = size.media;
+  cups.freeDestInfo(info);
   return media;
 }
 
 std::vector<SystemPrinter> CupsPrinters() {
+  const Cups& cups = CupsLibrary();
+  if (!cups.Ok()) return {};  // no CUPS: no printer
   cups_dest_t* dests = nullptr;
-  const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  const int n = cups.getDests(CUPS_HTTP_DEFAULT, &dests);
   std::vector<SystemPrinter> list;
   for (int i = 0; i < n; ++i) {
     cups_dest_t& d = dests[i];
@@ -47,13 +85,13 @@ std::vector<SystemPrinter> CupsPrinters() {
     p.isDefault = d.is_default != 0;
     p.media = Option(d, "media");
     if (p.media.empty()) p.media = DefaultMedia(&d);
-    p.orientation = IntOption(cupsGetOption("orientation-requested", d.num_options, d.options));
+    p.orientation = IntOption(Option(d, "orientation-requested").c_str());
     if (p.orientation == 0 && Option(d, "landscape") == "true") p.orientation = 4;
     p.sides = Option(d, "sides");
-    p.copies = IntOption(cupsGetOption("copies", d.num_options, d.options));
+    p.copies = IntOption(Option(d, "copies").c_str());
     if (!p.name.empty()) list.push_back(std::move(p));
   }
-  cupsFreeDests(n, dests);
+  cups.freeDests(n, dests);
   return list;
 }
 

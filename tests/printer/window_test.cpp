@@ -18,13 +18,12 @@ using namespace vestra;
 
 namespace {
 
-QApplication& App() {
+void App() {
   static int argc = 1;
   static char name[] = "tests_printer";
   static char* argv[] = {name, nullptr};
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static QApplication app(argc, argv);
-  return app;
+  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end
 }
 
 }  // namespace
