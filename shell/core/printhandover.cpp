@@ -82,8 +82,9 @@ int32_t LinesToSend(int32_t count, TReportKind kind) {
 void AppendCalc(TReportKind kind, uint8_t method, MemoryStream& out) {
   const MemoryStream& s = CalcReportStream;
   INFORM_REPORT_CALC header = RecordAt<INFORM_REPORT_CALC>(s, 0);
-  const int32_t count = std::max<int32_t>(header.iCountComp, 0);
-  const int32_t send = LinesToSend(header.iCountComp, kind);
+  const int32_t announced = header.iCountComp;  // copied: never bind to a packed field
+  const int32_t count = std::max<int32_t>(announced, 0);
+  const int32_t send = LinesToSend(announced, kind);
   if (kind == TReportKind::rk_CALC_PASPORT) {
     ShortenPasportText(header.szChromComment, sizeof header.szChromComment);
     ShortenPasportText(header.szPlace, sizeof header.szPlace);
