@@ -20,6 +20,13 @@ QPageSize PageSizeOf(const PrinterSetup& setup) {
   return QPageSize(QSizeF(setup.paperWidthMm, setup.paperLengthMm), QPageSize::Millimeter);
 }
 
+bool SelectPrinter(int32_t index, QPrinter& printer) {
+  const std::vector<SystemPrinter> printers = SystemPrinters();
+  if (index < 0 || index >= static_cast<int32_t>(printers.size())) return false;
+  printer.setPrinterName(QString::fromUtf8(printers[static_cast<std::size_t>(index)].name));
+  return true;
+}
+
 QPrinter::DuplexMode DuplexModeOf(int16_t code) {
   switch (code) {
     case kDmDuplexVertical: return QPrinter::DuplexLongSide;

@@ -18,6 +18,10 @@ QPageSize PageSizeOf(const PrinterSetup& setup);
 // edge, 3 short edge); one-sided for any other code.
 QPrinter::DuplexMode DuplexModeOf(int16_t code);
 
+// Makes the printer of `index` in the one printer order current for `printer`;
+// false (printer unchanged) for an index outside the list.
+bool SelectPrinter(int32_t index, QPrinter& printer);
+
 // Chooses the printer (by name; the default printer when none is chosen) and
 // sets orientation, paper, copies and duplex as the setup says.
 void ApplyPrinterSetup(const PrinterSetup& setup, QPrinter& printer);

@@ -130,4 +130,11 @@ TEST(CupsPrinters, BothProgramsMeanTheSamePrinterByItsIndex) {
   EXPECT_EQ(printer.outputFormat(), QPrinter::NativeFormat);
   EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::A3);
   EXPECT_EQ(printer.copyCount(), 2);
+
+  QPrinter other(QPrinter::HighResolution);
+  EXPECT_TRUE(SelectPrinter(1, other));
+  EXPECT_EQ(other.printerName(), QStringLiteral("Office"));
+  EXPECT_FALSE(SelectPrinter(2, other));
+  EXPECT_FALSE(SelectPrinter(-1, other));
+  EXPECT_EQ(other.printerName(), QStringLiteral("Office"));
 }
