@@ -31,6 +31,7 @@
 #include "shell/core/chromshared.h"
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/synonyms.h"
@@ -358,6 +359,7 @@ void StartUp() {
   LoadSettings();
   PatchComponentRows();
   LoadSynonyms();
+  CreateConfigMapping();
   StartJournal(false);
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
 }
@@ -481,6 +483,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   FreeChromFile();
   FreeDataAllDll();
   CloseChromSharedState();
+  ReleaseMemoryWorker();
   LostEventHandler = nullptr;
   Failures = nullptr;
   if (state == 3 || state == 4) failures.texts.insert(failures.texts.begin(), Cp1251ToUtf8(LastErrorText));

@@ -1,0 +1,309 @@
+#include "common/channel/memoryworker.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace vestra {
+namespace {
+
+struct KindInfo {
+  const char* baseName;
+  int32_t TMemConfig::*size;  // null: no size field
+  uint8_t TMemConfig::*ready; // null: no ready flag
+};
+
+// Indexed by TMMFFileType. mmf_CHROM/mmf_CHROM_SINGLE and
+// mmf_PROTOCOL/mmf_PACKET share their base names, so each pair names one
+// object.
+const KindInfo kKinds[kMmfKinds] = {
+    {"", nullptr, nullptr},
+    {"CorvanixChrFile", &TMemConfig::ChromFileSize, &TMemConfig::ChromReady},
+    {"CorvanixMethodFile", &TMemConfig::MethodFileSize, &TMemConfig::MethodReady},
+    {"CorvanixStatistFile", &TMemConfig::StatistFileSize, &TMemConfig::StatistReady},
+    {"CorvanixNoiseFile", &TMemConfig::NoiseFileSize, &TMemConfig::NoiseReady},
+    {"CorvanixRTLFile", &TMemConfig::RTLFileSize, &TMemConfig::RTLReady},
+    {"CorvanixGradFile", &TMemConfig::GradFileSize, &TMemConfig::GradReady},
+    {"CorvanixProtocolFile", &TMemConfig::ProtocolSize, &TMemConfig::ProtocolReady},
+    {"CorvanixConfigFile", nullptr, nullptr},
+    {"CorvanixBitmapFile", &TMemConfig::BitmapFileSize, &TMemConfig::BitmapReady},
+    {"CorvanixPrintInfoFile", &TMemConfig::PrintInfoFileSize, nullptr},
+    {"CorvanixGradBitmapFile", &TMemConfig::GradBitmapsFileSize, &TMemConfig::GradBitmapsReady},
+    {"CorvanixGradBitmapFile2", &TMemConfig::GradBitmapsFileSize2, &TMemConfig::GradBitmapsReady2},
+    {"CorvanixBitmapRTL", &TMemConfig::RTLBitmapsFileSize, &TMemConfig::RTLBitmapsReady},
+    {"CorvanixProtocolFile", &TMemConfig::PacketFileSize, &TMemConfig::PacketReady},
+    {"CorvanixShodFile", &TMemConfig::ShodFileSize, &TMemConfig::ShodReady},
+    {"CorvanixPeakFile", &TMemConfig::PeakFileSize, &TMemConfig::PeakReady},
+    {"CorvanixGroupPrintFile", &TMemConfig::GroupPrintFileSize, &TMemConfig::GroupPrintReady},
+    {"CorvanixChrFile", &TMemConfig::ChromSingleFileSize, &TMemConfig::ChromSingleReady},
+    {"CorvanixPrinterData", &TMemConfig::PrinterDataFileSize, &TMemConfig::PrinterDataReady},
+    {"CorvanixSamplerTaskFile", &TMemConfig::SamplerTaskFileSize, &TMemConfig::SamplerTaskReady},
+};
+
+constexpr std::size_t kConfigSize = sizeof(TMemConfig);
+
+int Index(TMMFFileType kind) { return static_cast<int>(kind); }
+bool ValidKind(TMMFFileType kind) { return Index(kind) >= 1 && Index(kind) < kMmfKinds; }
+
+// A view of `size` bytes of an object, unmapped when it goes out of scope.
+class View {
+ public:
+  View(int fd, std::size_t size, bool writable) : size_(size) {
+    if (size == 0) return;
+    void* p = ::mmap(nullptr, size, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (p != MAP_FAILED) p_ = static_cast<uint8_t*>(p);
+  }
+  ~View() {
+    if (p_ != nullptr) ::munmap(p_, size_);
+  }
+  View(const View&) = delete;
+  View& operator=(const View&) = delete;
+  // True when the view exists (an empty object needs none).
+  bool Ok() const { return size_ == 0 || p_ != nullptr; }
+  uint8_t* Data() const { return p_; }
+
+ private:
+  uint8_t* p_ = nullptr;
+  std::size_t size_;
+};
+
+// True when `fd` is a shared-memory object of this user holding at least
+// `needed` bytes.
+bool OwnObjectOfSize(int fd, std::size_t needed) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return false;
+  if (st.st_uid != ::geteuid()) return false;
+  return st.st_size >= 0 && static_cast<std::size_t>(st.st_size) >= needed;
+}
+
+// Removes the object `name` if it is still the one open as `fd` (another
+// main program may have replaced it since).
+void UnlinkIfSame(const std::string& name, int fd) {
+  int other = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (other < 0) return;
+  struct stat a{}, b{};
+  const bool same = ::fstat(fd, &a) == 0 && ::fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+                    a.st_ino == b.st_ino;
+  ::close(other);
+  if (same) ::shm_unlink(name.c_str());
+}
+
+}  // namespace
+
+const char* MmfBaseName(TMMFFileType kind) {
+  return ValidKind(kind) ? kKinds[Index(kind)].baseName : "";
+}
+
+std::string PrintLockPath() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string folder;
+  if (runtime != nullptr && *runtime != '\0') {
+    folder = runtime;
+  } else {
+    const char* tmp = std::getenv("TMPDIR");
+    folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder + "QorPrintLockMutex";
+}
+
+TMemoryWorker::TMemoryWorker() {
+  std::memset(&Config, 0, sizeof Config);
+  for (int i = 0; i < kMmfKinds; ++i) {
+    handles_[i] = -1;
+    created_[i] = false;
+  }
+}
+
+TMemoryWorker::~TMemoryWorker() {
+  MemStream.Clear();
+  for (int i = 1; i < kMmfKinds; ++i) CloseFile(static_cast<TMMFFileType>(i));
+  UnlockMap();
+}
+
+void TMemoryWorker::ClearStream() { MemStream.Clear(); }
+
+int* TMemoryWorker::GetCommonHandle(TMMFFileType kind) {
+  return ValidKind(kind) ? &handles_[Index(kind)] : nullptr;
+}
+
+bool TMemoryWorker::IsOpen(TMMFFileType kind) const {
+  return ValidKind(kind) && handles_[Index(kind)] >= 0;
+}
+
+void TMemoryWorker::GetCommonFileName(TMMFFileType kind) {
+  if (!ValidKind(kind)) return;
+  CommonFileName = kKinds[Index(kind)].baseName;
+  if (MainHandle != 0) CommonFileName += std::to_string(MainHandle);
+}
+
+void TMemoryWorker::SetFileReady(TMMFFileType kind, bool ready) {
+  if (!ValidKind(kind) || kKinds[Index(kind)].ready == nullptr) return;
+  Config.*(kKinds[Index(kind)].ready) = ready ? 1 : 0;
+}
+
+int32_t TMemoryWorker::GetOpenStreamSize(TMMFFileType kind) const {
+  if (kind == TMMFFileType::mmf_CONFIG) return static_cast<int32_t>(kConfigSize);
+  if (!ValidKind(kind) || kKinds[Index(kind)].size == nullptr) return 0;
+  return Config.*(kKinds[Index(kind)].size);
+}
+
+void TMemoryWorker::SetCreateStreamSize(TMMFFileType kind) {
+  if (kind == TMMFFileType::mmf_CONFIG || !ValidKind(kind) || kKinds[Index(kind)].size == nullptr) return;
+  Config.*(kKinds[Index(kind)].size) = static_cast<int32_t>(MemStream.Size());
+}
+
+bool TMemoryWorker::LockMap() {
+  UnlockMap();
+  const std::string path = PrintLockPath();
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);  // someone else's file: never copy under a lock we do not own
+    return false;
+  }
+  if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
+  lockFd_ = fd;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPrintLockWaitMs);
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      lockHeld_ = true;
+      return true;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      UnlockMap();
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return true;  // time-out: go ahead unlocked
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void TMemoryWorker::UnlockMap() {
+  if (lockFd_ < 0) return;
+  if (lockHeld_) ::flock(lockFd_, LOCK_UN);
+  ::close(lockFd_);
+  lockFd_ = -1;
+  lockHeld_ = false;
+}
+
+void TMemoryWorker::CloseFile(TMMFFileType kind) {
+  int* handle = GetCommonHandle(kind);
+  if (handle == nullptr || *handle < 0) return;
+  const int i = Index(kind);
+  if (created_[i]) UnlinkIfSame(names_[i], *handle);
+  ::close(*handle);
+  *handle = -1;
+  created_[i] = false;
+  names_[i].clear();
+}
+
+bool TMemoryWorker::CreateMappedFile(TMMFFileType kind) {
+  if (!ValidKind(kind)) return false;
+  CloseFile(kind);
+  GetCommonFileName(kind);
+  const bool config = kind == TMMFFileType::mmf_CONFIG;
+  const std::size_t size = config ? kConfigSize : MemStream.Size();
+  if (size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return false;
+  const std::string name = "/" + CommonFileName;
+  ::shm_unlink(name.c_str());  // a stale object of a main program that is gone
+  int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const int i = Index(kind);
+  handles_[i] = fd;
+  created_[i] = true;
+  names_[i] = name;
+  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
+  View view(fd, size, true);
+  if (!view.Ok()) return false;
+  bool copied = false;
+  if (LockMap()) {
+    if (config) {
+      std::memcpy(view.Data(), &Config, kConfigSize);
+    } else {
+      if (size > 0) std::memcpy(view.Data(), MemStream.Memory(), size);
+      SetCreateStreamSize(kind);
+      SetFileReady(kind, true);
+    }
+    copied = true;
+  }
+  UnlockMap();
+  return copied;
+}
+
+bool TMemoryWorker::OpenMappedFile(TMMFFileType kind) {
+  if (!ValidKind(kind)) return false;
+  CloseFile(kind);
+  GetCommonFileName(kind);
+  const bool config = kind == TMMFFileType::mmf_CONFIG;
+  const std::string name = "/" + CommonFileName;
+  int fd = ::shm_open(name.c_str(), (config ? O_RDWR : O_RDONLY) | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const int32_t recorded = GetOpenStreamSize(kind);
+  // The size comes from the other program's record: never trust it beyond
+  // the object's real size.
+  if (recorded < 0 || !OwnObjectOfSize(fd, static_cast<std::size_t>(recorded))) {
+    ::close(fd);
+    return false;
+  }
+  const int i = Index(kind);
+  handles_[i] = fd;
+  names_[i] = name;
+  const std::size_t size = static_cast<std::size_t>(recorded);
+  if (!config) {
+    std::vector<uint8_t> zeros(size, 0);
+    MemStream.LoadFrom(zeros.data(), zeros.size());
+  }
+  View view(fd, size, false);
+  if (!view.Ok()) return false;
+  bool copied = false;
+  if (LockMap()) {
+    if (config) {
+      std::memcpy(&Config, view.Data(), kConfigSize);
+    } else {
+      if (size > 0) std::memcpy(MemStream.Memory(), view.Data(), size);
+      SetFileReady(kind, false);
+    }
+    copied = true;
+  }
+  UnlockMap();
+  return copied;
+}
+
+bool TMemoryWorker::CopyConfig(bool toShared) {
+  const int fd = handles_[Index(TMMFFileType::mmf_CONFIG)];
+  if (fd < 0) return false;
+  View view(fd, kConfigSize, true);
+  if (!view.Ok()) return false;
+  bool copied = false;
+  if (LockMap()) {
+    if (toShared) {
+      std::memcpy(view.Data(), &Config, kConfigSize);
+    } else {
+      std::memcpy(&Config, view.Data(), kConfigSize);
+    }
+    copied = true;
+  }
+  UnlockMap();
+  return copied;
+}
+
+void TMemoryWorker::WriteConfig() { CopyConfig(true); }
+void TMemoryWorker::ReadConfig() { CopyConfig(false); }
+
+bool CreateConfigMapping(TMemoryWorker& worker) {
+  return worker.CreateMappedFile(TMMFFileType::mmf_CONFIG);
+}
+
+}  // namespace vestra

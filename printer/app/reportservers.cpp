@@ -1,0 +1,23 @@
+#include "printer/app/reportservers.h"
+
+namespace vestra {
+
+ReportServer ReportServerFor(TReportKind kind) {
+  switch (kind) {
+    case TReportKind::rk_CALC:
+    case TReportKind::rk_CALC_PASPORT:
+    case TReportKind::rk_GRAD:
+    case TReportKind::rk_ACCURACY:
+    case TReportKind::rk_CONTROL:
+    case TReportKind::rk_LIBRARY:
+    case TReportKind::rk_FIRSTGRAD:
+    case TReportKind::rk_STABGRAD:
+    case TReportKind::rk_ARCHIVE:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+TestPrintRunner TestPrint() { return nullptr; }
+
+}  // namespace vestra

@@ -1,0 +1,343 @@
+#include "shell/core/printhandover.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/archiverecord.h"
+#include "common/calcreport.h"
+#include "common/controlreport.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "common/printers/printers.h"
+#include "common/reportlimits.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "engine/shellport.h"
+#include "shell/core/shellstate.h"
+
+extern char** environ;
+
+namespace vestra {
+namespace {
+
+using K = TMMFFileType;
+
+std::unique_ptr<TMemoryWorker> g_worker;
+PrintWaitHooks g_hooks;
+// Printing programs started for shown requests and not yet reaped; the last
+// one belongs to the request now published.
+std::vector<pid_t> g_shown;
+pid_t g_currentShown = -1;
+
+// Gives the operator a hand-over message: a box in a window run, the
+// caller's LastErrorText for a hidden request and in the automatic run.
+void Report(const std::string& text, bool hidden) {
+  if (hidden || AutomaticRun != 0) {
+    LastErrorText = text;
+    return;
+  }
+  ShowErrorMessage(text);
+}
+
+// The printing program has gone without taking (or serving) the request:
+// the configuration object is published again with both flags cleared.
+void ClearReadyFlags(TMemoryWorker& w) {
+  w.ReadConfig();
+  w.Config.ProtocolReady = 0;
+  w.Config.PrinterDataReady = 0;
+  w.WriteConfig();
+}
+
+bool FlagsSet(const TMemConfig& c) { return c.ProtocolReady != 0 || c.PrinterDataReady != 0; }
+
+// Writes `n` bytes of `in` from `offset`; the bytes the stream lacks are zeros.
+void CopyBytes(const MemoryStream& in, std::size_t offset, std::size_t n, MemoryStream& out) {
+  std::vector<uint8_t> buf(n, 0);
+  if (offset < in.Size()) std::memcpy(buf.data(), in.Memory() + offset, std::min(n, in.Size() - offset));
+  out.Write(buf.data(), n);
+}
+
+template <typename T>
+T RecordAt(const MemoryStream& in, std::size_t offset) {
+  MemoryStream tmp;
+  CopyBytes(in, offset, sizeof(T), tmp);
+  T rec;
+  std::memcpy(&rec, tmp.Memory(), sizeof rec);
+  return rec;
+}
+
+int32_t LinesToSend(int32_t count, TReportKind kind) {
+  return std::clamp<int32_t>(count, 0, ReportLineCapacity(kind));
+}
+
+void AppendCalc(TReportKind kind, uint8_t method, MemoryStream& out) {
+  const MemoryStream& s = CalcReportStream;
+  INFORM_REPORT_CALC header = RecordAt<INFORM_REPORT_CALC>(s, 0);
+  const int32_t announced = header.iCountComp;  // copied: never bind to a packed field
+  const int32_t count = std::max<int32_t>(announced, 0);
+  const int32_t send = LinesToSend(announced, kind);
+  if (kind == TReportKind::rk_CALC_PASPORT) {
+    ShortenPasportText(header.szChromComment, sizeof header.szChromComment);
+    ShortenPasportText(header.szPlace, sizeof header.szPlace);
+  }
+  header.iCountComp = send;
+  out.WriteRecord(header);
+  if (method == 2) CopyBytes(s, sizeof(INFORM_REPORT_CALC), sizeof(INFORM_REPORT_CALC_59), out);
+  for (int32_t i = 0; i < send; ++i) CopyBytes(s, CalcLineOffset(method, i), CalcLineSize(method), out);
+  // The blocks behind the lines stand where the stream's full count puts them.
+  for (int pair = 0; pair < CalcParamPairs(method); ++pair)
+    CopyBytes(s, CalcParamOffset(method, count, pair), kParamPairSize, out);
+  if (method == 7 && s.Size() >= CalcSummaOffset(count) + sizeof(INFORM_REPORT_SUMMA))
+    CopyBytes(s, CalcSummaOffset(count), sizeof(INFORM_REPORT_SUMMA), out);
+}
+
+// A control result: header, then lines of one size; the count at `countAt`.
+void AppendControl(TReportKind kind, const MemoryStream& s, std::size_t headerSize, std::size_t countAt,
+                   std::size_t lineSize, MemoryStream& out) {
+  std::vector<uint8_t> header(headerSize, 0);
+  if (s.Size() > 0) std::memcpy(header.data(), s.Memory(), std::min(headerSize, s.Size()));
+  const int32_t send = LinesToSend(LoadAt<int32_t>(header.data(), countAt), kind);
+  StoreAt<int32_t>(header.data(), countAt, send);
+  out.Write(header.data(), header.size());
+  for (int32_t i = 0; i < send; ++i)
+    CopyBytes(s, headerSize + lineSize * static_cast<std::size_t>(i), lineSize, out);
+}
+
+void AppendLibrary(MemoryStream& out) {
+  INFORM_LIBRARY lib;
+  std::memset(&lib, 0, sizeof lib);
+  for (std::size_t k = 0; k < static_cast<std::size_t>(kLibCount) && k < SynonymList.size(); ++k)
+    SetFieldText(lib.szSinonim[k], kSynonymSize, SynonymList[k]);
+  lib.iCountComp = kLibCount;
+  SetFieldText(lib.szVersionProgram, ProgramVersionText);
+  std::memcpy(lib.Comps, ComponentTable, sizeof lib.Comps);
+  out.WriteRecord(lib);
+}
+
+void AppendArchive(MemoryStream& out) {
+  INFORM_ARCHIVE rec;
+  std::memset(&rec, 0, sizeof rec);
+  if (ArchiveRecord != nullptr) rec = *ArchiveRecord;
+  out.WriteRecord(rec);
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Starts the printing program with the handle text as its one argument (an
+// argument list, never a shell line). -1 when it cannot be started.
+pid_t SpawnPrintProgram(const std::string& path, uint32_t handle) {
+  std::string arg = std::to_string(handle);
+  char* argv[] = {const_cast<char*>(path.c_str()), arg.data(), nullptr};
+  pid_t pid = -1;
+  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+  return pid;
+}
+
+// Waits for a waited run. False when the main program began terminating
+// before the printing program ended. `status` is waitpid's status.
+bool WaitForPrintProgram(pid_t pid, int& status) {
+  const bool window = AutomaticRun == 0 && g_hooks.processEvents != nullptr;
+  for (;;) {
+    if (window) g_hooks.processEvents();
+    const pid_t r = ::waitpid(pid, &status, window ? WNOHANG : 0);
+    if (r == pid) return true;
+    if (r < 0 && errno != EINTR) {
+      status = 0;
+      return true;  // not our child any more: its end cannot be seen
+    }
+    if (window && g_hooks.terminating != nullptr && g_hooks.terminating()) return false;
+    if (window) ::poll(nullptr, 0, 10);
+  }
+}
+
+bool Succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+}  // namespace
+
+TMemoryWorker* MainMemoryWorker() { return g_worker.get(); }
+
+void CreateMemoryWorker() {
+  if (g_worker) return;
+  g_worker = std::make_unique<TMemoryWorker>();
+  g_worker->MainHandle = static_cast<uint32_t>(::getpid());
+}
+
+void ReleaseMemoryWorker() { g_worker.reset(); }
+
+void CreateConfigMapping() {
+  CreateMemoryWorker();
+  vestra::CreateConfigMapping(*g_worker);
+}
+
+void SetPrintWaitHooks(const PrintWaitHooks& hooks) { g_hooks = hooks; }
+
+std::string PrintProgramMissingText() { return W("Не найдена программа печати - ") + kPrintProgramName; }
+std::string PrintProgramBusyText() { return W("Программа печати занята - повторите попытку"); }
+std::string PrintProgramErrorText() { return W("Ошибка программы печати - повторите попытку"); }
+
+std::string PrintProgramPath() {
+  std::string folder = ExeFolder.empty() ? ProgramFolder() : ExeFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + kPrintProgramName;
+}
+
+void ShortenPasportText(char* field, std::size_t size) {
+  const std::string text = FieldText(field, size);
+  const auto colon = text.find(':');
+  if (colon == std::string::npos) return;
+  SetFieldText(field, size, text.substr(colon + 1));
+}
+
+INFORM_PRINT_REQUEST BuildPrintRequest(TReportKind kind, TPrintMode mode, bool hidden) {
+  INFORM_PRINT_REQUEST r;
+  std::memset(&r, 0, sizeof r);
+  r.bVersion = kPrintRequestVersion;
+  r.bMethod = CurrentMethod;
+  r.bReportKind = static_cast<uint8_t>(kind);
+  r.bPrint = mode == TPrintMode::pm_PRINT ? 1 : 0;
+  r.bHidden = hidden ? 1 : 0;
+  r.bPreview = mode == TPrintMode::pm_PREVIEW ? 1 : 0;
+  r.bExport = mode == TPrintMode::pm_EXPORT ? 1 : 0;
+  if (CurrentChromState != nullptr) {
+    r.bTypePasport = PasportTypeFor(CurrentMethod, CurrentChromState->TypePasport);
+    r.bExportFormat = CurrentChromState->SaveFormat;
+    SetFieldText(r.szExportFile, FieldText(CurrentChromState->SaveFileName));
+  }
+  if (GeneralState != nullptr) {
+    r.bTitleRTF = GeneralState->BegProt;
+    r.bEndRTF = GeneralState->EndProt;
+    SetFieldText(r.szTitleRTF, FieldText(GeneralState->FileBeg));
+    SetFieldText(r.szEndRTF, FieldText(GeneralState->FileEnd));
+  }
+  return r;
+}
+
+bool AppendReportPayload(TReportKind kind, uint8_t method, MemoryStream& out) {
+  switch (kind) {
+    case TReportKind::rk_CALC:
+    case TReportKind::rk_CALC_PASPORT: AppendCalc(kind, method, out); return true;
+    case TReportKind::rk_GRAD:
+      AppendControl(kind, GradReportStream, sizeof(INFORM_REPORT_GRAD), offsetof(INFORM_REPORT_GRAD, iCountComp),
+                    sizeof(INFORM_REPORT_GRAD_ONECOMP), out);
+      return true;
+    case TReportKind::rk_ACCURACY:
+      AppendControl(kind, AccuracyReportStream, sizeof(INFORM_REPORT_ACCURACY),
+                    offsetof(INFORM_REPORT_ACCURACY, iCountComp), sizeof(INFORM_REPORT_ACCURACY_ONECOMP), out);
+      return true;
+    case TReportKind::rk_CONTROL:
+      AppendControl(kind, ControlReportStream, sizeof(INFORM_REPORT_CONTROL),
+                    offsetof(INFORM_REPORT_CONTROL, iCountComp),
+                    method == 8 ? sizeof(INFORM_REPORT_CONTROL_76_ONECOMP) : sizeof(INFORM_REPORT_CONTROL_ONECOMP),
+                    out);
+      return true;
+    case TReportKind::rk_FIRSTGRAD:
+      AppendControl(kind, FirstGradReportStream, sizeof(INFORM_REPORT_FIRSTGRAD),
+                    offsetof(INFORM_REPORT_FIRSTGRAD, iCountComp), sizeof(INFORM_REPORT_FIRSTGRAD_ONECOMP), out);
+      return true;
+    case TReportKind::rk_STABGRAD:
+      AppendControl(kind, StabGradReportStream, sizeof(INFORM_REPORT_STABGRAD),
+                    offsetof(INFORM_REPORT_STABGRAD, iCountComp), sizeof(INFORM_REPORT_STABGRAD_ONECOMP), out);
+      return true;
+    case TReportKind::rk_LIBRARY: AppendLibrary(out); return true;
+    case TReportKind::rk_ARCHIVE: AppendArchive(out); return true;
+  }
+  return false;
+}
+
+void WatchPrintProgram() {
+  for (auto it = g_shown.begin(); it != g_shown.end();) {
+    int status = 0;
+    const pid_t r = ::waitpid(*it, &status, WNOHANG);
+    if (r == 0) {
+      ++it;
+      continue;
+    }
+    // Ended (or no longer ours). A run that left its request untaken must
+    // not leave the main program busy.
+    if (*it == g_currentShown) {
+      g_currentShown = -1;
+      if (g_worker) {
+        g_worker->ReadConfig();
+        if (FlagsSet(g_worker->Config)) ClearReadyFlags(*g_worker);
+      }
+    }
+    it = g_shown.erase(it);
+  }
+}
+
+bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
+  const std::string path = PrintProgramPath();
+  if (!IsExecutableFile(path)) {
+    Report(PrintProgramMissingText(), hidden);
+    return false;
+  }
+  if (!g_worker) CreateConfigMapping();
+  TMemoryWorker& w = *g_worker;
+  WatchPrintProgram();
+  w.ReadConfig();
+  if (FlagsSet(w.Config)) {
+    Report(PrintProgramBusyText(), hidden);
+    return false;
+  }
+  w.CloseFile(K::mmf_PRINTER_DATA);
+  w.CloseFile(K::mmf_PROTOCOL);
+
+  const INFORM_PRINTER_DATA printer =
+      BuildPrinterRecord(SystemPrinters(), GeneralState != nullptr ? GeneralState->SimplePrint : 0);
+  w.ClearStream();
+  w.MemStream.WriteRecord(printer);
+  bool published = w.CreateMappedFile(K::mmf_PRINTER_DATA);
+  if (published) {
+    const INFORM_PRINT_REQUEST request = BuildPrintRequest(kind, mode, hidden);
+    w.ClearStream();
+    w.MemStream.WriteRecord(request);
+    published = AppendReportPayload(kind, request.bMethod, w.MemStream) && w.CreateMappedFile(K::mmf_PROTOCOL);
+  }
+  if (!published) {
+    ClearReadyFlags(w);
+    Report(PrintProgramErrorText(), hidden);
+    return false;
+  }
+  w.WriteConfig();
+  if (w.Config.ProtocolReady != 1 || w.Config.PrinterDataReady != 1) {
+    Report(PrintProgramErrorText(), hidden);
+    return false;
+  }
+
+  const pid_t pid = SpawnPrintProgram(path, w.MainHandle);
+  if (pid < 0) {
+    ClearReadyFlags(w);
+    Report(PrintProgramErrorText(), hidden);
+    return false;
+  }
+  const bool waited = hidden || kind == TReportKind::rk_ARCHIVE;
+  if (!waited) {
+    g_shown.push_back(pid);
+    g_currentShown = pid;
+    return true;
+  }
+  int status = 0;
+  if (!WaitForPrintProgram(pid, status)) return true;  // the main program is terminating
+  w.ReadConfig();
+  const bool untaken = FlagsSet(w.Config);
+  if (untaken) ClearReadyFlags(w);
+  if (untaken || !Succeeded(status)) {
+    Report(PrintProgramErrorText(), hidden);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace vestra

@@ -1,0 +1,81 @@
+// The report hand-over of the main program: every report and every archive
+// entry goes to the printing program CorvanixPrintVestra through
+// StartPrintProgram. It refuses while the previous request has not been
+// taken, publishes the printer record and the request (header and payload of
+// the report kind) as objects of the channel named with the main program's
+// process id, and starts the printing program with that number as its only
+// argument. Qt-free: the automatic run uses it too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "common/channel/memoryworker.h"
+#include "common/memstream.h"
+#include "common/printrequest.h"
+
+namespace vestra {
+
+// File name of the printing program in ExeFolder.
+inline constexpr char kPrintProgramName[] = "CorvanixPrintVestra";
+
+// The main program's one channel worker (null until CreateMemoryWorker).
+TMemoryWorker* MainMemoryWorker();
+// Creates the worker (MainHandle := this process's id) if there is none.
+void CreateMemoryWorker();
+// Destroys the worker; its objects are closed and removed.
+void ReleaseMemoryWorker();
+// Start-up step of both kinds of run: creates the worker when needed and
+// publishes its zeroed configuration object.
+void CreateConfigMapping();
+
+// What a waited run of the window does between looks at the printing
+// program: handle the window's pending events, and tell whether the main
+// program is terminating (the wait then ends at once). Without hooks (the
+// automatic run) the wait blocks.
+struct PrintWaitHooks {
+  void (*processEvents)() = nullptr;
+  bool (*terminating)() = nullptr;
+};
+void SetPrintWaitHooks(const PrintWaitHooks& hooks);
+
+// Publishes a request and starts the printing program (see the file
+// comment). True: both objects were published and the printing program was
+// started (a waited run - hidden or archive - has then ended with the
+// request taken and served, or the main program is terminating). False: the
+// request was refused or failed; its message was shown in a box, or, for a
+// hidden request and in the automatic run, put into LastErrorText.
+bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden);
+
+// Looks after a printing program started for a shown request: once it has
+// ended with a ready flag still set (it crashed or refused), the flags are
+// cleared, so the main program is not left busy. StartPrintProgram calls it
+// before its busy check; a window may call it from a timer.
+void WatchPrintProgram();
+
+// ---- the parts of a request, exposed for tests -------------------------
+
+// Path of the printing program: ExeFolder + kPrintProgramName.
+std::string PrintProgramPath();
+
+// The request header from the settings and the arguments.
+INFORM_PRINT_REQUEST BuildPrintRequest(TReportKind kind, TPrintMode mode, bool hidden);
+
+// Appends the payload of `kind` for request method `method` to `out`: the
+// kind's report stream (lines cut to the printing program's table, the count
+// sent written into the copy's iCountComp; bytes the stream lacks sent as
+// zeros), the reference data, or the archive record. False for a kind
+// outside the request table.
+bool AppendReportPayload(TReportKind kind, uint8_t method, MemoryStream& out);
+
+// Shortens a passport text: everything up to and including its first ":" is
+// removed; a text without ":" stays.
+void ShortenPasportText(char* field, std::size_t size);
+
+// The messages of the hand-over (Windows-1251).
+std::string PrintProgramMissingText();
+std::string PrintProgramBusyText();
+std::string PrintProgramErrorText();
+
+}  // namespace vestra

@@ -1,0 +1,221 @@
+// The real printing program against requests that the test publishes as the
+// main program would: every check of the request, acknowledgement, exit
+// status, and what it writes on stderr.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "../handover/handoverfixture.h"
+#include "printer/app/reportservers.h"
+
+extern char** environ;
+
+using namespace vestra;
+
+namespace {
+
+struct ProgramRun {
+  int status = -1;     // exit status; -1 when it had to be stopped
+  std::string err;     // what it wrote on stderr
+};
+
+// Starts the printing program with `args` and the environment changed by
+// `env` ("NAME=value" sets, "NAME" removes); stops it after `limit`.
+ProgramRun RunPrintProgram(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                    std::chrono::milliseconds limit, const std::string& errFile) {
+  std::vector<std::string> envs;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string s = *e;
+    bool dropped = false;
+    for (const auto& change : env) {
+      const std::string name = change.substr(0, change.find('='));
+      if (s.compare(0, name.size() + 1, name + "=") == 0) dropped = true;
+    }
+    if (!dropped) envs.push_back(s);
+  }
+  for (const auto& change : env)
+    if (change.find('=') != std::string::npos) envs.push_back(change);
+  std::vector<char*> envp, argv;
+  for (auto& s : envs) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::string program = VESTRA_PRINT_PROGRAM;
+  argv.push_back(program.data());
+  std::vector<std::string> a = args;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  ProgramRun run;
+  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) return run;
+  posix_spawn_file_actions_destroy(&actions);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (status != -1 && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  std::ifstream in(errFile);
+  run.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return run;
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+const char kNotBuilt[] = "этой сборкой программы печати не выполняется";
+const char kVersionText[] = "Версии программы и модуля печати несовместимы. Обновите модуль печати!";
+
+}  // namespace
+
+class PrintProgram : public HandoverTest {
+ protected:
+  // Publishes a printer record and a request as the main program does.
+  void Publish(const Bytes& request) {
+    TMemoryWorker& w = *MainMemoryWorker();
+    w.ClearStream();
+    const INFORM_PRINTER_DATA printer = BuildPrinterRecord({}, 0);
+    w.MemStream.WriteRecord(printer);
+    ASSERT_TRUE(w.CreateMappedFile(TMMFFileType::mmf_PRINTER_DATA));
+    w.ClearStream();
+    w.MemStream.Write(request.data(), request.size());
+    ASSERT_TRUE(w.CreateMappedFile(TMMFFileType::mmf_PROTOCOL));
+    w.WriteConfig();
+  }
+  static Bytes Request(uint8_t kind, uint8_t method, bool hidden, const Bytes& payload, uint8_t version = 3) {
+    Bytes b(791, 0);
+    b[0] = version;
+    b[1] = method;
+    b[2] = kind;
+    b[4] = 1;  // print
+    b[5] = hidden ? 1 : 0;
+    Append(b, payload);
+    return b;
+  }
+  ProgramRun Start(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
+            std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return RunPrintProgram(args, env, limit, home_.File("stderr.txt"));
+  }
+  std::string Handle() const { return std::to_string(MainMemoryWorker()->MainHandle); }
+};
+
+TEST_F(PrintProgram, ArgumentsThatAreNotAHandleTouchNothing) {
+  Publish(Request(4, 0, true, Pattern(11681, 1)));
+  for (const char* arg : {"0", "-5", "abc", "12x"}) {
+    const ProgramRun run = Start({arg}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_NE(run.status, 0) << arg;
+    EXPECT_NE(run.status, -1) << arg;  // it ended by itself, without a window
+    const TMemConfig c = SharedConfig();
+    EXPECT_EQ(c.ProtocolReady, 1) << arg;
+    EXPECT_EQ(c.PrinterDataReady, 1) << arg;
+  }
+}
+
+TEST_F(PrintProgram, RequestsItCannotServeAreAcknowledgedWithAMessage) {
+  struct Case { const char* name; Bytes request; const char* message; } cases[] = {
+      {"kind 8", Request(8, 0, false, {}), "неизвестный вид отчета"},
+      {"kind 9", Request(9, 0, true, {}), "неизвестный вид отчета"},
+      {"version 2, hidden", Request(4, 0, true, Pattern(11681, 1), 2), kVersionText},
+      {"version 2, shown without a display", Request(4, 0, false, Pattern(11681, 1), 2), kVersionText},
+      {"payload cut short", Request(1, 0, true, Slice(ControlStreamBytes(3552, 1586, 193, 5), 0, 3552 + 193)),
+       "короче"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(c.request);
+    const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    const TMemConfig config = SharedConfig();
+    EXPECT_EQ(config.ProtocolReady, 0);
+    EXPECT_EQ(config.PrinterDataReady, 0);
+  }
+}
+
+// Until the reports of a kind are built, its request is taken and the run
+// ends with a message and a failure status, never a placeholder report.
+TEST_F(PrintProgram, KindsWithoutTheirReportYet) {
+  struct Case { TReportKind kind; uint8_t method; Bytes payload; } cases[] = {
+      {TReportKind::rk_CALC, 2, CalcStreamBytes(2, 3, false)},
+      {TReportKind::rk_GRAD, 0, ControlStreamBytes(3552, 1586, 193, 3)},
+      {TReportKind::rk_ACCURACY, 0, ControlStreamBytes(3329, 2219, 118, 3)},
+      {TReportKind::rk_CONTROL, 8, ControlStreamBytes(3068, 1958, 150, 3)},
+      {TReportKind::rk_LIBRARY, 0, Pattern(11681, 2)},
+      {TReportKind::rk_CALC_PASPORT, 7, CalcStreamBytes(7, 3, true)},
+      {TReportKind::rk_FIRSTGRAD, 3, ControlStreamBytes(5388, 3722, 149, 3)},
+      {TReportKind::rk_STABGRAD, 9, ControlStreamBytes(2116, 1050, 86, 3)},
+      {TReportKind::rk_ARCHIVE, 0, Pattern(4411, 3)},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    if (ReportServerFor(c.kind) != nullptr) continue;  // that report exists now
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    Publish(Request(static_cast<uint8_t>(c.kind), c.method, true, c.payload));
+    const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Contains(run.err, kNotBuilt)) << run.err;
+    EXPECT_EQ(SharedConfig().ProtocolReady, 0);
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "every kind has its report";
+}
+
+// The main program's own hand-over with the real printing program: a waited
+// run that the printing program could not serve is a failure, and the next
+// request is not refused as busy.
+TEST_F(PrintProgram, WaitedRunThatFailsIsReportedAndLeavesTheChannelFree) {
+  if (ReportServerFor(TReportKind::rk_LIBRARY) != nullptr) GTEST_SKIP() << "the reference report exists";
+  InstallPrintProgram(VESTRA_PRINT_PROGRAM);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  EXPECT_FALSE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_PRINT, true));
+  EXPECT_EQ(LastErrorText, W("Ошибка программы печати - повторите попытку"));
+  EXPECT_EQ(SharedConfig().ProtocolReady, 0);
+  EXPECT_FALSE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_PRINT, true));
+  EXPECT_EQ(LastErrorText, W("Ошибка программы печати - повторите попытку"));  // not "busy"
+}
+
+TEST_F(PrintProgram, ObjectsMissingOrGone) {
+  // The main program is gone: nothing to read, nothing acknowledged.
+  const ProgramRun gone = Start({"4000000"}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_NE(gone.status, 0);
+  EXPECT_NE(gone.status, -1);
+
+  // The request object is missing: the printer record is taken, the request
+  // flag stays set in the record handed back.
+  TMemoryWorker& w = *MainMemoryWorker();
+  w.ClearStream();
+  const INFORM_PRINTER_DATA printer = BuildPrinterRecord({}, 0);
+  w.MemStream.WriteRecord(printer);
+  ASSERT_TRUE(w.CreateMappedFile(TMMFFileType::mmf_PRINTER_DATA));
+  w.Config.ProtocolReady = 1;
+  w.Config.ProtocolSize = 1000;
+  w.WriteConfig();
+  const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_EQ(run.status, 1);
+  const TMemConfig c = SharedConfig();
+  EXPECT_EQ(c.PrinterDataReady, 0);
+  EXPECT_EQ(c.ProtocolReady, 1);
+}
+
+TEST_F(PrintProgram, NoArgumentShowsTheWindowOnlyWhereItCanBeSeen) {
+  const ProgramRun headless = Start({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+  EXPECT_EQ(headless.status, 1);
+  EXPECT_TRUE(Contains(headless.err, "Отсутствуют данные для печати отчета")) << headless.err;
+  // With a platform, the window stays until it is closed.
+  const ProgramRun shown = Start({}, {"QT_QPA_PLATFORM=offscreen"}, std::chrono::milliseconds(1500));
+  EXPECT_EQ(shown.status, -1);
+}
