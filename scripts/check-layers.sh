@@ -10,22 +10,23 @@ cd "$root"
 
 # Layers by folder, the most specific first: "folder: allowed layers".
 # The engine's file layer (what chromsim may use) is named by its headers.
-engine_files="engine/chromfile.h engine/chromrecords.h engine/globals.h engine/dataall.h"
+engine_files="engine/chromfile.h engine/chromrecords.h engine/globals.h engine/dataall.h engine/pathnames.h"
 rules=(
   "common/: common/"
   "calclib/: calclib/ common/"
   "engine/: engine/ calclib/ common/"
-  "shell/core/: shell/core/ engine/ calclib/ common/"
-  "shell/window/: shell/window/ shell/core/ desktop/ engine/ calclib/ common/"
-  "shell/: shell/ desktop/ engine/ calclib/ common/"
+  "printers/: printers/ common/"
+  "shell/core/: shell/core/ printers/ engine/ calclib/ common/"
+  "shell/window/: shell/window/ shell/core/ desktop/ printers/ engine/ calclib/ common/"
+  "shell/: shell/ desktop/ printers/ engine/ calclib/ common/"
   "desktop/: desktop/ common/"
-  "printer/handover/: printer/handover/ desktop/ common/"
+  "printer/handover/: printer/handover/ desktop/ printers/ common/"
   "printer/report/: printer/report/ desktop/ common/"
   "printer/export/: printer/export/ printer/report/ desktop/ common/"
   "printer/reports/: printer/reports/ printer/report/ printer/handover/ desktop/ common/"
   "printer/xls/: printer/xls/ desktop/ common/"
   "printer/excel/: printer/excel/ printer/xls/ printer/handover/ desktop/ common/"
-  "printer/: printer/ desktop/ common/"
+  "printer/: printer/ desktop/ printers/ common/"
   "tools/: tools/ common/ ${engine_files}"
 )
 
@@ -44,7 +45,7 @@ lean="common/ calclib/ engine/ shell/core/"
 # Folders that may include any layer: tests, benchmarks, the demo.
 free="tests/ bench/ demo/ build"
 
-top_layers="common calclib engine shell desktop printer tools tests bench"
+top_layers="common calclib engine shell desktop printers printer tools tests bench"
 
 allowed_for() {  # file -> allowed list, or "*" for a free folder, "" for none
   local f="$1" r

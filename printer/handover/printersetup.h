@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/printers/printers.h"
+#include "printers/printers.h"
 #include "common/printrequest.h"
 
 namespace vestra {

@@ -17,7 +17,7 @@
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "common/printers/printers.h"
+#include "printers/printers.h"
 #include "common/reportlimits.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"

@@ -35,6 +35,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/listing.h"
 #include "shell/core/placement.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/programini.h"
 #include "shell/core/selectionrule.h"
 #include "shell/core/settings.h"
@@ -113,8 +114,13 @@ bool IsModel13(const std::string& path) {
 }
 
 // Releases what CreateGlobalObjects made.
+// Set when the window closes: a waited printing run then stops waiting.
+bool windowClosing = false;
+
 void ReleaseGlobalObjects() {
   CloseChromSharedState();
+  ReleaseMemoryWorker();
+  SetPrintWaitHooks({});
   FreeChromFile();
   FreeDataAllDll();
   for (MemoryStream* s : {&CalcReportStream, &GradReportStream, &AccuracyReportStream, &ControlReportStream,
@@ -157,6 +163,10 @@ void FormMain::FormCreate() {
     s->Clear();
   std::memset(ResultFlags, 0, sizeof ResultFlags);
   SetShellPort(port_.get());
+  // A waited printing run keeps the window's events flowing and ends its
+  // wait when the program is closing.
+  SetPrintWaitHooks({[] { QApplication::processEvents(); }, [] { return windowClosing || QCoreApplication::closingDown(); }});
+  windowClosing = false;
   created_ = true;
   OpenChromSharedState(true);                                   // 6
   LoadSettings();                                               // 7
@@ -170,6 +180,7 @@ void FormMain::FormCreate() {
   RestoreWindowPlacement();                                     // 15
   printerInstalled_ = !QPrinterInfo::availablePrinterNames().isEmpty();
   if (!printerInstalled_) m2FileSetPrint_->setEnabled(false);   // 16
+  CreateConfigMapping();                                        // 17
   SetResultColumnWidths();                                      // 18 (widths and the saved tab)
   ShowSavedPage();
   PageControlMainChange();                                      // 19
@@ -519,6 +530,7 @@ bool FormMain::FormCloseQuery() {
 
 void FormMain::FormClose() {
   if (AutomaticRun == 0) LogEvent(CurrentChrom, ek_EXIT, JournalExitText());
+  windowClosing = true;
   QApplication::processEvents();
   closing_ = true;
   ReleaseGlobalObjects();

@@ -21,7 +21,7 @@
 #include "common/archiverecord.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "common/printers/printers.h"
+#include "printers/printers.h"
 #include "common/sysstate.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <thread>
 
-#include "common/printers/printers.h"
+#include "printers/printers.h"
 #include "printer/handover/printersetup.h"
 #include "printer/handover/qprinterdata.h"
 #include "support/tempfolder.h"

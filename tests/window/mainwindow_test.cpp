@@ -20,12 +20,15 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "common/cp1251.h"
 #include "desktop/folderdialog.h"
 #include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/resultdelegate.h"
@@ -373,6 +376,23 @@ TEST_F(MainWindowTest, CloseSavesSelectionTabAndPlaceRestartRestoresThem) {
   // The saved size, cut to the screen (never below the window's minimum).
   const QSize screen = QGuiApplication::primaryScreen()->size();
   EXPECT_EQ(form->size(), QSize(std::max(836, std::min(1000, screen.width())), std::min(650, screen.height())));
+}
+
+TEST_F(MainWindowTest, ConfigurationObjectLivesWhileTheWindowRuns) {
+  // The printing program finds the main program's configuration object by
+  // the process id; it exists from start-up to the close.
+  const std::string object = "/dev/shm/CorvanixConfigFile" + std::to_string(getpid());
+  WriteSettings(0);
+  Start();
+  ASSERT_NE(MainMemoryWorker(), nullptr);
+  struct stat st {};
+  ASSERT_EQ(stat(object.c_str(), &st), 0) << object;
+  EXPECT_EQ(st.st_size, 380);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_TRUE(form->close());
+  form.reset();
+  EXPECT_EQ(MainMemoryWorker(), nullptr);
+  EXPECT_NE(stat(object.c_str(), &st), 0) << "left behind: " << object;
 }
 
 TEST_F(MainWindowTest, SettingsWriteFailureAsksBeforeClosing) {

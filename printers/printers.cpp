@@ -1,4 +1,4 @@
-#include "common/printers/printers.h"
+#include "printers/printers.h"
 
 #include <cups/cups.h>
 #include <dlfcn.h>
