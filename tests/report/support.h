@@ -1,0 +1,24 @@
+// Helpers of the report-layer tests: small templates from a band list, and
+// the texts of a prepared page.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "printer/report/model.h"
+#include "printer/report/prepared.h"
+
+namespace vestra::test {
+
+// A one-page A4 template (margins 10 mm) with these bands (a JSON array)
+// and datasets (a JSON array).
+report::Template Doc(const QString& bands, const QString& datasets = "[]");
+
+// Texts of the page's text items in page order (top to bottom, left to right).
+QStringList TextsOf(const report::PPage& page);
+const report::PItem* Item(const report::PPage& page, const QString& name);
+
+// Makes sure a QGuiApplication exists (fonts need one).
+void EnsureApp();
+
+}  // namespace vestra::test
