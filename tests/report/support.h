@@ -22,3 +22,24 @@ const report::PItem* Item(const report::PPage& page, const QString& name);
 void EnsureApp();
 
 }  // namespace vestra::test
+
+namespace vestra::test {
+
+// Runs a program and returns its standard output (empty and a failed
+// expectation when it cannot run or exits non-zero).
+QString RunTool(const QString& program, const QStringList& args, int* exitCode = nullptr);
+
+// A small prepared report: two pages of framed Cyrillic cells, a highlight
+// and a rich-text block.
+report::PreparedReport SampleReport();
+
+// A fresh folder for a test's files.
+QString TempDir();
+
+}  // namespace vestra::test
+
+namespace vestra::test {
+// The text of an RTF file as unrtf reads it (its HTML output, tags removed
+// and entities decoded by Python's html module).
+QString UnrtfText(const QString& file);
+}  // namespace vestra::test
