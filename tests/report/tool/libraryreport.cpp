@@ -3,7 +3,9 @@
 // the end-to-end tests, the whole-process benchmark and the README picture.
 //
 //   vestra_libraryreport OUT.pdf [method] [format] [title.rtf]
+//   vestra_libraryreport printer:NAME [method]   (prints without a dialog)
 #include <QApplication>
+#include <QPrinter>
 #include <cstdio>
 
 #include "calclib/core/comptable.h"
@@ -27,7 +29,15 @@ int main(int argc, char** argv) {
   vestra::SetFieldText(in.synonyms[0].data(), 25, vestra::ToCp1251(QStringLiteral("Метан ГПЗ")));
   in.method = argc > 2 ? std::atoi(argv[2]) : 0;
   PrintSession s;
-  s.options.exportFile = true;
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QPrinter printer(QPrinter::HighResolution);
+  if (out.startsWith(QLatin1String("printer:"))) {
+    printer.setPrinterName(out.mid(8));
+    printer.setDocName(QStringLiteral("vestra-library"));
+    s.printer = &printer;
+    s.options.print = true;
+  }
+  s.options.exportFile = !s.options.print;
   s.options.exportFormat = argc > 3 ? std::atoi(argv[3]) : 1;
   s.options.exportFileName = QString::fromLocal8Bit(argv[1]);
   s.options.hidden = true;
