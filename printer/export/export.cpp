@@ -28,14 +28,21 @@ bool ExportPrepared(const PreparedReport& report, int format, const QString& fil
   switch (ExportFormat(format)) {
     case ExportFormat::Fp3: data = SaveFp3(report); break;
     case ExportFormat::Pdf: {
-      QBuffer buffer(&data);
-      buffer.open(QIODevice::WriteOnly);
+      // Straight into the temporary file, renamed when complete.
+      QSaveFile f(file);
       QString why;
-      if (!WritePdf(report, &buffer, QFileInfoTitle(file), &why)) {
-        if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") + why;
+      if (!f.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
         return false;
       }
-      break;
+      if (!WritePdf(report, &f, QFileInfoTitle(file), &why) || !f.commit()) {
+        if (error) {
+          *error = QStringLiteral("Невозможно записать файл ") + file;
+          if (!why.isEmpty()) *error += QStringLiteral(": ") + why;
+        }
+        return false;
+      }
+      return true;
     }
     case ExportFormat::Html: data = ExportHtml(report, QFileInfoTitle(file)); break;
     case ExportFormat::Rtf: data = ExportRtf(report); break;

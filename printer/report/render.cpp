@@ -1,5 +1,7 @@
 #include "printer/report/render.h"
 
+#include <QFontMetricsF>
+#include <QHash>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -32,12 +34,26 @@ void PaintFrame(QPainter& p, const PItem& it) {
   if (it.frame & 8) p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
+// Fonts of the items of a page, made once per family, size and style.
+const QFont& DeviceFont(const PItem& it, double dpi) {
+  static QHash<QString, QFont> cache;
+  const QString key = it.family + QLatin1Char('/') + QString::number(it.sizePt) + QLatin1Char('/') +
+                      QString::number(dpi) + QLatin1Char(it.bold ? 'b' : '-') + QLatin1Char(it.italic ? 'i' : '-') +
+                      QLatin1Char(it.underline ? 'u' : '-');
+  auto f = cache.find(key);
+  if (f == cache.end()) {
+    QFont font = ReportFont(it.family, it.sizePt, it.bold, it.italic, it.underline);
+    // The painter is scaled to report units; the font is sized so that after
+    // scaling it has its point size at 96 units per inch.
+    font.setPointSizeF(it.sizePt * 96.0 / dpi);
+    f = cache.insert(key, font);
+  }
+  return *f;
+}
+
 void PaintText(QPainter& p, const PItem& it) {
   if (it.lines.isEmpty()) return;
-  QFont font = ReportFont(it.family, it.sizePt, it.bold, it.italic, it.underline);
-  // The painter is scaled to report units; the font is sized so that after
-  // scaling it has its point size at 96 units per inch.
-  font.setPointSizeF(it.sizePt * 96.0 / p.device()->logicalDpiY());
+  const QFont& font = DeviceFont(it, p.device()->logicalDpiY());
   p.setFont(font);
   p.setPen(it.color);
   const QRectF inner = it.rect.adjusted(kMemoPadding, kMemoPadding, -kMemoPadding, -kMemoPadding);
@@ -45,15 +61,24 @@ void PaintText(QPainter& p, const PItem& it) {
   double y = inner.top();
   if (it.valign == 1) y += (inner.height() - textHeight) / 2;
   if (it.valign == 2) y += inner.height() - textHeight;
-  p.save();
-  p.setClipRect(it.rect.adjusted(-1, -1, 1, 1));
+  // Clipping is costly in PDF: only texts that overflow their box are clipped.
+  bool clip = textHeight > inner.height() + 0.5;
+  if (!clip) {
+    QFontMetricsF fm(font, p.device());
+    const double scale = p.device()->logicalDpiY() / 96.0;
+    for (const QString& line : it.lines) clip = clip || fm.horizontalAdvance(line) / scale > inner.width() + 0.5;
+  }
+  if (clip) {
+    p.save();
+    p.setClipRect(it.rect.adjusted(-1, -1, 1, 1));
+  }
   int flags = Qt::TextSingleLine | Qt::AlignVCenter;
   flags |= it.halign == 1 ? Qt::AlignHCenter : it.halign == 2 ? Qt::AlignRight : Qt::AlignLeft;
   for (const QString& line : it.lines) {
     p.drawText(QRectF(inner.left(), y, inner.width(), it.lineHeight), flags, line);
     y += it.lineHeight;
   }
-  p.restore();
+  if (clip) p.restore();
 }
 
 void PaintRich(QPainter& p, const PItem& it) {
