@@ -138,7 +138,7 @@ struct In {
     if (it.halign > 3 || it.valign > 2) return Fail(QStringLiteral("недопустимое выравнивание"));
     if (!Real(it.lineHeight)) return false;
     s >> it.frame;
-    if (!Real(it.frameWidth) || !Color(it.frameColor) || !Color(it.fill) || !Real(it.richOffset)) return false;
+    if (!Real(it.frameWidth) || !Color(it.frameColor) || !Color(it.fill) || !Color(it.fillTo) || !Real(it.richOffset)) return false;
     return Rich(it.rich);
   }
 };
@@ -163,6 +163,7 @@ QByteArray SaveFp3(const PreparedReport& report) {
         s << it.halign << it.valign << it.lineHeight << it.frame << it.frameWidth;
         PutColor(s, it.frameColor);
         PutColor(s, it.fill);
+        PutColor(s, it.fillTo);
         s << it.richOffset;
         PutRich(s, it.rich);
       }

@@ -90,7 +90,10 @@ QByteArray ExportHtml(const PreparedReport& report, const QString& title) {
         continue;
       }
       QString style = box + Border(it);
-      if (it.fill.alpha() > 0) style += QStringLiteral("background:") + Css(it.fill) + QLatin1Char(';');
+      if (it.fillTo.alpha() > 0)
+        style += QStringLiteral("background:linear-gradient(to right,%1,%2);").arg(Css(it.fill), Css(it.fillTo));
+      else if (it.fill.alpha() > 0)
+        style += QStringLiteral("background:") + Css(it.fill) + QLatin1Char(';');
       if (it.kind == ItemKind::Rich) {
         h += QStringLiteral("<div class=\"r\" style=\"%1\">%2</div>\n").arg(style, RichHtml(it.rich));
         continue;

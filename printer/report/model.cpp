@@ -84,7 +84,9 @@ struct Reader {
       else return Fail(where, QStringLiteral("bad frame ") + fr);
     }
     obj.frameWidth = o.value(QLatin1String("frameWidth")).toDouble(1);
-    if (!Color(o, "frameColor", obj.frameColor, where) || !Color(o, "fill", obj.fill, where)) return false;
+    if (!Color(o, "frameColor", obj.frameColor, where) || !Color(o, "fill", obj.fill, where) ||
+        !Color(o, "fillTo", obj.fillTo, where))
+      return false;
     obj.decimals = o.value(QLatin1String("decimals")).toInt(-1);
     if (o.contains(QLatin1String("highlight"))) {
       const QJsonObject h = o.value(QLatin1String("highlight")).toObject();

@@ -53,6 +53,7 @@ struct ReportObject {
   double frameWidth = 1;
   QColor frameColor = Qt::black;
   QColor fill = Qt::transparent;
+  QColor fillTo = Qt::transparent;  // gradient end (left to right); none when transparent
   int decimals = -1;           // display format of numbers; -1 = none
   Highlight highlight;
   RichDoc rich;                // rich-text object's content

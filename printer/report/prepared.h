@@ -34,6 +34,7 @@ struct PItem {
   double frameWidth = 1;
   QColor frameColor = Qt::black;
   QColor fill = Qt::transparent;
+  QColor fillTo = Qt::transparent;  // when set: a left-to-right gradient from fill
   // Rich: the document and the part of it (from richOffset, rect height) shown here
   RichDoc rich;
   double richOffset = 0;

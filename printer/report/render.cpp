@@ -22,7 +22,14 @@ QPageLayout LayoutOf(const PPage& page) {
 }
 
 void PaintFrame(QPainter& p, const PItem& it) {
-  if (it.fill.alpha() > 0) p.fillRect(it.rect, it.fill);
+  if (it.fillTo.alpha() > 0) {
+    QLinearGradient g(it.rect.topLeft(), it.rect.topRight());
+    g.setColorAt(0, it.fill);
+    g.setColorAt(1, it.fillTo);
+    p.fillRect(it.rect, g);
+  } else if (it.fill.alpha() > 0) {
+    p.fillRect(it.rect, it.fill);
+  }
   if (!it.frame) return;
   QPen pen(it.frameColor, std::max(0.5, it.frameWidth));
   pen.setCapStyle(Qt::SquareCap);

@@ -287,11 +287,69 @@ class Preparer {
   }
 
   // Places a laid-out band at the cursor, on a new page when it does not fit.
-  void Place(const Laid& l) {
+  // A band taller than a whole page is split across pages between lines.
+  void Place(const Laid& band) {
+    Laid l = band;
     if (l.height > Free() + 1e-6 && !fresh_ && !placingRepeats_) NewPage();
+    for (int guard = 0; !placingRepeats_ && l.height > Free() + 1e-6 && Free() > 4 && guard < 10000; ++guard) {
+      Laid rest;
+      Laid first = Split(l, Free(), rest);
+      if (rest.height >= l.height - 1e-6) break;  // nothing fits: print it whole
+      Emit(first, y_);
+      y_ += first.height;
+      NewPage();
+      l = std::move(rest);
+    }
     Emit(l, y_);
     y_ += l.height;
     if (!placingRepeats_ && l.height > 0) fresh_ = false;
+  }
+
+  // The part of `l` above `cut` (cut between text lines), and the rest below.
+  static Laid Split(const Laid& l, double cut, Laid& rest) {
+    // The cut moves up to the last line break that every split item allows.
+    for (const PItem& it : l.items) {
+      if (it.rect.top() >= cut || it.rect.bottom() <= cut) continue;
+      if (it.kind == ItemKind::Text && it.lineHeight > 0) {
+        const double inner = cut - it.rect.top() - kMemoPadding;
+        const int n = std::max(0, int(std::floor(inner / it.lineHeight + 1e-9)));
+        cut = std::min(cut, it.rect.top() + kMemoPadding + n * it.lineHeight);
+      } else if (it.kind == ItemKind::Rich) {
+        cut = std::min(cut, it.rect.top() + RichLineBreakAtOrBefore(it.rich, it.rect.width(), it.richOffset + cut - it.rect.top()) - it.richOffset);
+      }
+    }
+    Laid first;
+    first.height = cut;
+    rest.height = l.height - cut;
+    for (const PItem& it : l.items) {
+      if (it.rect.bottom() <= cut + 1e-6 || (it.kind == ItemKind::Line && it.rect.top() < cut)) {
+        first.items.push_back(it);
+        continue;
+      }
+      if (it.rect.top() >= cut - 1e-6) {
+        PItem moved = it;
+        moved.rect.translate(0, -cut);
+        rest.items.push_back(std::move(moved));
+        continue;
+      }
+      PItem a = it, b = it;
+      a.rect.setBottom(cut);
+      b.rect = QRectF(it.rect.left(), 0, it.rect.width(), it.rect.bottom() - cut);
+      if (it.kind == ItemKind::Text) {
+        const int n = it.lineHeight > 0 ? std::clamp(int(std::lround((cut - it.rect.top() - kMemoPadding) / it.lineHeight)), 0, int(it.lines.size())) : 0;
+        a.lines = it.lines.mid(0, n);
+        b.lines = it.lines.mid(n);
+        a.valign = b.valign = 0;
+        // The continued text gets its top padding again.
+        b.rect.setHeight(b.rect.height() + kMemoPadding);
+        rest.height = std::max(rest.height, b.rect.bottom());
+      } else if (it.kind == ItemKind::Rich) {
+        b.richOffset = it.richOffset + (cut - it.rect.top());
+      }
+      first.items.push_back(std::move(a));
+      rest.items.push_back(std::move(b));
+    }
+    return first;
   }
 
   void PrintAny(const Band& b) {
@@ -423,6 +481,7 @@ class Preparer {
     it.frameWidth = o.frameWidth;
     it.frameColor = o.frameColor;
     it.fill = o.fill;
+    it.fillTo = o.fillTo;
     p.top = o.top;
     p.height = o.height;
     if (o.kind == ObjectKind::Line) {
@@ -447,6 +506,7 @@ class Preparer {
       it.valign = static_cast<quint8>(o.valign);
       if (!o.highlight.flag.isEmpty() && rep_.Variable(o.highlight.flag).IsTrue()) {
         it.fill = o.highlight.fill;
+        it.fillTo = Qt::transparent;
         it.color = o.highlight.color;
         it.bold = it.bold || o.highlight.bold;
       }

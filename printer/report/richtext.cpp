@@ -1,7 +1,9 @@
 #include "printer/report/richtext.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextBlockFormat>
+#include <QTextLayout>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -116,6 +118,23 @@ std::unique_ptr<QTextDocument> LayoutRichDoc(const RichDoc& doc, double widthUni
   }
   td->setTextWidth(widthUnits);
   return td;
+}
+
+double RichLineBreakAtOrBefore(const RichDoc& doc, double widthUnits, double y) {
+  auto td = LayoutRichDoc(doc, widthUnits);
+  QAbstractTextDocumentLayout* layout = td->documentLayout();
+  double best = y;
+  for (QTextBlock b = td->begin(); b.isValid(); b = b.next()) {
+    const QRectF br = layout->blockBoundingRect(b);
+    const QTextLayout* tl = b.layout();
+    for (int i = 0; tl && i < tl->lineCount(); ++i) {
+      const QTextLine line = tl->lineAt(i);
+      const double top = br.top() + line.y(), bottom = top + line.height();
+      // A line that the cut would go through moves the cut to its top.
+      if (top < best - 1e-6 && bottom > best + 1e-6) best = top;
+    }
+  }
+  return std::max(0.0, best);
 }
 
 double RichDocHeight(const RichDoc& doc, double widthUnits) {

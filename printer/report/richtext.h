@@ -58,6 +58,9 @@ struct RichDoc {
 
 // A document laid out for drawing at `widthUnits` report units (1/96 inch).
 std::unique_ptr<QTextDocument> LayoutRichDoc(const RichDoc& doc, double widthUnits);
+// The largest offset <= y (report units from the document's top) at which
+// the laid-out document can be cut between two lines; y when no line spans it.
+double RichLineBreakAtOrBefore(const RichDoc& doc, double widthUnits, double y);
 // Height of the laid-out document in report units.
 double RichDocHeight(const RichDoc& doc, double widthUnits);
 

@@ -83,6 +83,7 @@ void InsertRichText(PrintSession& s, ReportObject& o) {
 void ApplyMatrixMode(const PrintSession& s, ReportObject& o) {
   if (!s.matrixMode || o.kind != ObjectKind::Memo) return;
   o.fill = Qt::white;
+  o.fillTo = Qt::transparent;
   o.frameColor = Qt::black;
   o.color = Qt::black;
   o.highlight.flag.clear();

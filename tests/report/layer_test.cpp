@@ -71,21 +71,24 @@ TEST(ReportLayer, VariablesAndSystemTextsAreSubstituted) {
 TEST(ReportLayer, TotalPagesIsRightAcrossABreakMadeByAStretchedMemo) {
   Report r(Doc(R"([
       {"type":"pageFooter","height":20,"objects":[{"name":"F","width":200,"height":20,"text":"[Page#]/[TotalPages#]"}]},
+      {"type":"band","height":400,"objects":[{"name":"Before","width":300,"height":20,"text":"before"}]},
       {"type":"band","height":20,"objects":[{"name":"Long","width":300,"height":20,"autoHeight":true,"text":"[Body]"}]},
       {"type":"band","height":20,"objects":[{"name":"After","width":300,"height":20,"text":"after"}]}])"));
   QStringList lines;
-  for (int i = 0; i < 80; ++i) lines << QStringLiteral("строка %1").arg(i);
+  for (int i = 0; i < 50; ++i) lines << QStringLiteral("строка %1").arg(i);
   r.SetValue("Body", Value::Text(lines.join('\n')));
   PreparedReport p = r.Prepare();
   ASSERT_EQ(p.pages.size(), 2u);
   EXPECT_TRUE(TextsOf(p.pages[0]).contains("1/2"));
   EXPECT_TRUE(TextsOf(p.pages[1]).contains("2/2"));
-  // The memo grew to all its lines and the band below it starts under it.
-  const PItem* longItem = vestra::test::Item(p.pages[0], "Long");
+  // The grown memo moved whole to the second page, the band below under it.
+  const PItem* longItem = vestra::test::Item(p.pages[1], "Long");
   const PItem* after = vestra::test::Item(p.pages[1], "After");
   ASSERT_TRUE(longItem && after);
-  EXPECT_EQ(longItem->lines.size(), 80);
-  EXPECT_GE(longItem->rect.height(), 80 * longItem->lineHeight);
+  EXPECT_FALSE(vestra::test::Item(p.pages[0], "Long"));
+  EXPECT_EQ(longItem->lines, lines);
+  EXPECT_GE(longItem->rect.height(), 50 * longItem->lineHeight);
+  EXPECT_GE(after->rect.top(), longItem->rect.bottom() - 1e-6);
 }
 
 TEST(ReportLayer, StretchedMemoPushesObjectsBelowItAndNeverOverprints) {
@@ -214,4 +217,55 @@ TEST(ReportLayer, PagesAndBandsFollowVisibilityAndNewPageFlags) {
   PreparedReport p = r.Prepare();
   ASSERT_EQ(p.pages.size(), 2u);
   EXPECT_EQ(TextsOf(p.pages[1]), (QStringList{"b", "c"}));
+}
+
+TEST(ReportLayer, BandTallerThanAPageSplitsBetweenLines) {
+  Report r(Doc(R"([{"type":"pageFooter","height":20,"objects":[{"name":"F","width":200,"height":20,"text":"[Page#]/[TotalPages#]"}]},
+      {"type":"band","height":20,"objects":[
+        {"name":"Long","width":400,"height":20,"autoHeight":true,"frame":"LTRB","text":"[Body]"},
+        {"name":"Side","left":420,"width":100,"height":20,"text":"side"}]},
+      {"type":"band","height":20,"objects":[{"name":"After","width":300,"height":20,"text":"after"}]}])"));
+  QStringList lines;
+  for (int i = 0; i < 300; ++i) lines << QStringLiteral("строка %1").arg(i);
+  r.SetValue("Body", Value::Text(lines.join('\n')));
+  PreparedReport p = r.Prepare();
+  ASSERT_GE(p.pages.size(), 3u);
+  QStringList printed;
+  const double bottom = (297 - 10) * kUnitsPerMm - 20;  // above the page footer
+  for (size_t i = 0; i < p.pages.size(); ++i) {
+    for (const PItem& it : p.pages[i].items) {
+      if (it.name != "Long") continue;
+      printed << it.lines;
+      EXPECT_LE(it.rect.bottom(), bottom + 1e-6) << i;
+      EXPECT_LE(it.lines.size() * it.lineHeight, it.rect.height() + 1e-6) << "no line cut in half, page " << i;
+    }
+    EXPECT_TRUE(TextsOf(p.pages[i]).contains(QString("%1/%2").arg(i + 1).arg(p.pages.size())));
+  }
+  EXPECT_EQ(printed, lines);
+  EXPECT_TRUE(TextsOf(p.pages.back()).contains("after"));
+}
+
+TEST(ReportLayer, LongRichTextContinuesOnTheNextPages) {
+  Report r(Doc(R"([{"type":"band","height":10,"objects":[
+      {"name":"Rich","type":"rich","width":600,"height":10,"autoHeight":true}]}])"));
+  RichDoc doc;
+  for (int i = 0; i < 200; ++i) {
+    RichBlock b;
+    b.paragraph.runs.push_back({QStringLiteral("Абзац титульного листа %1").arg(i), "Times New Roman", 12});
+    doc.blocks.push_back(b);
+  }
+  r.FindObject("Rich")->rich = doc;
+  PreparedReport p = r.Prepare();
+  ASSERT_GE(p.pages.size(), 3u);
+  const double total = RichDocHeight(doc, 600);
+  double covered = 0;
+  for (const PPage& page : p.pages) {
+    const PItem* part = vestra::test::Item(page, "Rich");
+    ASSERT_TRUE(part);
+    EXPECT_NEAR(part->richOffset, covered, 1e-6) << "each page continues where the last one stopped";
+    EXPECT_NEAR(RichLineBreakAtOrBefore(doc, 600, part->richOffset), part->richOffset, 1e-6) << "cut between lines";
+    EXPECT_LE(part->rect.bottom(), (297 - 10) * kUnitsPerMm + 1e-6);
+    covered += part->rect.height();
+  }
+  EXPECT_GE(covered, total - 1e-6);
 }
