@@ -193,8 +193,7 @@ TEST(ReferenceReport, HtmlRtfOdsAndOwnFileReadBack) {
   }
   // ODS: LibreOffice converts the first sheet (page 1); methane's row of
   // superior calorific values is one row of cells.
-  RunTool("soffice", {"-env:UserInstallation=file://" + dir + "/lo", "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1",
-                      "--outdir", dir, dir + "/library.ods"});
+  ConvertWithLibreOffice(dir + "/library.ods", "csv:Text - txt - csv (StarCalc):44,34,76,1", dir);
   const QString csv = RunTool("python3", {"-c",
       "import csv,sys\nfor r in csv.reader(open(sys.argv[1],encoding='utf-8')):\n"
       "  c=[x for x in r if x]\n  print('|'.join(c)) if c else None", dir + "/library.csv"});
@@ -267,8 +266,7 @@ TEST(ReferenceReport, TitleWrittenByLibreOfficeAppearsOnPageOne) {
   html.write(R"(<html><head><meta charset="utf-8"></head><body><p><b>Лаборатория химического анализа</b></p>
 <table border="1"><tr><td>Заказчик</td><td>ООО «Север»</td></tr></table></body></html>)");
   html.close();
-  RunTool("soffice", {"-env:UserInstallation=file://" + dir + "/lo", "--headless", "--convert-to", "rtf:Rich Text Format",
-                      "--outdir", dir, html.fileName()});
+  ConvertWithLibreOffice(html.fileName(), "rtf:Rich Text Format", dir);
   PrintOptions o = ExportTo(1, dir + "/titled.pdf");
   o.titleRtf = true;
   o.titleRtfFile = dir + "/title.rtf";
@@ -285,6 +283,7 @@ TEST(ReferenceReport, TitleWrittenByLibreOfficeAppearsOnPageOne) {
 
 TEST(ReferenceReport, HiddenRequestPrintsWithNoWindow) {
   const QString dir = TempDir();
+  EnsureApp();
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(dir + "/printed.pdf");

@@ -155,9 +155,8 @@ TEST(Exports, OdsOpenedByLibreOffice) {
       "print(i.filename, i.compress_type, z.read(i).decode())", file});
   EXPECT_EQ(zipInfo.trimmed(), "mimetype 0 application/vnd.oasis.opendocument.spreadsheet");
   // LibreOffice converts every sheet to CSV (one file per sheet).
-  RunTool("soffice", {"-env:UserInstallation=file://" + dir + "/lo", "--headless", "--convert-to",
-                      "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1", "--outdir",
-                      dir + "/csv", file});
+  ConvertWithLibreOffice(file, "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
+                         dir + "/csv");
   QStringList csvs = QDir(dir + "/csv").entryList({"*.csv"}, QDir::Files, QDir::Name);
   ASSERT_EQ(csvs.size(), 2) << csvs.join(",").toStdString();
   auto rowsOf = [](const QString& csv) {

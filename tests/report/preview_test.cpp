@@ -162,6 +162,7 @@ TEST(PreviewWindow, SaveLoadAndExport) {
 
 TEST(PreviewWindow, PrintsThroughThePrintDialog) {
   const QString dir = TempDir();
+  EnsureApp();
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(dir + "/printed.pdf");

@@ -131,8 +131,7 @@ TEST(RtfReader, ReadsWhatLibreOfficeWrites) {
 <tr><td>Место отбора</td><td>Узел учёта №3</td></tr></table>
 <p>Конец титула</p></body></html>)");
   html.close();
-  RunTool("soffice", {"-env:UserInstallation=file://" + dir + "/lo", "--headless", "--convert-to", "rtf:Rich Text Format",
-                      "--outdir", dir, dir + "/title.html"});
+  ConvertWithLibreOffice(dir + "/title.html", "rtf:Rich Text Format", dir);
   QFile rtf(dir + "/title.rtf");
   ASSERT_TRUE(rtf.open(QIODevice::ReadOnly));
   RichDoc d = Read(rtf.readAll());

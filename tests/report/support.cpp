@@ -122,3 +122,25 @@ QString UnrtfText(const QString& file) {
 }
 
 }  // namespace vestra::test
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vestra::test {
+
+void ConvertWithLibreOffice(const QString& input, const QString& filter, const QString& outdir) {
+  const int lock = ::open((QDir::tempPath() + "/vestra-tests-libreoffice.lock").toLocal8Bit().constData(),
+                          O_RDWR | O_CREAT, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  QDir().mkpath(outdir);
+  const QString ext = filter.section(':', 0, 0);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    RunTool("soffice", {"-env:UserInstallation=file://" + outdir + "/lo-profile", "--headless", "--convert-to", filter,
+                        "--outdir", outdir, input});
+    if (!QDir(outdir).entryList({"*." + ext}, QDir::Files).isEmpty()) break;
+  }
+  if (lock >= 0) ::close(lock);
+}
+
+}  // namespace vestra::test

@@ -43,3 +43,11 @@ namespace vestra::test {
 // and entities decoded by Python's html module).
 QString UnrtfText(const QString& file);
 }  // namespace vestra::test
+
+namespace vestra::test {
+// Converts `input` with LibreOffice headless (`--convert-to filter`) into
+// `outdir`. Conversions of all test processes run one at a time (a file
+// lock), since parallel first starts of LibreOffice can end without output;
+// one retry when no file appeared.
+void ConvertWithLibreOffice(const QString& input, const QString& filter, const QString& outdir);
+}  // namespace vestra::test
