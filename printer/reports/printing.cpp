@@ -19,7 +19,7 @@ void PrintSession::Diagnostic(const QString& text) const {
     diagnostic(text);
     return;
   }
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
 }
 
 QByteArray LoadTitleEndRTF(PrintSession& s, int which) {

@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include "calclib/core/comptable.h"
@@ -383,4 +385,27 @@ TEST(PrintHelpers, MatrixModeRemovesHighlightAndKeepsFramesBlackOnWhite) {
     EXPECT_EQ(v->frame, 15) << "frames stay as stored";
     EXPECT_EQ(Item(p.pages[0], "R")->fill, QColor("#00ff00")) << "only text memos change";
   }
+}
+
+TEST(ReferenceReport, ProgramWithoutADisplayWritesEveryFormat) {
+  // A hidden request needs no display: the program picks the offscreen platform.
+  const QString dir = TempDir();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  for (const auto& [format, ext] : std::vector<std::pair<int, QString>>{{0, "fp3"}, {1, "pdf"}, {2, "html"},
+                                                                          {3, "rtf"}, {5, "ods"}}) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(VESTRA_BINARY_DIR "/bin/vestra_libraryreport", {dir + "/out." + ext, "0", QString::number(format)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << ext.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_GT(QFileInfo(dir + "/out." + ext).size(), 1000) << ext.toStdString();
+  }
+  // A request that cannot write its file ends non-zero with the reason on stderr.
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(VESTRA_BINARY_DIR "/bin/vestra_libraryreport", {dir + "/missing/out.pdf", "0", "1"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_NE(p.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Невозможно записать файл " + dir + "/missing/out.pdf"));
 }
