@@ -409,3 +409,35 @@ TEST(ReferenceReport, ProgramWithoutADisplayWritesEveryFormat) {
   EXPECT_NE(p.exitCode(), 0);
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Невозможно записать файл " + dir + "/missing/out.pdf"));
 }
+
+TEST(PrintHelpers, SheetAndTableFormatsGoToTheirWriters) {
+  const QString dir = TempDir();
+  struct Case {
+    int format;
+    bool prepared;
+    const char* writer;  // "sheet", "table" or ""
+  } cases[] = {{4, true, "sheet"}, {6, false, "table"}, {7, false, ""}, {-1, false, ""}};
+  for (const Case& c : cases) {
+    Request run(ReferenceInput(0), PrintOptions{});
+    int moves = 0;
+    Dataset* list = run.report->FindDataset("PropertyCompListDataSet");
+    list->onFirst = [&](Dataset&) { ++moves; };
+    QString called;
+    bool xmlDuringSheet = false;
+    run.session.writers.sheet = [&](const PreparedReport& p, const QString& file, QString*) {
+      called = "sheet";
+      xmlDuringSheet = run.session.xmlIsYes;
+      return !p.pages.empty() && file.endsWith(".xls");
+    };
+    run.session.writers.table = [&](const QString& file, QString*) {
+      called = "table";
+      return file.endsWith(".xls");
+    };
+    run.session.options = ExportTo(c.format, dir + "/out.xls");
+    EXPECT_TRUE(PrintReports(run.session)) << c.format;
+    EXPECT_EQ(called.toStdString(), c.writer) << c.format;
+    EXPECT_EQ(moves > 0, c.prepared) << c.format;
+    EXPECT_EQ(xmlDuringSheet, c.format == 4);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/out.xls")) << "nothing written here by the layer itself";
+  }
+}

@@ -4,9 +4,11 @@
 //
 //   vestra_libraryreport OUT.pdf [method] [format] [title.rtf]
 //   vestra_libraryreport printer:NAME [method]   (prints without a dialog)
+//   vestra_libraryreport preview [method]        (the modal preview window)
 #include <QApplication>
 #include <QPrinter>
 #include <cstdio>
+#include <string>
 
 #include "calclib/core/comptable.h"
 #include "common/fixedtext.h"
@@ -19,7 +21,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUT [method] [format] [title.rtf]\n", argv[0]);
     return 2;
   }
-  vestra::UseOffscreenPlatformWithoutDisplay();
+  if (std::string(argv[1]) != "preview") vestra::UseOffscreenPlatformWithoutDisplay();
   QApplication app(argc, argv);
   using namespace vestra::report;
   PropertyReportInput in;
@@ -37,10 +39,11 @@ int main(int argc, char** argv) {
     s.printer = &printer;
     s.options.print = true;
   }
-  s.options.exportFile = !s.options.print;
+  s.options.preview = out == QLatin1String("preview");
+  s.options.exportFile = !s.options.print && !s.options.preview;
   s.options.exportFormat = argc > 3 ? std::atoi(argv[3]) : 1;
   s.options.exportFileName = QString::fromLocal8Bit(argv[1]);
-  s.options.hidden = true;
+  s.options.hidden = !s.options.preview;
   if (argc > 4) {
     s.options.titleRtf = true;
     s.options.titleRtfFile = QString::fromLocal8Bit(argv[4]);
