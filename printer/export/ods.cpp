@@ -190,12 +190,14 @@ bool ExportOds(const PreparedReport& report, QByteArray& out, QString* error) {
   zip_error_init(&ze);
   zip_source_t* mem = zip_source_buffer_create(nullptr, 0, 0, &ze);
   if (!mem) return fail(QString::fromUtf8(zip_error_strerror(&ze)));
-  zip_source_keep(mem);
   zip_t* z = zip_open_from_source(mem, ZIP_TRUNCATE, &ze);
   if (!z) {
     zip_source_free(mem);
     return fail(QString::fromUtf8(zip_error_strerror(&ze)));
   }
+  // The archive owns the buffer now; one more reference keeps it readable
+  // after the archive is closed.
+  zip_source_keep(mem);
   // The buffers must live until the archive is closed.
   const QByteArray mimetype = "application/vnd.oasis.opendocument.spreadsheet";
   const QByteArray parts[] = {mimetype, Content(report), Styles_(), Meta(), QByteArray(kManifest)};
