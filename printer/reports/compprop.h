@@ -45,7 +45,7 @@ class PropertyReport {
  private:
   Report& report_;
   PrintSession& session_;
-  const PropertyReportInput& input_;
+  const PropertyReportInput input_;  // a copy: the handlers run later, during preparation
   Dataset* list_ = nullptr;
 };
 

@@ -140,7 +140,8 @@ TEST(ReportLayer, HighlightFollowsItsFlag) {
         {"name":"V","width":100,"height":20,"text":"5,1","fill":"#ffffff",
          "highlight":{"flag":"bFlag_Norm","fill":"#ff0000","color":"#ffffff","bold":true}}]}])"));
     r.SetVariable("bFlag_Norm", flag);
-    const PItem* v = vestra::test::Item(r.Prepare().pages.at(0), "V");
+    const PreparedReport prepared = r.Prepare();
+    const PItem* v = vestra::test::Item(prepared.pages.at(0), "V");
     ASSERT_TRUE(v);
     const bool on = std::string(flag) == "True";
     EXPECT_EQ(v->fill, on ? QColor("#ff0000") : QColor("#ffffff")) << flag;
