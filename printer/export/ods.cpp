@@ -31,7 +31,7 @@ struct Styles {
   QMap<QString, QString> cols, rows;
   QString Cell(const PItem& it) {
     QString p;
-    QString text = QStringLiteral("<style:text-properties fo:font-size=\"%1pt\" style:font-name=\"%2\"%3%4/>")
+    QString text = QStringLiteral("<style:text-properties fo:font-size=\"%1pt\" fo:font-family=\"%2\"%3%4/>")
                        .arg(it.sizePt)
                        .arg(Xml(it.family))
                        .arg(it.bold ? QStringLiteral(" fo:font-weight=\"bold\"") : QString())

@@ -378,9 +378,9 @@ class Preparer {
       if (!Enabled(h)) continue;
       // A header is not left alone at the bottom of a page.
       if (!fresh_ && h.height + b.height > Free()) NewPage();
-      Laid l = Layout(h);
-      Place(l);
-      if (h.repeatOnNewPage) repeats_.push_back([this, l] { Place(l); });
+      Place(Layout(h));
+      // Laid out again on each page, so that page numbers in it are right.
+      if (h.repeatOnNewPage) repeats_.push_back([this, &h] { Place(Layout(h)); });
     }
     for (int r = 0; r < n; ++r) {
       if (ds) {
@@ -412,8 +412,10 @@ class Preparer {
     if (!fresh_ && headerHeight > 0 && headerHeight * 2 > Free()) NewPage();
     for (const Laid& l : header) Place(l);
     if (b.repeatOnNewPage && !header.empty()) {
-      repeats_.push_back([this, header] {
-        for (const Laid& l : header) Place(l);
+      repeats_.push_back([this, &b] {
+        for (int i = 0; i < b.headerRows; ++i) {
+          if (b.rows[i].visible && b.rows[i].height > 0) Place(LayoutRow(b.rows[i]));
+        }
       });
     }
     for (size_t i = b.headerRows; i < b.rows.size(); ++i) {

@@ -167,7 +167,8 @@ TEST(ReportLayer, CollapsedTableRowTakesNoHeight) {
 
 TEST(ReportLayer, LongTablePaginatesWithItsHeaderRepeated) {
   for (bool repeat : {true, false}) {
-    QString rows = R"({"name":"Head","height":20,"cells":[{"name":"H","width":200,"text":"Название"}]})";
+    QString rows = R"({"name":"Head","height":20,"cells":[{"name":"H","width":200,"text":"Название"},
+        {"name":"HP","left":200,"width":100,"text":"стр. [Page#]"}]})";
     for (int i = 0; i < 100; ++i)
       rows += QString(R"(,{"name":"R%1","height":20,"cells":[{"name":"C%1","width":200,"text":"строка %1"}]})").arg(i);
     Report r(Doc(QString(R"([{"type":"pageHeader","height":20,"objects":[{"name":"PH","width":200,"height":20,"text":"[Page#]"}]},
@@ -180,6 +181,9 @@ TEST(ReportLayer, LongTablePaginatesWithItsHeaderRepeated) {
       QStringList texts = TextsOf(p.pages[i]);
       EXPECT_EQ(texts.value(0), QString::number(i + 1));
       EXPECT_EQ(texts.value(1) == "Название", repeat || i == 0) << i;
+      if (repeat) {
+        EXPECT_EQ(texts.value(2), QString("стр. %1").arg(i + 1)) << "the repeated header is laid out anew";
+      }
       for (const QString& t : texts) lines += t.startsWith("строка") ? 1 : 0;
       // Nothing runs past the printable area.
       for (const PItem& it : p.pages[i].items) EXPECT_LE(it.rect.bottom(), (297 - 10) * kUnitsPerMm + 1e-6);
