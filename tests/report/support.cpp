@@ -136,8 +136,14 @@ void ConvertWithLibreOffice(const QString& input, const QString& filter, const Q
   QDir().mkpath(outdir);
   const QString ext = filter.section(':', 0, 0);
   for (int attempt = 0; attempt < 2; ++attempt) {
-    RunTool("soffice", {"-env:UserInstallation=file://" + outdir + "/lo-profile", "--headless", "--convert-to", filter,
+    // Output names can hold Cyrillic sheet names: LibreOffice needs a UTF-8 locale.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.start("soffice", {"-env:UserInstallation=file://" + outdir + "/lo-profile", "--headless", "--convert-to", filter,
                         "--outdir", outdir, input});
+    EXPECT_TRUE(p.waitForFinished(120000)) << "LibreOffice did not finish";
     if (!QDir(outdir).entryList({"*." + ext}, QDir::Files).isEmpty()) break;
   }
   if (lock >= 0) ::close(lock);
