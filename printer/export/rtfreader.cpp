@@ -16,6 +16,7 @@ struct State {
   int font = -1;
   int halfPoints = 24;
   bool bold = false, italic = false, underline = false;
+  bool hidden = false;  // \v: text that is not shown
   int color = 0;
   int ucSkip = 1;
   bool fontEntryOpen = false;
@@ -158,6 +159,7 @@ class Parser {
   }
 
   void AddText(const QString& text) {
+    if (cur_.hidden) return;
     RichRun f = Format();
     if (!runStarted_ || !(f.family == run_.family && f.sizePt == run_.sizePt && f.bold == run_.bold &&
                           f.italic == run_.italic && f.underline == run_.underline && f.color == run_.color)) {
@@ -308,11 +310,12 @@ class Parser {
     else if (w == "i") cur_.italic = on;
     else if (w == "ul") cur_.underline = on;
     else if (w == "ulnone") cur_.underline = false;
+    else if (w == "v") cur_.hidden = on;
     else if (w == "f") cur_.font = p;
     else if (w == "fs") cur_.halfPoints = std::clamp(hasParam ? p : 24, 2, 400);
     else if (w == "cf") cur_.color = p;
     else if (w == "plain") {
-      cur_.bold = cur_.italic = cur_.underline = false;
+      cur_.bold = cur_.italic = cur_.underline = cur_.hidden = false;
       cur_.halfPoints = 24;
       cur_.color = 0;
     } else if (w == "pard") {

@@ -36,6 +36,7 @@ TEST(RtfReader, TextsFormatsAndEncodings) {
       {R"({\rtf1 {\field{\*\fldinst PAGE}{\fldrslt 7}}\par})", "7"},
       {R"({\rtf1 one\par two\par})", "one\ntwo"},
       {R"({\rtf1 {\pict\pngblip 89504e47}after\par})", "after"},
+      {R"({\rtf1 shown{\v  hidden} too\par})", "shown too"},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.rtf).PlainText().toStdString(), c.text) << c.rtf;
   // What follows the document's closing brace (a line end, zero padding) is not read.
