@@ -1,0 +1,64 @@
+#include "printer/export/export.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "printer/report/render.h"
+
+namespace vestra::report {
+
+namespace {
+
+QString QFileInfoTitle(const QString& file) { return QFileInfo(file).completeBaseName(); }
+
+}  // namespace
+
+bool WriteFileAtomically(const QString& file, const QByteArray& data, QString* error) {
+  QSaveFile f(file);
+  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+    if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
+    return false;
+  }
+  return true;
+}
+
+bool ExportPrepared(const PreparedReport& report, int format, const QString& file, QString* error) {
+  QByteArray data;
+  switch (ExportFormat(format)) {
+    case ExportFormat::Fp3: data = SaveFp3(report); break;
+    case ExportFormat::Pdf: {
+      // Straight into the temporary file, renamed when complete.
+      QSaveFile f(file);
+      QString why;
+      if (!f.open(QIODevice::WriteOnly)) {
+        if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
+        return false;
+      }
+      if (!WritePdf(report, &f, QFileInfoTitle(file), &why) || !f.commit()) {
+        if (error) {
+          *error = QStringLiteral("Невозможно записать файл ") + file;
+          if (!why.isEmpty()) *error += QStringLiteral(": ") + why;
+        }
+        return false;
+      }
+      return true;
+    }
+    case ExportFormat::Html: data = ExportHtml(report, QFileInfoTitle(file)); break;
+    case ExportFormat::Rtf: data = ExportRtf(report); break;
+    case ExportFormat::Ods: {
+      QString why;
+      if (!ExportOds(report, data, &why)) {
+        if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") + why;
+        return false;
+      }
+      break;
+    }
+    default:
+      if (error) *error = QStringLiteral("Неизвестный формат экспорта %1").arg(format);
+      return false;
+  }
+  return WriteFileAtomically(file, data, error);
+}
+
+}  // namespace vestra::report

@@ -1,0 +1,280 @@
+#include "printer/report/preview.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "desktop/messagebox.h"
+#include "printer/report/render.h"
+
+namespace vestra::report {
+
+class PageView : public QWidget {
+ public:
+  explicit PageView(QWidget* parent) : QWidget(parent) { setObjectName("pageView"); }
+  const PPage* page = nullptr;
+  double zoom = 1.0;
+  QRectF mark;  // found item, report units
+
+  double Scale() const { return zoom * logicalDpiX() / 96.0; }
+  void Fit() {
+    if (!page) return;
+    const double s = Scale();
+    setFixedSize(int(page->widthMm * 96 / 25.4 * s) + 1, int(page->heightMm * 96 / 25.4 * s) + 1);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    if (!page) return;
+    PaintPage(p, *page, Scale());
+    if (!mark.isNull()) {
+      const double s = Scale();
+      p.setPen(QPen(QColor(0, 90, 255), 2));
+      p.setBrush(QColor(0, 90, 255, 40));
+      p.drawRect(QRectF(mark.left() * s, mark.top() * s, mark.width() * s, mark.height() * s));
+    }
+  }
+};
+
+namespace {
+
+QToolButton* Button(QToolBar* bar, const char* name, const QString& text, const QString& tip) {
+  auto* b = new QToolButton(bar);
+  b->setObjectName(QLatin1String(name));
+  b->setText(text);
+  b->setToolTip(tip);
+  b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  bar->addWidget(b);
+  return b;
+}
+
+const struct {
+  int format;
+  const char* label;
+  const char* filter;
+} kExports[] = {
+    {1, "PDF", "Файлы PDF (*.pdf)"},
+    {2, "HTML", "Файлы HTML (*.html *.htm)"},
+    {3, "RTF", "Файлы RTF (*.rtf)"},
+    {5, "ODS", "Таблицы OpenDocument (*.ods)"},
+};
+
+const char* kFp3Filter = "Подготовленные отчёты (*.fp3)";
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(PreparedReport report, PreviewOptions options, QWidget* parent)
+    : QDialog(parent), report_(std::move(report)), options_(std::move(options)) {
+  setObjectName("previewWindow");
+  setWindowTitle(QStringLiteral("Предварительный просмотр"));
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto* bar = new QToolBar(this);
+  layout->addWidget(bar);
+  if (options_.canPrint) {
+    connect(Button(bar, "printButton", QStringLiteral("Печать"), QStringLiteral("Печать отчёта")),
+            &QToolButton::clicked, this, &PreviewWindow::Print);
+  }
+  connect(Button(bar, "saveButton", QStringLiteral("Сохранить"), QStringLiteral("Сохранить подготовленный отчёт")),
+          &QToolButton::clicked, this, &PreviewWindow::Save);
+  connect(Button(bar, "loadButton", QStringLiteral("Открыть"), QStringLiteral("Открыть подготовленный отчёт")),
+          &QToolButton::clicked, this, &PreviewWindow::Load);
+  connect(Button(bar, "exportButton", QStringLiteral("Экспорт"), QStringLiteral("Экспорт в файл")),
+          &QToolButton::clicked, this, &PreviewWindow::Export);
+  bar->addSeparator();
+  zoomBox_ = new QComboBox(bar);
+  zoomBox_->setObjectName("zoomBox");
+  for (int z : {50, 75, 100, 150, 200}) zoomBox_->addItem(QString::number(z) + '%', z / 100.0);
+  zoomBox_->setCurrentIndex(2);
+  bar->addWidget(zoomBox_);
+  connect(zoomBox_, &QComboBox::activated, this, [this](int i) { SetZoom(zoomBox_->itemData(i).toDouble()); });
+  connect(Button(bar, "zoomOut", QStringLiteral("−"), QStringLiteral("Уменьшить")), &QToolButton::clicked, this,
+          [this] { SetZoom(zoom_ / 1.25); });
+  connect(Button(bar, "zoomIn", QStringLiteral("+"), QStringLiteral("Увеличить")), &QToolButton::clicked, this,
+          [this] { SetZoom(zoom_ * 1.25); });
+  bar->addSeparator();
+  findEdit_ = new QLineEdit(bar);
+  findEdit_->setObjectName("findEdit");
+  findEdit_->setPlaceholderText(QStringLiteral("Найти"));
+  findEdit_->setMaximumWidth(180);
+  bar->addWidget(findEdit_);
+  auto find = [this] {
+    if (!FindNext(findEdit_->text()) && !findEdit_->text().isEmpty())
+      ShowMessageBox(this, BoxKind::Warning, QStringLiteral("Текст «%1» не найден").arg(findEdit_->text()));
+  };
+  connect(findEdit_, &QLineEdit::returnPressed, this, find);
+  connect(Button(bar, "findNext", QStringLiteral("Найти далее"), QStringLiteral("Найти далее")),
+          &QToolButton::clicked, this, find);
+  bar->addSeparator();
+  connect(Button(bar, "firstPage", QStringLiteral("|<"), QStringLiteral("Первая страница")), &QToolButton::clicked,
+          this, [this] { GoToPage(0); });
+  connect(Button(bar, "prevPage", QStringLiteral("<"), QStringLiteral("Предыдущая страница")), &QToolButton::clicked,
+          this, [this] { GoToPage(page_ - 1); });
+  pageSpin_ = new QSpinBox(bar);
+  pageSpin_->setObjectName("pageSpin");
+  bar->addWidget(pageSpin_);
+  pageCount_ = new QLabel(bar);
+  bar->addWidget(pageCount_);
+  connect(pageSpin_, &QSpinBox::valueChanged, this, [this](int v) { GoToPage(v - 1); });
+  connect(Button(bar, "nextPage", QStringLiteral(">"), QStringLiteral("Следующая страница")), &QToolButton::clicked,
+          this, [this] { GoToPage(page_ + 1); });
+  connect(Button(bar, "lastPage", QStringLiteral(">|"), QStringLiteral("Последняя страница")), &QToolButton::clicked,
+          this, [this] { GoToPage(int(report_.pages.size()) - 1); });
+  scroll_ = new QScrollArea(this);
+  scroll_->setBackgroundRole(QPalette::Dark);
+  scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  view_ = new PageView(scroll_);
+  scroll_->setWidget(view_);
+  layout->addWidget(scroll_, 1);
+  resize(980, 900);
+  Refresh();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::Refresh() {
+  const int n = int(report_.pages.size());
+  page_ = n == 0 ? 0 : std::clamp(page_, 0, n - 1);
+  {
+    QSignalBlocker block(pageSpin_);
+    pageSpin_->setRange(n == 0 ? 0 : 1, std::max(1, n));
+    pageSpin_->setValue(page_ + 1);
+  }
+  pageCount_->setText(QStringLiteral(" из %1 ").arg(n));
+  view_->page = n == 0 ? nullptr : &report_.pages[size_t(page_)];
+  view_->zoom = zoom_;
+  view_->mark = found_.first == page_ && found_.second >= 0 && view_->page
+                    ? view_->page->items[size_t(found_.second)].rect
+                    : QRectF();
+  view_->Fit();
+}
+
+void PreviewWindow::GoToPage(int page) {
+  const int n = int(report_.pages.size());
+  if (n == 0) return;
+  page_ = std::clamp(page, 0, n - 1);
+  Refresh();
+}
+
+void PreviewWindow::SetZoom(double zoom) {
+  zoom_ = std::clamp(zoom, 0.25, 4.0);
+  Refresh();
+}
+
+bool PreviewWindow::FindNext(const QString& text) {
+  if (text.isEmpty() || report_.pages.empty()) return false;
+  // From the item after the last one found, through every page, wrapping once.
+  const int n = int(report_.pages.size());
+  int startPage = found_.first >= 0 ? found_.first : page_;
+  int startItem = found_.first >= 0 ? found_.second + 1 : 0;
+  for (int step = 0; step <= n; ++step) {
+    const int p = (startPage + step) % n;
+    const auto& items = report_.pages[size_t(p)].items;
+    for (int i = step == 0 ? startItem : 0; i < int(items.size()); ++i) {
+      const PItem& it = items[size_t(i)];
+      const QString t = it.kind == ItemKind::Rich ? it.rich.PlainText() : it.Text();
+      if (t.contains(text, Qt::CaseInsensitive)) {
+        found_ = {p, i};
+        page_ = p;
+        Refresh();
+        scroll_->ensureVisible(int(it.rect.center().x() * view_->Scale()), int(it.rect.center().y() * view_->Scale()));
+        return true;
+      }
+    }
+  }
+  found_ = {-1, -1};
+  Refresh();
+  return false;
+}
+
+QString PreviewWindow::Choose(bool save, const QString& filter) {
+  if (options_.chooseFile) return options_.chooseFile(this, save, filter);
+  return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить"), QString(), filter)
+              : QFileDialog::getOpenFileName(this, QStringLiteral("Открыть"), QString(), filter);
+}
+
+void PreviewWindow::Error(const QString& text) { ShowMessageBox(this, BoxKind::Error, text); }
+
+void PreviewWindow::Print() {
+  std::unique_ptr<QPrinter> own;
+  QPrinter* printer = options_.printer;
+  if (!printer) printer = (own = std::make_unique<QPrinter>(QPrinter::HighResolution)).get();
+  printer->setFromTo(1, int(report_.pages.size()));
+  bool accepted = false;
+  if (options_.printDialog) {
+    accepted = options_.printDialog(this, *printer);
+  } else {
+    QPrintDialog dialog(printer, this);
+    dialog.setMinMax(1, int(report_.pages.size()));
+    accepted = dialog.exec() == QDialog::Accepted;
+  }
+  if (!accepted) return;
+  QString why;
+  if (!PrintPrepared(report_, *printer, &why)) Error(why);
+}
+
+void PreviewWindow::Save() {
+  const QString file = Choose(true, QString::fromUtf8(kFp3Filter));
+  if (file.isEmpty() || !options_.exportTo) return;
+  QString why;
+  if (!options_.exportTo(report_, 0, file, &why)) Error(why);
+}
+
+void PreviewWindow::Load() {
+  const QString file = Choose(false, QString::fromUtf8(kFp3Filter));
+  if (file.isEmpty() || !options_.load) return;
+  PreparedReport loaded;
+  QString why;
+  if (!options_.load(file, loaded, &why)) {
+    Error(why);
+    return;
+  }
+  report_ = std::move(loaded);
+  page_ = 0;
+  found_ = {-1, -1};
+  Refresh();
+}
+
+void PreviewWindow::Export() {
+  QStringList filters;
+  for (const auto& e : kExports) filters << QString::fromUtf8(e.filter);
+  const QString joined = filters.join(QStringLiteral(";;"));
+  const QString file = Choose(true, joined);
+  if (file.isEmpty() || !options_.exportTo) return;
+  // The format follows the file's extension.
+  const QString ext = file.section('.', -1).toLower();
+  int format = -1;
+  if (ext == QLatin1String("pdf")) format = 1;
+  else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) format = 2;
+  else if (ext == QLatin1String("rtf")) format = 3;
+  else if (ext == QLatin1String("ods")) format = 5;
+  else if (ext == QLatin1String("fp3")) format = 0;
+  if (format < 0) {
+    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неизвестный формат файла ") + file);
+    return;
+  }
+  QString why;
+  if (!options_.exportTo(report_, format, file, &why)) Error(why);
+}
+
+void ShowPreview(PreparedReport report, const PreviewOptions& options, QWidget* parent) {
+  PreviewWindow window(std::move(report), options, parent);
+  window.exec();
+}
+
+}  // namespace vestra::report

@@ -1,0 +1,77 @@
+// The modal preview window: zoom, page navigation, find, print through the
+// print dialog, save and load of the prepared report, and export. The
+// engine's "tools" and "edit" buttons of the original are left out.
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+#include "printer/report/prepared.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPrinter;
+class QScrollArea;
+class QSpinBox;
+class QToolButton;
+
+namespace vestra::report {
+
+struct PreviewOptions {
+  bool canPrint = true;          // no print button when the request has no printer
+  QPrinter* printer = nullptr;   // the request's printer, offered in the print dialog
+  // Writers and readers from the export layer.
+  std::function<bool(const PreparedReport&, int format, const QString& file, QString* error)> exportTo;
+  std::function<bool(const QString& file, PreparedReport& out, QString* error)> load;
+  // Asks for a file name (empty: cancelled); filter is a file-dialog filter.
+  // Tests hand their names in here; the default is the file dialog.
+  std::function<QString(QWidget* parent, bool save, const QString& filter)> chooseFile;
+  // The print dialog; tests replace it. Returns false when cancelled.
+  std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
+};
+
+class PageView;
+
+class PreviewWindow : public QDialog {
+  Q_OBJECT
+ public:
+  PreviewWindow(PreparedReport report, PreviewOptions options, QWidget* parent = nullptr);
+  ~PreviewWindow() override;
+
+  int CurrentPage() const { return page_; }  // 0-based
+  double Zoom() const { return zoom_; }
+  const PreparedReport& Prepared() const { return report_; }
+  // The item that the last search found (page, index), or -1.
+  std::pair<int, int> Found() const { return found_; }
+
+  void GoToPage(int page);
+  void SetZoom(double zoom);
+  bool FindNext(const QString& text);
+
+ private:
+  PreparedReport report_;
+  PreviewOptions options_;
+  int page_ = 0;
+  double zoom_ = 1.0;
+  std::pair<int, int> found_{-1, -1};
+  PageView* view_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QSpinBox* pageSpin_ = nullptr;
+  QLabel* pageCount_ = nullptr;
+  QComboBox* zoomBox_ = nullptr;
+  QLineEdit* findEdit_ = nullptr;
+
+  void Refresh();
+  void Print();
+  void Save();
+  void Load();
+  void Export();
+  QString Choose(bool save, const QString& filter);
+  void Error(const QString& text);
+};
+
+// Shows the preview modally and returns when the operator closes it.
+void ShowPreview(PreparedReport report, const PreviewOptions& options, QWidget* parent);
+
+}  // namespace vestra::report

@@ -1,0 +1,180 @@
+#include "printer/reports/printing.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QPrinter>
+#include <cstdio>
+
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
+#include "printer/export/export.h"
+#include "printer/export/rtfreader.h"
+#include "printer/report/preview.h"
+#include "printer/report/render.h"
+
+namespace vestra::report {
+
+void PrintSession::Diagnostic(const QString& text) const {
+  if (diagnostic) {
+    diagnostic(text);
+    return;
+  }
+  std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+}
+
+QByteArray LoadTitleEndRTF(PrintSession& s, int which) {
+  const PrintOptions& o = s.options;
+  const int f = o.exportFormat;
+  const bool allowed = !(o.exportFile && (f == 2 || f == 4 || f == 5 || f == 6));
+  const QString name = which == 0 ? o.titleRtfFile : o.endRtfFile;
+  const bool show = (which == 0 ? o.titleRtf : o.endRtf) && allowed;
+  if (s.workReport) {
+    SetDataSetOn(s.workReport->FindDataset(which == 0 ? QStringLiteral("TitlePrintDataSet")
+                                                      : QStringLiteral("EndPrintDataSet")),
+                 show);
+  }
+  if (!show || name.isEmpty() || !QFileInfo::exists(name)) return {};
+  QFile file(name);
+  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRtfBytes) {
+    s.Diagnostic(QStringLiteral("Невозможно открыть файл ") + name);
+    return {};
+  }
+  return file.readAll().trimmed();
+}
+
+namespace {
+
+void LoadRich(PrintSession& s, ReportObject& o, const QByteArray& rtf, const QString& file, bool title) {
+  o.rich = RichDoc{};
+  if (rtf.isEmpty()) return;
+  PrintSession::ParsedRtf& parsed = title ? s.titleParsed : s.endParsed;
+  if (parsed.source != rtf || (!parsed.ok && parsed.source.isEmpty())) {
+    parsed = PrintSession::ParsedRtf{rtf, {}, false};
+    QString why;
+    parsed.ok = ReadRtf(rtf, parsed.doc, &why);
+    // An unreadable title leaves its page empty.
+    if (!parsed.ok) s.Diagnostic(QStringLiteral("Невозможно открыть файл ") + file);
+  }
+  if (parsed.ok) o.rich = parsed.doc;
+}
+
+}  // namespace
+
+void InsertRichText(PrintSession& s, ReportObject& o) {
+  const PrintOptions& opt = s.options;
+  const QString& n = o.name;
+  const bool title = n == QLatin1String("Rich1") || n == QLatin1String("Rich3");
+  const bool end = n == QLatin1String("Rich2") || n == QLatin1String("Rich4");
+  if (title || end) {
+    if (title ? opt.titleRtf : opt.endRtf) {
+      LoadRich(s, o, title ? s.titleRtf : s.endRtf, title ? opt.titleRtfFile : opt.endRtfFile, title);
+    } else {
+      o.rich = RichDoc{};
+      o.autoHeight = false;
+    }
+    return;
+  }
+  const bool title2 = n == QLatin1String("Rich5") || n == QLatin1String("Rich9");
+  const bool end2 = n == QLatin1String("Rich6");
+  if (title2 && opt.titleRtf && !s.titleRtf.isEmpty()) LoadRich(s, o, s.titleRtf, opt.titleRtfFile, true);
+  if (end2 && opt.endRtf && !s.endRtf.isEmpty()) LoadRich(s, o, s.endRtf, opt.endRtfFile, false);
+}
+
+void ApplyMatrixMode(const PrintSession& s, ReportObject& o) {
+  if (!s.matrixMode || o.kind != ObjectKind::Memo) return;
+  o.fill = Qt::white;
+  o.fillTo = Qt::transparent;
+  o.frameColor = Qt::black;
+  o.color = Qt::black;
+  o.highlight.flag.clear();
+}
+
+QString GetXMLAddOn(const PrintSession& s, const QString& text) {
+  if (!s.xmlIsYes) return {};
+  QString t = text;
+  t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  t.replace('\r', '\n');
+  if (t.count('\n') + 1 >= 2 || text.size() > 100) return QStringLiteral("\r\n") + QString(64, ' ');
+  return {};
+}
+
+void SetDataSetOn(Dataset* dataset, bool on) {
+  if (dataset) dataset->recordCount = on ? 1 : 0;
+}
+
+QString GetMonthRusName(const QDate& date) {
+  static const char* months[] = {"января", "февраля", "марта",    "апреля",  "мая",    "июня",
+                                 "июля",   "августа", "сентября", "октября", "ноября", "декабря"};
+  const int m = date.isValid() ? date.month() : 0;
+  return m >= 1 && m <= 12 ? QString::fromUtf8(months[m - 1]) : QString();
+}
+
+void FillEndGostCalc(PrintSession& s, const std::array<std::string, 3>& propMessages) {
+  QString out;
+  for (const std::string& m : propMessages) {
+    const QString text = FromCp1251(m);
+    if (!text.trimmed().isEmpty()) out += text + QStringLiteral("\r\n");
+  }
+  s.commonEndGostCalc = out;
+}
+
+namespace {
+
+bool Failed(PrintSession& s, QWidget* parent, const QString& message) {
+  if (s.options.hidden) {
+    s.Diagnostic(message);
+  } else {
+    ShowMessageBox(parent, BoxKind::Error, message);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PrintReports(PrintSession& s, QWidget* parent) {
+  if (!s.workReport) return Failed(s, parent, QStringLiteral("Отчёт не выбран"));
+  const PrintOptions& o = s.options;
+  s.titleRtf = LoadTitleEndRTF(s, 0);
+  s.endRtf = LoadTitleEndRTF(s, 1);
+  bool ok = true;
+  if (o.print) {
+    PreparedReport prepared = s.workReport->Prepare();
+    std::unique_ptr<QPrinter> own;
+    QPrinter* printer = s.printer;
+    if (!printer) printer = (own = std::make_unique<QPrinter>(QPrinter::HighResolution)).get();
+    QString why;
+    if (!PrintPrepared(prepared, *printer, &why)) ok = Failed(s, parent, why);
+  }
+  if (o.preview && !o.hidden) {
+    PreparedReport prepared = s.workReport->Prepare();
+    PreviewOptions po;
+    po.canPrint = o.printerIndex != -2;
+    po.printer = s.printer;
+    po.exportTo = ExportPrepared;
+    po.load = LoadFp3File;
+    ShowPreview(std::move(prepared), po, parent);
+  }
+  if (o.exportFile) {
+    s.xmlIsYes = o.exportFormat == 4;
+    QString why;
+    const QString& file = o.exportFileName;
+    bool done = false;
+    if (o.exportFormat == 6) {
+      done = s.writers.table ? s.writers.table(file, &why) : (why = QStringLiteral("Невозможно записать файл ") + file, false);
+    } else if (o.exportFormat >= 0 && o.exportFormat <= 5) {
+      PreparedReport prepared = s.workReport->Prepare();
+      if (o.exportFormat == 4) {
+        done = s.writers.sheet ? s.writers.sheet(prepared, file, &why)
+                               : (why = QStringLiteral("Невозможно записать файл ") + file, false);
+      } else {
+        done = ExportPrepared(prepared, o.exportFormat, file, &why);
+      }
+    } else {
+      done = true;  // any other format writes nothing
+    }
+    if (!done) ok = Failed(s, parent, why);
+  }
+  return ok;
+}
+
+}  // namespace vestra::report
