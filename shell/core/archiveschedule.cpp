@@ -52,7 +52,6 @@ int ContractHour() {
   return hour >= 0 && hour <= 23 ? hour : 10;
 }
 
-bool ArchivingOn() { return SettingsRecord.General.ArchAuto != 0; }
 
 std::string NameOnly(const std::string& path) { return Utf8ToCp1251(FileNameOfPath(path)); }
 
@@ -202,11 +201,9 @@ void ArchiveDayAndMonth() {
   if (!FileExistsNoCase(dayFile) && SetNames(record, dayFile, root)) {
     record.dtBegin = yesterday + TimeOfDay(now);
     record.bArchiveType = static_cast<uint8_t>(TArchiveType::atDay);
-    const bool taken = HandOver(record, dayFile);
-    if (FileExistsNoCase(dayFile))
-      SetSharedArchiveDayTime(n, yesterday + contract / 24.0);
-    else if (taken && AutomaticRun != 0)
-      LogEvent(CurrentChrom, ek_AUTORESULT, W("Ошибка записи архива ") + NameOnly(dayFile));
+    // A day without work file gets no report: that is no failure.
+    HandOver(record, dayFile);
+    if (FileExistsNoCase(dayFile)) SetSharedArchiveDayTime(n, yesterday + contract / 24.0);
   }
   if (parts.day != 1) return;
   const DateTimeParts prev = DecodeDateTime(yesterday);  // the last day of the previous month

@@ -253,15 +253,32 @@ TEST_F(ArchiveScheduleTest, FailedHandOverIsJournalledAndKeepsTheRunsError) {
   handOverOk_ = false;
   writeFiles_ = false;
   LastErrorText = W("ошибка расчета");
+  SetArchiveHandOverForTests([](const INFORM_ARCHIVE&) {
+    LastErrorText = W("Программа печати занята");
+    return false;
+  });
+  ClockAt(At(2024, 4, 1, 10, 15));
   ArchiveDayAndMonth();
-  EXPECT_EQ(LastErrorText, W("ошибка расчета"));
+  EXPECT_EQ(LastErrorText, W("ошибка расчета")) << "the run's own error stays";
+  SetArchiveHandOverForTests([this](const INFORM_ARCHIVE& r) {
+    Request q;
+    q.file = Cp1251ToUtf8(FieldText(r.szNameFile));
+    requests_.push_back(q);
+    return true;
+  });
+  ClockAt(At(2024, 3, 5, 10, 15));
+  ArchiveDayAndMonth();
   handOverOk_ = true;  // taken, but the printing program wrote nothing
   ChromAnalysisTimes[0] = At(2024, 3, 5, 10, 5);
   ArchiveWorkEntry();
-  const auto bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/5-3-2024.g_log"));
+  auto bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/1-4-2024.g_log"));
+  std::string april(bytes.begin(), bytes.end());
+  DecodeLogStr(april);
+  EXPECT_NE(april.find(W("Программа печати занята")), std::string::npos) << Cp1251ToUtf8(april);
+  bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/5-3-2024.g_log"));
   std::string all(bytes.begin(), bytes.end());
   DecodeLogStr(all);
-  EXPECT_NE(all.find(W("Ошибка записи архива Day04.xls")), std::string::npos) << Cp1251ToUtf8(all);
+  EXPECT_EQ(all.find(W("Day04.xls")), std::string::npos) << "a day without work file has no report";
   EXPECT_NE(all.find(W("Ошибка записи архива Work05.xls")), std::string::npos) << Cp1251ToUtf8(all);
 }
 
