@@ -43,6 +43,11 @@ class AutoRunEndToEnd : public ::testing::Test {
   void SetUp() override {
     RemoveSharedBlock();
     std::filesystem::create_directories(Folder());
+    // The printing program beside the main program, as installed: the run's
+    // archive steps hand their requests to it.
+    std::filesystem::create_directories(Home());
+    std::filesystem::create_symlink(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra",
+                                    Home() + "/CorvanixPrintVestra");
   }
   void TearDown() override { RemoveSharedBlock(); }
 
