@@ -107,6 +107,8 @@ class ArchiveEndToEnd : public ::testing::Test {
   void SetUp() override {
     if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
       GTEST_SKIP() << "python3-xlrd is not installed";
+    if (!fs::exists(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra"))
+      GTEST_SKIP() << "this build has no printing program";
     RemoveSharedBlock();
     fs::create_directories(Home());
     fs::create_symlink(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra", Home() + "/CorvanixPrintVestra");
