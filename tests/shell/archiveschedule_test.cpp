@@ -158,21 +158,21 @@ TEST_F(ArchiveScheduleTest, HourBookkeepingInTheBlock) {
   ClockAt(At(2024, 3, 5, 9, 5));
   ArchiveWorkEntry();
   EXPECT_EQ(block->bArchHour[2], 8) << "no entry yet: the hour that ended";
-  EXPECT_EQ(block->dtArchWork[2], 0);
+  EXPECT_EQ(double{block->dtArchWork[2]}, 0);
   ClockAt(At(2024, 3, 5, 9, 40));
   ArchiveWorkEntry();
-  EXPECT_EQ(block->dtArchWork[2], 0) << "same hour: unchanged";
+  EXPECT_EQ(double{block->dtArchWork[2]}, 0) << "same hour: unchanged";
   ClockAt(At(2024, 3, 5, 11, 2));
   ArchiveWorkEntry();
   EXPECT_EQ(block->bArchHour[2], 10);
-  EXPECT_DOUBLE_EQ(block->dtArchWork[2], At(2024, 3, 5, 10));
+  EXPECT_DOUBLE_EQ(double{block->dtArchWork[2]}, At(2024, 3, 5, 10));
   ClockAt(At(2024, 3, 6, 0, 10));  // hour 23 of 5 March ended
   ArchiveWorkEntry();
   EXPECT_EQ(block->bArchHour[2], 23);
-  EXPECT_DOUBLE_EQ(block->dtArchWork[2], At(2024, 3, 5, 23));
+  EXPECT_DOUBLE_EQ(double{block->dtArchWork[2]}, At(2024, 3, 5, 23));
   ClockAt(At(2024, 3, 6, 9, 10));  // hour 8 of 6 March: archive day 5 March
   ArchiveWorkEntry();
-  EXPECT_DOUBLE_EQ(block->dtArchWork[2], At(2024, 3, 5, 8));
+  EXPECT_DOUBLE_EQ(double{block->dtArchWork[2]}, At(2024, 3, 5, 8));
   EXPECT_EQ(requests_.size(), 5u) << "every call hands its row over";
 }
 
@@ -188,7 +188,7 @@ TEST_F(ArchiveScheduleTest, DayReportIsDueOnlyAfterTheContractHourWhenMissing) {
   EXPECT_EQ(requests_[0].file, Root() + "/март/Day04.xls");
   EXPECT_EQ(requests_[0].type, 1);
   EXPECT_DOUBLE_EQ(requests_[0].begin, At(2024, 3, 4, 10, 15));
-  EXPECT_DOUBLE_EQ(block->dtArchDay[2], At(2024, 3, 4, 10)) << "written: the block learns the day";
+  EXPECT_DOUBLE_EQ(double{block->dtArchDay[2]}, At(2024, 3, 4, 10)) << "written: the block learns the day";
   ClockAt(At(2024, 3, 5, 11, 0));
   ArchiveDayAndMonth();
   EXPECT_EQ(requests_.size(), 1u) << "the report exists";
@@ -201,7 +201,7 @@ TEST_F(ArchiveScheduleTest, DayReportNotWrittenLeavesTheBlockAlone) {
   ClockAt(At(2024, 3, 5, 10, 15));
   ArchiveDayAndMonth();
   ASSERT_EQ(requests_.size(), 1u);
-  EXPECT_EQ(block->dtArchDay[2], 0);
+  EXPECT_EQ(double{block->dtArchDay[2]}, 0);
   ArchiveDayAndMonth();
   EXPECT_EQ(requests_.size(), 2u) << "asked again by the next run";
 }
