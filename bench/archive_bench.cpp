@@ -1,9 +1,12 @@
 // The Excel archive's steps as the printing program serves them (its own
 // start-up not included): one row appended to the work file of a busy day
 // (480 rows), a month report from 31 day files and a 90-day period report
-// from 91 work files of 480 rows, all with 30 value columns.
+// from 91 work files of 480 rows, all with 30 value columns; and the append
+// as a whole process: the main program's hand-over starts the real printing
+// program (offscreen, waited for), which appends the row and ends.
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +17,10 @@
 #include "common/fixedtext.h"
 #include "printer/excel/archive.h"
 #include "printer/xls/xlsfile.h"
+#include "engine/shellglobals.h"
+#include "shell/core/printhandover.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
 
 namespace {
 
@@ -129,5 +136,46 @@ void BM_ArchivePeriodOf90Days(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ArchivePeriodOf90Days)->Unit(benchmark::kMillisecond);
+
+void BM_ArchiveAppendProcess(benchmark::State& state) {
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra";
+  if (!fs::exists(program)) {
+    state.SkipWithError("this build has no printing program");
+    return;
+  }
+  Tree tree;
+  fs::create_directories(tree.root);
+  fs::create_symlink(program, tree.root + "/CorvanixPrintVestra");
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ExeFolder = tree.root + "/";
+  LoadSettings();
+  AutomaticRun = 1;
+  CreateConfigMapping();
+  const std::string root = tree.root + "/Archives_Vestra/Archive1";
+  const double day = Day(2024, 3, 5);
+  MakeWorkFile(root, day, kRowsPerDay);
+  const std::string file = MonthFolder(root, day) + "/Work/Work05.xls";
+  const std::string copy = file + ".orig";
+  fs::copy_file(file, copy);
+  INFORM_ARCHIVE r = Request(root, 0, file, day, day + 0.9);
+  ArchiveRecord = &r;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::copy_file(copy, file, fs::copy_options::overwrite_existing);
+    state.ResumeTiming();
+    if (!StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false)) {
+      state.SkipWithError("the hand-over failed");
+      break;
+    }
+  }
+  // The rows of the last append, as a check that the program did write.
+  xls::Workbook book;
+  if (xls::LoadWorkbook(file, book) && book.sheets[0].Find(2, 1) != nullptr)
+    state.counters["rows"] = book.sheets[0].Find(2, 1)->number;
+  ArchiveRecord = nullptr;
+  ReleaseMemoryWorker();
+}
+BENCHMARK(BM_ArchiveAppendProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
