@@ -28,6 +28,7 @@
 #include "engine/programtexts.h"
 #include "engine/protocol.h"
 #include "engine/shellglobals.h"
+#include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
@@ -253,6 +254,12 @@ std::string RunPrefix() {
   return prefix;
 }
 
+// The archive steps follow an automatic calculation with "/R", automatic
+// archiving on and a method other than 9.
+bool ArchivingAfterRun(int method) {
+  return method != 9 && SettingsRecord.General.ArchAuto != 0 && AutomaticRunCalc != 0;
+}
+
 const std::string& TooFewText() {
   static const std::string text = W(" Для расчета нет требуемого количества файлов хроматограмм");
   return text;
@@ -296,7 +303,6 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
   int32_t state = RunDriver(drivers.calc, W("Расчет по ") + title +
                                               W(" в автоматическом режиме не выполняется: "
                                                 "программа расчета не подключена"));
-  ArchiveRecord = nullptr;
   std::string text = prefix + W("Выполнен расчет по ") + title + W(", файлы: ") + NameOf(RunResultNames[0]);
   if (!single)
     for (int i = 1; i < needed; ++i) text += ", " + NameOf(RunResultNames[i]);
@@ -315,6 +321,11 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
     NoteWriteFailure(prefix + WaterWriteBackFailure());
     LogEvent(CurrentChrom, ek_AUTORESULT, prefix + WaterWriteBackFailure());
   }
+  if (ArchivingAfterRun(method)) {
+    if (state == 1 || state == 2) ArchiveWorkEntry();
+    ArchiveDayAndMonth();
+  }
+  ArchiveRecord = nullptr;
   return state;
 }
 
@@ -462,7 +473,14 @@ int32_t RunOperation(const AutoRunDrivers& drivers, const std::string& prefix, i
     return 5;
   }
   runKind = RunKind::Calibration;
-  return RunCalibration(drivers, prefix, method);
+  const int32_t state = RunCalibration(drivers, prefix, method);
+  if (ArchivingAfterRun(method)) {
+    auto archive = std::make_unique<INFORM_ARCHIVE>();
+    ArchiveRecord = archive.get();
+    ArchiveDayAndMonth();
+    ArchiveRecord = nullptr;
+  }
+  return state;
 }
 
 }  // namespace
@@ -480,6 +498,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   bool report = true;
   const int32_t state = RunOperation(drivers, prefix, method, runKind, report);
   const bool reached = report ? ReportOutcome(runKind, state, given, givenResult) : MarkRunNotComputed(CurrentChrom);
+  CleanArchives();
   FreeChromFile();
   FreeDataAllDll();
   CloseChromSharedState();

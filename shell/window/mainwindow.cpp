@@ -31,6 +31,7 @@
 #include "engine/dataall.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
+#include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
 #include "shell/core/listing.h"
@@ -187,6 +188,7 @@ void FormMain::FormCreate() {
   sound_->CheckSoundDevice();                                   // 20
   StartJournal(true);                                           // 21
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());  // 22
+  CleanArchives();                                              // 23
   const bool oldVersions = !ListAllTabs();                      // 24, 25
   mainWindowCreating_ = false;                                  // 26
   SettleSingleAnalysis(ActiveTab());

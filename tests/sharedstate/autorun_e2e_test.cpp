@@ -19,6 +19,7 @@
 #include "engine/globals.h"
 #include "engine/unrtf_reader.h"
 #include "shell/core/journal.h"
+#include "shell/core/settings.h"
 #include "sharedstate/gaschrom.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
@@ -43,6 +44,14 @@ class AutoRunEndToEnd : public ::testing::Test {
   void SetUp() override {
     RemoveSharedBlock();
     std::filesystem::create_directories(Folder());
+    // These tests look at the run itself: automatic archiving is off (the
+    // archive has end-to-end tests of its own).
+    std::filesystem::create_directories(Home());
+    SYSSTATE_ALL settings{};
+    const std::string file = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(settings, file);
+    settings.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(settings, file));
   }
   void TearDown() override { RemoveSharedBlock(); }
 

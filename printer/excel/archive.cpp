@@ -1,0 +1,531 @@
+#include "printer/excel/archive.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <map>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/filelookup.h"
+#include "printer/excel/excelmodule.h"
+#include "printer/excel/numbertext.h"
+#include "printer/handover/reporttext.h"
+#include "printer/xls/xlsfile.h"
+
+namespace vestra {
+
+namespace {
+
+constexpr uint8_t kWork = 0, kDay = 1, kMonth = 2, kPeriod = 3;
+constexpr int kFirstDataRow = 13;
+// The longest period that is walked day by day (a guard against a damaged
+// record; the main program asks for at most 90 days).
+constexpr int kMaxPeriodDays = 3700;
+
+std::string TwoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v);
+  return buf;
+}
+
+double DateOnly(double moment) {
+  const DateTimeParts p = DecodeDateTime(moment);
+  return EncodeDateTimeOrZero(DateTimeParts{p.year, p.month, p.day, 0, 0, 0, 0});
+}
+
+std::string HourMinute(double moment) {
+  const DateTimeParts p = DecodeDateTime(moment);
+  return TwoDigits(p.hour) + ":" + TwoDigits(p.minute);
+}
+
+std::string DateAndMinute(double moment) { return FormatShortDate(moment) + " " + HourMinute(moment); }
+
+// Characters of a UTF-8 text.
+int CharCount(const std::string& s) {
+  return static_cast<int>(
+      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+double CellNumber(const xls::Sheet& sheet, int row, int column) {
+  const xls::Cell* cell = sheet.Find(row, column);
+  if (cell == nullptr) return 0;
+  if (cell->kind == xls::CellKind::Number) return std::isfinite(cell->number) ? cell->number : 0;
+  if (cell->kind == xls::CellKind::Text) return ParseNumberText(CleanNumberText(cell->text)).value_or(0);
+  return 0;
+}
+
+int CellInteger(const xls::Sheet& sheet, int row, int column, int low, int high) {
+  const double v = CellNumber(sheet, row, column);
+  if (!(v >= low)) return low;
+  if (v >= high) return high;
+  return static_cast<int>(v);
+}
+
+std::string CellText(const xls::Sheet& sheet, int row, int column) {
+  const xls::Cell* cell = sheet.Find(row, column);
+  if (cell == nullptr) return {};
+  if (cell->kind == xls::CellKind::Text) return cell->text;
+  if (cell->kind == xls::CellKind::Number) return FloatToStrRound(FloatFormat::General, 15, 0, cell->number);
+  return {};
+}
+
+bool IsHygrometer(const std::string& chromatUtf8) {
+  return Cp1251ToUpper(Utf8ToCp1251(chromatUtf8)).find(W("ГИГРОМЕТР")) != std::string::npos;
+}
+
+std::string ReplaceGas(std::string text, bool hygrometer) {
+  if (!hygrometer) return text;
+  const std::string gas = "по ФХП природного газа";
+  const auto at = text.find(gas);
+  if (at != std::string::npos) text.replace(at, gas.size(), "по гигрометру");
+  return text;
+}
+
+// An exclusive lock on a file beside the work file: overlapping runs of one
+// instrument append one after the other.
+class WorkFileLock {
+ public:
+  explicit WorkFileLock(const std::string& workFile) {
+    fd_ = ::open((workFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0)
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~WorkFileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WorkFileLock(const WorkFileLock&) = delete;
+  WorkFileLock& operator=(const WorkFileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+int DecimalDigitsOf(double value) {
+  const std::string text = FloatToStrRound(FloatFormat::General, 15, 0, value);
+  const auto comma = text.find(',');
+  if (comma == std::string::npos) return 0;
+  const auto exponent = text.find('E', comma);
+  return static_cast<int>((exponent == std::string::npos ? text.size() : exponent) - comma - 1);
+}
+
+std::string DigitsFormat(int decimals) {
+  if (decimals <= 0) return "0.0";
+  return "0." + std::string(static_cast<std::size_t>(std::min(decimals, 30)), '0');
+}
+
+std::string GetNameLine(const std::string& name, int line) {
+  const auto br = name.find_first_of("\r\n");
+  if (br == std::string::npos) return line == 0 ? name : std::string();
+  if (line == 0) return name.substr(0, br);
+  std::size_t start = br + 1;
+  if (name[br] == '\r' && start < name.size() && name[start] == '\n') ++start;
+  const auto end = name.find_first_of("\r\n", start);
+  return name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string ArchiveMonthName(int month) {
+  static const char* const kNames[12] = {"ЯНВАРЬ", "ФЕВРАЛЬ", "МАРТ",     "АПРЕЛЬ",  "МАЙ",    "ИЮНЬ",
+                                         "ИЮЛЬ",   "АВГУСТ",  "СЕНТЯБРЬ", "ОКТЯБРЬ", "НОЯБРЬ", "ДЕКАБРЬ"};
+  return month >= 1 && month <= 12 ? kNames[month - 1] : "";
+}
+
+double RoundArchiveValue(double value, int decimals) {
+  return TextToFloat(FloatToStrRound(FloatFormat::Fixed, 10, std::clamp(decimals, 0, 15), value));
+}
+
+std::string TExcelArchive::WorkFileOfDay(double day) const {
+  const DateTimeParts p = DecodeDateTime(day);
+  return FieldUtf8(ArchiveData.szArchiveDir) + "/" + ArchiveMonthName(p.month) + "/work/work" + TwoDigits(p.day) +
+         ".xls";
+}
+
+std::string TExcelArchive::DayFileOfDay(int month, int day) const {
+  return FieldUtf8(ArchiveData.szArchiveDir) + "/" + ArchiveMonthName(month) + "/day" + TwoDigits(day) + ".xls";
+}
+
+bool TExcelArchive::LoadBook(const std::string& path) {
+  xls::Workbook book;
+  if (!xls::LoadWorkbook(path, book) || book.sheets.empty()) return false;
+  ExcelDoc = std::move(book);
+  return true;
+}
+
+void TExcelArchive::FormAddInform(bool fromFile) {
+  ADD_INFORM_ARCHIVE& a = AddArchive;
+  if (!fromFile) {
+    a.szChromat = FieldUtf8(ArchiveData.szChromat);
+    a.szVersion = FieldUtf8(ArchiveData.szVersion);
+    a.szPlace = FieldUtf8(ArchiveData.szPlace);
+    a.szConstComp = FieldUtf8(ArchiveData.szConstComp);
+    a.szPlant = FieldUtf8(ArchiveData.szPlant);
+    a.szStation = FieldUtf8(ArchiveData.szStation);
+    a.iMaxRowParam = std::clamp<int>(ArchiveData.iMaxRowParam, 0, kArchiveValueColumns);
+    a.bControlHour = TwoDigits(std::min<int>(ArchiveData.bControlHour, 23)) + ":00";
+    for (int k = 0; k < kArchiveValueColumns; ++k) {
+      a.szNameRows[k] = FieldUtf8(ArchiveData.szNameRows[k]);
+      a.szSizeRows[k] = FieldUtf8(ArchiveData.szSizeRows[k]);
+    }
+    return;
+  }
+  if (ExcelDoc.sheets.empty()) return;
+  const xls::Sheet& s = ExcelDoc.sheets[0];
+  a.szPlant = CellText(s, 0, 0);
+  a.szStation = CellText(s, 1, 0);
+  a.szChromat = CellText(s, 4, 2);
+  a.szVersion = CellText(s, 5, 2);
+  a.szPlace = CellText(s, 6, 2);
+  a.szConstComp = CellText(s, 7, 2);
+  a.bControlHour = CellText(s, 8, 2);
+  a.iMaxRowParam = CellInteger(s, 0, 1, 0, kArchiveValueColumns);
+  for (int c = 1; c <= kArchiveValueColumns; ++c) {
+    if (c > a.iMaxRowParam) {
+      a.szNameRows[c - 1].clear();
+      a.szSizeRows[c - 1].clear();
+      continue;
+    }
+    std::string name = CellText(s, 10, c);
+    const std::string second = CellText(s, 11, c);
+    if (!second.empty()) name += "\r\n" + second;
+    a.szNameRows[c - 1] = name;
+    a.szSizeRows[c - 1] = CellText(s, 12, c);
+  }
+}
+
+void TExcelArchive::AppendArchiveRow(int row) {
+  if (row < 0 || row >= kArchiveRowCapacity) return;
+  if (ArchiveCompRecord.size() <= static_cast<std::size_t>(row)) ArchiveCompRecord.resize(row + 1);
+  TArchiveOneCompRecord& r = ArchiveCompRecord[row];
+  const int n = std::clamp(AddArchive.iMaxRowParam, 0, kArchiveValueColumns);
+  for (int k = 0; k < n; ++k) r.Values[k] = TextToFloat(FieldUtf8(ArchiveData.szValues[k]));
+  r.DateAnalysis = ArchiveData.dtDateTimeAnalys;
+  r.Place = FieldUtf8(ArchiveData.szPlace);
+}
+
+void TExcelArchive::ReadExcelArchive() {
+  ArchiveCompRecord.clear();
+  int n = 0, r = 0;
+  if (!ExcelDoc.sheets.empty()) {
+    const xls::Sheet& s = ExcelDoc.sheets[0];
+    n = CellInteger(s, 0, 1, 0, kArchiveValueColumns);
+    // A work file keeps room for the row it gains.
+    r = CellInteger(s, 2, 1, 0, CurrentArchiveType == kWork ? kArchiveRowCapacity - 1 : kArchiveRowCapacity);
+    ArchiveCompRecord.resize(static_cast<std::size_t>(r));
+    for (int i = 0; i < r; ++i) {
+      TArchiveOneCompRecord& row = ArchiveCompRecord[i];
+      row.DateAnalysis = CellNumber(s, kFirstDataRow + i, 0);
+      for (int k = 0; k < n; ++k) row.Values[k] = CellNumber(s, kFirstDataRow + i, k + 1);
+    }
+  }
+  if (CurrentArchiveType == kWork) {
+    AppendArchiveRow(r);
+    ++r;
+  }
+  ArchiveRecordCount = r;
+  ArchiveCompCount = n;
+  CalcExcelArchiveSumma();
+}
+
+void TExcelArchive::SortArchiveRecords() {
+  const auto count = std::min<std::size_t>(static_cast<std::size_t>(std::max(ArchiveRecordCount, 0)),
+                                           ArchiveCompRecord.size());
+  std::stable_sort(ArchiveCompRecord.begin(), ArchiveCompRecord.begin() + static_cast<std::ptrdiff_t>(count),
+                   [](const TArchiveOneCompRecord& a, const TArchiveOneCompRecord& b) {
+                     return a.DateAnalysis < b.DateAnalysis;
+                   });
+}
+
+void TExcelArchive::CalcExcelArchiveSumma() {
+  const int n = std::clamp(AddArchive.iMaxRowParam, 0, kArchiveValueColumns);
+  const int r = std::min<int>(ArchiveRecordCount, static_cast<int>(ArchiveCompRecord.size()));
+  ArchiveMaxDigitsValues.fill(1);
+  ArchiveCompAverage.fill(0);
+  for (int k = 0; k < n; ++k) {
+    double sum = 0;
+    int digits = 1;
+    for (int i = 0; i < r; ++i) {
+      const double v = ArchiveCompRecord[i].Values[k];
+      digits = std::max(digits, DecimalDigitsOf(v));
+      sum += v;
+    }
+    ArchiveMaxDigitsValues[k] = static_cast<uint8_t>(std::min(digits, 15));
+    ArchiveCompAverage[k] = r <= 0 ? 0 : RoundArchiveValue(sum / r, ArchiveMaxDigitsValues[k]);
+  }
+}
+
+void TExcelArchive::ConvertWorkToDay() {
+  const int n = std::clamp(ArchiveCompCount, 0, kArchiveValueColumns);
+  const int r = std::min<int>(ArchiveRecordCount, static_cast<int>(ArchiveCompRecord.size()));
+  if (n * r <= 0) return;
+  // Hours are half-open [h:00, h+1:00) on times rounded to the millisecond,
+  // so every row falls into exactly one hour.
+  constexpr long long kMsPerHour = 3600LL * 1000;
+  auto hourOf = [](double t) {
+    const long long ms = std::llround(RoundToMillisecond(t) * 86400000.0);
+    return ms >= 0 ? ms / kMsPerHour : -((-ms + kMsPerHour - 1) / kMsPerHour);
+  };
+  std::map<long long, std::pair<int, TArchValues>> hours;
+  for (int i = 0; i < r; ++i) {
+    auto& [count, sums] = hours[hourOf(ArchiveCompRecord[i].DateAnalysis)];
+    ++count;
+    for (int k = 0; k < n; ++k) sums[k] += ArchiveCompRecord[i].Values[k];
+  }
+  std::vector<TArchiveOneCompRecord> rows;
+  for (const auto& [hour, entry] : hours) {
+    TArchiveOneCompRecord row;
+    row.DateAnalysis = static_cast<double>(hour) / 24.0;
+    for (int k = 0; k < n; ++k) row.Values[k] = RoundArchiveValue(entry.second[k] / entry.first, ArchiveMaxDigitsValues[k]);
+    rows.push_back(std::move(row));
+  }
+  ArchiveCompRecord = std::move(rows);
+  ArchiveRecordCount = static_cast<int>(ArchiveCompRecord.size());
+}
+
+void TExcelArchive::ReadMonthArchive() {
+  const DateTimeParts p = DecodeDateTime(ArchiveData.dtBegin);
+  const double first = EncodeDateTimeOrZero(DateTimeParts{p.year, p.month, 1, 0, 0, 0, 0});
+  std::vector<TArchiveOneCompRecord> rows;
+  int maxColumns = 0;
+  for (int day = 1; day <= 31; ++day) {
+    const std::string found = FindPathNoCase(DayFileOfDay(p.month, day));
+    if (found.empty() || !LoadBook(found)) continue;
+    ReadExcelArchive();
+    FormAddInform(true);
+    CalcExcelArchiveSumma();
+    maxColumns = std::max(maxColumns, AddArchive.iMaxRowParam);
+    TArchiveOneCompRecord row;
+    row.DateAnalysis = first + (day - 1);
+    row.Values = ArchiveCompAverage;
+    if (static_cast<int>(rows.size()) < kArchiveRowCapacity) rows.push_back(std::move(row));
+  }
+  ArchiveCompRecord = std::move(rows);
+  ArchiveRecordCount = static_cast<int>(ArchiveCompRecord.size());
+  AddArchive.iMaxRowParam = maxColumns;
+}
+
+void TExcelArchive::ReadPeriodArchive() {
+  const double begin = RoundToMillisecond(ArchiveData.dtBegin);
+  const double end = RoundToMillisecond(ArchiveData.dtEnd);
+  std::vector<TArchiveOneCompRecord> rows;
+  int maxColumns = 0;
+  if (IsStoredDateTime(begin) && IsStoredDateTime(end)) {
+    const double last = DateOnly(end);
+    int days = 0;
+    for (double day = DateOnly(begin); day <= last && days < kMaxPeriodDays; day = DateOnly(day + 1.5), ++days) {
+      const std::string found = FindPathNoCase(WorkFileOfDay(day));
+      if (found.empty() || !LoadBook(found)) continue;
+      ReadExcelArchive();
+      FormAddInform(true);
+      maxColumns = std::max(maxColumns, AddArchive.iMaxRowParam);
+      for (int i = 0; i < ArchiveRecordCount && static_cast<int>(rows.size()) < kArchiveRowCapacity; ++i) {
+        const double t = RoundToMillisecond(ArchiveCompRecord[i].DateAnalysis);
+        if (t >= begin && t <= end) rows.push_back(ArchiveCompRecord[i]);
+      }
+    }
+  }
+  ArchiveCompRecord = std::move(rows);
+  ArchiveRecordCount = static_cast<int>(ArchiveCompRecord.size());
+  AddArchive.iMaxRowParam = maxColumns;
+}
+
+void TExcelArchive::ExportArchiveReportToExcel() {
+  ExcelDoc = xls::Workbook();
+  xls::Sheet& s = ExcelDoc.sheets[0];
+  s.page.paperSize = 8;  // A3
+  s.page.landscape = true;
+  const int n = std::clamp(AddArchive.iMaxRowParam, 0, kArchiveValueColumns);
+  const int r = std::clamp<int>(std::min<int>(ArchiveRecordCount, static_cast<int>(ArchiveCompRecord.size())), 0,
+                                kArchiveRowCapacity);
+  const int e = std::max(n + 1, 17);
+  const bool hygro = IsHygrometer(AddArchive.szChromat);
+  using xls::CellFormat;
+  using xls::HAlign;
+  using xls::VAlign;
+  const int centre = ExcelDoc.AddFormat(CellFormat{0, HAlign::Centre, VAlign::Bottom, false});
+  const int right = ExcelDoc.AddFormat(CellFormat{0, HAlign::Right, VAlign::Bottom, false});
+  const int dateRight = ExcelDoc.AddFormat(CellFormat{0, HAlign::Right, VAlign::Bottom, false, "dd.mm.yyyy"});
+  const int rowDate = ExcelDoc.AddFormat(
+      CellFormat{0, HAlign::General, VAlign::Bottom, false, CurrentArchiveType == kMonth ? "dd.mm.yyyy" : "dd.mm.yyyy hh:mm"});
+  std::map<int, int> digitFormats;
+  auto digitFormat = [&](int decimals) {
+    auto it = digitFormats.find(decimals);
+    if (it != digitFormats.end()) return it->second;
+    const int f = ExcelDoc.AddFormat(CellFormat{0, HAlign::General, VAlign::Bottom, false, DigitsFormat(decimals)});
+    digitFormats[decimals] = f;
+    return f;
+  };
+
+  const std::string begin = FormatShortDate(ArchiveData.dtBegin);
+  std::string title, dateHeading = "Дата", averageHeading, sheetName;
+  switch (CurrentArchiveType) {
+    case kDay:
+      title = "Часовой отчёт по ФХП природного газа за сутки " + begin;
+      dateHeading = "Дата / Время";
+      averageHeading = "Среднее за сутки:";
+      sheetName = "Хром-час";
+      break;
+    case kMonth: {
+      const DateTimeParts p = DecodeDateTime(ArchiveData.dtBegin);
+      const double first = EncodeDateTimeOrZero(DateTimeParts{p.year, p.month, 1, 0, 0, 0, 0});
+      const double next = p.month == 12 ? EncodeDateTimeOrZero(DateTimeParts{p.year + 1, 1, 1, 0, 0, 0, 0})
+                                         : EncodeDateTimeOrZero(DateTimeParts{p.year, p.month + 1, 1, 0, 0, 0, 0});
+      title = "Суточный отчёт по ФХП природного газа за период с " + FormatShortDate(first) + " по " +
+              FormatShortDate(next - 1);
+      averageHeading = "Среднее за месяц:";
+      sheetName = "Хром-месяц";
+      break;
+    }
+    case kPeriod:
+      title = "Периодический отчет по ФХП природного газа за период с " + DateAndMinute(ArchiveData.dtBegin) +
+              " по " + DateAndMinute(ArchiveData.dtEnd);
+      averageHeading = "Среднее за период:";
+      sheetName = "Хром-период";
+      break;
+    default:
+      title = "Промежуточный отчёт по ФХП природного газа за сутки " + begin;
+      dateHeading = "Дата / Время";
+      averageHeading = "Среднее за сутки:";
+      sheetName = "Хром-сутки";
+      break;
+  }
+  s.name = sheetName;
+  title = ReplaceGas(title, hygro);
+
+  s.SetColumnWidth(0, 20);
+  for (int c = 1; c < e; ++c) s.SetColumnWidth(c, 12);
+  for (int c = 1; c <= n; ++c) {
+    const int len = CharCount(GetNameLine(AddArchive.szNameRows[c - 1], 0));
+    if (len > 12) s.SetColumnWidth(c, len);
+  }
+
+  auto mergedText = [&](int row, int first, int last, const std::string& text) {
+    s.SetText(row, first, text, centre);
+    s.Merge(row, first, row, last);
+  };
+  mergedText(0, 0, e, AddArchive.szPlant);
+  s.SetNumber(0, 1, n);
+  mergedText(1, 0, e, AddArchive.szStation);
+  mergedText(2, 0, e, title);
+  s.SetNumber(2, 1, r);
+  s.SetBlank(3, 0, centre);
+  s.Merge(3, 0, 3, e);
+  s.SetNumber(3, 2, CurrentArchiveType);
+
+  const std::string labels[5] = {" ", "Версия ПО хроматографа: ", hygro ? " " : "Место отбора проб: ",
+                                 hygro ? " " : "Условно-пост. компоненты:", "Контрактный час: "};
+  const std::string values[5] = {AddArchive.szChromat, AddArchive.szVersion, AddArchive.szPlace,
+                                 AddArchive.szConstComp, AddArchive.bControlHour};
+  for (int i = 0; i < 5; ++i) {
+    mergedText(4 + i, 0, 1, labels[i]);
+    mergedText(4 + i, 2, 6, values[i]);
+  }
+  const double now = Now();
+  s.SetText(4, e - 2, "Отчет создан:", right);
+  s.SetText(4, e, hygro ? "CorvanixVestra" : "CorvanixOrlenta", right);
+  s.SetText(5, e - 2, "Дата создания отчета:", right);
+  s.SetNumber(5, e, DateOnly(now), dateRight);
+  s.SetText(6, e - 2, "Время создания отчета:", right);
+  s.SetText(6, e, HourMinute(now), right);
+
+  s.SetText(10, 0, dateHeading, centre);
+  for (int c = 1; c <= n; ++c) {
+    s.SetText(10, c, GetNameLine(AddArchive.szNameRows[c - 1], 0), centre);
+    s.SetText(11, c, GetNameLine(AddArchive.szNameRows[c - 1], 1), centre);
+    s.SetText(12, c, AddArchive.szSizeRows[c - 1], centre);
+  }
+  for (int i = 0; i < r; ++i) {
+    const TArchiveOneCompRecord& row = ArchiveCompRecord[i];
+    s.SetNumber(kFirstDataRow + i, 0, row.DateAnalysis, rowDate);
+    for (int c = 1; c <= n; ++c) s.SetNumber(kFirstDataRow + i, c, row.Values[c - 1], digitFormat(ArchiveMaxDigitsValues[c - 1]));
+  }
+  s.SetText(kFirstDataRow + r, 0, averageHeading, right);
+  for (int c = 1; c <= n; ++c)
+    s.SetNumber(kFirstDataRow + r, c, ArchiveCompAverage[c - 1], digitFormat(ArchiveMaxDigitsValues[c - 1]));
+}
+
+bool TExcelArchive::Save(std::string* error) {
+  const std::string target = ResolvePathNoCase(FieldUtf8(ArchiveData.szNameFile));
+  return xls::SaveWorkbook(ExcelDoc, target, error);
+}
+
+bool TExcelArchive::WorkStep(std::string* error) {
+  const std::string target = ResolvePathNoCase(FieldUtf8(ArchiveData.szNameFile));
+  FormAddInform(false);
+  WorkFileLock lock(target);
+  const std::string existing = FindPathNoCase(target);
+  bool loaded = false;
+  if (!existing.empty()) {
+    loaded = LoadBook(existing);
+    if (!loaded) {
+      // A damaged work file is kept aside (the clean-up ages it out) and a
+      // new one started: it is never overwritten by a one-row file.
+      const DateTimeParts p = DecodeDateTime(Now());
+      std::string stem = existing.size() > 4 ? existing.substr(0, existing.size() - 4) : existing;
+      char stamp[32];
+      std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute,
+                    p.second);
+      const std::string aside = stem + "-damaged-" + stamp + ".xls";
+      if (std::rename(existing.c_str(), aside.c_str()) != 0) {
+        if (error != nullptr) *error = "Ошибка чтения файла архива " + PathFileName(existing);
+        return false;
+      }
+    }
+  }
+  if (loaded) {
+    ReadExcelArchive();
+    SortArchiveRecords();
+  } else {
+    ArchiveCompRecord.assign(1, TArchiveOneCompRecord{});
+    AppendArchiveRow(0);
+    ArchiveRecordCount = 1;
+    CalcExcelArchiveSumma();
+  }
+  ExportArchiveReportToExcel();
+  return xls::SaveWorkbook(ExcelDoc, target, error);
+}
+
+bool TExcelArchive::WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::string* error) {
+  ArchiveData = request;
+  CurrentArchiveType = request.bArchiveType <= kPeriod ? request.bArchiveType : kWork;
+  switch (CurrentArchiveType) {
+    case kDay: {
+      const std::string work = FindPathNoCase(WorkFileOfDay(ArchiveData.dtBegin));
+      if (work.empty()) return true;
+      if (!LoadBook(work)) {
+        if (error != nullptr) *error = "Ошибка чтения файла архива " + PathFileName(work);
+        return false;
+      }
+      ReadExcelArchive();
+      SortArchiveRecords();
+      FormAddInform(true);
+      CalcExcelArchiveSumma();
+      ConvertWorkToDay();
+      CalcExcelArchiveSumma();
+      break;
+    }
+    case kMonth:
+      ReadMonthArchive();
+      SortArchiveRecords();
+      CalcExcelArchiveSumma();
+      break;
+    case kPeriod:
+      ReadPeriodArchive();
+      SortArchiveRecords();
+      CalcExcelArchiveSumma();
+      break;
+    default:
+      return WorkStep(error);
+  }
+  ExportArchiveReportToExcel();
+  return Save(error);
+}
+
+}  // namespace vestra

@@ -1,0 +1,90 @@
+// The Excel archive of the printing program: one step per archive request
+// (append an analysis to the day's work file; the hourly report of a day;
+// the daily report of a month; the report of a period). Every archive
+// workbook has the same one-sheet layout, which is both written and read
+// back here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/archiverecord.h"
+#include "printer/xls/workbook.h"
+
+namespace vestra {
+
+
+// Capacities: rows per row table and value columns.
+inline constexpr int kArchiveRowCapacity = 30001;
+inline constexpr int kArchiveValueColumns = kArchiveColumns;
+
+using TArchValues = std::array<double, kArchiveValueColumns>;
+
+// One archive row.
+struct TArchiveOneCompRecord {
+  double DateAnalysis = 0;   // Дата_анализа: the analysis, or the hour or day the row stands for
+  std::string Place;         // Точка_отбора (UTF-8)
+  int32_t Passport = 0;      // Паспорт (never set)
+  TArchValues Values{};      // Концентрация, by column
+};
+
+// The unpacked header of an archive (texts UTF-8).
+struct ADD_INFORM_ARCHIVE {
+  std::string szChromat, szVersion, szPlace, szConstComp, bControlHour, szPlant, szStation;
+  double dtBegin = 0, dtEnd = 0;
+  int iMaxRowParam = 0;
+  std::array<std::string, kArchiveValueColumns> szNameRows, szSizeRows;
+};
+
+class TExcelArchive {
+ public:
+  // One archive step for `request` (the record the main program sent).
+  // False when the workbook it should write was not written (the reason in
+  // `error`); a day without work file and an atDay step with nothing to
+  // report are no failure.
+  bool WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::string* error = nullptr);
+
+  // ---- the steps' parts, public for tests ----
+  void FormAddInform(bool fromFile);
+  void ReadExcelArchive();
+  void SortArchiveRecords();
+  void CalcExcelArchiveSumma();
+  void ExportArchiveReportToExcel();
+  void ConvertWorkToDay();
+  void ReadMonthArchive();
+  void ReadPeriodArchive();
+  void AppendArchiveRow(int row);
+
+  INFORM_ARCHIVE ArchiveData{};
+  uint8_t CurrentArchiveType = 0;
+  std::vector<TArchiveOneCompRecord> ArchiveCompRecord;  // at most kArchiveRowCapacity
+  int ArchiveRecordCount = 0;
+  int ArchiveCompCount = 0;
+  std::array<uint8_t, kArchiveValueColumns> ArchiveMaxDigitsValues{};
+  TArchValues ArchiveCompAverage{};
+  ADD_INFORM_ARCHIVE AddArchive;
+  xls::Workbook ExcelDoc;
+
+ private:
+  bool LoadBook(const std::string& path);
+  std::string WorkFileOfDay(double day) const;
+  std::string DayFileOfDay(int month, int day) const;
+  bool WorkStep(std::string* error);
+  bool Save(std::string* error);
+};
+
+// Decimals shown for a value: the characters after the decimal comma in its
+// shortest text (0 when there is none).
+int DecimalDigitsOf(double value);
+// "0." followed by `decimals` zeros; "0.0" for 0.
+std::string DigitsFormat(int decimals);
+// Line 0 or 1 of a column name that may hold two lines.
+std::string GetNameLine(const std::string& name, int line);
+// The archive's month folder names in upper case ("ЯНВАРЬ" .. "ДЕКАБРЬ").
+std::string ArchiveMonthName(int month);
+// The value rounded half away from zero to `decimals`, as the averages are.
+double RoundArchiveValue(double value, int decimals);
+
+}  // namespace vestra

@@ -1,0 +1,111 @@
+// The Excel archive's schedule in the main program: the archive tree of each
+// instrument, the archive day around the contract hour, the hourly work
+// entry of an automatic calculation, the day and month reports that are due,
+// the daily clean-up of old archive files and the period report asked for
+// from the settings dialog. The printing program writes the workbooks; each
+// request goes to it as report kind rk_ARCHIVE with the archive record.
+// Qt-free: the automatic run uses it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/archiverecord.h"
+
+namespace vestra {
+
+enum class TArchiveType : uint8_t { atWork = 0, atDay = 1, atMonth = 2, atPeriod = 3 };
+
+// ---- names (UTF-8 paths on disk) ----------------------------------------
+
+// Month folder name, by month 1..12 ("январь" .. "декабрь"); "" outside.
+std::string MonthFolderName(int month);
+// ExeFolder + "Archives_Vestra/Archive" + (n + 1).
+std::string ArchiveRoot(int instrument);
+// Archive root + "/" + month folder name of the month of `date`.
+std::string ArchiveMonthFolder(const std::string& root, double date);
+// Month folder + "/Work/Work" + DD + ".xls" (DD the day of `day`).
+std::string ArchiveWorkFile(const std::string& root, double day);
+// Month folder + "/Day" + DD + ".xls".
+std::string ArchiveDayFile(const std::string& root, double day);
+// Month folder + "/" + month folder name + ".xls".
+std::string ArchiveMonthFile(const std::string& root, double dateInMonth);
+// Month folder of `today` + "/" + YYYY-MM-DD-H + ".xls".
+std::string ArchivePeriodFile(const std::string& root, double today, int hour);
+
+// ---- days ---------------------------------------------------------------
+
+// The date (midnight) of a moment.
+double DateOf(double moment);
+// The day before a date (the last day of the previous month on the first).
+double PreviousDay(double date);
+// The archive day of a moment: its date, or the previous day when its hour
+// is before the contract hour.
+double ArchiveDayOf(double moment, int contractHour);
+
+// ---- the steps ----------------------------------------------------------
+
+// The hand-over of one archive request (ArchiveRecord points at the record
+// while it runs). The default starts the printing program; tests replace it.
+// True when the request was taken by the printing program.
+using ArchiveHandOver = std::function<bool(const INFORM_ARCHIVE& record)>;
+void SetArchiveHandOverForTests(ArchiveHandOver handOver);  // empty: the real one
+
+// The hourly entry of the automatic calculation just made: the block's hour
+// bookkeeping, the month folders, and the request to append the row that
+// the engine put into *ArchiveRecord to the archive day's work file.
+void ArchiveWorkEntry();
+// The day report of yesterday (at or after the contract hour, when missing)
+// and, on the first of a month, the month report of the previous month.
+void ArchiveDayAndMonth();
+// Daily clean-up (automatic archiving on and not done today): ArchCleanDate
+// := today in the settings in memory, then DeleteOldArchives on the archive
+// root of every instrument served.
+void CleanArchives();
+// Removes, below `folder` (recursively, never through a symbolic link), the
+// regular files whose extension is ".xls" or ".XLS" and whose creation time
+// lies more than `keepDays` whole days before `now` (a local day count),
+// compared in UTC. Returns the number of files removed.
+int DeleteOldArchives(const std::string& folder, int keepDays, double now);
+
+// ---- the period report of the settings dialog ---------------------------
+
+struct PeriodArchiveInput {
+  bool periodic = false;    // the check box of the group "Периодический "
+  double beginDate = 0;     // DatePickerBeg
+  double endDate = 0;       // DatePickerEnd
+  int hour = 0;             // ComboBox_Hour
+};
+
+enum class PeriodArchiveOutcome {
+  NotAsked,        // the group's check box is clear: nothing written
+  BadRange,        // end before begin: DatePickerEnd := beginDate, message shown
+  TooLong,         // more than 90 days: message shown
+  Declined,        // the file exists and the operator kept it
+  HandedOver,      // the request went to the printing program
+  Failed,          // the hand-over failed (it has shown its own message)
+};
+
+struct PeriodArchiveResult {
+  PeriodArchiveOutcome outcome = PeriodArchiveOutcome::NotAsked;
+  std::string message;    // Windows-1251: the error box's text (BadRange, TooLong)
+  std::string caption;    // Windows-1251: "Повторите ввод"
+  double endDate = 0;     // the date DatePickerEnd shows afterwards
+  std::string fileName;   // the period report (UTF-8 path)
+};
+
+// The question "Файл <name> существует и будет перезаписан" (Windows-1251,
+// caption "Предупреждение", Yes and No): true for Yes.
+using OverwriteQuestion = std::function<bool(const std::string& question)>;
+
+// The action of the archive page's button "Записать" for the instrument
+// CurrentChrom: checks the dates, asks before overwriting, and hands the
+// period report over. The dialog shows `message` with an error icon for
+// BadRange and TooLong and puts `endDate` into DatePickerEnd.
+PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const OverwriteQuestion& ask);
+
+// The most days a period report may span.
+inline constexpr int kMaxPeriodArchiveDays = 90;
+
+}  // namespace vestra

@@ -1,0 +1,206 @@
+// The Excel archive end to end: chromsim plays a day of analyses by method 0
+// across the contract hour (10) and into the first of the next month; the
+// real main program and printing program build the work file, then the day
+// report and the month report; xlrd reads the rows and averages. The clock
+// of each play is set by faketime to a date near the real one (the last day
+// of the current month), so the daily clean-up keeps the test's own files.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sharedstate/gaschrom.h"
+#include "support/sharedblock.h"
+#include "support/tempfolder.h"
+
+extern char** environ;
+
+namespace vestra {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kMonths[12] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
+                                 "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+
+struct Day {
+  int y, m, d;
+};
+
+Day LastDayOfThisMonth() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  tm.tm_mon += 1;
+  tm.tm_mday = 0;  // the day before the first of the next month
+  tm.tm_hour = 12;
+  std::mktime(&tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+Day NextDay(Day x) {
+  std::tm tm{};
+  tm.tm_year = x.y - 1900;
+  tm.tm_mon = x.m - 1;
+  tm.tm_mday = x.d + 1;
+  tm.tm_hour = 12;
+  std::mktime(&tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+std::string Stamp(Day x, const char* hm, bool forFaketime) {
+  char buf[64];
+  if (forFaketime)
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %s:00", x.y, x.m, x.d, hm);
+  else
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %s:00", x.d, x.m, x.y, hm);
+  return buf;
+}
+
+std::string Two(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+using Cells = std::map<std::pair<int, int>, std::string>;
+
+// xlrd's cells of sheet 0, "type value" by (row, column).
+Cells ReadWithXlrd(const std::string& path) {
+  const std::string script = std::string(VESTRA_SOURCE_DIR) + "/tests/xls/xlrd_dump.py";
+  std::string cmd = "/usr/bin/python3 '" + script + "' '" + path + "'";
+  Cells cells;
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (p == nullptr) return cells;
+  char line[4096];
+  while (std::fgets(line, sizeof line, p) != nullptr) {
+    std::string s(line);
+    if (!s.empty() && s.back() == '\n') s.pop_back();
+    if (s.rfind("cell 0 ", 0) != 0) continue;
+    int row = 0, col = 0, used = 0;
+    if (std::sscanf(s.c_str() + 7, "%d %d %n", &row, &col, &used) < 2) continue;
+    cells[{row, col}] = s.substr(7 + static_cast<std::size_t>(used));
+  }
+  ::pclose(p);
+  return cells;
+}
+
+std::string Cell(const Cells& c, int row, int col) {
+  auto it = c.find({row, col});
+  return it == c.end() ? std::string() : it->second;
+}
+
+double Number(const Cells& c, int row, int col) {
+  const std::string s = Cell(c, row, col);
+  const auto space = s.find(' ');
+  return space == std::string::npos ? NAN : std::stod(s.substr(space + 1));
+}
+
+class ArchiveEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
+      GTEST_SKIP() << "python3-xlrd is not installed";
+    if (!fs::exists(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra"))
+      GTEST_SKIP() << "this build has no printing program";
+    RemoveSharedBlock();
+    fs::create_directories(Home());
+    fs::create_symlink(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra", Home() + "/CorvanixPrintVestra");
+  }
+  void TearDown() override { RemoveSharedBlock(); }
+  std::string Home() const { return root_.File("home"); }
+  std::string Archive() const { return Home() + "/Archives_Vestra/Archive1"; }
+
+  // A pair of analyses by method 0 (40 minutes apart) in a folder of their
+  // own; the clock stands two minutes after the second.
+  int PlayPair(Day day, const char* first, const char* second, const char* clock) {
+    const std::string folder = root_.File("play" + std::to_string(++plays_));
+    fs::create_directories(folder);
+    std::string lines;
+    int k = 0;
+    for (const char* hm : {first, second}) {
+      const std::string name = "a" + std::to_string(++k) + ".chr";
+      const std::string desc = folder + "/" + name + ".txt";
+      std::ofstream(desc) << Describe({.time = Stamp(day, hm, false), .ethane = 3.0 + 0.1 * plays_, .gasType = 8});
+      lines += "analysis=" + desc + " " + name + " " + Stamp(day, hm, false) + "\n";
+    }
+    const std::string seq = folder + "/sequence.txt";
+    std::ofstream(seq) << "program=" << VESTRA_BINARY_DIR << "/bin/CorvanixVestra\nhome=" << Home()
+                       << "\nfolder=" << folder << "\nmethod=0\ninstrument=0\nkeys=/R\nblock=1\n"
+                       << lines;
+    const std::string chromsim = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
+    const std::string fake = Stamp(day, clock, true);
+    std::vector<std::string> args{"faketime", "-f", fake, chromsim, "play", seq};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = folder + "/output.txt";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    int code = -1;
+    if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), environ) == 0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(out);
+    output_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return code;
+  }
+
+  TempFolder root_;
+  int plays_ = 0;
+  std::string output_;
+};
+
+TEST_F(ArchiveEndToEnd, DayOfAnalysesGivesWorkFileDayReportAndMonthReport) {
+  const Day x = LastDayOfThisMonth();
+  const Day first = NextDay(x);
+  const std::string month = Archive() + "/" + kMonths[x.m - 1];
+  const std::string work = month + "/Work/Work" + Two(x.d) + ".xls";
+
+  ASSERT_EQ(PlayPair(x, "09:40", "10:20", "10:22"), 0) << output_;
+  ASSERT_TRUE(fs::exists(work)) << output_;
+  Cells w = ReadWithXlrd(work);
+  EXPECT_EQ(Cell(w, 2, 1), "number 1.0") << "one row after the first pair";
+  const double columns = Number(w, 0, 1);
+  EXPECT_GT(columns, 10) << "components and ten properties";
+
+  ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
+  ASSERT_EQ(PlayPair(first, "09:00", "09:40", "09:42"), 0) << output_;  // still the archive day x
+  w = ReadWithXlrd(work);
+  ASSERT_EQ(Cell(w, 2, 1), "number 3.0") << output_;
+  EXPECT_EQ(Cell(w, 16, 0), "text Среднее за сутки:");
+  EXPECT_FALSE(fs::exists(month + "/Day" + Two(x.d) + ".xls")) << "no day report before the contract hour";
+  EXPECT_TRUE(fs::is_directory(Archive() + "/" + kMonths[first.m - 1] + "/Work")) << "the calendar month's folder";
+
+  ASSERT_EQ(PlayPair(first, "10:00", "10:30", "10:32"), 0) << output_;
+  const std::string day = month + "/Day" + Two(x.d) + ".xls";
+  ASSERT_TRUE(fs::exists(day)) << output_;
+  Cells d = ReadWithXlrd(day);
+  ASSERT_EQ(Cell(d, 2, 1), "number 3.0") << "hours 10, 11 and 9 of the next morning";
+  for (int c = 1; c <= static_cast<int>(columns); ++c) {
+    // One analysis per hour: the hourly rows are the work file's rows.
+    for (int r = 0; r < 3; ++r) EXPECT_DOUBLE_EQ(Number(d, 13 + r, c), Number(w, 13 + r, c)) << r << "/" << c;
+  }
+  const std::string monthFile = month + "/" + kMonths[x.m - 1] + ".xls";
+  ASSERT_TRUE(fs::exists(monthFile)) << output_;
+  Cells m = ReadWithXlrd(monthFile);
+  ASSERT_EQ(Cell(m, 2, 1), "number 1.0") << "one day file in the month";
+  EXPECT_EQ(Cell(m, 14, 0), "text Среднее за месяц:");
+  for (int c = 1; c <= static_cast<int>(columns); ++c)
+    EXPECT_DOUBLE_EQ(Number(m, 13, c), Number(d, 16, c)) << "the day's average, column " << c;
+  EXPECT_TRUE(fs::exists(Archive() + "/" + kMonths[first.m - 1] + "/Work/Work" + Two(first.d) + ".xls"));
+}
+
+}  // namespace
+}  // namespace vestra

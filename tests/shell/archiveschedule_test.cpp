@@ -1,0 +1,392 @@
+// The Excel archive's schedule: names of the archive tree, the archive day
+// around the contract hour, the work entry with the block's hour
+// bookkeeping, the day and month reports that are due, the clean-up of old
+// archive files and the period report of the settings dialog. The printing
+// program is replaced by a recorder of the requests.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/chromsharedstate.h"
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "shell/core/archiveschedule.h"
+#include "shell/core/journal.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "support/tempfolder.h"
+
+namespace vestra {
+namespace {
+
+namespace fs = std::filesystem;
+
+double At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+  return EncodeDateTimeOrZero(DateTimeParts{y, mo, d, h, mi, s, 0});
+}
+
+void Touch(const std::string& path) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << "x";
+}
+
+struct Request {
+  std::string file;  // UTF-8
+  std::string root;
+  uint8_t type = 0;
+  double begin = 0, end = 0, analysis = 0;
+};
+
+class ArchiveScheduleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedExe_ = ExeFolder;
+    ExeFolder = home_.Folder();
+    SetSettingsDefaults(SettingsRecord);
+    SettingsRecord.General.ContractHour = 10;
+    SettingsRecord.General.ArchAuto = 1;
+    SettingsRecord.General.ArchKeep = 60;
+    GeneralState = &SettingsRecord.General;
+    CurrentChrom = 2;
+    AutomaticRun = 1;
+    ChromSharedState = nullptr;
+    SetArchiveHandOverForTests([this](const INFORM_ARCHIVE& r) {
+      Request q{Cp1251ToUtf8(FieldText(r.szNameFile)), Cp1251ToUtf8(FieldText(r.szArchiveDir)), r.bArchiveType,
+                r.dtBegin, r.dtEnd, r.dtDateTimeAnalys};
+      requests_.push_back(q);
+      if (writeFiles_) Touch(q.file);
+      return handOverOk_;
+    });
+    ArchiveRecord = record_.get();
+  }
+  void TearDown() override {
+    SetArchiveHandOverForTests({});
+    SetClockForTests({});
+    ExeFolder = savedExe_;
+    ArchiveRecord = nullptr;
+    ChromSharedState = nullptr;
+    GeneralState = nullptr;
+    AutomaticRun = 0;
+    CurrentChrom = 0;
+  }
+  void ClockAt(double t) {
+    SetClockForTests([t] { return t; });
+  }
+  std::string Root() const { return home_.Folder() + "Archives_Vestra/Archive3"; }
+
+  TempFolder home_;
+  std::string savedExe_;
+  std::unique_ptr<INFORM_ARCHIVE> record_ = std::make_unique<INFORM_ARCHIVE>();
+  std::vector<Request> requests_;
+  bool writeFiles_ = true;
+  bool handOverOk_ = true;
+};
+
+TEST(ArchiveNames, TreeOfAnInstrument) {
+  const std::string root = "/p/Archives_Vestra/Archive1";
+  EXPECT_EQ(MonthFolderName(3), "март");
+  EXPECT_EQ(MonthFolderName(12), "декабрь");
+  EXPECT_EQ(MonthFolderName(0), "");
+  EXPECT_EQ(ArchiveWorkFile(root, At(2024, 3, 4)), root + "/март/Work/Work04.xls");
+  EXPECT_EQ(ArchiveDayFile(root, At(2024, 11, 9)), root + "/ноябрь/Day09.xls");
+  EXPECT_EQ(ArchiveMonthFile(root, At(2024, 3, 17)), root + "/март/март.xls");
+  EXPECT_EQ(ArchivePeriodFile(root, At(2024, 5, 7, 15), 9), root + "/май/2024-05-07-9.xls");
+  EXPECT_EQ(ArchivePeriodFile(root, At(2024, 5, 7), 23), root + "/май/2024-05-07-23.xls");
+}
+
+TEST(ArchiveDays, PreviousDayAndArchiveDay) {
+  struct Case {
+    double moment;
+    double archiveDay;
+  } cases[] = {
+      {At(2024, 3, 5, 9, 30), At(2024, 3, 4)},
+      {At(2024, 3, 5, 10, 0), At(2024, 3, 5)},
+      {At(2024, 3, 1, 9, 30), At(2024, 2, 29)},   // leap year
+      {At(2023, 3, 1, 9, 30), At(2023, 2, 28)},
+      {At(2024, 1, 1, 9, 30), At(2023, 12, 31)},
+      {At(2024, 5, 1, 0, 0), At(2024, 4, 30)},
+      {At(2024, 5, 31, 23, 59), At(2024, 5, 31)},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ArchiveDayOf(c.moment, 10), c.archiveDay) << FormatDateTime(c.moment);
+  EXPECT_EQ(ArchiveDayOf(At(2024, 3, 5, 0, 30), 0), At(2024, 3, 5)) << "contract hour 0: always the calendar day";
+}
+
+TEST_F(ArchiveScheduleTest, WorkEntryGoesToTheArchiveDaysFile) {
+  struct Case {
+    double analysis;
+    std::string file;  // below the root
+    double begin;
+    std::vector<std::string> folders;  // created
+  } cases[] = {
+      {At(2024, 3, 5, 9, 30), "/март/Work/Work04.xls", At(2024, 3, 4, 9, 30), {"/март/Work"}},
+      {At(2024, 3, 5, 10, 0), "/март/Work/Work05.xls", At(2024, 3, 5, 10, 0), {"/март/Work"}},
+      {At(2024, 3, 1, 9, 30), "/февраль/Work/Work29.xls", At(2024, 2, 29, 9, 30), {"/март/Work", "/февраль/Work"}},
+      {At(2023, 3, 1, 9, 30), "/февраль/Work/Work28.xls", At(2023, 2, 28, 9, 30), {"/март/Work", "/февраль/Work"}},
+      {At(2024, 1, 1, 9, 30), "/декабрь/Work/Work31.xls", At(2023, 12, 31, 9, 30), {"/январь/Work", "/декабрь/Work"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Root());
+    requests_.clear();
+    ClockAt(c.analysis + 1.0 / 1440);
+    ChromAnalysisTimes[0] = c.analysis;
+    ArchiveWorkEntry();
+    ASSERT_EQ(requests_.size(), 1u) << FormatDateTime(c.analysis);
+    const Request& q = requests_[0];
+    EXPECT_EQ(q.file, Root() + c.file);
+    EXPECT_EQ(q.root, Root());
+    EXPECT_EQ(q.type, 0);
+    EXPECT_DOUBLE_EQ(q.begin, c.begin);
+    EXPECT_DOUBLE_EQ(q.analysis, c.analysis);
+    for (const std::string& f : c.folders) EXPECT_TRUE(fs::is_directory(Root() + f)) << f;
+  }
+}
+
+TEST_F(ArchiveScheduleTest, HourBookkeepingInTheBlock) {
+  auto block = std::make_unique<SHARED_CHROM_STATE>();
+  ChromSharedState = block.get();
+  block->bArchHour[2] = 255;
+  ChromAnalysisTimes[0] = At(2024, 3, 5, 9, 0);
+  ClockAt(At(2024, 3, 5, 9, 5));
+  ArchiveWorkEntry();
+  EXPECT_EQ(block->bArchHour[2], 8) << "no entry yet: the hour that ended";
+  EXPECT_EQ(double{block->dtArchWork[2]}, 0);
+  ClockAt(At(2024, 3, 5, 9, 40));
+  ArchiveWorkEntry();
+  EXPECT_EQ(double{block->dtArchWork[2]}, 0) << "same hour: unchanged";
+  ClockAt(At(2024, 3, 5, 11, 2));
+  ArchiveWorkEntry();
+  EXPECT_EQ(block->bArchHour[2], 10);
+  EXPECT_DOUBLE_EQ(double{block->dtArchWork[2]}, At(2024, 3, 5, 10));
+  ClockAt(At(2024, 3, 6, 0, 10));  // hour 23 of 5 March ended
+  ArchiveWorkEntry();
+  EXPECT_EQ(block->bArchHour[2], 23);
+  EXPECT_DOUBLE_EQ(double{block->dtArchWork[2]}, At(2024, 3, 5, 23));
+  ClockAt(At(2024, 3, 6, 9, 10));  // hour 8 of 6 March: archive day 5 March
+  ArchiveWorkEntry();
+  EXPECT_DOUBLE_EQ(double{block->dtArchWork[2]}, At(2024, 3, 5, 8));
+  EXPECT_EQ(requests_.size(), 5u) << "every call hands its row over";
+}
+
+TEST_F(ArchiveScheduleTest, DayReportIsDueOnlyAfterTheContractHourWhenMissing) {
+  auto block = std::make_unique<SHARED_CHROM_STATE>();
+  ChromSharedState = block.get();
+  ClockAt(At(2024, 3, 5, 9, 59));
+  ArchiveDayAndMonth();
+  EXPECT_TRUE(requests_.empty()) << "before the contract hour";
+  ClockAt(At(2024, 3, 5, 10, 15));
+  ArchiveDayAndMonth();
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].file, Root() + "/март/Day04.xls");
+  EXPECT_EQ(requests_[0].type, 1);
+  EXPECT_DOUBLE_EQ(requests_[0].begin, At(2024, 3, 4, 10, 15));
+  EXPECT_DOUBLE_EQ(double{block->dtArchDay[2]}, At(2024, 3, 4, 10)) << "written: the block learns the day";
+  ClockAt(At(2024, 3, 5, 11, 0));
+  ArchiveDayAndMonth();
+  EXPECT_EQ(requests_.size(), 1u) << "the report exists";
+}
+
+TEST_F(ArchiveScheduleTest, DayReportNotWrittenLeavesTheBlockAlone) {
+  auto block = std::make_unique<SHARED_CHROM_STATE>();
+  ChromSharedState = block.get();
+  writeFiles_ = false;
+  ClockAt(At(2024, 3, 5, 10, 15));
+  ArchiveDayAndMonth();
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(double{block->dtArchDay[2]}, 0);
+  ArchiveDayAndMonth();
+  EXPECT_EQ(requests_.size(), 2u) << "asked again by the next run";
+}
+
+TEST_F(ArchiveScheduleTest, ExistingReportsFoundInAnyLetterCase) {
+  writeFiles_ = false;
+  Touch(Root() + "/МАРТ/day04.xls");
+  ClockAt(At(2024, 3, 5, 10, 15));
+  ArchiveDayAndMonth();
+  EXPECT_TRUE(requests_.empty());
+  Touch(Root() + "/МАРТ/WORK/work05.xls");
+  ChromAnalysisTimes[0] = At(2024, 3, 5, 10, 5);
+  ArchiveWorkEntry();
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_FALSE(fs::exists(Root() + "/март")) << "the existing folder is used, no second one is made";
+  EXPECT_FALSE(fs::exists(Root() + "/МАРТ/Work"));
+}
+
+TEST_F(ArchiveScheduleTest, MonthReportOnTheFirstAfterTheContractHour) {
+  ClockAt(At(2024, 4, 1, 9, 30));
+  ArchiveDayAndMonth();
+  EXPECT_TRUE(requests_.empty());
+  ClockAt(At(2024, 4, 1, 10, 30));
+  ArchiveDayAndMonth();
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_[0].file, Root() + "/март/Day31.xls");
+  const Request& m = requests_[1];
+  EXPECT_EQ(m.file, Root() + "/март/март.xls");
+  EXPECT_EQ(m.type, 2);
+  EXPECT_DOUBLE_EQ(m.begin, At(2024, 3, 1, 10, 30));
+  EXPECT_DOUBLE_EQ(m.end, At(2024, 3, 31, 10, 30));
+  ArchiveDayAndMonth();
+  EXPECT_EQ(requests_.size(), 2u) << "both exist now";
+
+  requests_.clear();
+  ClockAt(At(2025, 1, 1, 12, 0));
+  ArchiveDayAndMonth();
+  ASSERT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_[1].file, Root() + "/декабрь/декабрь.xls");
+  EXPECT_DOUBLE_EQ(requests_[1].begin, At(2024, 12, 1, 12));
+  EXPECT_DOUBLE_EQ(requests_[1].end, At(2024, 12, 31, 12));
+}
+
+TEST_F(ArchiveScheduleTest, FailedHandOverIsJournalledAndKeepsTheRunsError) {
+  ChromLog = TChromLogMaker{};
+  ResetEventSlots();
+  ClockAt(At(2024, 3, 5, 10, 15));
+  StartJournal(false);
+  handOverOk_ = false;
+  writeFiles_ = false;
+  LastErrorText = W("ошибка расчета");
+  SetArchiveHandOverForTests([](const INFORM_ARCHIVE&) {
+    LastErrorText = W("Программа печати занята");
+    return false;
+  });
+  ClockAt(At(2024, 4, 1, 10, 15));
+  ArchiveDayAndMonth();
+  EXPECT_EQ(LastErrorText, W("ошибка расчета")) << "the run's own error stays";
+  SetArchiveHandOverForTests([this](const INFORM_ARCHIVE& r) {
+    Request q;
+    q.file = Cp1251ToUtf8(FieldText(r.szNameFile));
+    requests_.push_back(q);
+    return true;
+  });
+  ClockAt(At(2024, 3, 5, 10, 15));
+  ArchiveDayAndMonth();
+  handOverOk_ = true;  // taken, but the printing program wrote nothing
+  ChromAnalysisTimes[0] = At(2024, 3, 5, 10, 5);
+  ArchiveWorkEntry();
+  auto bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/1-4-2024.g_log"));
+  std::string april(bytes.begin(), bytes.end());
+  DecodeLogStr(april);
+  EXPECT_NE(april.find(W("Программа печати занята")), std::string::npos) << Cp1251ToUtf8(april);
+  bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/5-3-2024.g_log"));
+  std::string all(bytes.begin(), bytes.end());
+  DecodeLogStr(all);
+  EXPECT_EQ(all.find(W("Day04.xls")), std::string::npos) << "a day without work file has no report";
+  EXPECT_NE(all.find(W("Ошибка записи архива Work05.xls")), std::string::npos) << Cp1251ToUtf8(all);
+}
+
+TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
+  ClockAt(At(2023, 4, 20, 14, 0));
+  struct Case {
+    bool periodic;
+    double begin, end;
+    PeriodArchiveOutcome outcome;
+    std::string message;
+  } cases[] = {
+      {false, At(2023, 1, 1), At(2023, 1, 2), PeriodArchiveOutcome::NotAsked, ""},
+      {true, At(2023, 1, 1), At(2023, 4, 1), PeriodArchiveOutcome::HandedOver, ""},  // 90 days
+      {true, At(2023, 1, 1), At(2023, 4, 2), PeriodArchiveOutcome::TooLong,
+       "Диапазон времени периодического архива ограничен 90 днями"},
+      {true, At(2023, 2, 5), At(2023, 2, 4), PeriodArchiveOutcome::BadRange, "Неверно задан диапазон дат"},
+  };
+  for (const Case& c : cases) {
+    requests_.clear();
+    fs::remove_all(Root());
+    const PeriodArchiveResult r = ButtonWriteClick({c.periodic, c.begin, c.end, 9}, nullptr);
+    EXPECT_EQ(r.outcome, c.outcome) << FormatShortDate(c.end);
+    EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
+    EXPECT_EQ(requests_.size(), c.outcome == PeriodArchiveOutcome::HandedOver ? 1u : 0u);
+    if (c.outcome == PeriodArchiveOutcome::BadRange) {
+      EXPECT_EQ(r.endDate, c.begin) << "the end takes the begin date";
+      EXPECT_EQ(Cp1251ToUtf8(r.caption), "Повторите ввод");
+    }
+  }
+  ButtonWriteClick({true, At(2023, 1, 1, 15, 20), At(2023, 4, 1, 3, 0), 9}, nullptr);
+  ASSERT_EQ(requests_.size(), 1u);
+  EXPECT_EQ(requests_[0].file, Root() + "/апрель/2023-04-20-9.xls");
+  EXPECT_EQ(requests_[0].type, 3);
+  EXPECT_DOUBLE_EQ(requests_[0].begin, At(2023, 1, 1, 9));
+  EXPECT_DOUBLE_EQ(requests_[0].end, At(2023, 4, 1, 9));
+}
+
+TEST_F(ArchiveScheduleTest, PeriodReportAsksBeforeOverwriting) {
+  ClockAt(At(2023, 4, 20, 14, 0));
+  const std::string file = Root() + "/апрель/2023-04-20-9.xls";
+  Touch(file);
+  std::string asked;
+  auto answer = [&](bool yes) {
+    return [&asked, yes](const std::string& q) {
+      asked = Cp1251ToUtf8(q);
+      return yes;
+    };
+  };
+  PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, answer(false));
+  EXPECT_EQ(r.outcome, PeriodArchiveOutcome::Declined);
+  EXPECT_EQ(asked, "Файл " + file + " существует и будет перезаписан");
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_TRUE(requests_.empty());
+  writeFiles_ = false;
+  r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, answer(true));
+  EXPECT_EQ(r.outcome, PeriodArchiveOutcome::HandedOver);
+  EXPECT_FALSE(fs::exists(file)) << "Yes removes the old file first";
+  EXPECT_EQ(requests_.size(), 1u);
+}
+
+// Files are created now; the clock is moved forward by whole days so that
+// the files' real birth times are the ones aged.
+TEST_F(ArchiveScheduleTest, CleanUpRemovesOnlyOldArchiveFiles) {
+  SetClockForTests({});
+  const double realNow = Now();
+  const std::string root = Root();
+  const std::vector<std::string> removable = {"/март/Day01.xls", "/март/Work/Work01.xls", "/old.XLS"};
+  const std::vector<std::string> kept = {"/март/Mixed.Xls", "/март/notes.txt", "/март/Work/Work01.xls.lock",
+                                         "/март/x.xlsx"};
+  for (const auto& f : removable) Touch(root + f);
+  for (const auto& f : kept) Touch(root + f);
+  TempFolder outside;
+  Touch(outside.File("linked/Day02.xls"));
+  fs::create_directory_symlink(outside.File("linked"), root + "/link");
+  fs::create_symlink(outside.File("linked/Day02.xls"), root + "/Day03.xls");
+
+  EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 60.5), 0) << "60 whole days: kept";
+  EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 61.5), 3);
+  for (const auto& f : removable) EXPECT_FALSE(fs::exists(root + f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(root + f)) << f;
+  EXPECT_TRUE(fs::exists(outside.File("linked/Day02.xls"))) << "links are not followed";
+  EXPECT_TRUE(fs::is_symlink(root + "/Day03.xls"));
+}
+
+TEST_F(ArchiveScheduleTest, CleanArchivesOncePerDayAndOnlyWithAutomaticArchiving) {
+  SetClockForTests({});
+  const double realNow = Now();
+  std::ofstream(home_.File("vestra.ini")) << "[Program]\nInstrumentCount=3\n";
+  const std::string file = Root() + "/март/Day01.xls";
+  const std::string first = home_.Folder() + "Archives_Vestra/Archive1/март/Day01.xls";
+  Touch(file);
+  Touch(first);
+  ClockAt(realNow + 61.5);
+  SettingsRecord.General.ArchAuto = 0;
+  SettingsRecord.General.ArchCleanDate = 0;
+  CleanArchives();
+  EXPECT_TRUE(fs::exists(file)) << "automatic archiving off: no clean-up";
+  EXPECT_EQ(SettingsRecord.General.ArchCleanDate, 0);
+  SettingsRecord.General.ArchAuto = 1;
+  SettingsRecord.General.ArchCleanDate = DateOf(realNow + 61.5);
+  CleanArchives();
+  EXPECT_TRUE(fs::exists(file)) << "already cleaned today";
+  SettingsRecord.General.ArchCleanDate = DateOf(realNow);
+  CleanArchives();
+  EXPECT_FALSE(fs::exists(file));
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_EQ(SettingsRecord.General.ArchCleanDate, DateOf(realNow + 61.5));
+}
+
+}  // namespace
+}  // namespace vestra

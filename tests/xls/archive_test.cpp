@@ -1,0 +1,386 @@
+// The Excel archive's workbooks: the work file growing row by row, the
+// hourly day report, the month from its day files, the period from its work
+// files, the hygrometer variant, two-line column names and the capacities.
+// Every workbook is read back by our reader and by xlrd; LibreOffice opens
+// them all.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "common/fixedtext.h"
+#include "printer/excel/archive.h"
+#include "printer/xls/xlsfile.h"
+#include "readers.h"
+#include "support/tempfolder.h"
+
+namespace {
+
+using namespace vestra;
+namespace fs = std::filesystem;
+
+double At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+  return EncodeDateTimeOrZero(DateTimeParts{y, mo, d, h, mi, s, ms});
+}
+
+// xlrd's cells of sheet 0: (row, column) -> "type value".
+std::map<std::pair<int, int>, std::string> XlrdCells(const std::string& path, std::string* sheetName = nullptr) {
+  std::vector<std::string> lines;
+  std::string failure;
+  EXPECT_TRUE(xlstest::XlrdDump({path}, lines, &failure)) << failure;
+  std::map<std::pair<int, int>, std::string> cells;
+  for (const std::string& line : lines) {
+    if (line.rfind("sheet 0 ", 0) == 0 && sheetName != nullptr) *sheetName = line.substr(8);
+    if (line.rfind("cell 0 ", 0) != 0) continue;
+    int row = 0, col = 0, used = 0;
+    if (std::sscanf(line.c_str() + 7, "%d %d %n", &row, &col, &used) < 2) continue;
+    cells[{row, col}] = line.substr(7 + static_cast<std::size_t>(used));
+  }
+  return cells;
+}
+
+using Cells = std::map<std::pair<int, int>, std::string>;
+std::string Cell(const Cells& cells, int row, int col) {
+  auto it = cells.find({row, col});
+  return it == cells.end() ? std::string() : it->second;
+}
+
+std::string FormatOf(const std::string& path, int row, int col) {
+  std::vector<std::string> lines;
+  xlstest::XlrdDump({path}, lines);
+  const std::string prefix = "style 0 " + std::to_string(row) + " " + std::to_string(col) + " ";
+  for (const std::string& line : lines)
+    if (line.rfind(prefix, 0) == 0) return line.substr(line.find("format=") + 7);
+  return {};
+}
+
+class ArchiveBooks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (xlstest::XlrdPython().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+    SetClockForTests([] { return At(2024, 3, 6, 12, 0); });
+    root_ = home_.Folder() + "Archive1";
+  }
+  void TearDown() override { SetClockForTests({}); }
+
+  // A record as the main program sends it: three columns.
+  INFORM_ARCHIVE Record(uint8_t type, const std::string& file, double begin, double analysis = 0,
+                        std::vector<std::string> values = {"1,5", "2", "0,25"}, std::string chromat = "Хроматограф-1") {
+    INFORM_ARCHIVE r{};
+    SetFieldText(r.szNameFile, Utf8ToCp1251(file));
+    SetFieldText(r.szArchiveDir, Utf8ToCp1251(root_));
+    r.bArchiveType = type;
+    SetFieldText(r.szChromat, Utf8ToCp1251(chromat));
+    SetFieldText(r.szVersion, "CorvanixWin 2.1");
+    SetFieldText(r.szPlace, W("Узел учета №3"));
+    SetFieldText(r.szConstComp, W("Гелий, Водород"));
+    r.bControlHour = 10;
+    SetFieldText(r.szPlant, W("Предприятие"));
+    SetFieldText(r.szStation, W("Цех 2"));
+    r.dtBegin = begin;
+    r.iMaxRowParam = static_cast<int32_t>(values.size());
+    const char* names[] = {"Метан", "Этан", "Теплота\r\nсгорания"};
+    const char* units[] = {"% мол.", "% мол.", "МДж/м3"};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      SetFieldText(r.szNameRows[k], W(names[k % 3]));
+      SetFieldText(r.szSizeRows[k], W(units[k % 3]));
+      SetFieldText(r.szValues[k], W(values[k]));
+    }
+    r.dtDateTimeAnalys = analysis;
+    return r;
+  }
+  std::string Work(int day) const { return root_ + "/март/Work/Work" + (day < 10 ? "0" : "") + std::to_string(day) + ".xls"; }
+  void Append(int day, double analysis, std::vector<std::string> values = {"1,5", "2", "0,25"},
+              std::string chromat = "Хроматограф-1") {
+    TExcelArchive a;
+    std::string error;
+    ASSERT_TRUE(a.WorkWithExcelArchive(Record(0, Work(day), analysis, analysis, values, chromat), &error)) << error;
+  }
+  void MakeFolders() { fs::create_directories(root_ + "/март/Work"); }
+
+  TempFolder home_;
+  std::string root_;
+};
+
+TEST_F(ArchiveBooks, WorkFileGrowsAndKeepsTimeOrder) {
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 11, 0), {"1,5", "2", "0,25"});
+  auto cells = XlrdCells(Work(5));
+  EXPECT_EQ(Cell(cells, 2, 1), "number 1.0") << "one row";
+  Append(5, At(2024, 3, 5, 10, 30), {"1,25", "3", "0,125"});  // earlier: sorted in first
+  Append(5, At(2024, 3, 5, 12, 0), {"1,125", "4", "0,5"});
+  std::string sheet;
+  cells = XlrdCells(Work(5), &sheet);
+  EXPECT_EQ(sheet, "Хром-сутки");
+  EXPECT_EQ(Cell(cells, 0, 0), "text Предприятие");
+  EXPECT_EQ(Cell(cells, 0, 1), "number 3.0") << "value columns";
+  EXPECT_EQ(Cell(cells, 2, 1), "number 3.0") << "rows";
+  EXPECT_EQ(Cell(cells, 3, 2), "number 0.0") << "type";
+  EXPECT_EQ(Cell(cells, 2, 0), "text Промежуточный отчёт по ФХП природного газа за сутки 05.03.2024");
+  EXPECT_EQ(Cell(cells, 4, 2), "text Хроматограф-1");
+  EXPECT_EQ(Cell(cells, 4, 15), "text Отчет создан:");
+  EXPECT_EQ(Cell(cells, 4, 17), "text CorvanixOrlenta");
+  EXPECT_EQ(Cell(cells, 6, 0), "text Место отбора проб: ");
+  EXPECT_EQ(Cell(cells, 8, 2), "text 10:00");
+  EXPECT_EQ(Cell(cells, 10, 0), "text Дата / Время");
+  EXPECT_EQ(Cell(cells, 10, 3), "text Теплота");
+  EXPECT_EQ(Cell(cells, 11, 3), "text сгорания");
+  EXPECT_EQ(Cell(cells, 12, 1), "text % мол.");
+  EXPECT_EQ(Cell(cells, 13, 0).rfind("date ", 0), 0u) << "a date number: " << Cell(cells, 13, 0);
+  // Rows in time order, dates as numbers.
+  const double times[] = {At(2024, 3, 5, 10, 30), At(2024, 3, 5, 11, 0), At(2024, 3, 5, 12, 0)};
+  xls::Workbook book;
+  ASSERT_TRUE(xls::LoadWorkbook(Work(5), book));
+  const xls::Sheet& s = book.sheets[0];
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(s.Find(13 + i, 0)->number, times[i], 1e-9) << i;
+  EXPECT_EQ(s.Find(13, 1)->number, 1.25);
+  EXPECT_EQ(s.page.paperSize, 8) << "A3";
+  EXPECT_TRUE(s.page.landscape);
+  EXPECT_EQ(FormatOf(Work(5), 13, 0), "dd.mm.yyyy hh:mm");
+  // Decimals: 1,5 / 1,25 / 1,125 give three; whole numbers give "0.0".
+  EXPECT_EQ(FormatOf(Work(5), 13, 1), "0.000");
+  EXPECT_EQ(FormatOf(Work(5), 13, 2), "0.0");
+  EXPECT_EQ(FormatOf(Work(5), 13, 3), "0.000");
+  EXPECT_EQ(Cell(cells, 16, 0), "text Среднее за сутки:");
+  EXPECT_EQ(Cell(cells, 16, 1), "number 1.292") << "(1.5 + 1.25 + 1.125) / 3 rounded to three decimals";
+  EXPECT_EQ(Cell(cells, 16, 2), "number 3.0");
+}
+
+TEST_F(ArchiveBooks, DayReportHasOneRowPerHour) {
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 10, 5), {"1", "2", "3"});
+  Append(5, At(2024, 3, 5, 10, 40), {"2", "4", "5"});
+  Append(5, At(2024, 3, 5, 11, 0), {"7", "8", "9"});
+  // 10:59:59.9996 rounds to 11:00:00.000: counted in hour 11.
+  Append(5, At(2024, 3, 5, 10, 59, 59) + 0.9996 / 86400, {"9", "8", "9"});
+  const std::string day = root_ + "/март/Day05.xls";
+  TExcelArchive a;
+  std::string error;
+  ASSERT_TRUE(a.WorkWithExcelArchive(Record(1, day, At(2024, 3, 5, 10, 15)), &error)) << error;
+  std::string sheet;
+  auto cells = XlrdCells(day, &sheet);
+  EXPECT_EQ(sheet, "Хром-час");
+  EXPECT_EQ(Cell(cells, 2, 0), "text Часовой отчёт по ФХП природного газа за сутки 05.03.2024");
+  EXPECT_EQ(Cell(cells, 2, 1), "number 2.0") << "two hours";
+  EXPECT_EQ(Cell(cells, 13, 1), "number 1.5");
+  EXPECT_EQ(Cell(cells, 13, 2), "number 3.0");
+  EXPECT_EQ(Cell(cells, 14, 1), "number 8.0") << "11:00 and the row of the last fraction of 10:59";
+  xls::Workbook book;
+  ASSERT_TRUE(xls::LoadWorkbook(day, book));
+  EXPECT_NEAR(book.sheets[0].Find(13, 0)->number, At(2024, 3, 5, 10), 1e-9);
+  EXPECT_NEAR(book.sheets[0].Find(14, 0)->number, At(2024, 3, 5, 11), 1e-9);
+  EXPECT_EQ(Cell(cells, 15, 1), "number 4.8") << "average of the hourly rows";
+  EXPECT_EQ(Cell(cells, 10, 3), "text Теплота") << "header taken from the work file";
+
+  // No work file of the day: nothing written, no failure.
+  TExcelArchive b;
+  EXPECT_TRUE(b.WorkWithExcelArchive(Record(1, root_ + "/март/Day07.xls", At(2024, 3, 7, 10, 15))));
+  EXPECT_FALSE(fs::exists(root_ + "/март/Day07.xls"));
+}
+
+TEST_F(ArchiveBooks, MonthFromItsDayFilesAndPeriodFromItsWorkFiles) {
+  MakeFolders();
+  Append(1, At(2024, 3, 1, 11, 0), {"1", "10", "100"});
+  Append(1, At(2024, 3, 2, 8, 0), {"3", "30", "300"});
+  Append(2, At(2024, 3, 2, 10, 0), {"5", "50", "500"});
+  Append(2, At(2024, 3, 3, 9, 59), {"6", "60", "600"});
+  Append(3, At(2024, 3, 3, 12, 0), {"2", "20", "200"});
+  for (int d : {1, 3}) {
+    TExcelArchive a;
+    ASSERT_TRUE(a.WorkWithExcelArchive(
+        Record(1, root_ + "/март/Day0" + std::to_string(d) + ".xls", At(2024, 3, d, 10, 20))));
+  }
+  // The main program names the month file in lower case; the day files are
+  // looked up in other letter cases.
+  const std::string month = root_ + "/март/март.xls";
+  TExcelArchive m;
+  INFORM_ARCHIVE req = Record(2, month, At(2024, 3, 1, 10, 30));
+  req.dtEnd = At(2024, 3, 31, 10, 30);
+  ASSERT_TRUE(m.WorkWithExcelArchive(req));
+  std::string sheet;
+  auto cells = XlrdCells(month, &sheet);
+  EXPECT_EQ(sheet, "Хром-месяц");
+  EXPECT_EQ(Cell(cells, 2, 0), "text Суточный отчёт по ФХП природного газа за период с 01.03.2024 по 31.03.2024");
+  EXPECT_EQ(Cell(cells, 2, 1), "number 2.0");
+  EXPECT_EQ(Cell(cells, 10, 0), "text Дата");
+  EXPECT_EQ(FormatOf(month, 13, 0), "dd.mm.yyyy");
+  EXPECT_EQ(Cell(cells, 13, 1), "number 2.0") << "day 1: hours 11:00 (1) and 08:00 (3)";
+  EXPECT_EQ(Cell(cells, 14, 1), "number 2.0") << "day 3";
+  xls::Workbook book;
+  ASSERT_TRUE(xls::LoadWorkbook(month, book));
+  EXPECT_EQ(book.sheets[0].Find(13, 0)->number, At(2024, 3, 1));
+  EXPECT_EQ(book.sheets[0].Find(14, 0)->number, At(2024, 3, 3));
+  EXPECT_EQ(Cell(cells, 15, 0), "text Среднее за месяц:");
+
+  // Period from 2 March 10:00 to 3 March 09:59: both work files, inside only.
+  const std::string period = root_ + "/март/2024-03-06-10.xls";
+  TExcelArchive p;
+  INFORM_ARCHIVE preq = Record(3, period, At(2024, 3, 2, 10, 0));
+  preq.dtEnd = At(2024, 3, 3, 9, 59);
+  ASSERT_TRUE(p.WorkWithExcelArchive(preq));
+  cells = XlrdCells(period, &sheet);
+  EXPECT_EQ(sheet, "Хром-период");
+  EXPECT_EQ(Cell(cells, 2, 0),
+            "text Периодический отчет по ФХП природного газа за период с 02.03.2024 10:00 по 03.03.2024 09:59");
+  EXPECT_EQ(Cell(cells, 2, 1), "number 2.0");
+  EXPECT_EQ(Cell(cells, 13, 1), "number 5.0");
+  EXPECT_EQ(Cell(cells, 14, 1), "number 6.0");
+  EXPECT_EQ(Cell(cells, 15, 0), "text Среднее за период:");
+  EXPECT_EQ(Cell(cells, 15, 1), "number 5.5");
+
+  // LibreOffice opens every workbook of the archive.
+  if (xlstest::SofficePath().empty()) return;
+  const std::string out = home_.Folder() + "csv";
+  fs::create_directories(out);
+  ASSERT_TRUE(xlstest::LibreOfficeConvert({Work(1), root_ + "/март/Day01.xls", month, period}, "csv", out));
+  int opened = 0;
+  for (const auto& e : fs::directory_iterator(out)) {
+    const auto rows = xlstest::ReadCsv(e.path().string());
+    ASSERT_GT(rows.size(), 13u) << e.path();
+    ++opened;
+  }
+  EXPECT_GE(opened, 4);
+}
+
+TEST_F(ArchiveBooks, HygrometerVariantInAnyLetterCase) {
+  MakeFolders();
+  struct Case {
+    const char* chromat;
+    bool hygro;
+  } cases[] = {{"гигрометр ИВГ-1", true}, {"ГиГрОмЕтР", true}, {"Прибор-ГИГРОМЕТР", true}, {"ГИГРОМЕ", false}};
+  int day = 10;
+  for (const Case& c : cases) {
+    Append(day, At(2024, 3, day, 11, 0), {"1", "2", "3"}, c.chromat);
+    auto cells = XlrdCells(Work(day));
+    const std::string title = c.hygro ? "по гигрометру" : "по ФХП природного газа";
+    EXPECT_NE(Cell(cells, 2, 0).find(title), std::string::npos) << c.chromat << ": " << Cell(cells, 2, 0);
+    EXPECT_EQ(Cell(cells, 4, 17), c.hygro ? "text CorvanixVestra" : "text CorvanixOrlenta") << c.chromat;
+    EXPECT_EQ(Cell(cells, 6, 0), c.hygro ? "text  " : "text Место отбора проб: ") << c.chromat;
+    EXPECT_EQ(Cell(cells, 7, 0), c.hygro ? "text  " : "text Условно-пост. компоненты:") << c.chromat;
+    ++day;
+  }
+}
+
+TEST_F(ArchiveBooks, HeaderAndTwoLineNamesRoundTrip) {
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 11, 0));
+  TExcelArchive a;
+  ASSERT_TRUE(xls::LoadWorkbook(Work(5), a.ExcelDoc));
+  a.FormAddInform(true);
+  EXPECT_EQ(a.AddArchive.iMaxRowParam, 3);
+  EXPECT_EQ(a.AddArchive.szNameRows[2], "Теплота\r\nсгорания");
+  EXPECT_EQ(a.AddArchive.szNameRows[0], "Метан");
+  EXPECT_EQ(a.AddArchive.szSizeRows[2], "МДж/м3");
+  EXPECT_EQ(a.AddArchive.szPlant, "Предприятие");
+  EXPECT_EQ(a.AddArchive.szConstComp, "Гелий, Водород");
+  EXPECT_EQ(a.AddArchive.bControlHour, "10:00");
+  EXPECT_EQ(GetNameLine("a\r\nb\r\nc", 1), "b");
+  EXPECT_EQ(GetNameLine("a", 1), "");
+  EXPECT_EQ(GetNameLine("a", 0), "a");
+}
+
+TEST_F(ArchiveBooks, CountsAboveCapacityAreClamped) {
+  MakeFolders();
+  xls::Workbook book;
+  xls::Sheet& s = book.sheets[0];
+  s.SetNumber(0, 1, 80);       // value columns
+  s.SetNumber(2, 1, 1e9);      // rows
+  s.SetNumber(13, 0, At(2024, 3, 5, 11));
+  s.SetNumber(13, 1, 4);
+  ASSERT_TRUE(xls::SaveWorkbook(book, Work(5)));
+  TExcelArchive a;
+  a.ArchiveData = Record(0, Work(5), 0, At(2024, 3, 5, 12));
+  a.CurrentArchiveType = 0;
+  a.FormAddInform(false);
+  ASSERT_TRUE(xls::LoadWorkbook(Work(5), a.ExcelDoc));
+  a.ReadExcelArchive();
+  EXPECT_EQ(a.ArchiveCompCount, kArchiveValueColumns);
+  EXPECT_EQ(a.ArchiveRecordCount, kArchiveRowCapacity) << "capacity, the new row included";
+  EXPECT_EQ(static_cast<int>(a.ArchiveCompRecord.size()), kArchiveRowCapacity);
+  EXPECT_EQ(a.ArchiveCompRecord[0].Values[0], 4);
+  EXPECT_EQ(a.ArchiveCompRecord[kArchiveRowCapacity - 1].DateAnalysis, At(2024, 3, 5, 12));
+
+  s.SetNumber(0, 1, -5);
+  s.SetText(2, 1, "много");
+  ASSERT_TRUE(xls::SaveWorkbook(book, Work(6)));
+  TExcelArchive b;
+  b.CurrentArchiveType = 1;
+  ASSERT_TRUE(xls::LoadWorkbook(Work(6), b.ExcelDoc));
+  b.ReadExcelArchive();
+  EXPECT_EQ(b.ArchiveCompCount, 0);
+  EXPECT_EQ(b.ArchiveRecordCount, 0);
+}
+
+TEST_F(ArchiveBooks, DamagedWorkFileIsSetAsideNotOverwritten) {
+  MakeFolders();
+  std::ofstream(Work(5)) << "no workbook";
+  Append(5, At(2024, 3, 5, 11, 0));
+  auto cells = XlrdCells(Work(5));
+  EXPECT_EQ(Cell(cells, 2, 1), "number 1.0");
+  bool aside = false;
+  for (const auto& e : fs::directory_iterator(root_ + "/март/Work"))
+    if (e.path().filename().string() == "Work05-damaged-20240306-120000.xls") {
+      aside = true;
+      std::ifstream in(e.path());
+      std::string text;
+      std::getline(in, text);
+      EXPECT_EQ(text, "no workbook");
+    }
+  EXPECT_TRUE(aside);
+}
+
+TEST_F(ArchiveBooks, WorkFileInOtherLetterCaseIsAppendedTo) {
+  fs::create_directories(root_ + "/МАРТ/WORK");
+  TExcelArchive a;
+  ASSERT_TRUE(a.WorkWithExcelArchive(Record(0, root_ + "/МАРТ/WORK/work05.xls", 0, At(2024, 3, 5, 11))));
+  Append(5, At(2024, 3, 5, 12, 0));  // named "март/Work/Work05.xls"
+  EXPECT_EQ(Cell(XlrdCells(root_ + "/МАРТ/WORK/work05.xls"), 2, 1), "number 2.0");
+  EXPECT_FALSE(fs::exists(root_ + "/март"));
+}
+
+// Two runs of one instrument appending at the same time lose no row.
+TEST_F(ArchiveBooks, OverlappingAppendsLoseNoRow) {
+  MakeFolders();
+  constexpr int kEach = 15;
+  std::vector<pid_t> children;
+  for (int c = 0; c < 2; ++c) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < kEach; ++i) {
+        TExcelArchive a;
+        const double t = At(2024, 3, 5, 11, c * 30 + i);
+        if (!a.WorkWithExcelArchive(Record(0, Work(5), t, t))) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number " + std::to_string(2 * kEach) + ".0");
+}
+
+TEST(ArchiveNumbers, DecimalsAndRounding) {
+  EXPECT_EQ(DecimalDigitsOf(1.5), 1);
+  EXPECT_EQ(DecimalDigitsOf(0.125), 3);
+  EXPECT_EQ(DecimalDigitsOf(12), 0);
+  EXPECT_EQ(DecimalDigitsOf(0.1 + 0.2), 1) << "the shortest text of 15 digits";
+  EXPECT_EQ(DigitsFormat(0), "0.0");
+  EXPECT_EQ(DigitsFormat(3), "0.000");
+  EXPECT_EQ(RoundArchiveValue(2.345, 2), 2.35);
+  EXPECT_EQ(RoundArchiveValue(2.3442, 2), 2.34);
+  EXPECT_EQ(RoundArchiveValue(-2.345, 2), -2.35);
+}
+
+}  // namespace
