@@ -66,11 +66,6 @@ bool ParseDecimal(const std::string& text, double& value) {
   return !t.empty() && ParseNumberText(t, value);
 }
 
-std::string FolderEnd(const std::string& path) {
-  const auto slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
   if (text.size() < tail.size()) return false;
   return std::equal(tail.begin(), tail.end(), text.end() - static_cast<std::ptrdiff_t>(tail.size()),
@@ -210,8 +205,10 @@ std::string PathFileName(const std::string& path) {
 
 bool IsValidFileName(const std::string& path) {
   if (path.empty() || path[0] != '/') return false;
-  const std::string folder = FolderEnd(path);
-  const std::string file = PathFileName(path);
+  // A "\" is a character of the file name here, and a forbidden one.
+  const auto slash = path.rfind('/');
+  const std::string folder = path.substr(0, slash);
+  const std::string file = path.substr(slash + 1);
   const auto dot = file.rfind('.');
   if (dot == std::string::npos || dot + 1 >= file.size() || folder.empty()) return false;
   const std::string base = file.substr(0, dot);
