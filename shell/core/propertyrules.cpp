@@ -210,7 +210,9 @@ bool IsValidFileName(const std::string& path) {
   const std::string folder = path.substr(0, slash);
   const std::string file = path.substr(slash + 1);
   const auto dot = file.rfind('.');
-  if (dot == std::string::npos || dot + 1 >= file.size() || folder.empty()) return false;
+  // A lone "." counts as an extension: the gas mixture dialog's name check
+  // appends one to a name typed without extension.
+  if (dot == std::string::npos || folder.empty()) return false;
   const std::string base = file.substr(0, dot);
   if (base.empty() || base.back() == ' ') return false;
   return base.find_first_of("/:*.?<>|\"\\") == std::string::npos;

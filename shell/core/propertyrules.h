@@ -93,7 +93,7 @@ PasportLayout PasportLayoutFor(int method, int typeIndex);
 
 // File names of the file choices.
 // True when `path` is absolute and has a folder, a file name and an
-// extension, and the file name (without folder and extension) holds none of
+// extension (a lone "." counts), and the file name (without folder and extension) holds none of
 // / : * . ? < > | " \ and does not end with a blank.
 bool IsValidFileName(const std::string& path);
 // A chosen protocol title or end file: ".rtf" appended when the name holds no

@@ -189,7 +189,7 @@ TEST(PropertyFiles, ValidNamesAndExtensions) {
       {"/title.rtf", false},                     // no folder
       {"Print/title.rtf", false},                // not absolute
       {"/home/lab/Print/title", false},          // no extension
-      {"/home/lab/Print/title.", false},
+      {"/home/lab/Print/title.", true},           // the gas mixture dialog's lone "." 
       {"/home/lab/Print/ti:tle.rtf", false},
       {"/home/lab/Print/ti\\tle.rtf", false},
       {"/home/lab/Print/ti*tle.rtf", false},
