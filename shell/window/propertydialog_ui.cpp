@@ -425,6 +425,8 @@ QWidget* FormProperty::BuildPasportPage() {
   l->addWidget(title_, 1);
   l->addWidget(addressLabel_);
   l->addWidget(address_, 1);
+  // Takes the room of the texts when a method hides them.
+  l->addStretch(0);
   connect(typePasport_, &QComboBox::currentIndexChanged, this, [this] { TypePasportChange(); });
   return Page(kPagePasport, l);
 }

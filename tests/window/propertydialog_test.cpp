@@ -11,6 +11,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -435,6 +436,37 @@ TEST_F(PropertyDialogTest, KeyFilters) {
   days->selectAll();
   Type(days, QString(QChar(8)));
   EXPECT_EQ(days->text(), QStringLiteral("0"));  // an emptied count reads 0
+}
+
+}  // namespace
+
+namespace {
+
+// Every page shown in turn: no text of a visible check box or label is cut
+// (each gets at least its size hint's width). With VESTRA_SHOT_DIR set, each
+// page is also saved as a picture for the documentation.
+TEST_F(PropertyDialogTest, PagesShowTheirTextsWhole) {
+  for (int method : {0, 8, 9}) {
+    Start(method, [](SYSSTATE_ALL& r) { std::strcpy(r.Chrom[0].StabMixFile, "/lab/Grads/Grad1/gso.grd"); });
+    Open();
+    dialog->show();
+    QApplication::processEvents();
+    auto* tree = Find<QTreeWidget>("TreeView_Property");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      tree->setCurrentItem(tree->topLevelItem(i));
+      QApplication::processEvents();
+      for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr))
+          continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width())
+            << "method " << method << " page " << i << " " << w->objectName().toStdString();
+      }
+      if (const char* dir = std::getenv("VESTRA_SHOT_DIR"))
+        dialog->grab().save(QString::fromUtf8(dir) + QStringLiteral("/settings-%1-%2.png").arg(method).arg(i));
+    }
+    dialog.reset();
+    form.reset();
+  }
 }
 
 }  // namespace
