@@ -438,6 +438,35 @@ TEST_F(PropertyDialogTest, KeyFilters) {
   EXPECT_EQ(days->text(), QStringLiteral("0"));  // an emptied count reads 0
 }
 
+TEST_F(PropertyDialogTest, OpensOnTheWindowsTabAndReturnsToIt) {
+  Start(2);
+  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  tabs->setCurrentIndex(kTabControl);
+  Open();
+  EXPECT_EQ(dialog->ShownPage(), kPageControl);
+  EXPECT_EQ(Find<QTreeWidget>("TreeView_Property")->currentItem()->text(0),
+            QStringLiteral("Контроль приемлимости измерений"));
+  SelectNode(QStringLiteral("Общие настройки"));
+  Ok();
+  EXPECT_EQ(tabs->currentIndex(), kTabControl);
+}
+
+TEST_F(PropertyDialogTest, FailedSaveIsJournalledAndShown) {
+  Start(0);
+  Open();
+  std::filesystem::remove(home.File(kSettingsFileName));  // the save needs the file
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Find<QCheckBox>("CheckBox_SimplePrint")->setChecked(true);
+  Ok();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Ошибка записи файла настроек"}));
+  EXPECT_EQ(LastMessageBoxes().size(), 0u);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);  // applied in memory all the same
+  EXPECT_EQ(Val(SettingsRecord.General.SimplePrint), 1);
+  const auto journal = JournalTexts();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Ошибка записи файла настроек"), journal.end());
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Изменены настройки программы"), journal.end());
+}
+
 }  // namespace
 
 namespace {
