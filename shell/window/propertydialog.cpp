@@ -91,6 +91,13 @@ char* Text(SYSSTATE_CHROM& s, std::size_t offset) { return reinterpret_cast<char
 
 QString NumberCell(double value) { return Q(GeneralNumberText(value)); }
 
+// A chosen path that the record can hold exactly: Windows-1251 and shorter
+// than its 260-byte field.
+bool StorablePath(const QString& path) {
+  std::string cp1251;
+  return ToCp1251Strict(path, cp1251) && cp1251.size() < kPathSize;
+}
+
 // The main window tab <-> the dialog page shown for it.
 int PageOfTab(int tab) {
   switch (tab) {
@@ -411,7 +418,7 @@ void FormProperty::ChooseRtf(int slot) {
     chosen = ChooseSettingsFile(this, QStringLiteral("Список файлов"), folder,
                                 QStringLiteral("Файлы (*.rtf)"), ShownName(path, false));
     if (!chosen) return;
-    if (IsValidFileName(DialogCheckedName(U(*chosen), "rtf"))) break;
+    if (IsValidFileName(DialogCheckedName(U(*chosen), "rtf")) && StorablePath(Q(WithRtfExtension(U(*chosen))))) break;
     ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
   }
   const QString name = Q(WithRtfExtension(U(*chosen)));
@@ -434,7 +441,7 @@ void FormProperty::ChooseMixture(int slot) {
     chosen = ChooseSettingsFile(this, QStringLiteral("Список градуировок"), folder,
                                 QStringLiteral("Градуировки (*.grd)"), QFileInfo(path).fileName());
     if (!chosen) return;
-    if (IsValidFileName(DialogCheckedName(U(*chosen), ""))) break;
+    if (IsValidFileName(DialogCheckedName(U(*chosen), "")) && StorablePath(Q(WithGrdExtension(U(*chosen))))) break;
     ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
   }
   const QString name = Q(WithGrdExtension(U(*chosen)));

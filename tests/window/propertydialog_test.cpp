@@ -320,11 +320,14 @@ TEST_F(PropertyDialogTest, MixtureChoiceJournalledAtOnceAndKeptAfterCancel) {
   SelectNode(QStringLiteral("Общие настройки"));
   EXPECT_EQ(Boxes(), (std::vector<QString>{"Не задана поверочная газовая смесь"}));
   // A name with a forbidden character is refused and the dialog asked again.
+  // So is a name that the record cannot hold exactly (no Windows-1251 byte).
   AnswerNextFileDialog(QString::fromStdString(home.Folder() + "bad:name.grd"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "混合.grd"));
   AnswerNextMessageBox(QMessageBox::Ok);
   AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Grads/Grad1/Смесь 5"));
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix"))->click();
-  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неправильное имя файла"}));
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неправильное имя файла", "Неправильное имя файла"}));
   EXPECT_EQ(Find<QLineEdit>("Edit_Mix")->text(), QStringLiteral("Смесь 5.grd"));
   EXPECT_EQ(dialog->FilePath(kFileMix), QString::fromStdString(home.Folder() + "Grads/Grad1/Смесь 5.grd"));
   Find<QPushButton>("Button_Cancel")->click();
