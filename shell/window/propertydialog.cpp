@@ -533,6 +533,10 @@ bool FormProperty::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormProperty::ButtonOKClick() {
+  if (GeneralState == nullptr || CurrentChromState == nullptr) {  // no settings loaded: nothing to store
+    reject();
+    return;
+  }
   // 1: the page shown, then every number of every page, before anything is stored.
   const PropertyInput in = Input();
   if (const auto fault = CheckPropertyPage(shownPage_, in, false)) {
