@@ -394,6 +394,26 @@ TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {
   InstrumentCount = 1;
 }
 
+TEST_F(PropertyDialogTest, InstrumentBeyondTheCountOpensAsTheFirst) {
+  Start(0, [](SYSSTATE_ALL& r) {
+    std::strcpy(r.Chrom[0].MemoGrad, "first");
+    std::strcpy(r.Chrom[2].MemoGrad, "third");
+  });
+  InstrumentCount = 1;
+  CurrentChrom = 2;
+  CurrentChromState = &SettingsRecord.Chrom[2];
+  Open();
+  EXPECT_EQ(Find<QComboBox>("ComboBox_NumChrom")->currentIndex(), 0);
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo_Grad")->toPlainText(), QStringLiteral("first"));
+  Find<QPushButton>("Button_Cancel")->click();
+  EXPECT_EQ(CurrentChrom, 2);  // Cancel: the instrument of the opening
+  EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[2]);
+  Open();
+  Ok();
+  EXPECT_EQ(CurrentChrom, 0);
+  EXPECT_STREQ(SettingsRecord.Chrom[2].MemoGrad, "third");
+}
+
 TEST_F(PropertyDialogTest, PasportPage) {
   Start(1);
   Open();
