@@ -241,6 +241,35 @@ void FormMain::SetResultColumnWidths() {
   }
 }
 
+void FormMain::ApplySettingsLayout(bool methodChanged, bool instrumentChanged, int page) {
+  SetupMainWindow();
+  SetResultColumnWidths();
+  // Method 9 has no reference data of the components.
+  for (QWidget* w : tabs_[kTabLibData]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    w->setVisible(CurrentMethod != 9);
+  if (methodChanged || instrumentChanged) ListAllTabs();
+  if (page < 0 || page > kTabLibData || !pageControl_->isTabVisible(page)) page = kTabCalc;
+  pageControl_->setCurrentIndex(page);
+  PageControlMainChange();
+  UpdateCalcCommand();
+  if (bCalc_->isEnabled()) {
+    BCalcClick();
+    return;
+  }
+  if (page == kTabCalc) {
+    results_[static_cast<std::size_t>(ResultList::Comp)]->Clear();
+    results_[static_cast<std::size_t>(ResultList::ParamGas)]->Clear();
+  } else if (page < kChromTabCount) {
+    constexpr ResultList kTabList[kChromTabCount] = {ResultList::Comp, ResultList::Grad, ResultList::Accuracy,
+                                                     ResultList::Control, ResultList::StabGrad};
+    results_[static_cast<std::size_t>(kTabList[page])]->Clear();
+  }
+  if (page < kChromTabCount) {
+    resultShown_[static_cast<std::size_t>(page)] = false;
+    DisableReportCommands();
+  }
+}
+
 void FormMain::ShowSavedPage() {
   int page = CurrentChromState != nullptr ? CurrentChromState->ActivePage : 0;
   if (page < 0 || page > kTabLibData || !pageControl_->isTabVisible(page)) page = kTabCalc;

@@ -41,6 +41,11 @@ class FormMain final : public QMainWindow {
   bool ListTab(int tab);
   // The audible signal of a refused key.
   void InputErrorSignal();
+  // After the settings were confirmed: lays the window out for CurrentMethod
+  // (tabs, captions, list layouts, the reference tab), lists the folders again
+  // when the method or instrument changed, shows `page` again and calculates
+  // its selection anew (or clears its results when nothing can be calculated).
+  void ApplySettingsLayout(bool methodChanged, bool instrumentChanged, int page);
 
   // What the engine's port reaches.
   ResultListModel& ResultModel(ResultList list) { return *results_[static_cast<std::size_t>(list)]; }

@@ -1,0 +1,637 @@
+#include "shell/window/propertydialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <cstring>
+#include <deque>
+
+#include "calclib/core/numtext.h"
+#include "common/fixedtext.h"
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
+#include "engine/comprows.h"
+#include "engine/shellglobals.h"
+#include "shell/core/chromshared.h"
+#include "shell/core/journal.h"
+#include "shell/core/placement.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "shell/core/windowtexts.h"
+#include "shell/window/mainwindow.h"
+
+namespace vestra {
+namespace {
+
+constexpr int kDialogSlot = 1;
+constexpr int kDefaultKeepDays = 60;
+const QDate kDayZero(1899, 12, 30);
+
+std::deque<std::optional<QString>>& FileAnswers() {
+  static std::deque<std::optional<QString>> answers;
+  return answers;
+}
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string U(const QString& text) { return text.toStdString(); }
+
+// A packed record's text field <-> QString (Windows-1251 in the record).
+template <std::size_t N>
+QString Field(const char (&field)[N]) {
+  return FromCp1251Field(field, N);
+}
+template <std::size_t N>
+void SetField(char (&field)[N], const QString& text) {
+  SetFieldText(field, N, ToCp1251(text));
+}
+
+QString ShownName(const QString& path, bool withExtension) {
+  const QFileInfo info(path);
+  return withExtension ? info.fileName() : info.completeBaseName();
+}
+
+// Which setting each rounding box, digit count and memo edits, by offset (the
+// record is packed, so its members are reached by copy).
+struct DigitFields {
+  std::size_t flag, digits, memo, memoSize;
+};
+constexpr DigitFields kDigitFields[5] = {
+    {offsetof(SYSSTATE_CHROM, DigitCalc), offsetof(SYSSTATE_CHROM, NumDigitCalc), offsetof(SYSSTATE_CHROM, MemoCalc), 501},
+    {offsetof(SYSSTATE_CHROM, DigitGrad), offsetof(SYSSTATE_CHROM, NumDigitGrad), offsetof(SYSSTATE_CHROM, MemoGrad), 501},
+    {offsetof(SYSSTATE_CHROM, DigitAccuracy), offsetof(SYSSTATE_CHROM, NumDigitAccuracy),
+     offsetof(SYSSTATE_CHROM, MemoAccuracy), 501},
+    {offsetof(SYSSTATE_CHROM, DigitControl), offsetof(SYSSTATE_CHROM, NumDigitControl), offsetof(SYSSTATE_CHROM, MemoControl),
+     501},
+    {offsetof(SYSSTATE_CHROM, DigitStabGrad), offsetof(SYSSTATE_CHROM, NumDigitStabGrad),
+     offsetof(SYSSTATE_CHROM, MemoStabGrad), 501},
+};
+constexpr std::size_t kFileFields[6] = {offsetof(SYSSTATE_CHROM, MixFile),   offsetof(SYSSTATE_CHROM, StabMixFile),
+                                        offsetof(SYSSTATE_CHROM, Mix1File),  offsetof(SYSSTATE_CHROM, Mix2File),
+                                        offsetof(SYSSTATE_CHROM, ControlFile), offsetof(SYSSTATE_CHROM, Control2File)};
+constexpr std::size_t kPathSize = 260;
+
+uint8_t* Byte(SYSSTATE_CHROM& s, std::size_t offset) { return reinterpret_cast<uint8_t*>(&s) + offset; }
+char* Text(SYSSTATE_CHROM& s, std::size_t offset) { return reinterpret_cast<char*>(&s) + offset; }
+
+QString NumberCell(double value) { return Q(GeneralNumberText(value)); }
+
+// A chosen path that the record can hold exactly: Windows-1251 and shorter
+// than its 260-byte field.
+bool StorablePath(const QString& path) {
+  std::string cp1251;
+  return ToCp1251Strict(path, cp1251) && cp1251.size() < kPathSize;
+}
+
+// The main window tab <-> the dialog page shown for it.
+int PageOfTab(int tab) {
+  switch (tab) {
+    case kTabCalc: return kPageCalc;
+    case kTabGrad: return kPageGrad;
+    case kTabAccuracy: return kPageAccuracy;
+    case kTabControl: return kPageControl;
+    case kTabStabGrad: return kPageStabGrad;
+    default: return kPageGeneral;
+  }
+}
+
+}  // namespace
+
+std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title, const QString& folder,
+                                          const QString& filter, const QString& name) {
+  LastFileDialogRequests().push_back({title, folder, name});
+  if (!FileAnswers().empty()) {
+    std::optional<QString> answer = FileAnswers().front();
+    FileAnswers().pop_front();
+    return answer;
+  }
+  QFileDialog dialog(parent, title, folder, filter);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setOption(QFileDialog::ReadOnly, true);  // no new folders from here
+  dialog.selectFile(name);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().front();
+}
+
+void AnswerNextFileDialog(std::optional<QString> answer) { FileAnswers().push_back(std::move(answer)); }
+
+std::vector<FileDialogRequest>& LastFileDialogRequests() {
+  static std::vector<FileDialogRequest> requests;
+  return requests;
+}
+
+bool ShowPropertyDialog(QWidget* parent) {
+  FormProperty dialog(parent);
+  return dialog.exec() == QDialog::Accepted;
+}
+
+FormProperty::FormProperty(QWidget* parent) : QDialog(parent) {
+  BuildForm();
+  for (QObject* o : findChildren<QLineEdit*>())
+    if (o->property("keyFilter").isValid()) o->installEventFilter(this);
+  for (QLineEdit* e : {journalKeep_, archKeep_, lab_})
+    connect(e, &QLineEdit::textEdited, e, [e] {
+      const QString tidy = Q(TidyNumberField(U(e->text())));
+      if (tidy != e->text()) e->setText(tidy);
+    });
+  if (CurrentChromState == nullptr || GeneralState == nullptr) return;
+  blocksAtOpen_ = std::make_unique<SYSSTATE_CHROM[]>(kInstrumentSlots);
+  std::memcpy(static_cast<void*>(blocksAtOpen_.get()), static_cast<const void*>(SettingsRecord.Chrom),
+              sizeof SettingsRecord.Chrom);
+  // 1: the instrument list; an instrument beyond it opens as instrument 1.
+  instrumentAtOpen_ = CurrentChrom;
+  const int count = std::clamp<int>(InstrumentCount, 1, kInstrumentSlots);
+  for (int i = 1; i <= count; ++i) numChrom_->addItem(QString::asprintf("%2d", i));
+  if (CurrentChrom < 0 || CurrentChrom >= count) {
+    CurrentChrom = 0;
+    CurrentChromState = &SettingsRecord.Chrom[0];
+  }
+  numChrom_->setCurrentIndex(CurrentChrom);
+  // 2, 3
+  FillControls();
+  protect_->setChecked(GeneralState->Protect != 0);
+  // The staff list and its editing live on their own page, not built here:
+  // protection is left as stored.
+  protect_->setEnabled(false);
+  // 4 to 7
+  auto* window = dynamic_cast<FormMain*>(parent);
+  const int tab = window != nullptr ? window->ActiveTab() : kTabCalc;
+  pageAtOpen_ = tab;
+  LayoutForMethod(CurrentMethod, false);
+  int page = PageOfTab(tab);
+  bool inTree = false;
+  for (const PropertyNode& n : PropertyNodes(CurrentMethod, false)) inTree = inTree || n.page == page;
+  RebuildTree(CurrentMethod, false, inTree ? page : kPageGeneral);
+  // 8
+  RestorePlacementFromSlot();
+}
+
+FormProperty::~FormProperty() = default;
+
+void FormProperty::FillControls() {
+  const SYSSTATE_GENERAL& g = *GeneralState;
+  SYSSTATE_CHROM& c = *CurrentChromState;
+  typeCalc_->setCurrentIndex(g.TypeCalc);
+  journalKeep_->setText(QString::number(g.JournalKeep));
+  generalBook_->setChecked(g.GeneralBook != 0);
+  digitNoGost_->setChecked(g.DigitNoGost != 0);
+  simplePrint_->setChecked(g.SimplePrint != 0);
+  sound_->setChecked(g.Sound != 0);
+  begProt_->setChecked(g.BegProt != 0);
+  endProt_->setChecked(g.EndProt != 0);
+  files_[kFileBeg] = Field(GeneralState->FileBeg);
+  files_[kFileEnd] = Field(GeneralState->FileEnd);
+  archAuto_->setChecked(g.ArchAuto != 0);
+  archPeriod_->setChecked(g.ArchPeriod != 0);
+  plant_->setText(Field(GeneralState->Plant));
+  station_->setText(Field(GeneralState->Station));
+  archKeep_->setText(QString::number(g.ArchKeep));
+  mainMan_->setText(Field(GeneralState->MainMan));
+  title_->setPlainText(Field(GeneralState->PasportTitle));
+  address_->setPlainText(Field(GeneralState->PasportAddress));
+  hour_->setCurrentIndex(std::min<int>(g.ContractHour, 23));
+  const double beg = g.ArchPeriodBeg, end = g.ArchPeriodEnd;
+  dateBeg_->setDate(kDayZero.addDays(static_cast<qint64>(beg)));
+  dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(end)));
+
+  for (int i = 0; i < 6; ++i) files_[static_cast<std::size_t>(i)] = FromCp1251Field(Text(c, kFileFields[i]), kPathSize);
+  for (int i = 0; i < kSettingsFileCount; ++i) ShowFile(i);
+  gradFile_->setChecked(c.MixFileOn != 0);
+  coef_->setChecked(c.Coef != 0);
+  inO2_->setChecked(c.InO2 != 0);
+  kcalCalc_->setChecked(c.KCalCalc != 0);
+  compZuv_->setChecked(c.CompZUV != 0);
+  compGost_->setChecked(c.CompGOST31369 != 0);
+  beginDataCalc_->setChecked(c.BeginDataCalc != 0);
+  idealGas_->setChecked(c.IdealGasCalc != 0);
+  printPasport_->setChecked(c.PrintPasport != 0);
+  autoPrintPasport_->setChecked(c.AutoPrintPasport != 0);
+  fireCalc_->setCurrentIndex(std::min<int>(c.FireCalc, 3));
+  mesur_->setCurrentIndex(std::min<int>(c.Mesur, 2));
+  for (std::size_t i = 0; i < 5; ++i) {
+    digitBox_[i]->setChecked(*Byte(c, kDigitFields[i].flag) != 0);
+    digitEdit_[i]->setValue(*Byte(c, kDigitFields[i].digits));  // kept within its range
+    memo_[i]->setPlainText(FromCp1251Field(Text(c, kDigitFields[i].memo), kDigitFields[i].memoSize));
+  }
+  const double values[4] = {c.PasportPressure, c.PasportLabTemp, c.PasportVolumeH2S, c.PasportAtmPressure};
+  for (int r = 0; r < 4; ++r) pasport_->item(r, 1)->setText(NumberCell(values[r]));
+  pasport76_->item(0, 1)->setText(NumberCell(values[1]));
+  pasport76_->item(1, 1)->setText(NumberCell(values[3]));
+  lab_->setText(NumberCell(c.LabQuality));
+  const int method = ChosenMethod();
+  typePasport_->blockSignals(true);
+  typePasport_->clear();
+  for (const std::string& item : PasportTypeItems(method)) typePasport_->addItem(Q(item));
+  typePasport_->setCurrentIndex(PasportShownIndex(method, c.TypePasport));
+  typePasport_->blockSignals(false);
+  TypePasportChange();
+  DigitNoGostClick();
+  ProtBoxClick();
+}
+
+void FormProperty::ShowFile(int slot) {
+  fileEdit_[static_cast<std::size_t>(slot)]->setText(ShownName(files_[static_cast<std::size_t>(slot)], true));
+}
+
+void FormProperty::StoreInstrumentPage(const PropertyNumbers& n) {
+  SYSSTATE_CHROM& c = *CurrentChromState;
+  c.MixFileOn = gradFile_->isChecked() ? 1 : 0;
+  for (int i = 0; i < 6; ++i)
+    SetFieldText(Text(c, kFileFields[i]), kPathSize, ToCp1251(files_[static_cast<std::size_t>(i)]));
+  c.Coef = coef_->isChecked();
+  c.InO2 = inO2_->isChecked();
+  c.KCalCalc = kcalCalc_->isChecked();
+  c.FireCalc = static_cast<uint8_t>(std::max(fireCalc_->currentIndex(), 0));
+  c.Mesur = static_cast<uint8_t>(std::max(mesur_->currentIndex(), 0));
+  c.CompZUV = compZuv_->isChecked();
+  c.CompGOST31369 = compGost_->isChecked();
+  c.BeginDataCalc = beginDataCalc_->isChecked();
+  c.IdealGasCalc = idealGas_->isChecked();
+  c.PrintPasport = printPasport_->isChecked();
+  c.AutoPrintPasport = autoPrintPasport_->isChecked();
+  c.TypePasport = static_cast<uint8_t>(std::max(typePasport_->currentIndex(), 0));
+  for (std::size_t i = 0; i < 5; ++i) {
+    *Byte(c, kDigitFields[i].flag) = digitBox_[i]->isChecked() ? 1 : 0;
+    *Byte(c, kDigitFields[i].digits) = static_cast<uint8_t>(digitEdit_[i]->value());
+    SetFieldText(Text(c, kDigitFields[i].memo), kDigitFields[i].memoSize, ToCp1251(memo_[i]->toPlainText()));
+  }
+  c.PasportPressure = n.pasport[0];
+  c.PasportLabTemp = n.pasport[1];
+  c.PasportVolumeH2S = n.pasport[2];
+  c.PasportAtmPressure = n.pasport[3];
+  if (PasportLayoutFor(ChosenMethod(), typePasport_->currentIndex()).list76) {
+    c.PasportLabTemp = n.pasport76[0];
+    c.PasportAtmPressure = n.pasport76[1];
+  }
+  c.LabQuality = n.labQuality;
+}
+
+int FormProperty::ChosenMethod() const { return std::max(typeCalc_->currentIndex(), 0); }
+
+void FormProperty::LayoutForMethod(int method, bool picked) {
+  const PropertyControls c = PropertyControlsFor(method);
+  gradFile_->setVisible(c.gradFile);
+  firstGradFiles_->setVisible(c.firstGradFiles);
+  control2File_->setVisible(c.control2File);
+  coef_->setVisible(c.coef);
+  inO2_->setVisible(c.inO2);
+  tempGroup_->setVisible(c.temperatures);
+  for (QCheckBox* b : {beginDataCalc_, compZuv_, compGost_, idealGas_, kcalCalc_}) {
+    b->setVisible(c.reportBoxes);
+    b->setEnabled(c.reportBoxes);
+    if (!c.reportBoxes && picked) b->setChecked(false);
+  }
+  idealGas_->setEnabled(c.idealGas);
+  if (!c.idealGas) idealGas_->setChecked(false);
+  compZuv_->setText(Q(CompZuvText(method)));
+  labLabel_->setVisible(c.labQuality);
+  lab_->setVisible(c.labQuality);
+  digitNoGost_->setEnabled(c.digitNoGost);
+  // The passport page: its type list and lists for the method.
+  typePasport_->blockSignals(true);
+  const int stored = CurrentChromState != nullptr ? CurrentChromState->TypePasport : 0;
+  typePasport_->clear();
+  for (const std::string& item : PasportTypeItems(method)) typePasport_->addItem(Q(item));
+  typePasport_->setCurrentIndex(PasportShownIndex(method, stored));
+  typePasport_->blockSignals(false);
+  TypePasportChange();
+  DigitNoGostClick();
+}
+
+void FormProperty::RebuildTree(int method, bool picked, int page) {
+  rebuilding_ = true;
+  tree_->clear();
+  QTreeWidgetItem* select = nullptr;
+  for (const PropertyNode& n : PropertyNodes(method, picked)) {
+    auto* item = new QTreeWidgetItem(tree_, QStringList{Q(n.caption)});
+    item->setData(0, Qt::UserRole, n.page);
+    if (n.page == page) select = item;
+  }
+  if (select == nullptr) select = tree_->topLevelItem(0);
+  tree_->setCurrentItem(select);
+  ShowPage(select->data(0, Qt::UserRole).toInt());
+  rebuilding_ = false;
+}
+
+void FormProperty::ShowPage(int page) {
+  shownPage_ = page;
+  stack_->setCurrentWidget(pages_[static_cast<std::size_t>(page)]);
+  pageCaption_->setText(Q(PropertyPageCaption(page, ChosenMethod(), typeCalc_->property("picked").toBool())));
+}
+
+void FormProperty::TreeChanging(QTreeWidgetItem* to, QTreeWidgetItem* from) {
+  if (rebuilding_ || to == nullptr) return;
+  if (from != nullptr) {
+    if (const auto fault = CheckPropertyPage(shownPage_, Input(), true)) {
+      // The selection stays on the page being left.
+      tree_->blockSignals(true);
+      tree_->setCurrentItem(from);
+      tree_->blockSignals(false);
+      ShowFault(*fault);
+      return;
+    }
+  }
+  ShowPage(to->data(0, Qt::UserRole).toInt());
+}
+
+void FormProperty::NumChromChange(int index) {
+  if (index < 0 || index == CurrentChrom) return;
+  PropertyNumbers n;
+  if (const auto fault = ParsePropertyNumbers(Input(), n)) {
+    numChrom_->setCurrentIndex(CurrentChrom);
+    ShowFault(*fault);
+    return;
+  }
+  StoreInstrumentPage(n);
+  CurrentChrom = index;
+  CurrentChromState = &SettingsRecord.Chrom[index];
+  FillControls();
+  // The refilled method may differ from a picked, unconfirmed one.
+  const bool picked = typeCalc_->property("picked").toBool();
+  LayoutForMethod(ChosenMethod(), picked);
+  RebuildTree(ChosenMethod(), picked, shownPage_);
+}
+
+void FormProperty::TypeCalcChange(int index) {
+  typeCalc_->setProperty("picked", true);
+  LayoutForMethod(index, true);
+  RebuildTree(index, true, kPageGeneral);
+}
+
+void FormProperty::TypePasportChange() {
+  const PasportLayout l = PasportLayoutFor(ChosenMethod(), typePasport_->currentIndex());
+  pasport_->setVisible(l.list4);
+  pasport76_->setVisible(l.list76);
+  mainManLabel_->setVisible(l.mainMan);
+  mainMan_->setVisible(l.mainMan);
+  for (QWidget* w : {static_cast<QWidget*>(titleLabel_), static_cast<QWidget*>(title_),
+                     static_cast<QWidget*>(addressLabel_), static_cast<QWidget*>(address_)})
+    w->setVisible(l.texts);
+  titleLabel_->setText(l.sampleLabels ? QStringLiteral("Отбор проб произведен") : QStringLiteral("Заголовок"));
+  addressLabel_->setText(l.sampleLabels ? QStringLiteral("Организация, проводившая анализ газа")
+                                        : QStringLiteral("Адресат"));
+}
+
+void FormProperty::DigitNoGostClick() {
+  const RoundingBoxes r = RoundingBoxesFor(digitNoGost_->isChecked(), ChosenMethod());
+  for (std::size_t i = 0; i < 5; ++i) {
+    digitBox_[i]->setEnabled(r.enabled);
+    digitBox_[i]->setChecked(r.checked);
+    DigitBoxClick(static_cast<int>(i));
+  }
+}
+
+void FormProperty::DigitBoxClick(int which) {
+  const std::size_t i = static_cast<std::size_t>(which);
+  digitEdit_[i]->setEnabled(digitBox_[i]->isChecked() && digitBox_[i]->isEnabled());
+}
+
+void FormProperty::ProtBoxClick() {
+  fileEdit_[kFileBeg]->setEnabled(begProt_->isChecked());
+  fileButton_[kFileBeg]->setEnabled(begProt_->isChecked());
+  fileEdit_[kFileEnd]->setEnabled(endProt_->isChecked());
+  fileButton_[kFileEnd]->setEnabled(endProt_->isChecked());
+}
+
+void FormProperty::ChooseRtf(int slot) {
+  const QString path = files_[static_cast<std::size_t>(slot)];
+  QString folder = QDir(Q(ExeFolder)).filePath(QStringLiteral("Print"));
+  if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists()) folder = QFileInfo(path).absolutePath();
+  std::optional<QString> chosen;
+  for (;;) {
+    chosen = ChooseSettingsFile(this, QStringLiteral("Список файлов"), folder,
+                                QStringLiteral("Файлы (*.rtf)"), ShownName(path, false));
+    if (!chosen) return;
+    if (IsValidFileName(DialogCheckedName(U(*chosen), "rtf")) && StorablePath(Q(WithRtfExtension(U(*chosen))))) break;
+    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
+  }
+  const QString name = Q(WithRtfExtension(U(*chosen)));
+  if (!QFileInfo::exists(name)) {
+    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Такой файл не существует"));
+    return;
+  }
+  // The file's permissions stay as they are: the printing program only reads it.
+  files_[static_cast<std::size_t>(slot)] = name;
+  // A chosen title or end file shows without its extension.
+  fileEdit_[static_cast<std::size_t>(slot)]->setText(ShownName(name, false));
+}
+
+void FormProperty::ChooseMixture(int slot) {
+  const QString path = files_[static_cast<std::size_t>(slot)];
+  QString folder = QDir(Q(ExeFolder)).filePath(QStringLiteral("Grads/Grad") + QString::number(CurrentChrom + 1));
+  if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists()) folder = QFileInfo(path).absolutePath();
+  std::optional<QString> chosen;
+  for (;;) {
+    chosen = ChooseSettingsFile(this, QStringLiteral("Список градуировок"), folder,
+                                QStringLiteral("Градуировки (*.grd)"), QFileInfo(path).fileName());
+    if (!chosen) return;
+    if (IsValidFileName(DialogCheckedName(U(*chosen), "")) && StorablePath(Q(WithGrdExtension(U(*chosen))))) break;
+    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
+  }
+  const QString name = Q(WithGrdExtension(U(*chosen)));
+  files_[static_cast<std::size_t>(slot)] = name;
+  ShowFile(slot);
+  LogEvent(CurrentChrom, ek_FOLDER,
+           ToCp1251(QStringLiteral("Выбрана поверочная газовая смесь - ") + QFileInfo(name).fileName()));
+}
+
+PropertyInput FormProperty::Input() const {
+  PropertyInput in;
+  in.method = ChosenMethod();
+  in.journalKeep = U(journalKeep_->text());
+  in.begProt = begProt_->isChecked();
+  in.endProt = endProt_->isChecked();
+  in.fileBeg = U(fileEdit_[kFileBeg]->text());
+  in.fileEnd = U(fileEdit_[kFileEnd]->text());
+  in.mixFileOn = gradFile_->isChecked();
+  in.mixFile = U(fileEdit_[kFileMix]->text());
+  in.mix1File = U(fileEdit_[kFileMix1]->text());
+  in.mix2File = U(fileEdit_[kFileMix2]->text());
+  in.stabMixFile = U(fileEdit_[kFileStabMix]->text());
+  in.archAuto = archAuto_->isChecked();
+  in.archKeep = U(archKeep_->text());
+  in.archPeriod = archPeriod_->isChecked();
+  in.periodBegDay = static_cast<long>(kDayZero.daysTo(dateBeg_->date()));
+  in.periodEndDay = static_cast<long>(kDayZero.daysTo(dateEnd_->date()));
+  in.labQuality = U(lab_->text());
+  for (int r = 0; r < 4; ++r) in.pasport[r] = U(pasport_->item(r, 1)->text());
+  for (int r = 0; r < 2; ++r) in.pasport76[r] = U(pasport76_->item(r, 1)->text());
+  return in;
+}
+
+bool FormProperty::ShowFault(const PropertyFault& fault) {
+  if (!fault.correction.empty()) {
+    if (fault.correction == "begin") dateEnd_->setDate(dateBeg_->date());
+    else if (auto* e = findChild<QLineEdit*>(Q(fault.control))) e->setText(Q(fault.correction));
+  }
+  ShowMessageBox(this, BoxKind::RetryInput, Q(fault.message));
+  SelectControl(fault.page, Q(fault.control));
+  return false;
+}
+
+void FormProperty::SelectControl(int page, const QString& name) {
+  if (page != shownPage_) {
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = tree_->topLevelItem(i);
+      if (item->data(0, Qt::UserRole).toInt() != page) continue;
+      rebuilding_ = true;
+      tree_->setCurrentItem(item);
+      rebuilding_ = false;
+    }
+    ShowPage(page);
+  }
+  if (auto* w = findChild<QWidget*>(name)) w->setFocus();
+}
+
+void FormProperty::InputErrorSignal() {
+  if (auto* window = dynamic_cast<FormMain*>(parentWidget())) window->InputErrorSignal();
+  else QApplication::beep();
+}
+
+bool FormProperty::eventFilter(QObject* watched, QEvent* event) {
+  auto* edit = qobject_cast<QLineEdit*>(watched);
+  if (edit == nullptr || event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+  auto* key = static_cast<QKeyEvent*>(event);
+  ctrlHeld_ = (key->modifiers() & Qt::ControlModifier) != 0;
+  const QString text = key->text();
+  if (ctrlHeld_ || text.isEmpty() || key->key() == Qt::Key_Delete) return false;
+  const char c = key->key() == Qt::Key_Backspace ? '\b' : (text.front().unicode() < 128 ? text.front().toLatin1() : '\x01');
+  if (c != '\b' && static_cast<unsigned char>(c) < 32 && c != '\x01') return false;  // Enter, Tab, Escape
+  const QString kind = edit->property("keyFilter").toString();
+  const std::string current = U(edit->text());
+  const int cursor = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+  const int selected = static_cast<int>(edit->selectedText().size());
+  std::optional<char> pass;
+  if (kind == QStringLiteral("days")) pass = FilterDayKey(c, false);
+  else if (kind == QStringLiteral("decimal")) pass = FilterDecimalKey(current, cursor, selected, c, false);
+  else pass = FilterPasportKey(current, cursor, selected, c, false);
+  if (!pass) {
+    InputErrorSignal();
+    return true;
+  }
+  if (*pass != c) {
+    edit->insert(QString(QChar::fromLatin1(*pass)));
+    return true;
+  }
+  return false;
+}
+
+void FormProperty::ButtonOKClick() {
+  if (GeneralState == nullptr || CurrentChromState == nullptr) {  // no settings loaded: nothing to store
+    reject();
+    return;
+  }
+  // 1: the page shown, then every number of every page, before anything is stored.
+  const PropertyInput in = Input();
+  if (const auto fault = CheckPropertyPage(shownPage_, in, false)) {
+    ShowFault(*fault);
+    return;
+  }
+  PropertyNumbers n;
+  if (const auto fault = ParsePropertyNumbers(in, n)) {
+    ShowFault(*fault);
+    return;
+  }
+  SYSSTATE_GENERAL& g = *GeneralState;
+  StoreInstrumentPage(n);                                          // 2
+  // Protection stays as stored while the staff page is not here.
+  const int method = ChosenMethod();                               // 4, 5
+  const bool methodChanged = method != CurrentMethod;
+  g.TypeCalc = static_cast<uint8_t>(method);
+  CurrentMethod = static_cast<uint8_t>(method);
+  PatchComponentRows();                                            // 6
+  if ((method >= 2 && method <= 5) || method == 9) {               // 7: no passport for these methods
+    CurrentChromState->PrintPasport = 0;
+    CurrentChromState->AutoPrintPasport = 0;
+  }
+  if (n.journalKeep != g.JournalKeep) {                            // 8
+    g.JournalKeep = n.journalKeep;
+    ChromLog.DayKeep = static_cast<uint16_t>(EffectiveKeepDays(n.journalKeep, kDefaultKeepDays));
+    ChromLog.DeleteOldLogs();
+  }
+  g.SimplePrint = simplePrint_->isChecked();                       // 9
+  g.Sound = sound_->isChecked();
+  g.GeneralBook = generalBook_->isChecked();
+  g.DigitNoGost = digitNoGost_->isChecked();
+  g.BegProt = begProt_->isChecked();
+  g.EndProt = endProt_->isChecked();
+  SetField(g.FileBeg, files_[kFileBeg]);
+  SetField(g.FileEnd, files_[kFileEnd]);
+  SetField(g.Plant, plant_->text());
+  SetField(g.Station, station_->text());
+  g.ArchAuto = archAuto_->isChecked();
+  g.ArchPeriod = archPeriod_->isChecked();
+  g.ContractHour = static_cast<uint8_t>(std::max(hour_->currentIndex(), 0));
+  SetField(g.MainMan, mainMan_->text());
+  SetField(g.PasportTitle, title_->toPlainText());
+  SetField(g.PasportAddress, address_->toPlainText());
+  g.ArchKeep = n.archKeep;
+  ShareContractHour(g.ContractHour);
+  g.ArchPeriodBeg = static_cast<double>(in.periodBegDay) + g.ContractHour / 24.0;
+  g.ArchPeriodEnd = static_cast<double>(in.periodEndDay) + g.ContractHour / 24.0;
+  const bool instrumentChanged = CurrentChrom != instrumentAtOpen_;
+  if (!SaveSettings()) {                                           // 11
+    LogEvent(CurrentChrom, ek_SETTINGS, ToCp1251(QStringLiteral("Ошибка записи файла настроек")));
+    ShowMessageBox(this, BoxKind::Error, QStringLiteral("Ошибка записи файла настроек"));
+  }
+  LogEvent(CurrentChrom, ek_SETTINGS, ToCp1251(QStringLiteral("Изменены настройки программы")));  // 12
+  applied_ = true;
+  // 7, 10, 13 to 16: the main window follows.
+  if (auto* window = dynamic_cast<FormMain*>(parentWidget()))
+    window->ApplySettingsLayout(methodChanged, instrumentChanged, pageAtOpen_);
+  accept();                                                        // 17
+}
+
+void FormProperty::ButtonCancelClick() { reject(); }
+
+void FormProperty::done(int result) {
+  if (!applied_ && blocksAtOpen_ != nullptr && CurrentChrom != instrumentAtOpen_) {
+    // Cancel after an instrument switch: the instrument and blocks of the opening.
+    std::memcpy(static_cast<void*>(SettingsRecord.Chrom), static_cast<const void*>(blocksAtOpen_.get()),
+                sizeof SettingsRecord.Chrom);
+    CurrentChrom = instrumentAtOpen_;
+    CurrentChromState = &SettingsRecord.Chrom[instrumentAtOpen_];
+  }
+  SavePlacement();
+  QDialog::done(result);
+}
+
+void FormProperty::SavePlacement() {
+  if (CurrentChromState == nullptr) return;
+  SYSSTATE_CHROM& c = *CurrentChromState;
+  c.FormTop[kDialogSlot] = y();
+  c.FormLeft[kDialogSlot] = x();
+  c.FormHeight[kDialogSlot] = height();
+  c.FormWidth[kDialogSlot] = width();
+  c.FormState[kDialogSlot] = 0;
+}
+
+void FormProperty::RestorePlacementFromSlot() {
+  adjustSize();
+  const SYSSTATE_CHROM& c = *CurrentChromState;
+  SavedPlacement saved;
+  saved.top = c.FormTop[kDialogSlot];
+  saved.left = c.FormLeft[kDialogSlot];
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const WindowPlace place = RestorePlacement(saved, height(), width(), area.height(), area.width(), false);
+  if (!place.centred) move(place.left, place.top);
+}
+
+}  // namespace vestra

@@ -1,0 +1,524 @@
+// The settings dialog over a real main window: the tree and controls after a
+// method pick, OK's checks that store nothing on a fault, the instrument
+// switch and its Cancel, file choices, the passport page, the key filters and
+// what the main window shows after OK.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "desktop/messagebox.h"
+#include "engine/shellglobals.h"
+#include "shell/core/journal.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "shell/core/windowtexts.h"
+#include "shell/window/mainwindow.h"
+#include "shell/window/propertydialog.h"
+#include "support/tempfolder.h"
+
+using namespace vestra;
+
+namespace {
+
+
+template <typename T>
+T Val(T v) {
+  return v;
+}
+
+class PropertyDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("VESTRA_HOME", home.Folder().c_str(), 1);
+    chroms = home.Folder() + "chroms";
+    std::filesystem::create_directories(chroms);
+    LastMessageBoxes().clear();
+    LastFileDialogRequests().clear();
+  }
+  void TearDown() override {
+    dialog.reset();
+    form.reset();
+    unsetenv("VESTRA_HOME");
+  }
+
+  void Start(int method, const std::function<void(SYSSTATE_ALL&)>& edit = {}) {
+    auto rec = std::make_unique<SYSSTATE_ALL>();
+    const std::string path = home.File(kSettingsFileName);
+    LoadSettingsFile(*rec, path);
+    rec->General.TypeCalc = static_cast<uint8_t>(method);
+    for (SYSSTATE_CHROM& c : rec->Chrom) {
+      for (char* f : {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad}) {
+        std::memset(f, 0, 260);
+        std::memcpy(f, chroms.data(), chroms.size());
+      }
+    }
+    if (edit) edit(*rec);
+    ASSERT_TRUE(SaveSettingsFile(*rec, path));
+    form = std::make_unique<FormMain>();
+    form->FormCreate();
+  }
+  void Open() { dialog = std::make_unique<FormProperty>(form.get()); }
+
+  template <typename T>
+  T* Find(const char* name) {
+    T* w = dialog->findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  void PickMethod(int method) {
+    auto* combo = Find<QComboBox>("ComboBox_TypeCalc");
+    combo->setCurrentIndex(method);
+    emit combo->activated(method);
+  }
+  std::vector<QString> Nodes() {
+    std::vector<QString> out;
+    auto* tree = Find<QTreeWidget>("TreeView_Property");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) out.push_back(tree->topLevelItem(i)->text(0));
+    return out;
+  }
+  void SelectNode(const QString& caption) {
+    auto* tree = Find<QTreeWidget>("TreeView_Property");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+      if (tree->topLevelItem(i)->text(0) == caption) tree->setCurrentItem(tree->topLevelItem(i));
+  }
+  void Ok() { Find<QPushButton>("Button_OK")->click(); }
+  std::vector<QString> Boxes() {
+    std::vector<QString> out;
+    for (const ShownMessageBox& b : LastMessageBoxes()) out.push_back(b.text);
+    LastMessageBoxes().clear();
+    return out;
+  }
+  // Keys typed into a field as an operator would.
+  static void Type(QWidget* w, const QString& keys) {
+    w->setFocus();
+    for (QChar ch : keys) {
+      const int key = ch == QChar(8) ? int(Qt::Key_Backspace) : int(ch.toUpper().unicode());
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(w, &release);
+    }
+  }
+  std::vector<std::string> JournalTexts() {
+    std::vector<std::string> out;
+    const std::string root = home.Folder() + "Journals_Vestra";
+    if (!std::filesystem::exists(root)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        TChromEvent ev;
+        GetDecodedEvent(line, ev);
+        out.push_back(Cp1251ToUtf8(ev.Text));
+      }
+    }
+    return out;
+  }
+  std::vector<unsigned char> SettingsFile() {
+    std::ifstream in(home.File(kSettingsFileName), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  TempFolder home;
+  std::string chroms;
+  std::unique_ptr<FormMain> form;
+  std::unique_ptr<FormProperty> dialog;
+};
+
+TEST_F(PropertyDialogTest, MethodPickRebuildsTreeAndControls) {
+  Start(0, [](SYSSTATE_ALL& r) { r.General.DigitNoGost = 0; });
+  Open();
+  EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройки программы"));
+  EXPECT_EQ(Nodes().size(), 8u);
+  auto* ideal = Find<QCheckBox>("CheckBox_IdealGasCalc");
+  auto* digitCalc = Find<QCheckBox>("CheckBox_DigitCalc");
+  EXPECT_FALSE(digitCalc->isEnabled());  // the standard's rounding is on
+  PickMethod(9);
+  EXPECT_EQ(Nodes(), (std::vector<QString>{"Общие настройки", "Расчет по МИ ФР.1.31.2013.15152", "Контроль градуировки",
+                                           "Контроль точности измерений", "Контроль приемлимости измерений",
+                                           "Контроль стабильности", "Защита программы"}));
+  EXPECT_TRUE(ideal->isHidden());
+  EXPECT_FALSE(ideal->isChecked());
+  EXPECT_TRUE(digitCalc->isEnabled());  // always offered for method 9
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox_DigitNoGost")->isEnabled());
+  EXPECT_FALSE(Find<QLineEdit>("Edit_Lab")->isHidden());
+  EXPECT_EQ(dialog->ShownPage(), kPageGeneral);
+  PickMethod(0);
+  EXPECT_EQ(Nodes().size(), 8u);
+  EXPECT_EQ(Nodes()[5], QStringLiteral("Архивы"));
+  EXPECT_EQ(Nodes()[6], QStringLiteral("Паспорт качества"));
+  EXPECT_FALSE(ideal->isHidden());
+  EXPECT_TRUE(ideal->isEnabled());
+  EXPECT_FALSE(digitCalc->isEnabled());
+  EXPECT_TRUE(Find<QLineEdit>("Edit_Lab")->isHidden());
+  EXPECT_EQ(Find<QCheckBox>("CheckBox_CompZUV")->text(), QStringLiteral("Таблица компонентов МИ 01.11.30"));
+  PickMethod(7);
+  EXPECT_EQ(Nodes()[5], QStringLiteral("Паспорт анализа"));
+  PickMethod(8);
+  EXPECT_FALSE(Find<QGroupBox>("GroupBox_Control2File")->isHidden());
+  EXPECT_TRUE(Find<QGroupBox>("GroupBox_Temp")->isHidden());
+  EXPECT_FALSE(ideal->isEnabled());
+}
+
+TEST_F(PropertyDialogTest, ConfirmingAMethodLaysOutTheMainWindow) {
+  Start(0, [](SYSSTATE_ALL& r) {
+    for (SYSSTATE_CHROM& c : r.Chrom) c.PrintPasport = c.AutoPrintPasport = 1;
+  });
+  auto* calcPages = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Calc"));
+  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  ASSERT_NE(calcPages, nullptr);
+  ASSERT_NE(tabs, nullptr);
+  EXPECT_TRUE(calcPages->isTabVisible(1));
+  Open();
+  PickMethod(9);
+  Ok();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(CurrentMethod, 9);
+  EXPECT_FALSE(calcPages->isTabVisible(1));  // no gas properties for method 9
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral("Расчет по МИ ФР.1.31.2013.15152")));
+  EXPECT_EQ(tabs->tabText(kTabAccuracy), QStringLiteral("Контроль точности измерений"));
+  const auto file = SettingsFile();
+  ASSERT_EQ(file.size(), 49760u);
+  EXPECT_EQ(file[48140], 9);  // the method byte of the general block
+  EXPECT_EQ(Val(SettingsRecord.Chrom[0].PrintPasport), 0);
+  const auto journal = JournalTexts();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Изменены настройки программы"), journal.end());
+
+  dialog.reset();
+  SettingsRecord.Chrom[0].PrintPasport = 1;
+  Open();
+  PickMethod(3);
+  Ok();
+  EXPECT_TRUE(calcPages->isTabVisible(1));
+  EXPECT_EQ(tabs->tabText(kTabAccuracy), QStringLiteral("Контроль правильности измерений"));
+  EXPECT_EQ(tabs->tabText(kTabControl), QStringLiteral("Контроль первичной градуировки"));
+  EXPECT_EQ(Val(SettingsRecord.Chrom[0].PrintPasport), 0);
+  EXPECT_EQ(Val(SettingsRecord.Chrom[0].AutoPrintPasport), 0);
+}
+
+TEST_F(PropertyDialogTest, FaultsStoreNothing) {
+  Start(1);
+  const auto before = std::make_unique<SYSSTATE_ALL>(SettingsRecord);
+  const auto fileBefore = SettingsFile();
+  Open();
+  auto* days = Find<QLineEdit>("Edit_JournalKeep");
+  days->setText(QStringLiteral("1001"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Ok();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Превышение максимально допустимого количества дней"}));
+  EXPECT_EQ(days->text(), QStringLiteral("1000"));
+  EXPECT_NE(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(std::memcmp(before.get(), &SettingsRecord, sizeof SettingsRecord), 0);
+
+  // A bad number on another page: its page is shown, nothing changes.
+  days->setText(QStringLiteral("60"));
+  Find<QCheckBox>("CheckBox_GeneralBook")->setChecked(true);
+  Find<QTableWidget>("ValueList_Pasport")->item(2, 1)->setText(QString());
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Ok();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неверное числовое значение"}));
+  EXPECT_EQ(dialog->ShownPage(), kPagePasport);
+  EXPECT_EQ(std::memcmp(before.get(), &SettingsRecord, sizeof SettingsRecord), 0);
+  EXPECT_EQ(SettingsFile(), fileBefore);
+
+  Find<QTableWidget>("ValueList_Pasport")->item(2, 1)->setText(QStringLiteral("0,3"));
+  days->setText(QStringLiteral("1000"));
+  Ok();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  EXPECT_EQ(Val(SettingsRecord.General.JournalKeep), 1000);
+  EXPECT_EQ(Val(SettingsRecord.General.GeneralBook), 1);
+  EXPECT_DOUBLE_EQ(Val(SettingsRecord.Chrom[0].PasportVolumeH2S), 0.3);
+}
+
+TEST_F(PropertyDialogTest, ArchivePeriodOnLeavingAndOnOk) {
+  Start(0);
+  Open();
+  SelectNode(QStringLiteral("Архивы"));
+  ASSERT_EQ(dialog->ShownPage(), kPageArch);
+  Find<QGroupBox>("GroupBox_ArchPeriodHand")->setChecked(true);
+  EXPECT_FALSE(Find<QPushButton>("ButtonWrite")->isEnabled());
+  Find<QDateEdit>("DatePickerBeg")->setDate(QDate(2026, 3, 1));
+  Find<QDateEdit>("DatePickerEnd")->setDate(QDate(2026, 3, 1));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  SelectNode(QStringLiteral("Общие настройки"));
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неверно задан диапазон дат"}));
+  EXPECT_EQ(dialog->ShownPage(), kPageArch);
+  // 1 March to 31 May: refused by OK as well.
+  Find<QDateEdit>("DatePickerEnd")->setDate(QDate(2026, 5, 31));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Ok();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Диапазон времени периодического архива ограничен 90 днями"}));
+  Find<QDateEdit>("DatePickerEnd")->setDate(QDate(2026, 3, 1));
+  Find<QComboBox>("ComboBox_Hour")->setCurrentIndex(6);
+  Ok();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  const double beg = SettingsRecord.General.ArchPeriodBeg;
+  EXPECT_DOUBLE_EQ(beg, QDate(1899, 12, 30).daysTo(QDate(2026, 3, 1)) + 0.25);
+  EXPECT_EQ(Val(SettingsRecord.General.ContractHour), 6);
+}
+
+TEST_F(PropertyDialogTest, SameStandardSampleNames) {
+  Start(4);
+  std::filesystem::create_directories(home.Folder() + "a");
+  std::filesystem::create_directories(home.Folder() + "b");
+  Open();
+  SelectNode(QStringLiteral("Контроль первичной градуировки"));
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "a/gso"));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix1"))->click();
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "b/GSO.GRD"));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix2"))->click();
+  EXPECT_EQ(Find<QLineEdit>("Edit_Mix1")->text(), QStringLiteral("gso.grd"));
+  EXPECT_EQ(Find<QLineEdit>("Edit_Mix2")->text(), QStringLiteral("GSO.GRD"));
+  ASSERT_EQ(LastFileDialogRequests().size(), 2u);
+  EXPECT_EQ(LastFileDialogRequests()[0].folder, QString::fromStdString(home.Folder() + "Grads/Grad1"));
+  EXPECT_EQ(LastFileDialogRequests()[0].title, QStringLiteral("Список градуировок"));
+  // Different names pass the name check; the same name in two folders does not.
+  Ok();
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);
+  dialog.reset();
+  Open();
+  SelectNode(QStringLiteral("Контроль первичной градуировки"));
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "b/gso.grd"));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix2"))->click();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Ok();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Заданы одинаковые поверочные газовые смеси"}));
+}
+
+TEST_F(PropertyDialogTest, MixtureChoiceJournalledAtOnceAndKeptAfterCancel) {
+  Start(2);
+  Open();
+  SelectNode(QStringLiteral("Контроль градуировки"));
+  Find<QGroupBox>("GroupBox_GradFile")->setChecked(true);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  SelectNode(QStringLiteral("Общие настройки"));
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Не задана поверочная газовая смесь"}));
+  // A name with a forbidden character is refused and the dialog asked again.
+  // So is a name that the record cannot hold exactly (no Windows-1251 byte).
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "bad:name.grd"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "混合.grd"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Grads/Grad1/Смесь 5"));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix"))->click();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неправильное имя файла", "Неправильное имя файла"}));
+  EXPECT_EQ(Find<QLineEdit>("Edit_Mix")->text(), QStringLiteral("Смесь 5.grd"));
+  EXPECT_EQ(dialog->FilePath(kFileMix), QString::fromStdString(home.Folder() + "Grads/Grad1/Смесь 5.grd"));
+  Find<QPushButton>("Button_Cancel")->click();
+  const auto journal = JournalTexts();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Выбрана поверочная газовая смесь - Смесь 5.grd"), journal.end());
+  EXPECT_EQ(SettingsRecord.Chrom[0].MixFile[0], 0);  // Cancel stored nothing
+}
+
+TEST_F(PropertyDialogTest, TitleFileMustExist) {
+  Start(0);
+  std::filesystem::create_directories(home.Folder() + "Print");
+  std::ofstream(home.Folder() + "Print/head.rtf") << "{\\rtf1 }";
+  Open();
+  Find<QCheckBox>("CheckBox_BegProt")->click();
+  // A capital extension gets ".rtf" appended and the name is refused (a dot
+  // in the name); a missing file is refused after the dialog.
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/HEAD.RTF"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/missing"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неправильное имя файла", "Такой файл не существует"}));
+  EXPECT_TRUE(Find<QLineEdit>("Edit_FileBeg")->text().isEmpty());
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/head"));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileBeg")->text(), QStringLiteral("head"));
+  EXPECT_EQ(LastFileDialogRequests()[0].folder, QString::fromStdString(home.Folder() + "Print"));
+  Ok();
+  EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.General.FileBeg), home.Folder() + "Print/head.rtf");
+  EXPECT_EQ(Val(SettingsRecord.General.BegProt), 1);
+}
+
+TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {
+  Start(0, [](SYSSTATE_ALL& r) {
+    std::strcpy(r.Chrom[0].MemoCalc, "first");
+    std::strcpy(r.Chrom[1].MemoCalc, "second");
+  });
+  InstrumentCount = 2;
+  Open();
+  auto* memo = Find<QPlainTextEdit>("Memo_Calc");
+  auto* num = Find<QComboBox>("ComboBox_NumChrom");
+  ASSERT_EQ(num->count(), 2);
+  EXPECT_EQ(num->itemText(1), QStringLiteral(" 2"));
+  memo->setPlainText(QStringLiteral("changed"));
+  num->setCurrentIndex(1);
+  emit num->activated(1);
+  EXPECT_EQ(CurrentChrom, 1);
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("second"));
+  EXPECT_STREQ(SettingsRecord.Chrom[0].MemoCalc, "changed");  // the page left was stored
+  Find<QPushButton>("Button_Cancel")->click();
+  EXPECT_EQ(CurrentChrom, 0);
+  EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[0]);
+  EXPECT_STREQ(SettingsRecord.Chrom[0].MemoCalc, "first");
+
+  // OK after a switch: the window follows instrument 2.
+  dialog.reset();
+  Open();
+  num = Find<QComboBox>("ComboBox_NumChrom");
+  num->setCurrentIndex(1);
+  emit num->activated(1);
+  Ok();
+  EXPECT_EQ(CurrentChrom, 1);
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(", прибор № 2 - ")));
+  InstrumentCount = 1;
+}
+
+TEST_F(PropertyDialogTest, InstrumentBeyondTheCountOpensAsTheFirst) {
+  Start(0, [](SYSSTATE_ALL& r) {
+    std::strcpy(r.Chrom[0].MemoGrad, "first");
+    std::strcpy(r.Chrom[2].MemoGrad, "third");
+  });
+  InstrumentCount = 1;
+  CurrentChrom = 2;
+  CurrentChromState = &SettingsRecord.Chrom[2];
+  Open();
+  EXPECT_EQ(Find<QComboBox>("ComboBox_NumChrom")->currentIndex(), 0);
+  EXPECT_EQ(Find<QPlainTextEdit>("Memo_Grad")->toPlainText(), QStringLiteral("first"));
+  Find<QPushButton>("Button_Cancel")->click();
+  EXPECT_EQ(CurrentChrom, 2);  // Cancel: the instrument of the opening
+  EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[2]);
+  Open();
+  Ok();
+  EXPECT_EQ(CurrentChrom, 0);
+  EXPECT_STREQ(SettingsRecord.Chrom[2].MemoGrad, "third");
+}
+
+TEST_F(PropertyDialogTest, PasportPage) {
+  Start(1);
+  Open();
+  auto* list = Find<QTableWidget>("ValueList_Pasport");
+  const QString shown[4] = {"2", "21,2", "0,2", "101"};
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(list->item(r, 1)->text(), shown[r]) << r;
+  auto* type = Find<QComboBox>("ComboBox_TypePasport");
+  type->setCurrentIndex(5);
+  auto* list76 = Find<QTableWidget>("ValueList_Pasport76");
+  EXPECT_FALSE(list76->isHidden());
+  EXPECT_TRUE(list->isHidden());
+  list76->item(0, 1)->setText(QStringLiteral("18,5"));
+  list76->item(1, 1)->setText(QStringLiteral("99,1"));
+  Ok();
+  EXPECT_EQ(Val(SettingsRecord.Chrom[0].TypePasport), 5);
+  EXPECT_DOUBLE_EQ(Val(SettingsRecord.Chrom[0].PasportLabTemp), 18.5);
+  EXPECT_DOUBLE_EQ(Val(SettingsRecord.Chrom[0].PasportAtmPressure), 99.1);
+  EXPECT_DOUBLE_EQ(Val(SettingsRecord.Chrom[0].PasportPressure), 2.0);
+
+  dialog.reset();
+  form.reset();
+  Start(7, [](SYSSTATE_ALL& r) { r.Chrom[0].TypePasport = 4; });
+  Open();
+  type = Find<QComboBox>("ComboBox_TypePasport");
+  EXPECT_EQ(type->count(), 3);
+  EXPECT_EQ(type->currentText(), QStringLiteral("Паспорт 1"));
+  EXPECT_TRUE(Find<QTableWidget>("ValueList_Pasport")->isHidden());
+  Ok();
+  EXPECT_EQ(Val(SettingsRecord.Chrom[0].TypePasport), 0);
+}
+
+TEST_F(PropertyDialogTest, KeyFilters) {
+  Start(9);
+  Open();
+  auto* lab = Find<QLineEdit>("Edit_Lab");
+  lab->clear();
+  Type(lab, QStringLiteral(".1.5x"));
+  EXPECT_EQ(lab->text(), QStringLiteral("1,5"));  // never first, once, "." becomes ","
+  auto* days = Find<QLineEdit>("Edit_JournalKeep");
+  days->selectAll();
+  Type(days, QStringLiteral("4,5a"));
+  EXPECT_EQ(days->text(), QStringLiteral("45"));
+  days->selectAll();
+  Type(days, QString(QChar(8)));
+  EXPECT_EQ(days->text(), QStringLiteral("0"));  // an emptied count reads 0
+}
+
+TEST_F(PropertyDialogTest, OpensOnTheWindowsTabAndReturnsToIt) {
+  Start(2);
+  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  tabs->setCurrentIndex(kTabControl);
+  Open();
+  EXPECT_EQ(dialog->ShownPage(), kPageControl);
+  EXPECT_EQ(Find<QTreeWidget>("TreeView_Property")->currentItem()->text(0),
+            QStringLiteral("Контроль приемлимости измерений"));
+  SelectNode(QStringLiteral("Общие настройки"));
+  Ok();
+  EXPECT_EQ(tabs->currentIndex(), kTabControl);
+}
+
+TEST_F(PropertyDialogTest, FailedSaveIsJournalledAndShown) {
+  Start(0);
+  Open();
+  std::filesystem::remove(home.File(kSettingsFileName));  // the save needs the file
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Find<QCheckBox>("CheckBox_SimplePrint")->setChecked(true);
+  Ok();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Ошибка записи файла настроек"}));
+  EXPECT_EQ(LastMessageBoxes().size(), 0u);
+  EXPECT_EQ(dialog->result(), QDialog::Accepted);  // applied in memory all the same
+  EXPECT_EQ(Val(SettingsRecord.General.SimplePrint), 1);
+  const auto journal = JournalTexts();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Ошибка записи файла настроек"), journal.end());
+  EXPECT_NE(std::find(journal.begin(), journal.end(), "Изменены настройки программы"), journal.end());
+}
+
+}  // namespace
+
+namespace {
+
+// Every page shown in turn: no text of a visible check box or label is cut
+// (each gets at least its size hint's width). With VESTRA_SHOT_DIR set, each
+// page is also saved as a picture for the documentation.
+TEST_F(PropertyDialogTest, PagesShowTheirTextsWhole) {
+  for (int method : {0, 8, 9}) {
+    Start(method, [](SYSSTATE_ALL& r) { std::strcpy(r.Chrom[0].StabMixFile, "/lab/Grads/Grad1/gso.grd"); });
+    Open();
+    dialog->show();
+    QApplication::processEvents();
+    auto* tree = Find<QTreeWidget>("TreeView_Property");
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+      tree->setCurrentItem(tree->topLevelItem(i));
+      QApplication::processEvents();
+      for (QWidget* w : dialog->findChildren<QWidget*>()) {
+        if (!w->isVisible() || (qobject_cast<QLabel*>(w) == nullptr && qobject_cast<QAbstractButton*>(w) == nullptr))
+          continue;
+        EXPECT_GE(w->width(), w->minimumSizeHint().width())
+            << "method " << method << " page " << i << " " << w->objectName().toStdString();
+      }
+      if (const char* dir = std::getenv("VESTRA_SHOT_DIR"))
+        dialog->grab().save(QString::fromUtf8(dir) + QStringLiteral("/settings-%1-%2.png").arg(method).arg(i));
+    }
+    dialog.reset();
+    form.reset();
+  }
+}
+
+}  // namespace
