@@ -28,6 +28,7 @@
 #include "desktop/text.h"
 #include "engine/comprows.h"
 #include "engine/shellglobals.h"
+#include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
 #include "shell/core/placement.h"
@@ -632,6 +633,22 @@ void FormProperty::RestorePlacementFromSlot() {
   const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
   const WindowPlace place = RestorePlacement(saved, height(), width(), area.height(), area.width(), false);
   if (!place.centred) move(place.left, place.top);
+}
+
+void FormProperty::ButtonWriteClick() {
+  const PeriodArchiveInput input{archPeriod_->isChecked(),
+                                 static_cast<double>(kDayZero.daysTo(dateBeg_->date())),
+                                 static_cast<double>(kDayZero.daysTo(dateEnd_->date())),
+                                 hour_->currentIndex()};
+  const auto ask = [this](const std::string& question) {
+    return ShowMessageBox(this, BoxKind::Warning, FromCp1251(question), QMessageBox::Yes | QMessageBox::No,
+                          QMessageBox::Information) == QMessageBox::Yes;
+  };
+  const PeriodArchiveResult result = vestra::ButtonWriteClick(input, ask);
+  if (result.outcome == PeriodArchiveOutcome::BadRange || result.outcome == PeriodArchiveOutcome::TooLong) {
+    ShowMessageBox(this, BoxKind::RetryInput, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
+    dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(result.endDate)));
+  }
 }
 
 }  // namespace vestra

@@ -61,6 +61,8 @@ class FormProperty final : public QDialog {
 
   void ButtonOKClick();
   void ButtonCancelClick();
+  // The archive page's "Записать": the period report of the chosen dates.
+  void ButtonWriteClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -373,8 +373,7 @@ QWidget* FormProperty::BuildArchPage() {
   for (QDateEdit* d : {dateBeg_, dateEnd_}) d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
   buttonWrite_ = new QPushButton(QStringLiteral("Записать"));
   buttonWrite_->setObjectName(QStringLiteral("ButtonWrite"));
-  // The periodic archive is written by the archive layer, which is not here yet.
-  buttonWrite_->setEnabled(false);
+  connect(buttonWrite_, &QPushButton::clicked, this, [this] { ButtonWriteClick(); });
   pl->addWidget(new QLabel(QStringLiteral("Начало:")), 0, 0);
   pl->addWidget(dateBeg_, 0, 1);
   pl->addWidget(new QLabel(QStringLiteral("Конец:")), 1, 0);

@@ -262,7 +262,7 @@ TEST_F(PropertyDialogTest, ArchivePeriodOnLeavingAndOnOk) {
   SelectNode(QStringLiteral("Архивы"));
   ASSERT_EQ(dialog->ShownPage(), kPageArch);
   Find<QGroupBox>("GroupBox_ArchPeriodHand")->setChecked(true);
-  EXPECT_FALSE(Find<QPushButton>("ButtonWrite")->isEnabled());
+  EXPECT_TRUE(Find<QPushButton>("ButtonWrite")->isEnabled());  // the period report is wired
   Find<QDateEdit>("DatePickerBeg")->setDate(QDate(2026, 3, 1));
   Find<QDateEdit>("DatePickerEnd")->setDate(QDate(2026, 3, 1));
   AnswerNextMessageBox(QMessageBox::Ok);
@@ -281,6 +281,35 @@ TEST_F(PropertyDialogTest, ArchivePeriodOnLeavingAndOnOk) {
   const double beg = SettingsRecord.General.ArchPeriodBeg;
   EXPECT_DOUBLE_EQ(beg, QDate(1899, 12, 30).daysTo(QDate(2026, 3, 1)) + 0.25);
   EXPECT_EQ(Val(SettingsRecord.General.ContractHour), 6);
+}
+
+TEST_F(PropertyDialogTest, PeriodArchiveButtonChecksItsDates) {
+  Start(0);
+  Open();
+  SelectNode(QStringLiteral("Архивы"));
+  auto* write = Find<QPushButton>("ButtonWrite");
+  auto* beg = Find<QDateEdit>("DatePickerBeg");
+  auto* end = Find<QDateEdit>("DatePickerEnd");
+  LastMessageBoxes().clear();
+  // The group's check box clear: the button writes nothing and says nothing.
+  Find<QGroupBox>("GroupBox_ArchPeriodHand")->setChecked(false);
+  beg->setDate(QDate(2026, 3, 10));
+  end->setDate(QDate(2026, 3, 1));
+  write->click();
+  EXPECT_TRUE(Boxes().empty());
+  Find<QGroupBox>("GroupBox_ArchPeriodHand")->setChecked(true);
+  ASSERT_TRUE(write->isEnabled());
+  // End before begin: refused, and the end date becomes the begin date.
+  AnswerNextMessageBox(QMessageBox::Ok);
+  write->click();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неверно задан диапазон дат"}));
+  EXPECT_EQ(end->date(), QDate(2026, 3, 10));
+  // 91 days: refused.
+  beg->setDate(QDate(2026, 1, 1));
+  end->setDate(QDate(2026, 4, 2));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  write->click();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Диапазон времени периодического архива ограничен 90 днями"}));
 }
 
 TEST_F(PropertyDialogTest, SameStandardSampleNames) {
