@@ -7,6 +7,7 @@
 #include "calclib/core/numtext.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/methodtexts.h"
 #include "engine/protocol.h"
 
 namespace vestra {
@@ -65,14 +66,13 @@ std::string_view Title(uint8_t m) {
   }
 }
 
-std::string_view ResultHeading(uint8_t m) {
+// The heading over the results (UTF-8): "Расчёт по " and the designation for
+// the methods whose libraries fill the result block; method 7 shows only "по ...".
+std::string ResultHeading(uint8_t m) {
+  const std::string designation(MethodDesignationText(static_cast<TMethodType>(m)));
   switch (m) {
-    case 0: return "Расчёт по МИ 01.11.30";
-    case 1: return "Расчёт по МИ 01.11.36";
-    case 6: return "Расчёт по МИ 01.11.63";
-    case 7: return "по МИ ФР.1.31.2013.14306";
-    case 8: return "Расчёт по МИ 01.11.76";
-    case 9: return "Расчёт по МИ ФР.1.31.2013.15152";
+    case 0: case 1: case 6: case 8: case 9: return "Расчёт по " + designation;
+    case 7: return "по " + designation;
     default: return {};
   }
 }
@@ -196,7 +196,7 @@ void AddResultHeadings(RtfDocument& doc, uint8_t m) {
 void AddResults(RtfDocument& doc, const CalcResult& r, int n) {
   const uint8_t m = r.header.bMethodCode;
   doc.SetStyle(kStyleBold);
-  const std::string_view heading = ResultHeading(m);
+  const std::string heading = ResultHeading(m);
   if (!heading.empty()) doc.AddLine(W(heading));
   doc.AddEmptyLine();
   doc.SetStyle(kStyleBold);

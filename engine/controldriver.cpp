@@ -15,7 +15,7 @@
 #include "common/reportlimits.h"
 #include "common/sysstate.h"
 #include "engine/chromfile.h"
-#include "engine/controlexports.h"
+#include "calclib/libs/exports.h"
 #include "engine/dataall.h"
 #include "engine/globals.h"
 #include "engine/preparation.h"

@@ -5,6 +5,7 @@
 
 #include "common/compprop.h"
 #include "common/cp1251.h"
+#include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "engine/globals.h"
 #include "engine/preparation.h"
@@ -21,11 +22,6 @@ bool MethodIn(std::initializer_list<int> methods) {
 }
 
 bool IsMethod3To5() { return MethodIn({3, 4, 5}); }
-
-void SetBits(int32_t calcBits, int32_t gradBits) {
-  CalcErrorBits |= calcBits;
-  GradErrorBits |= gradBits;
-}
 
 // Counts of a record, limited to its arrays.
 int CompCountOf(const TYPE_DATA_CHROM_DLL* r) {
@@ -117,7 +113,7 @@ bool CheckSizes(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
     if (comps < 0 || extras < 0 || added < 0 || comps > kMaxComponents || extras > kMaxExtra ||
         int64_t{comps} + extras > kMaxComponents) {
       LastErrorText = W("Ошибка чтения файла хроматограммы ") + ChromMessageName(kind, i);
-      SetBits(0x2, 0x2);
+      AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
       return false;
     }
   }
@@ -130,7 +126,7 @@ bool CheckCounts(TYPE_DATA_ALL_DLL* record) {
   for (int i = 1; i < InputRecordCount(record); ++i) {
     const TYPE_DATA_CHROM_DLL* r = InputRecord(record, i);
     if (CompCountOf(r) != CompCountOf(r0) || ExtraCountOf(r) != ExtraCountOf(r0)) {
-      SetBits(0x800, 0x800);
+      AddErrorBits(kErrorBitComposition, kErrorBitComposition);
       return false;
     }
   }
@@ -146,14 +142,14 @@ bool CheckNames(TYPE_DATA_ALL_DLL* record, NameCollector& names) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x800, 0x800);
+  AddErrorBits(kErrorBitComposition, kErrorBitComposition);
   return false;
 }
 
 bool CheckTwoMixtures(const TYPE_DATA_ALL_DLL* record, NameCollector& names) {
   LastErrorText = W("Неоднородный компонентный состав ПГС");
   if (MixCountOf(record->MixData1) != MixCountOf(record->MixData2)) {
-    SetBits(0x800, 0x800);
+    AddErrorBits(kErrorBitComposition, kErrorBitComposition);
     return false;
   }
   LastErrorText = W("Неоднородный компонентный состав ПГС: ");
@@ -163,7 +159,7 @@ bool CheckTwoMixtures(const TYPE_DATA_ALL_DLL* record, NameCollector& names) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x800, 0x800);
+  AddErrorBits(kErrorBitComposition, kErrorBitComposition);
   return false;
 }
 
@@ -175,7 +171,7 @@ bool CheckExtraNames(TYPE_DATA_ALL_DLL* record, NameCollector& names) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x800, 0x800);
+  AddErrorBits(kErrorBitComposition, kErrorBitComposition);
   return false;
 }
 
@@ -208,7 +204,7 @@ bool CheckReferenceEntries(TYPE_DATA_ALL_DLL* record) {
     NoteSpecialPosition(record, j, p);
   }
   if (names.Any()) {
-    SetBits(0x40, 0x40);
+    AddErrorBits(kErrorBitNotInReference, kErrorBitNotInReference);
     return false;
   }
   const int own = CompCountOf(r0);
@@ -221,7 +217,7 @@ bool CheckReferenceEntries(TYPE_DATA_ALL_DLL* record) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x40, 0x40);
+  AddErrorBits(kErrorBitNotInReference, kErrorBitNotInReference);
   return false;
 }
 
@@ -233,7 +229,7 @@ bool CheckMixtureInReference(const TYPE_DATA_ALL_DLL* record, const TYPE_DATA_MI
     if (FirstMatchingEntry(record, MixNameOf(mix, c)) < 0) names.Add(MixNameOf(mix, c));
   }
   if (!names.Any()) return true;
-  SetBits(bits, bits);
+  AddErrorBits(bits, bits);
   return false;
 }
 
@@ -256,7 +252,7 @@ bool CheckComponentsInMixture(TYPE_DATA_ALL_DLL* record, TOperationKind kind, co
     }
   }
   if (!names.Any()) return true;
-  SetBits(bits, bits);
+  AddErrorBits(bits, bits);
   return false;
 }
 
@@ -293,7 +289,7 @@ void CollectZeroFractions(TYPE_DATA_ALL_DLL* record, TOperationKind kind, const 
           continue;
         }
         names.Add(MixNameOf(mix, p));
-        if (setBits) SetBits(0x1000, 0x2000);
+        if (setBits) AddErrorBits(kCalcBitMixConcentration, kGradBitMixConcentration);
       }
     }
   }
@@ -341,12 +337,12 @@ bool CheckComponents(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   if (!CheckExtraNames(record, names)) return false;
   if (!CheckReferenceEntries(record)) return false;
   const int k = static_cast<int>(kind);
-  if ((k == 2 || (k == 1 && MethodIn({2, 3, 4, 5, 9}))) && !CheckMixtureInReference(record, record->MixData1, 0x40)) {
+  if ((k == 2 || (k == 1 && MethodIn({2, 3, 4, 5, 9}))) && !CheckMixtureInReference(record, record->MixData1, kErrorBitNotInReference)) {
     return false;
   }
   if (IsFirstGrad(kind) && !CheckMixtureInReference(record, record->MixData2, 0)) return false;
   if (kind == TOperationKind::op_STABGRAD && !CheckMixtureInReference(record, record->MixData1, 0)) return false;
-  if (Step10Applies(kind) && !CheckComponentsInMixture(record, kind, record->MixData1, true, 0x40)) return false;
+  if (Step10Applies(kind) && !CheckComponentsInMixture(record, kind, record->MixData1, true, kErrorBitNotInReference)) return false;
   if (IsFirstGrad(kind) && !CheckComponentsInMixture(record, kind, record->MixData2, false, 0)) return false;
   return true;
 }
@@ -479,12 +475,12 @@ bool CheckMainComponent(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
     const std::string file = ChromMessageName(kind, i);
     if (methane == -1) {
       LastErrorText = W("В хроматограмме ") + file + W(" не идентифицирован метан");
-      SetBits(0x20, 0x20);
+      AddErrorBits(kErrorBitMethane, kErrorBitMethane);
       return false;
     }
     if (methane < -1 || methane >= CompCountOf(r)) {
       LastErrorText = W("В методе хроматограммы ") + file + W(" нет метана или он не задан основным компонентом");
-      SetBits(0x20, 0x20);
+      AddErrorBits(kErrorBitMethane, kErrorBitMethane);
       return false;
     }
     // Methane is taken by difference: what the extra list added comes off it.

@@ -9,6 +9,7 @@
 
 #include "common/compprop.h"
 #include "common/cp1251.h"
+#include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
@@ -32,11 +33,6 @@ std::string& WaterFailure() {
 int Method() { return static_cast<int>(CurrentMethod); }
 bool IsMethod(std::initializer_list<int> methods) {
   return std::find(methods.begin(), methods.end(), Method()) != methods.end();
-}
-
-void SetBits(int32_t calcBits, int32_t gradBits) {
-  CalcErrorBits |= calcBits;
-  GradErrorBits |= gradBits;
 }
 
 // A failure: nothing stays open, the message is shown once (window run).
@@ -162,7 +158,7 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
     if (h.iCompCount < 0) {
       methaneMissing = true;
       if (LastErrorText.empty()) LastErrorText = W("В хроматограмме не идентифицирован метан");
-      SetBits(0x20, 0x20);
+      AddErrorBits(kErrorBitMethane, kErrorBitMethane);
     }
     const CHROM_RESULT result = ChromFile.Result();
     const std::string m = FieldText(result.szMixFile);
@@ -173,7 +169,7 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
         mixProblem = true;
         if (LastErrorText.empty()) LastErrorText = W("В хроматограмме не задан файл поверочной газовой смеси");
         else LastErrorText += notGiven;
-        SetBits(0x4, 0x4);
+        AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
       }
     } else if (firstRead && m != out.firstMixFile && !mixProblem) {
       // Without the first chromatogram there is nothing to compare with.
@@ -181,7 +177,7 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
       LastErrorText = W("В хроматограммах разные файлы поверочной газовой смеси - ") +
                       FileNameOfPath(out.firstMixFile) + W(" и ") + FileNameOfPath(m);
       if (m.empty()) LastErrorText += notGiven;
-      SetBits(0x4, 0x4);
+      AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
     }
     FreeChromFile();
   }
@@ -191,7 +187,7 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
     // The gas mixture of a calibration is named by its first chromatogram:
     // when that one cannot be read, say so rather than blame the mixture.
     LastErrorText = UnreadableMessage(kind, 0);
-    SetBits(0x2, 0x2);
+    AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }
   return true;
@@ -240,14 +236,14 @@ bool LoadMixtures(TYPE_DATA_ALL_DLL* record, TOperationKind kind, const FirstPas
     if (path.empty() && mixFileOn) path = fallback;
     if (path.empty()) {
       LastErrorText = W("Не задан файл поверочной газовой смеси");
-      SetBits(0x4, 0x4);
+      AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
       return false;
     }
     if (!FileExists(path) && mixFileOn) {
       path = fallback;
       if (!FileExists(path)) {
         LastErrorText = W("Не найден файл поверочной газовой смеси ") + MessagePath(path);
-        SetBits(0x4, 0x4);
+        AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
         return false;
       }
     }
@@ -256,7 +252,7 @@ bool LoadMixtures(TYPE_DATA_ALL_DLL* record, TOperationKind kind, const FirstPas
     MixFileName = path;
     if (!ReadMixture(path, *record->MixData1)) {
       LastErrorText = W("Ошибка чтения файла поверочной газовой смеси ") + MessagePath(path);
-      SetBits(0x4, 0x4);
+      AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
       return false;
     }
   }
@@ -290,9 +286,9 @@ struct GasTypeRule {
 
 GasTypeRule GasTypeOf(int method) {
   switch (method) {
-    case 7: return {11, " не <Газ стабилизации>", 0x8};
+    case 7: return {11, " не <Газ стабилизации>", kErrorBitGasType};
     case 9: return {13, " не <Рудничный воздух>", 0};
-    case 3: case 4: case 5: return {9, " не <Природный газ Вестра>", 0x8};
+    case 3: case 4: case 5: return {9, " не <Природный газ Вестра>", kErrorBitGasType};
     default: return {8, " не <Попутный газ>", 0};
   }
 }
@@ -376,7 +372,7 @@ bool FillComponent(TOperationKind kind, int i, TYPE_DATA_CHROM_DLL& r, double& s
       if (missingNames++ > 0) LastErrorText += ", ";
       LastErrorText += name;
       missingCalib = true;
-      SetBits(0x200, 0x80);
+      AddErrorBits(kCalcBitCalibration, kGradBitCalibration);
     }
   }
   double response = 0;
@@ -480,7 +476,7 @@ void FillMethaneIndex(TYPE_DATA_ALL_DLL* record, TYPE_DATA_CHROM_DLL& r) {
 bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int waterEntry, HeaderTexts& texts) {
   if (!ReadChromFile(OperationChromPath(kind, i))) {
     LastErrorText = UnreadableMessage(kind, i);
-    SetBits(0x2, 0x2);
+    AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }
   const INFORM_CHROM& h = ChromFile.Header();
@@ -500,13 +496,13 @@ bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int
   const GasTypeRule rule = GasTypeOf(Method());
   if (result.bCalcGroup != 2 || result.bGasType != rule.gasType) {
     LastErrorText = W("Тип расчета метода хроматограммы ") + ChromMessageName(kind, i) + W(rule.ending);
-    SetBits(rule.bits, rule.bits);
+    AddErrorBits(rule.bits, rule.bits);
     return false;
   }
   const int32_t compCount = h.iCompCount;
   if (compCount >= kMaxComponents) {
     LastErrorText = UnreadableMessage(kind, i);
-    SetBits(0x2, 0x2);
+    AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }
   auto r = std::make_unique<TYPE_DATA_CHROM_DLL>();
@@ -519,14 +515,14 @@ bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int
   for (int c = 0; c < r->CompCount; ++c) {
     if (!FillComponent(kind, c, *r, sum, missingCalib, missingNames)) {
       LastErrorText = UnreadableMessage(kind, i);
-      SetBits(0x2, 0x2);
+      AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
       return false;
     }
   }
   if (missingCalib) return false;
   if (sum == 0) {
     LastErrorText = W("Сумма концентраций компонентов равна 0");
-    SetBits(0x10, 0x10);
+    AddErrorBits(kErrorBitZeroSum, kErrorBitZeroSum);
     return false;
   }
   const int count = r->CompCount;

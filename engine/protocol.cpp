@@ -5,6 +5,7 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/chromrecords.h"
 #include "engine/globals.h"
@@ -38,19 +39,11 @@ void SetFontBold(RtfDocument& doc, bool whole_line) {
 }
 
 std::string MethodLine(uint8_t method) {
-  static constexpr std::string_view kLines[] = {
-      "по МИ 01.11.30, ГОСТ 31369-2008",
-      "по МИ 01.11.36, ГОСТ 31369-2008",
-      "по Р Газпром 5.9-2010, ГОСТ 31369-2008",
-      "по М-МВИ-268-13, ГОСТ 31369-2008",
-      "по М-МВИ-269-13, ГОСТ 31369-2008",
-      "по МИ 268-16, ГОСТ 31369-2008",
-      "по МИ 01.11.63, ГОСТ 31369-2008",
-      "по МИ ФР.1.31.2013.14306, ГОСТ 31369-2008",
-      "по МИ 01.11.76",
-      "по МИ ФР.1.31.2013.15152",
-  };
-  return method < std::size(kLines) ? W(kLines[method]) : std::string();
+  if (method >= kMethodCount) return {};
+  const auto m = static_cast<TMethodType>(method);
+  // Methods 8 and 9 compute no GOST 31369-2008 properties.
+  const bool gost = m != TMethodType::mt_76 && m != TMethodType::mt_15152;
+  return W(std::string("по ") + std::string(MethodDesignationText(m)) + (gost ? ", ГОСТ 31369-2008" : ""));
 }
 
 void ProtocolStart(RtfDocument& doc, std::string_view title) {

@@ -19,6 +19,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
+#include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/comprows.h"
 #include "engine/dataall.h"
@@ -102,7 +103,7 @@ bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
     std::string_view signature(first.data() + offsetof(INFORM_CHROM, szSignature),
                                sizeof(INFORM_CHROM::szSignature));
     ok = static_cast<uint8_t>(first[0]) >= kChromMaxVersion &&
-         signature.find(ProgramTexts().FileSignature) != std::string_view::npos && headerSize >= 1;
+         signature.find(kFileSignature) != std::string_view::npos && headerSize >= 1;
   }
   if (ok) {
     std::memset(static_cast<void*>(&h), 0, sizeof h);
@@ -367,11 +368,8 @@ void StartUp() {
 }  // namespace
 
 std::string AutoRunMethodTitle(int method) {
-  static const char* const kTitles[10] = {
-      "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
-      "МИ 268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
-  if (method < 0 || method > 9) return {};
-  return W(kTitles[method]);
+  if (method < 0 || method >= kMethodCount) return {};
+  return W(MethodDesignationText(static_cast<TMethodType>(method)));
 }
 
 int CheckRunChrom() {

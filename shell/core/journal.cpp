@@ -14,6 +14,7 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 #include "shell/core/shellstate.h"
 
@@ -184,7 +185,7 @@ bool TChromLogMaker::SetNewEvent(const TChromEvent& event) {
 }
 
 std::string TChromLogMaker::GetReportDir() const {
-  return VestraMode ? "Journals_Vestra" : "Journals";
+  return VestraMode ? kFolderJournals : "Journals";
 }
 std::string TChromLogMaker::GetReportPath() const { return GetReportDir() + "/Journal"; }
 std::string TChromLogMaker::GetExtension() const { return VestraMode ? ".g_log" : ".d_log"; }
