@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -434,6 +437,72 @@ TEST_F(ChromFileTest, NoComponentsMeansNoComponentOrExtraTable) {
   EXPECT_EQ(ChromFile.CompCount(), 0);
   EXPECT_TRUE(ChromFile.ExtraTable().empty());
   EXPECT_EQ(ChromFile.LastTable().size(), 66u);
+}
+
+
+// The one header reader serves callers with their own acceptance rules: the
+// rule sees the first bytes and the file size and names how much header to
+// read; bytes past that count stay zero, and a refusal, a short file or a
+// file that is not regular reads nothing.
+TEST_F(ChromFileTest, HeaderReaderAppliesTheCallersRule) {
+  std::vector<uint8_t> bytes = Build(kFullDescription).bytes;
+  StoreAt<int32_t>(bytes.data(), 15, 3000);  // header size the file claims
+  Save(bytes);
+  const uint64_t fileSize = bytes.size();
+  auto h = std::make_unique<INFORM_CHROM>();
+  auto* raw = reinterpret_cast<const uint8_t*>(h.get());
+
+  struct Case {
+    const char* what;
+    uint64_t firstBytes;
+    std::optional<uint64_t> answer;  // what the rule returns
+    bool ok;
+    uint64_t held;  // header bytes that must equal the file's
+  };
+  const Case cases[] = {
+      {"whole claimed header", 100, 3000, true, 3000},
+      {"a shorter header", 1000, 200, true, 200},
+      {"refused", 100, std::nullopt, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t seenSize = 0;
+    std::vector<uint8_t> seenFirst;
+    const vestra::ChromHeaderRule rule = [&](const INFORM_CHROM& first, uint64_t size) {
+      seenSize = size;
+      const auto* p = reinterpret_cast<const uint8_t*>(&first);
+      seenFirst.assign(p, p + sizeof first);
+      return c.answer;
+    };
+    std::memset(static_cast<void*>(h.get()), 0x5A, sizeof *h);
+    EXPECT_EQ(vestra::ReadChromHeaderFile(path_, *h, c.firstBytes, rule), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(seenSize, fileSize);
+    for (uint64_t i = 0; i < sizeof *h; ++i) {
+      // The rule saw exactly the first bytes; the header holds the count it named.
+      ASSERT_EQ(seenFirst[i], i < c.firstBytes ? bytes[i] : 0) << "first byte " << i;
+      ASSERT_EQ(raw[i], i < c.held ? bytes[i] : 0) << "header byte " << i;
+    }
+  }
+
+  // A FIFO under a chromatogram's name neither hangs the reader nor reads.
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const vestra::ChromHeaderRule any = [](const INFORM_CHROM&, uint64_t) {
+    return std::optional<uint64_t>(100);
+  };
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(fifo, *h, 100, any));
+  std::remove(fifo.c_str());
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(path_ + ".none", *h, 100, any));
+  // A file shorter than the first bytes, or than the header the rule names.
+  Save(Slice(bytes, 0, 99));
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(path_, *h, 100, any));
+  Save(Slice(bytes, 0, 150));
+  EXPECT_TRUE(vestra::ReadChromHeaderFile(path_, *h, 100, any));
+  const vestra::ChromHeaderRule more = [](const INFORM_CHROM&, uint64_t) {
+    return std::optional<uint64_t>(151);
+  };
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(path_, *h, 100, more));
 }
 
 }  // namespace
