@@ -14,6 +14,7 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/numbertext.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 #include "shell/core/shellstate.h"
@@ -96,31 +97,15 @@ int32_t SafeStrToInt(std::string_view text) {
 double SafeStrToFloat(std::string_view text) {
   std::string s(text);
   MyReplaceStr(s);
-  std::replace(s.begin(), s.end(), ',', '.');
   double value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return 0;
+  if (s.empty() || !ParseNumberText(s, value) || !std::isfinite(value)) return 0;
   return value;
 }
 
 std::string FormatLogNumber(double value) {
-  if (value == 0 || !std::isfinite(value)) return "0";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 6);
-  std::string sci(buf, res.ptr);  // d.dddddde±XX
-  std::string digits = sci.substr(0, 1) + sci.substr(2, 6);
-  int exponent = std::atoi(sci.c_str() + sci.find('e') + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out = value < 0 ? "-" : "";
-  if (exponent < -5 || exponent >= 7) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "," + digits.substr(1);
-    return out + "E" + std::to_string(exponent);
-  }
-  if (exponent < 0) return out + "0," + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
-  auto whole = static_cast<size_t>(exponent + 1);
-  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
-  return out + digits.substr(0, whole) + "," + digits.substr(whole);
+  // General format with 7 significant digits; "0" where there is no value.
+  if (!std::isfinite(value)) return "0";
+  return GeneralNumberText(value, 7);
 }
 
 void StrToStrings(std::string_view text, char separator, std::vector<std::string>& list,
