@@ -222,20 +222,6 @@ void AddResults(RtfDocument& doc, const CalcResult& r, int n) {
   doc.AddEmptyLine();
 }
 
-// Adds the non-blank slots (as they are) under "Замечания:"; false when all
-// are blank.
-bool AddRemarks(RtfDocument& doc, const std::vector<std::string>& slots) {
-  bool any = false;
-  for (const auto& s : slots) any = any || !TrimText(s).empty();
-  if (!any) return false;
-  doc.SetStyle(kStyleBold);
-  doc.AddLine(W("Замечания:"));
-  for (const auto& s : slots) {
-    if (!TrimText(s).empty()) doc.AddLine(s);
-  }
-  return true;
-}
-
 void AddGostComposition(RtfDocument& doc, const CalcResult& r, int n) {
   doc.SetStyle(kStyleBold);
   doc.AddLine(W("Компоненты природного газа"));
@@ -420,12 +406,7 @@ void FillRTFParams(RtfDocument& doc, const CalcResult& r) {
   AddParamTable(doc, r);
   const std::vector<std::string> slots = {FieldText(r.header.szPropMessage[0]), FieldText(r.header.szPropMessage[1]),
                                           FieldText(r.header.szPropMessage[2])};
-  bool any = false;
-  for (const auto& s : slots) any = any || !TrimText(s).empty();
-  if (any) {
-    doc.AddEmptyLine();
-    AddRemarks(doc, slots);
-  }
+  AddRemarksBlock(doc, slots, {.emptyLineBefore = true});
 }
 
 }  // namespace
@@ -454,14 +435,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
   AddFileTable(doc, r);
   AddSampling(doc, h);
 
-  const std::string comment = TrimText(FieldText(h.szComment));
-  if (!comment.empty()) {
-    doc.SetStyle(kStyleBold);
-    doc.AddLine(W("Комментарии:"));
-    doc.SetStyle(kStylePlain);
-    doc.AddLine(comment);
-    doc.AddEmptyLine();
-  }
+  AddCommentBlock(doc, FieldText(h.szComment), "Комментарии:", true);
 
   if (h.bFlag_SourceData && m != 9) AddSourceData(doc, r, n);
   if (h.bFlag_CompMethod) AddResults(doc, r, n);
@@ -469,7 +443,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
   std::vector<std::string> remarks;
   for (const auto& slot : h.szCalcMessage) remarks.push_back(FieldText(slot));
   for (const auto& slot : h.szGradMessage) remarks.push_back(FieldText(slot));
-  if (AddRemarks(doc, remarks) && m != 9) doc.AddEmptyLine();
+  if (AddRemarksBlock(doc, remarks) && m != 9) doc.AddEmptyLine();
 
   if (m != 8 && m != 9) {
     doc.SetStyle(kStyleBold);
@@ -491,7 +465,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
     FillRTFParams(doc, r);
     doc.AddEmptyLine();
   }
-  doc.AddLine(W("Оператор: ") + FieldText(h.szNameMan));
+  AddOperatorLine(doc, FieldText(h.szNameMan));
 }
 
 }  // namespace vestra

@@ -99,6 +99,37 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
   return true;
 }
 
+bool AddCommentBlock(RtfDocument& doc, std::string_view comment, std::string_view label, bool boldLabel) {
+  const std::string text = TrimText(comment);
+  if (text.empty()) return false;
+  if (boldLabel) doc.SetStyle(kStyleBold);
+  doc.AddLine(W(label));
+  if (boldLabel) doc.SetStyle(kStylePlain);
+  doc.AddLine(text);
+  doc.AddEmptyLine();
+  return true;
+}
+
+bool AddRemarksBlock(RtfDocument& doc, std::span<const std::string> slots, RemarksForm form) {
+  std::vector<const std::string*> shown;
+  for (const auto& s : slots)
+    if (!TrimText(s).empty()) shown.push_back(&s);
+  if (shown.empty()) return false;
+  if (form.emptyLineBefore) doc.AddEmptyLine();
+  doc.SetStyle(kStyleBold);
+  doc.AddLine(W("Замечания:"));
+  if (form.joined) {
+    std::string text;
+    for (const std::string* s : shown) text += *s + "\r\n";
+    doc.AddLine(text);
+  } else {
+    for (const std::string* s : shown) doc.AddLine(*s);
+  }
+  return true;
+}
+
+void AddOperatorLine(RtfDocument& doc, std::string_view name) { doc.AddLine(W("Оператор: ") + std::string(name)); }
+
 int ShownLines(int32_t count, std::size_t available) {
   if (count <= 0) return 0;
   const std::size_t n = std::min({static_cast<std::size_t>(count), available,
