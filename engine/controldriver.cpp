@@ -145,7 +145,7 @@ int32_t UnreadableResult() {
   return kControlFailed;
 }
 
-// Step 8: the completed header over offset 0 and the whole output stream
+// The completed header over offset 0 and the whole output stream
 // into the operation's report stream; then the work record is released.
 template <typename Header>
 void StoreResult(const Header& header, MemoryStream& report) {

@@ -15,13 +15,7 @@ namespace vestra {
 
 namespace {
 
-int Method() { return static_cast<int>(CurrentMethod); }
-
-bool MethodIn(std::initializer_list<int> methods) {
-  return std::find(methods.begin(), methods.end(), Method()) != methods.end();
-}
-
-bool IsMethod3To5() { return MethodIn({3, 4, 5}); }
+bool IsMethod3To5() { return CurrentMethodIn({3, 4, 5}); }
 
 // Counts of a record, limited to its arrays.
 int CompCountOf(const TYPE_DATA_CHROM_DLL* r) {
@@ -210,7 +204,7 @@ bool CheckReferenceEntries(TYPE_DATA_ALL_DLL* record) {
   const int own = CompCountOf(r0);
   for (int k = 0; k < ExtraCountOf(r0); ++k) {
     int j = FirstMatchingEntry(record, ExtraNameOf(r0, k));
-    if (j >= 0 || Method() == 2) {
+    if (j >= 0 || CurrentMethodIndex() == 2) {
       record->LibIndex[own + k] = j;
     } else {
       names.Add(ExtraNameOf(r0, k));
@@ -256,15 +250,17 @@ bool CheckComponentsInMixture(TYPE_DATA_ALL_DLL* record, TOperationKind kind, co
   return false;
 }
 
-bool Step10Applies(TOperationKind kind) {
+// Whether the operation checks that its first gas mixture holds every
+// component of the analyses.
+bool ChecksMixtureCoversComponents(TOperationKind kind) {
   switch (kind) {
     case TOperationKind::op_ACCURACY:
     case TOperationKind::op_STABGRAD:
       return true;
     case TOperationKind::op_GRAD:
-      return MethodIn({2, 3, 4, 5, 9});
+      return CurrentMethodIn({2, 3, 4, 5, 9});
     case TOperationKind::op_CONTROL:
-      return MethodIn({3, 4, 5, 8});
+      return CurrentMethodIn({3, 4, 5, 8});
     default:
       return false;
   }
@@ -337,19 +333,19 @@ bool CheckComponents(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   if (!CheckExtraNames(record, names)) return false;
   if (!CheckReferenceEntries(record)) return false;
   const int k = static_cast<int>(kind);
-  if ((k == 2 || (k == 1 && MethodIn({2, 3, 4, 5, 9}))) && !CheckMixtureInReference(record, record->MixData1, kErrorBitNotInReference)) {
+  if ((k == 2 || (k == 1 && CurrentMethodIn({2, 3, 4, 5, 9}))) && !CheckMixtureInReference(record, record->MixData1, kErrorBitNotInReference)) {
     return false;
   }
   if (IsFirstGrad(kind) && !CheckMixtureInReference(record, record->MixData2, 0)) return false;
   if (kind == TOperationKind::op_STABGRAD && !CheckMixtureInReference(record, record->MixData1, 0)) return false;
-  if (Step10Applies(kind) && !CheckComponentsInMixture(record, kind, record->MixData1, true, kErrorBitNotInReference)) return false;
+  if (ChecksMixtureCoversComponents(kind) && !CheckComponentsInMixture(record, kind, record->MixData1, true, kErrorBitNotInReference)) return false;
   if (IsFirstGrad(kind) && !CheckComponentsInMixture(record, kind, record->MixData2, false, 0)) return false;
   return true;
 }
 
 bool CheckMixConcentrations(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   const int k = static_cast<int>(kind);
-  const bool applies = k == 2 || (k == 1 && MethodIn({2, 3, 4, 5, 9})) || IsFirstGrad(kind);
+  const bool applies = k == 2 || (k == 1 && CurrentMethodIn({2, 3, 4, 5, 9})) || IsFirstGrad(kind);
   if (!applies || InputRecordCount(record) == 0) return true;
   LastErrorText = W("Отсутствует концентрация градуировки в ПГС для компонентов: ");
   NameCollector names;
@@ -359,7 +355,7 @@ bool CheckMixConcentrations(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
 }
 
 bool CheckSumOfFractions(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
-  if (Method() != 7 || kind == TOperationKind::op_GRAD) return true;
+  if (CurrentMethodIndex() != 7 || kind == TOperationKind::op_GRAD) return true;
   for (int i = 0; i < InputRecordCount(record); ++i) {
     const TYPE_DATA_CHROM_DLL* r = InputRecord(record, i);
     double sum = 0;
@@ -373,7 +369,7 @@ bool CheckSumOfFractions(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
 }
 
 void CorrectNitrogenForAir(TYPE_DATA_ALL_DLL* record) {
-  if (Method() != 2) return;
+  if (CurrentMethodIndex() != 2) return;
   const int n = InputRecordCount(record);
   const int32_t o2 = record->PosO2;
   const int32_t n2 = record->PosN2;
@@ -408,7 +404,7 @@ void CorrectNitrogenForAir(TYPE_DATA_ALL_DLL* record) {
 }
 
 void AppendExtraComponents(TYPE_DATA_ALL_DLL* record) {
-  if (Method() == 8 || Method() == 9) return;
+  if (CurrentMethodIndex() == 8 || CurrentMethodIndex() == 9) return;
   const int n = InputRecordCount(record);
   if (n == 0) return;
   const int hs = ReferenceEntryNamed(record, W("Сульфид водорода"));
