@@ -2,8 +2,6 @@
 // trips with other header sizes and protocols, refused hostile files, the
 // bounds of the result-section walk, texts that fill their fields.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +17,7 @@
 #include "common/packed.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "support/childrun.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace cs = vestra::chromsim;
@@ -214,18 +213,13 @@ TEST_F(ChromFileTest, FailedWriteIsReported) {
   const cs::ChromImage img = Build(kFullDescription);
   Save(img.bytes);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
-  // The process may not grow the file: the longer protocol cannot be written.
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit lim = old;
-  lim.rlim_cur = img.bytes.size();
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  // The writer may not grow the file: the longer protocol cannot be written.
   ChromFile.SetProtocol(std::string(5000, 'z'));
-  const bool written = vestra::WriteChromFile(true);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(written);
+  const auto report = testsupport::RunUnderFileSizeLimit(img.bytes.size(), [] {
+    return std::string(vestra::WriteChromFile(true) ? "written" : "refused");
+  });
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, "refused");
 }
 
 // A test name from a description of the case.
