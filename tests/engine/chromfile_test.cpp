@@ -18,6 +18,7 @@
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace cs = vestra::chromsim;
@@ -69,12 +70,7 @@ points=50
 [/protocol]
 )";
 
-cs::ChromImage Build(const std::string& text) {
-  cs::ChromDescription d;
-  std::string error;
-  EXPECT_TRUE(cs::ParseChromDescription(text, d, error)) << error;
-  return cs::BuildChromImage(d);
-}
+cs::ChromImage Build(const std::string& text) { return testsupport::ChromImageOf(text); }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, uint64_t from, uint64_t n) {
   return std::vector<uint8_t>(v.begin() + static_cast<std::ptrdiff_t>(from),

@@ -15,6 +15,7 @@
 #include "engine/shellglobals.h"
 #include "protocol_test_util.h"
 #include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 #include "unrtf_reader.h"
@@ -58,12 +59,7 @@ points=5
 [/protocol]
 )";
 
-cs::ChromImage MakeImage() {
-  cs::ChromDescription d;
-  std::string error;
-  EXPECT_TRUE(cs::ParseChromDescription(kDescription, d, error)) << error;
-  return cs::BuildChromImage(d);
-}
+cs::ChromImage MakeImage() { return testsupport::ChromImageOf(kDescription); }
 
 std::vector<unsigned char> Slice(const std::vector<unsigned char>& v, uint64_t from, uint64_t to) {
   return std::vector<unsigned char>(v.begin() + static_cast<std::ptrdiff_t>(from),

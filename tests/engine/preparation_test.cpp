@@ -26,6 +26,7 @@
 #include "engine/preparation.h"
 #include "engine/shellglobals.h"
 #include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "support/fakeshellport.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/grdfile.h"
@@ -134,12 +135,7 @@ class Preparation : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   std::string Chrom(const std::string& name, const ChromSpec& spec) {
-    cs::ChromDescription d;
-    std::string error;
-    EXPECT_TRUE(cs::ParseChromDescription(Describe(spec), d, error)) << error;
-    if (spec.tweak) spec.tweak(d);
-    const cs::ChromImage img = cs::BuildChromImage(d);
-    EXPECT_TRUE(cs::WriteWholeFile(Path(name), img.bytes.data(), img.bytes.size()));
+    testsupport::WriteChromFixture(Path(name), Describe(spec), spec.tweak);
     return Path(name);
   }
   std::string Grd(const std::string& name, const std::string& text) {
