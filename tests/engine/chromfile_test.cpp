@@ -17,6 +17,7 @@
 #include "common/packed.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "support/casename.h"
 #include "support/childrun.h"
 #include "support/chromfixture.h"
 #include "tools/chromsim/chromdesc.h"
@@ -218,14 +219,6 @@ TEST_F(ChromFileTest, FailedWriteIsReported) {
   EXPECT_EQ(*report, "refused");
 }
 
-// A test name from a description of the case.
-std::string NameOf(const char* what) {
-  std::string n;
-  for (const char* p = what; *p; ++p)
-    n.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  return n;
-}
-
 // A field of the header patched in a good file.
 struct Patch {
   const char* what;
@@ -269,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         Patch{"extra record size negative", 2506, -128, 4},
         Patch{"last record size negative", 2592, -66, 4},
         Patch{"last count negative", 2596, -1, 4}, Patch{"last count huge", 2596, 0x7FFFFFFF, 4}),
-    [](const testing::TestParamInfo<Patch>& info) { return NameOf(info.param.what); });
+    [](const testing::TestParamInfo<Patch>& info) { return testsupport::CaseName(info.param.what); });
 
 TEST_F(ChromFileTest, TruncatedAtAnySectionBoundaryIsRefused) {
   const cs::ChromImage img = Build(kFullDescription);
@@ -350,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"point count huge", kBody0, 0x7FFFFFFF, 2, 1, 0},
         SeekCase{"point count huge, own points", kBody0, 0x7FFFFFFF, 3, 0, 100000},
         SeekCase{"point count negative", kBody0, -1, 2, 0, 0}),
-    [](const testing::TestParamInfo<SeekCase>& info) { return NameOf(info.param.what); });
+    [](const testing::TestParamInfo<SeekCase>& info) { return testsupport::CaseName(info.param.what); });
 
 TEST_F(ChromFileTest, ComponentIndicesOutsideTheirTablesAreRefused) {
   cs::ChromImage img = Build(kFullDescription);
