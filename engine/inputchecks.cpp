@@ -80,9 +80,9 @@ bool HasExtraName(const TYPE_DATA_CHROM_DLL* r, std::string_view name) {
 // Methods 3-5 take methane by difference: in calibration, quality and first
 // calibration control it needs no certified value in the gas mixture.
 bool MethaneExempt(TOperationKind kind, const TYPE_DATA_CHROM_DLL* r0, int position) {
-  int k = static_cast<int>(kind);
-  int32_t methane = r0->MethaneIndex;
-  return IsMethod3To5() && k >= 1 && k <= 3 && position == methane;
+  const bool control = kind == TOperationKind::op_GRAD || kind == TOperationKind::op_ACCURACY ||
+                       kind == TOperationKind::op_CONTROL;
+  return IsMethod3To5() && control && position == r0->MethaneIndex;
 }
 
 // The first component of `mix` whose name matches a reference entry that
@@ -250,6 +250,14 @@ bool CheckComponentsInMixture(TYPE_DATA_ALL_DLL* record, TOperationKind kind, co
   return false;
 }
 
+// Whether the operation compares the analyses with the certified values of
+// its first gas mixture: quality control, and calibration control of
+// methods 2 to 5 and 9.
+bool UsesCertifiedMixture(TOperationKind kind) {
+  return kind == TOperationKind::op_ACCURACY ||
+         (kind == TOperationKind::op_GRAD && CurrentMethodIn({2, 3, 4, 5, 9}));
+}
+
 // Whether the operation checks that its first gas mixture holds every
 // component of the analyses.
 bool ChecksMixtureCoversComponents(TOperationKind kind) {
@@ -332,8 +340,7 @@ bool CheckComponents(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   }
   if (!CheckExtraNames(record, names)) return false;
   if (!CheckReferenceEntries(record)) return false;
-  const int k = static_cast<int>(kind);
-  if ((k == 2 || (k == 1 && CurrentMethodIn({2, 3, 4, 5, 9}))) && !CheckMixtureInReference(record, record->MixData1, kErrorBitNotInReference)) {
+  if (UsesCertifiedMixture(kind) && !CheckMixtureInReference(record, record->MixData1, kErrorBitNotInReference)) {
     return false;
   }
   if (IsFirstGrad(kind) && !CheckMixtureInReference(record, record->MixData2, 0)) return false;
@@ -344,8 +351,7 @@ bool CheckComponents(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
 }
 
 bool CheckMixConcentrations(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
-  const int k = static_cast<int>(kind);
-  const bool applies = k == 2 || (k == 1 && CurrentMethodIn({2, 3, 4, 5, 9})) || IsFirstGrad(kind);
+  const bool applies = UsesCertifiedMixture(kind) || IsFirstGrad(kind);
   if (!applies || InputRecordCount(record) == 0) return true;
   LastErrorText = W("Отсутствует концентрация градуировки в ПГС для компонентов: ");
   NameCollector names;

@@ -143,10 +143,9 @@ bool LoadNamedMixture(const std::string& path, TYPE_DATA_MIX_DLL* mix) {
 // The gas mixtures of the operation.
 bool LoadMixtures(TYPE_DATA_ALL_DLL* record, TOperationKind kind, const FirstPass& first) {
   const SYSSTATE_CHROM* s = CurrentChromState;
-  const int k = static_cast<int>(kind);
   const bool control8 = kind == TOperationKind::op_CONTROL && CurrentMethodIndex() == 8;
   const bool grad = kind == TOperationKind::op_GRAD && CurrentMethodIn({2, 3, 4, 5, 9});
-  if (k == 1 || k == 2 || control8) MixFileName.clear();
+  if (kind == TOperationKind::op_GRAD || kind == TOperationKind::op_ACCURACY || control8) MixFileName.clear();
   std::string path;
   if (kind == TOperationKind::op_ACCURACY || control8) {
     path = s ? StoredPath(kind == TOperationKind::op_ACCURACY ? s->ControlFile : s->Control2File) : std::string();
