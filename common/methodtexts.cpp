@@ -15,7 +15,18 @@ constexpr std::array<std::string_view, kMethodCount> kDesignations = {
     "МИ 01.11.76",           "МИ ФР.1.31.2013.15152",
 };
 
+// Titles in method-code order: the designations, method 5 hyphenated.
+constexpr std::array<std::string_view, kMethodCount> kTitles = {
+    kDesignations[0], kDesignations[1], kDesignations[2], kDesignations[3], kDesignations[4],
+    "МИ-268-16",      kDesignations[6], kDesignations[7], kDesignations[8], kDesignations[9],
+};
+
 }  // namespace
+
+std::string_view MethodTitleText(TMethodType method) {
+  const auto i = static_cast<std::size_t>(method);
+  return i < kTitles.size() ? kTitles[i] : std::string_view();
+}
 
 std::string_view MethodDesignationText(TMethodType method) {
   const auto i = static_cast<std::size_t>(method);
@@ -23,11 +34,11 @@ std::string_view MethodDesignationText(TMethodType method) {
 }
 
 std::string_view NoDataSentenceText(TMethodType method) {
-  // Built once from the designations; the views stay valid for the program's life.
+  // Built once from the titles; the views stay valid for the program's life.
   static const std::array<std::string, kMethodCount> sentences = [] {
     std::array<std::string, kMethodCount> s;
     for (std::size_t i = 0; i < s.size(); ++i)
-      s[i] = std::string("Нет данных в ") + std::string(kDesignations[i]) + " для компонентов: ";
+      s[i] = std::string("Нет данных в ") + std::string(kTitles[i]) + " для компонентов: ";
     return s;
   }();
   const auto i = static_cast<std::size_t>(method);

@@ -184,7 +184,7 @@ void FillPropertyList(const CalcRun& run) {
   }
 }
 
-// ---- step 10: the analyses pass ----------------------------------------------
+// ---- the analyses pass --------------------------------------------------
 
 // One of the three calibration texts: its sentence, the names and its flag.
 struct CalibText {
@@ -288,7 +288,7 @@ void AnalysesPass(CalcRun& run) {
     CheckCalibration(run, pass, p);
     FreeChromFile();
   }
-  // Step 11: the calibration texts.
+  // The calibration texts.
   const CalibText* texts[3] = {&pass.different, &pass.missing, &pass.count};
   for (int k = 0; k < 3; ++k) {
     SetFieldText(h.szGradMessage[k], texts[k]->flag ? texts[k]->text : std::string());
@@ -353,7 +353,7 @@ int32_t Verdict(const CalcRun& run) {
   return kCalcPositive;
 }
 
-// ---- step 15: the protocol into every chromatogram of the automatic run ----
+// ---- the protocol into every chromatogram of the automatic run ----------
 
 // Writes the protocol into the run's chromatograms; false (LastErrorText and
 // bit 0x2 set) when a write fails. Chromatograms that cannot be read are

@@ -7,6 +7,7 @@
 #include "calclib/core/numtext.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/methodtexts.h"
 #include "engine/protocol.h"
 
 namespace vestra {
@@ -65,14 +66,13 @@ std::string_view Title(uint8_t m) {
   }
 }
 
-std::string_view ResultHeading(uint8_t m) {
+// The heading over the results (UTF-8): "Расчёт по " and the designation for
+// the methods whose libraries fill the result block; method 7 shows only "по ...".
+std::string ResultHeading(uint8_t m) {
+  const std::string designation(MethodDesignationText(static_cast<TMethodType>(m)));
   switch (m) {
-    case 0: return "Расчёт по МИ 01.11.30";
-    case 1: return "Расчёт по МИ 01.11.36";
-    case 6: return "Расчёт по МИ 01.11.63";
-    case 7: return "по МИ ФР.1.31.2013.14306";
-    case 8: return "Расчёт по МИ 01.11.76";
-    case 9: return "Расчёт по МИ ФР.1.31.2013.15152";
+    case 0: case 1: case 6: case 8: case 9: return "Расчёт по " + designation;
+    case 7: return "по " + designation;
     default: return {};
   }
 }
@@ -196,7 +196,7 @@ void AddResultHeadings(RtfDocument& doc, uint8_t m) {
 void AddResults(RtfDocument& doc, const CalcResult& r, int n) {
   const uint8_t m = r.header.bMethodCode;
   doc.SetStyle(kStyleBold);
-  const std::string_view heading = ResultHeading(m);
+  const std::string heading = ResultHeading(m);
   if (!heading.empty()) doc.AddLine(W(heading));
   doc.AddEmptyLine();
   doc.SetStyle(kStyleBold);
@@ -220,20 +220,6 @@ void AddResults(RtfDocument& doc, const CalcResult& r, int n) {
     }
   }
   doc.AddEmptyLine();
-}
-
-// Adds the non-blank slots (as they are) under "Замечания:"; false when all
-// are blank.
-bool AddRemarks(RtfDocument& doc, const std::vector<std::string>& slots) {
-  bool any = false;
-  for (const auto& s : slots) any = any || !TrimText(s).empty();
-  if (!any) return false;
-  doc.SetStyle(kStyleBold);
-  doc.AddLine(W("Замечания:"));
-  for (const auto& s : slots) {
-    if (!TrimText(s).empty()) doc.AddLine(s);
-  }
-  return true;
 }
 
 void AddGostComposition(RtfDocument& doc, const CalcResult& r, int n) {
@@ -420,12 +406,7 @@ void FillRTFParams(RtfDocument& doc, const CalcResult& r) {
   AddParamTable(doc, r);
   const std::vector<std::string> slots = {FieldText(r.header.szPropMessage[0]), FieldText(r.header.szPropMessage[1]),
                                           FieldText(r.header.szPropMessage[2])};
-  bool any = false;
-  for (const auto& s : slots) any = any || !TrimText(s).empty();
-  if (any) {
-    doc.AddEmptyLine();
-    AddRemarks(doc, slots);
-  }
+  AddRemarksBlock(doc, slots, {.emptyLineBefore = true});
 }
 
 }  // namespace
@@ -454,14 +435,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
   AddFileTable(doc, r);
   AddSampling(doc, h);
 
-  const std::string comment = TrimText(FieldText(h.szComment));
-  if (!comment.empty()) {
-    doc.SetStyle(kStyleBold);
-    doc.AddLine(W("Комментарии:"));
-    doc.SetStyle(kStylePlain);
-    doc.AddLine(comment);
-    doc.AddEmptyLine();
-  }
+  AddCommentBlock(doc, FieldText(h.szComment), "Комментарии:", true);
 
   if (h.bFlag_SourceData && m != 9) AddSourceData(doc, r, n);
   if (h.bFlag_CompMethod) AddResults(doc, r, n);
@@ -469,7 +443,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
   std::vector<std::string> remarks;
   for (const auto& slot : h.szCalcMessage) remarks.push_back(FieldText(slot));
   for (const auto& slot : h.szGradMessage) remarks.push_back(FieldText(slot));
-  if (AddRemarks(doc, remarks) && m != 9) doc.AddEmptyLine();
+  if (AddRemarksBlock(doc, remarks) && m != 9) doc.AddEmptyLine();
 
   if (m != 8 && m != 9) {
     doc.SetStyle(kStyleBold);
@@ -491,7 +465,7 @@ void FillRTF0(RtfDocument& doc, const CalcResult& r) {
     FillRTFParams(doc, r);
     doc.AddEmptyLine();
   }
-  doc.AddLine(W("Оператор: ") + FieldText(h.szNameMan));
+  AddOperatorLine(doc, FieldText(h.szNameMan));
 }
 
 }  // namespace vestra

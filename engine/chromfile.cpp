@@ -243,20 +243,16 @@ bool TChromFile::Read(const std::string& path) {
 }
 
 bool TChromFile::Load() {
-  struct stat st {};
-  bool ok = fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
   header_ = std::make_unique<INFORM_CHROM>();
-  std::memset(header_.get(), 0, sizeof(INFORM_CHROM));
-  ok = ok && ReadAt(fd_, header_.get(), kFirstBytes, 0) && header_->bVersion <= kChromMaxVersion;
-  if (ok) {
-    // The header of the file may be shorter or longer than ours: only its
-    // first 12188 bytes are held, the rest of ours stays zero.
-    uint64_t hs = static_cast<uint32_t>(header_->iHeaderSize);
-    std::memset(header_.get(), 0, sizeof(INFORM_CHROM));
-    ok = hs >= kFirstBytes && hs <= static_cast<uint64_t>(st.st_size) &&
-         ReadAt(fd_, header_.get(), std::min<uint64_t>(hs, sizeof(INFORM_CHROM)), 0) &&
-         LoadSections(static_cast<uint64_t>(st.st_size));
-  }
+  // The header of the file may be shorter or longer than ours: only its
+  // first 12188 bytes are held, the rest of ours stays zero.
+  const ChromHeaderRule rule = [](const INFORM_CHROM& first, uint64_t fileSize) -> std::optional<uint64_t> {
+    const uint64_t hs = static_cast<uint32_t>(first.iHeaderSize);
+    if (first.bVersion > kChromMaxVersion || hs < kFirstBytes || hs > fileSize) return std::nullopt;
+    return hs;
+  };
+  uint64_t fileSize = 0;
+  bool ok = ReadChromHeaderAt(fd_, *header_, kFirstBytes, rule, &fileSize) && LoadSections(fileSize);
   if (ok) asRead_ = std::make_unique<INFORM_CHROM>(*header_);
   return ok;
 }
@@ -423,6 +419,33 @@ void TChromFile::Free() {
     part->shrink_to_fit();
   }
   headPos_ = bodyPos_ = pointPos_ = npos;
+}
+
+bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const ChromHeaderRule& rule,
+                       uint64_t* fileSize) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  if (fileSize != nullptr) *fileSize = size;
+  std::memset(static_cast<void*>(&h), 0, sizeof h);
+  if (!ReadAt(fd, &h, std::min<uint64_t>(firstBytes, sizeof h), 0)) return false;
+  const std::optional<uint64_t> headerSize = rule(h, size);
+  std::memset(static_cast<void*>(&h), 0, sizeof h);
+  return headerSize.has_value() && ReadAt(fd, &h, std::min<uint64_t>(*headerSize, sizeof h), 0);
+}
+
+bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
+                         const ChromHeaderRule& rule) {
+  // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok;
+  {
+    FileLock lock(fd, LOCK_SH);
+    ok = ReadChromHeaderAt(fd, h, firstBytes, rule);
+  }
+  close(fd);
+  return ok;
 }
 
 bool ReadChromFile(const std::string& path) { return ChromFile.Read(path); }

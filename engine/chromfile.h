@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,6 +55,23 @@ struct ChromSections {
 // replaced (iExtraRecSize 128, iLastRecSize 66). False when a size or count is
 // negative where it is used, or a product overflows.
 bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& out);
+
+// What a caller of the header reader accepts: `first` holds the file's first
+// bytes (the rest zero), `fileSize` the file's size; the answer is the count
+// of header bytes to read next (at most 12188 are kept, the rest stays zero),
+// or nothing when the file is refused.
+using ChromHeaderRule = std::function<std::optional<uint64_t>(const INFORM_CHROM& first, uint64_t fileSize)>;
+
+// The one reader of a chromatogram's header, for the engine and for the
+// related-chromatogram search alike: checks that `fd` is a regular file,
+// reads `firstBytes` bytes, lets `rule` judge them, then reads the header.
+// The caller holds whatever lock it needs. False on a short read or refusal.
+bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const ChromHeaderRule& rule,
+                       uint64_t* fileSize = nullptr);
+
+// The same for a file by name (UTF-8), opened for reading under a shared lock.
+bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
+                         const ChromHeaderRule& rule);
 
 class TChromFile {
  public:

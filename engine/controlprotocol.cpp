@@ -175,14 +175,7 @@ void FillRTFGrad(RtfDocument& doc, const INFORM_REPORT_GRAD& head,
     doc.AddEmptyLine();
   }
 
-  const std::string comment = TrimText(FieldText(head.szComment));
-  if (!comment.empty()) {
-    doc.SetStyle(kStyleBold);
-    doc.AddLine(W("Комментарий:"));
-    doc.SetStyle(kStylePlain);
-    doc.AddLine(comment);
-  }
-  doc.AddEmptyLine();
+  if (!AddCommentBlock(doc, FieldText(head.szComment), "Комментарий:", true)) doc.AddEmptyLine();
 
   doc.SetStyle(kStyleBold);
   doc.AddLine(W("Результаты расчета"));
@@ -197,20 +190,12 @@ void FillRTFGrad(RtfDocument& doc, const INFORM_REPORT_GRAD& head,
     doc.AddLine(verdict);
   }
 
-  std::string remarks;
-  for (const auto& slot : head.szMessage) {
-    const std::string text = FieldText(slot);
-    if (!TrimText(text).empty()) remarks += text + "\r\n";
-  }
-  if (!remarks.empty()) {
-    doc.AddEmptyLine();
-    doc.SetStyle(kStyleBold);
-    doc.AddLine(W("Замечания:"));
-    doc.AddLine(remarks);
-  }
+  std::vector<std::string> remarks;
+  for (const auto& slot : head.szMessage) remarks.push_back(FieldText(slot));
+  AddRemarksBlock(doc, remarks, {.emptyLineBefore = true, .joined = true});
 
   doc.AddEmptyLine();
-  doc.AddLine(W("Оператор: ") + FieldText(head.szNameMan));
+  AddOperatorLine(doc, FieldText(head.szNameMan));
 }
 
 void FillRTFAccuracy(RtfDocument& doc, const INFORM_REPORT_ACCURACY& head,
@@ -239,12 +224,7 @@ void FillRTFAccuracy(RtfDocument& doc, const INFORM_REPORT_ACCURACY& head,
   doc.AddLine(W("Поверочная газовая смесь:\t") + ConvE(FieldText(head.szNameFileGrad)));
   doc.AddEmptyLine();
 
-  const std::string comment = TrimText(FieldText(head.szComment));
-  if (!comment.empty()) {
-    doc.AddLine(W("Комментарии:"));
-    doc.AddLine(comment);
-    doc.AddEmptyLine();
-  }
+  AddCommentBlock(doc, FieldText(head.szComment), "Комментарии:", false);
 
   doc.SetStyle(kStyleBold);
   doc.AddLine(W("Исходные данные"));
@@ -290,18 +270,10 @@ void FillRTFAccuracy(RtfDocument& doc, const INFORM_REPORT_ACCURACY& head,
   const std::string slots[] = {FieldText(head.szMessage2[0]), FieldText(head.szMessage2[1]),
                                FieldText(head.szMessage[0]), FieldText(head.szMessage[1]),
                                FieldText(head.szMessage[2])};
-  bool any = false;
-  for (const auto& text : slots) any = any || !TrimText(text).empty();
-  if (any) {
-    doc.SetStyle(kStyleBold);
-    doc.AddLine(W("Замечания:"));
-    for (const auto& text : slots) {
-      if (!TrimText(text).empty()) doc.AddLine(text);
-    }
-  }
+  AddRemarksBlock(doc, slots);
 
   doc.AddEmptyLine();
-  doc.AddLine(W("Оператор: ") + FieldText(head.szNameMan));
+  AddOperatorLine(doc, FieldText(head.szNameMan));
   doc.AddEmptyLine();
 }
 

@@ -5,6 +5,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
+#include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "engine/pathnames.h"
@@ -54,31 +55,25 @@ void WrapParagraph(std::string_view s, std::size_t width, std::string& out) {
 }  // namespace
 
 std::string ErrorOperationTitle(uint8_t method, int kind) {
+  // What each method's calculation computes, before " по " and the method's title.
   static constexpr std::string_view kCalc[] = {
-      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.30",
-      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.36",
-      "Расчет компонентного состава и параметров попутного газа по Р Газпром 5.9-2010",
-      "Расчет компонентного состава и параметров природного газа по М-МВИ-268-13",
-      "Расчет компонентного состава и параметров природного газа по М-МВИ-269-13",
-      "Расчет компонентного состава и параметров природного газа по МИ-268-16",
-      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.63",
-      "Расчет компонентного состава газа стабилизации и выветривания по МИ ФР.1.31.2013.14306",
-      "Расчет компонентного состава и параметров попутного газа по МИ 01.11.76",
-      "Расчет компонентного состава рудничного воздуха по МИ ФР.1.31.2013.15152",
+      "Расчет компонентного состава и параметров попутного газа",
+      "Расчет компонентного состава и параметров попутного газа",
+      "Расчет компонентного состава и параметров попутного газа",
+      "Расчет компонентного состава и параметров природного газа",
+      "Расчет компонентного состава и параметров природного газа",
+      "Расчет компонентного состава и параметров природного газа",
+      "Расчет компонентного состава и параметров попутного газа",
+      "Расчет компонентного состава газа стабилизации и выветривания",
+      "Расчет компонентного состава и параметров попутного газа",
+      "Расчет компонентного состава рудничного воздуха",
   };
-  static constexpr std::string_view kGrad[] = {
-      {}, {}, {},
-      "Контроль градуировки по М-МВИ-268-13",
-      "Контроль градуировки по М-МВИ-269-13",
-      "Контроль градуировки по МИ-268-16",
-      {},
-      "Контроль градуировки по МИ ФР.1.31.2013.14306",
-      {},
-      "Контроль градуировки по МИ ФР.1.31.2013.15152",
-  };
+  // The methods whose calibration control has a title of its own.
+  static constexpr bool kGrad[] = {false, false, false, true, true, true, false, true, false, true};
   if (method >= std::size(kCalc)) return {};
-  if (kind == kErrorKindCalibration && !kGrad[method].empty()) return W(kGrad[method]);
-  return W(kCalc[method]);
+  const std::string title(MethodTitleText(static_cast<TMethodType>(method)));
+  if (kind == kErrorKindCalibration && kGrad[method]) return W("Контроль градуировки по " + title);
+  return W(std::string(kCalc[method]) + " по " + title);
 }
 
 std::string WrapErrorText(std::string_view text, std::size_t width) {

@@ -34,4 +34,9 @@ void ResetEngineGlobals() {
   ChromFile.Free();
 }
 
+void AddErrorBits(int32_t calcBits, int32_t gradBits) {
+  CalcErrorBits |= calcBits;
+  GradErrorBits |= gradBits;
+}
+
 }  // namespace vestra

@@ -28,6 +28,8 @@ extern std::array<uint8_t, kRunFiles> RunChromWritten;
 // only ORs bits in.
 extern int32_t CalcErrorBits;
 extern int32_t GradErrorBits;
+// ORs bits (names in common/errorbits.h) into the two words.
+void AddErrorBits(int32_t calcBits, int32_t gradBits);
 // Analysis date-times of the operation's chromatograms; the automatic run's
 // analysis times are its first three slots.
 extern std::array<double, kAnalysisTimes> ChromAnalysisTimes;

@@ -5,6 +5,7 @@
 
 #include "common/compprop.h"
 #include "common/cp1251.h"
+#include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "engine/globals.h"
 #include "engine/preparation.h"
@@ -14,18 +15,7 @@ namespace vestra {
 
 namespace {
 
-int Method() { return static_cast<int>(CurrentMethod); }
-
-bool MethodIn(std::initializer_list<int> methods) {
-  return std::find(methods.begin(), methods.end(), Method()) != methods.end();
-}
-
-bool IsMethod3To5() { return MethodIn({3, 4, 5}); }
-
-void SetBits(int32_t calcBits, int32_t gradBits) {
-  CalcErrorBits |= calcBits;
-  GradErrorBits |= gradBits;
-}
+bool IsMethod3To5() { return CurrentMethodIn({3, 4, 5}); }
 
 // Counts of a record, limited to its arrays.
 int CompCountOf(const TYPE_DATA_CHROM_DLL* r) {
@@ -90,9 +80,9 @@ bool HasExtraName(const TYPE_DATA_CHROM_DLL* r, std::string_view name) {
 // Methods 3-5 take methane by difference: in calibration, quality and first
 // calibration control it needs no certified value in the gas mixture.
 bool MethaneExempt(TOperationKind kind, const TYPE_DATA_CHROM_DLL* r0, int position) {
-  int k = static_cast<int>(kind);
-  int32_t methane = r0->MethaneIndex;
-  return IsMethod3To5() && k >= 1 && k <= 3 && position == methane;
+  const bool control = kind == TOperationKind::op_GRAD || kind == TOperationKind::op_ACCURACY ||
+                       kind == TOperationKind::op_CONTROL;
+  return IsMethod3To5() && control && position == r0->MethaneIndex;
 }
 
 // The first component of `mix` whose name matches a reference entry that
@@ -117,7 +107,7 @@ bool CheckSizes(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
     if (comps < 0 || extras < 0 || added < 0 || comps > kMaxComponents || extras > kMaxExtra ||
         int64_t{comps} + extras > kMaxComponents) {
       LastErrorText = W("Ошибка чтения файла хроматограммы ") + ChromMessageName(kind, i);
-      SetBits(0x2, 0x2);
+      AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
       return false;
     }
   }
@@ -130,7 +120,7 @@ bool CheckCounts(TYPE_DATA_ALL_DLL* record) {
   for (int i = 1; i < InputRecordCount(record); ++i) {
     const TYPE_DATA_CHROM_DLL* r = InputRecord(record, i);
     if (CompCountOf(r) != CompCountOf(r0) || ExtraCountOf(r) != ExtraCountOf(r0)) {
-      SetBits(0x800, 0x800);
+      AddErrorBits(kErrorBitComposition, kErrorBitComposition);
       return false;
     }
   }
@@ -146,14 +136,14 @@ bool CheckNames(TYPE_DATA_ALL_DLL* record, NameCollector& names) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x800, 0x800);
+  AddErrorBits(kErrorBitComposition, kErrorBitComposition);
   return false;
 }
 
 bool CheckTwoMixtures(const TYPE_DATA_ALL_DLL* record, NameCollector& names) {
   LastErrorText = W("Неоднородный компонентный состав ПГС");
   if (MixCountOf(record->MixData1) != MixCountOf(record->MixData2)) {
-    SetBits(0x800, 0x800);
+    AddErrorBits(kErrorBitComposition, kErrorBitComposition);
     return false;
   }
   LastErrorText = W("Неоднородный компонентный состав ПГС: ");
@@ -163,7 +153,7 @@ bool CheckTwoMixtures(const TYPE_DATA_ALL_DLL* record, NameCollector& names) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x800, 0x800);
+  AddErrorBits(kErrorBitComposition, kErrorBitComposition);
   return false;
 }
 
@@ -175,7 +165,7 @@ bool CheckExtraNames(TYPE_DATA_ALL_DLL* record, NameCollector& names) {
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x800, 0x800);
+  AddErrorBits(kErrorBitComposition, kErrorBitComposition);
   return false;
 }
 
@@ -208,20 +198,20 @@ bool CheckReferenceEntries(TYPE_DATA_ALL_DLL* record) {
     NoteSpecialPosition(record, j, p);
   }
   if (names.Any()) {
-    SetBits(0x40, 0x40);
+    AddErrorBits(kErrorBitNotInReference, kErrorBitNotInReference);
     return false;
   }
   const int own = CompCountOf(r0);
   for (int k = 0; k < ExtraCountOf(r0); ++k) {
     int j = FirstMatchingEntry(record, ExtraNameOf(r0, k));
-    if (j >= 0 || Method() == 2) {
+    if (j >= 0 || CurrentMethodIndex() == 2) {
       record->LibIndex[own + k] = j;
     } else {
       names.Add(ExtraNameOf(r0, k));
     }
   }
   if (!names.Any()) return true;
-  SetBits(0x40, 0x40);
+  AddErrorBits(kErrorBitNotInReference, kErrorBitNotInReference);
   return false;
 }
 
@@ -233,7 +223,7 @@ bool CheckMixtureInReference(const TYPE_DATA_ALL_DLL* record, const TYPE_DATA_MI
     if (FirstMatchingEntry(record, MixNameOf(mix, c)) < 0) names.Add(MixNameOf(mix, c));
   }
   if (!names.Any()) return true;
-  SetBits(bits, bits);
+  AddErrorBits(bits, bits);
   return false;
 }
 
@@ -256,19 +246,29 @@ bool CheckComponentsInMixture(TYPE_DATA_ALL_DLL* record, TOperationKind kind, co
     }
   }
   if (!names.Any()) return true;
-  SetBits(bits, bits);
+  AddErrorBits(bits, bits);
   return false;
 }
 
-bool Step10Applies(TOperationKind kind) {
+// Whether the operation compares the analyses with the certified values of
+// its first gas mixture: quality control, and calibration control of
+// methods 2 to 5 and 9.
+bool UsesCertifiedMixture(TOperationKind kind) {
+  return kind == TOperationKind::op_ACCURACY ||
+         (kind == TOperationKind::op_GRAD && CurrentMethodIn({2, 3, 4, 5, 9}));
+}
+
+// Whether the operation checks that its first gas mixture holds every
+// component of the analyses.
+bool ChecksMixtureCoversComponents(TOperationKind kind) {
   switch (kind) {
     case TOperationKind::op_ACCURACY:
     case TOperationKind::op_STABGRAD:
       return true;
     case TOperationKind::op_GRAD:
-      return MethodIn({2, 3, 4, 5, 9});
+      return CurrentMethodIn({2, 3, 4, 5, 9});
     case TOperationKind::op_CONTROL:
-      return MethodIn({3, 4, 5, 8});
+      return CurrentMethodIn({3, 4, 5, 8});
     default:
       return false;
   }
@@ -293,7 +293,7 @@ void CollectZeroFractions(TYPE_DATA_ALL_DLL* record, TOperationKind kind, const 
           continue;
         }
         names.Add(MixNameOf(mix, p));
-        if (setBits) SetBits(0x1000, 0x2000);
+        if (setBits) AddErrorBits(kCalcBitMixConcentration, kGradBitMixConcentration);
       }
     }
   }
@@ -340,20 +340,18 @@ bool CheckComponents(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   }
   if (!CheckExtraNames(record, names)) return false;
   if (!CheckReferenceEntries(record)) return false;
-  const int k = static_cast<int>(kind);
-  if ((k == 2 || (k == 1 && MethodIn({2, 3, 4, 5, 9}))) && !CheckMixtureInReference(record, record->MixData1, 0x40)) {
+  if (UsesCertifiedMixture(kind) && !CheckMixtureInReference(record, record->MixData1, kErrorBitNotInReference)) {
     return false;
   }
   if (IsFirstGrad(kind) && !CheckMixtureInReference(record, record->MixData2, 0)) return false;
   if (kind == TOperationKind::op_STABGRAD && !CheckMixtureInReference(record, record->MixData1, 0)) return false;
-  if (Step10Applies(kind) && !CheckComponentsInMixture(record, kind, record->MixData1, true, 0x40)) return false;
+  if (ChecksMixtureCoversComponents(kind) && !CheckComponentsInMixture(record, kind, record->MixData1, true, kErrorBitNotInReference)) return false;
   if (IsFirstGrad(kind) && !CheckComponentsInMixture(record, kind, record->MixData2, false, 0)) return false;
   return true;
 }
 
 bool CheckMixConcentrations(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
-  const int k = static_cast<int>(kind);
-  const bool applies = k == 2 || (k == 1 && MethodIn({2, 3, 4, 5, 9})) || IsFirstGrad(kind);
+  const bool applies = UsesCertifiedMixture(kind) || IsFirstGrad(kind);
   if (!applies || InputRecordCount(record) == 0) return true;
   LastErrorText = W("Отсутствует концентрация градуировки в ПГС для компонентов: ");
   NameCollector names;
@@ -363,7 +361,7 @@ bool CheckMixConcentrations(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
 }
 
 bool CheckSumOfFractions(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
-  if (Method() != 7 || kind == TOperationKind::op_GRAD) return true;
+  if (CurrentMethodIndex() != 7 || kind == TOperationKind::op_GRAD) return true;
   for (int i = 0; i < InputRecordCount(record); ++i) {
     const TYPE_DATA_CHROM_DLL* r = InputRecord(record, i);
     double sum = 0;
@@ -377,7 +375,7 @@ bool CheckSumOfFractions(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
 }
 
 void CorrectNitrogenForAir(TYPE_DATA_ALL_DLL* record) {
-  if (Method() != 2) return;
+  if (CurrentMethodIndex() != 2) return;
   const int n = InputRecordCount(record);
   const int32_t o2 = record->PosO2;
   const int32_t n2 = record->PosN2;
@@ -412,7 +410,7 @@ void CorrectNitrogenForAir(TYPE_DATA_ALL_DLL* record) {
 }
 
 void AppendExtraComponents(TYPE_DATA_ALL_DLL* record) {
-  if (Method() == 8 || Method() == 9) return;
+  if (CurrentMethodIndex() == 8 || CurrentMethodIndex() == 9) return;
   const int n = InputRecordCount(record);
   if (n == 0) return;
   const int hs = ReferenceEntryNamed(record, W("Сульфид водорода"));
@@ -479,12 +477,12 @@ bool CheckMainComponent(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
     const std::string file = ChromMessageName(kind, i);
     if (methane == -1) {
       LastErrorText = W("В хроматограмме ") + file + W(" не идентифицирован метан");
-      SetBits(0x20, 0x20);
+      AddErrorBits(kErrorBitMethane, kErrorBitMethane);
       return false;
     }
     if (methane < -1 || methane >= CompCountOf(r)) {
       LastErrorText = W("В методе хроматограммы ") + file + W(" нет метана или он не задан основным компонентом");
-      SetBits(0x20, 0x20);
+      AddErrorBits(kErrorBitMethane, kErrorBitMethane);
       return false;
     }
     // Methane is taken by difference: what the extra list added comes off it.

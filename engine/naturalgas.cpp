@@ -89,7 +89,7 @@ struct Calculation {
         method(m),
         norms(*InProgramNaturalGasNorms(m, w.SingleAnalysis)),
         in(w, kMaxNaturalGasAnalyses),
-        noData(NaturalGasNoDataSentence(m)),
+        noData(NoDataSentence(m)),
         range(RangeSentence()),
         noUncert(NoUncertaintySentence()) {
     na = in.Count();

@@ -25,9 +25,6 @@ extern const NaturalGasNorms NaturalGasNormsMi268_16;
 // Analysis records that the calculation uses; further records are ignored.
 constexpr int kMaxNaturalGasAnalyses = 2;
 
-// The sentence of components without norms in the method (Windows-1251).
-std::string NaturalGasNoDataSentence(TMethodType method);
-
 // The norms the calculation of `method` uses (3: the 268 variant, or the
 // 268-16 variant when singleAnalysis is 1; 4: the 269 variant; 5: the
 // МИ 268-16 tables above); nullptr for any other method.

@@ -10,6 +10,7 @@
 #include "calclib/core/libframe.h"
 #include "calclib/core/numtext.h"
 #include "common/cp1251.h"
+#include "common/methodtexts.h"
 #include "engine/naturalgas.h"
 #include "engine/shellglobals.h"
 
@@ -88,14 +89,9 @@ std::vector<UncertaintyComponent> UncertaintyInputs(const TYPE_DATA_ALL_DLL& wor
   return comps;
 }
 
-// Texts of the property findings: range, no data, no uncertainty.
-std::string PropertyRangeSentence() {
-  return W("Не соответствуют диапазону молярной доли компоненты ГГП: ");
-}
-
 void StoreFindings(const TYPE_DATA_ALL_DLL& work, TMethodType method, const UncertaintyResult& r) {
-  MessageText range(PropertyRangeSentence());
-  MessageText noData(NaturalGasNoDataSentence(method));
+  MessageText range(W(kPropertyRangeSentence));
+  MessageText noData(NoDataSentence(method));
   MessageText noUncert(NoUncertaintySentence());
   for (const std::string& name : r.outOfRange) range.Add(name);
   for (const std::string& name : r.noNorms) noData.Add(name);
@@ -109,11 +105,6 @@ void StoreFindings(const TYPE_DATA_ALL_DLL& work, TMethodType method, const Unce
 }
 
 }  // namespace
-
-std::string NaturalGasNoDataSentence(TMethodType method) {
-  if (method == TMethodType::mt_268_16) return W("Нет данных в МИ-268-16 для компонентов: ");
-  return NoDataSentence(method);
-}
 
 void CalcNaturalGasCore(const TYPE_DATA_ALL_DLL& work, TMethodType method, INFORM_REPORT_PARAM& param,
                         INFORM_REPORT_PARAM_KCAL& kcal, std::span<const double> x,

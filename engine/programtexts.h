@@ -1,37 +1,29 @@
-// The program-wide constant texts, in Windows-1251.
+// Texts of the main program that several of its parts use, each written once
+// (UTF-8 unless said otherwise; ASCII ones are the same in Windows-1251).
 #pragma once
 
-#include <array>
 #include <string>
+#include <string_view>
 
 namespace vestra {
 
-constexpr int kModelNameCount = 16;   // indexed by INFORM_CHROM.bModel
-constexpr int kUnitNameCount = 17;
-constexpr int kExportFormatCount = 8;
+// What a chromatogram's (and a gas-mixture file's) szSignature contains.
+inline constexpr std::string_view kFileSignature = "Corvanix V";
 
-struct TProgramTexts {
-  // Folders under the program folder.
-  std::string FolderChroms, FolderGrads, FolderReports, FolderJournals, FolderArchives,
-      FolderSound, FolderPrint;
-  std::array<std::string, 12> MonthNames;   // January .. December
-  std::string FileSignature;                // what a chromatogram's szSignature contains
-  std::string CaptionError, CaptionWarning, CaptionRepeatInput;
-  std::string MsgBadFileName, MsgFileOpenError;
-  std::array<std::string, kUnitNameCount> UnitNames;
-  std::array<std::string, kModelNameCount> ModelNames;  // instrument models by bModel
-  std::string MsgNoPrintProgram, MsgPrintBusy, MsgPrintError;
-  std::array<std::string, kExportFormatCount> ExportExtensions;  // by export format
-  std::string PrintProgramFile, JournalProgramFile, StateFile, SynonymFile, ErrorSoundFile,
-      SystemZuvFile;
-  std::string SoundSchemeKey, SoundSchemeErrorKey;
-  std::string SharedStateName;              // the data system's shared-state block
-};
+// Caption of the failure messages.
+inline constexpr std::string_view kCaptionError = "Ошибка";
 
-// The texts, set once on first use.
-const TProgramTexts& ProgramTexts();
+// Folders under the program folder.
+inline constexpr char kFolderReports[] = "Reports_Vestra";
+inline constexpr char kFolderJournals[] = "Journals_Vestra";
+inline constexpr char kFolderArchives[] = "Archives_Vestra";
+inline constexpr char kFolderPrint[] = "Print";
+inline constexpr char kFolderSound[] = "Sound";
 
-// The instrument model name of a model byte; empty for a byte outside 0..15.
+constexpr int kModelNameCount = 16;  // indexed by INFORM_CHROM.bModel
+
+// The instrument model name of a model byte (Windows-1251); empty for a byte
+// outside 0..15.
 std::string ModelName(int model);
 
 }  // namespace vestra

@@ -5,6 +5,7 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/chromrecords.h"
 #include "engine/globals.h"
@@ -38,19 +39,11 @@ void SetFontBold(RtfDocument& doc, bool whole_line) {
 }
 
 std::string MethodLine(uint8_t method) {
-  static constexpr std::string_view kLines[] = {
-      "по МИ 01.11.30, ГОСТ 31369-2008",
-      "по МИ 01.11.36, ГОСТ 31369-2008",
-      "по Р Газпром 5.9-2010, ГОСТ 31369-2008",
-      "по М-МВИ-268-13, ГОСТ 31369-2008",
-      "по М-МВИ-269-13, ГОСТ 31369-2008",
-      "по МИ 268-16, ГОСТ 31369-2008",
-      "по МИ 01.11.63, ГОСТ 31369-2008",
-      "по МИ ФР.1.31.2013.14306, ГОСТ 31369-2008",
-      "по МИ 01.11.76",
-      "по МИ ФР.1.31.2013.15152",
-  };
-  return method < std::size(kLines) ? W(kLines[method]) : std::string();
+  if (method >= kMethodCount) return {};
+  const auto m = static_cast<TMethodType>(method);
+  // Methods 8 and 9 compute no GOST 31369-2008 properties.
+  const bool gost = m != TMethodType::mt_76 && m != TMethodType::mt_15152;
+  return W(std::string("по ") + std::string(MethodDesignationText(m)) + (gost ? ", ГОСТ 31369-2008" : ""));
 }
 
 void ProtocolStart(RtfDocument& doc, std::string_view title) {
@@ -105,6 +98,37 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
   }
   return true;
 }
+
+bool AddCommentBlock(RtfDocument& doc, std::string_view comment, std::string_view label, bool boldLabel) {
+  const std::string text = TrimText(comment);
+  if (text.empty()) return false;
+  if (boldLabel) doc.SetStyle(kStyleBold);
+  doc.AddLine(W(label));
+  if (boldLabel) doc.SetStyle(kStylePlain);
+  doc.AddLine(text);
+  doc.AddEmptyLine();
+  return true;
+}
+
+bool AddRemarksBlock(RtfDocument& doc, std::span<const std::string> slots, RemarksForm form) {
+  std::vector<const std::string*> shown;
+  for (const auto& s : slots)
+    if (!TrimText(s).empty()) shown.push_back(&s);
+  if (shown.empty()) return false;
+  if (form.emptyLineBefore) doc.AddEmptyLine();
+  doc.SetStyle(kStyleBold);
+  doc.AddLine(W("Замечания:"));
+  if (form.joined) {
+    std::string text;
+    for (const std::string* s : shown) text += *s + "\r\n";
+    doc.AddLine(text);
+  } else {
+    for (const std::string* s : shown) doc.AddLine(*s);
+  }
+  return true;
+}
+
+void AddOperatorLine(RtfDocument& doc, std::string_view name) { doc.AddLine(W("Оператор: ") + std::string(name)); }
 
 int ShownLines(int32_t count, std::size_t available) {
   if (count <= 0) return 0;

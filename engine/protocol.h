@@ -72,6 +72,23 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
 // and by kReportMaxLines.
 int ShownLines(int32_t count, std::size_t available);
 
+// The closing blocks that every protocol has, each written here once.
+// Comment: when `comment` (Windows-1251) trimmed is not empty, the label
+// (UTF-8; bold when `boldLabel`, the comment then plain), the trimmed comment
+// and an empty line; false, adding nothing, otherwise.
+bool AddCommentBlock(RtfDocument& doc, std::string_view comment, std::string_view label, bool boldLabel);
+// How a protocol lays out its remarks.
+struct RemarksForm {
+  bool emptyLineBefore = false;  // an empty line before the heading
+  bool joined = false;           // the slots as one text, each ended by a line break
+};
+// Remarks: when any slot's trimmed text is not empty, the bold heading
+// "Замечания:" and each such slot untrimmed, in order (the style stays bold);
+// false, adding nothing, when every slot is blank.
+bool AddRemarksBlock(RtfDocument& doc, std::span<const std::string> slots, RemarksForm form = {});
+// "Оператор: " and the operator's name (Windows-1251).
+void AddOperatorLine(RtfDocument& doc, std::string_view name);
+
 // ---- calculation protocol ------------------------------------------------------
 
 // `text` for the methods whose property table can carry a fourth value column

@@ -15,4 +15,12 @@ TYPE_COMP_PROPERTY ComponentTable[kLibCount] = {};
 std::vector<std::string> SynonymList;
 SHARED_CHROM_STATE* ChromSharedState = nullptr;
 
+int CurrentMethodIndex() { return static_cast<int>(CurrentMethod); }
+
+bool CurrentMethodIn(std::initializer_list<int> methods) {
+  for (int m : methods)
+    if (m == CurrentMethodIndex()) return true;
+  return false;
+}
+
 }  // namespace vestra

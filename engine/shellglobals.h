@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace vestra {
 // the general settings when they are loaded or confirmed. Never written by
 // the engine.
 extern uint8_t CurrentMethod;
+// CurrentMethod as an index, and whether it is one of `methods`.
+int CurrentMethodIndex();
+bool CurrentMethodIn(std::initializer_list<int> methods);
 
 // 1: the result is taken from one analysis (set by the selection rules and
 // the automatic run). Never written by the engine.

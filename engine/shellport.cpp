@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "common/cp1251.h"
+#include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 
 namespace vestra {
@@ -40,7 +41,7 @@ void SetShellPort(ShellPort* port) { installed_port = port != nullptr ? port : &
 
 void ShowErrorMessage(std::string_view text) {
   if (AutomaticRun != 0) return;
-  Shell().ShowMessage(std::string(text), W("Ошибка"), MessageIcon::Error);
+  Shell().ShowMessage(std::string(text), W(kCaptionError), MessageIcon::Error);
 }
 
 }  // namespace vestra

@@ -33,10 +33,7 @@ rules=(
 # Includes that the table does not allow but the code has today, each with
 # its reason ("file include"); they are reported, not failed, until moved.
 exceptions=(
-  # chromsim reads and writes number texts with the system's parser.
-  "tools/chromsim/chromfields.cpp calclib/core/numtext.h"
-  # chromsim's data-system player writes the main program's settings and journal.
-  "tools/chromsim/player/player.cpp shell/core/journal.h"
+  # chromsim's data-system player writes the main program's settings file.
   "tools/chromsim/player/player.cpp shell/core/settings.h"
 )
 

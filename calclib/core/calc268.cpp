@@ -16,6 +16,7 @@
 #include "calclib/core/numtext.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/methodtexts.h"
 
 namespace vestra {
 
@@ -209,7 +210,7 @@ void CalcCore268(const Context268& c, INFORM_REPORT_PARAM& param, INFORM_REPORT_
   if (ownReference) r.UM = ComputeUncertainty(comps, PropertyReference{0, ref.Hs, ref.Hi}, rules).UM;
 
   if (r.stopped || !r.noUncert.empty()) {
-    MessageText range(W("Не соответствуют диапазону молярной доли компоненты ГГП: "));
+    MessageText range(W(kPropertyRangeSentence));
     MessageText noData(NoDataSentence(c.code)), noUncert(NoUncertaintySentence());
     for (const std::string& name : r.outOfRange) range.Add(name);
     for (const std::string& name : r.noNorms) noData.Add(name);

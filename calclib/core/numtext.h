@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/numbertext.h"
 #include "common/resultcells.h"
 #include "common/workrecord.h"
 
@@ -19,23 +20,6 @@ namespace vestra {
 
 // Writes " -" into a 15-byte cell.
 void SetNoValueText(char* out);
-
-// Fixed text of x with d decimals: x rounded half away from zero to at most
-// 10 significant digits and to at most d decimals (whichever is coarser),
-// written with exactly d decimals, "-" for a negative value, at least one
-// digit before the separator and no separator when d is 0. A value whose
-// integer part has more than 10 digits is written in exponent form.
-std::string FixedNumberText(double x, int decimals);
-
-// General text of x: the shortest text with up to 15 significant digits, no
-// trailing zeros, no separator for an integer value ("10", "0,5"); a value
-// below 0.00001 in magnitude, or one with more than 15 integer digits, in
-// exponent form ("1,2E-6").
-std::string GeneralNumberText(double x);
-
-// Reads a number text written with "," or "." as separator (and an optional
-// exponent). Returns false when the text is not a whole number text.
-bool ParseNumberText(const std::string& text, double& value);
 
 // How many of the thresholds 0.1, 0.01, ... (at most ten, each the previous
 // times 0.1 in double precision) x lies below; counting stops at the first

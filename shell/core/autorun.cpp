@@ -19,6 +19,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
+#include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/comprows.h"
 #include "engine/dataall.h"
@@ -73,45 +74,18 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool ReadFully(int fd, void* buffer, std::size_t size) {
-  auto* p = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(done));
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // The header of a chromatogram as the search reads it: a regular file of
 // format version 14 or later written by "Corvanix V", its whole header
 // present (bytes beyond the header size stay zero).
 bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
-  if (!IsRegularFile(path)) return false;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
-  // A shared lock, as every read of a chromatogram takes: a write-back in
-  // progress finishes first. A file system without locks reads without.
-  while (::flock(fd, LOCK_SH) != 0 && errno == EINTR) {
-  }
-  std::vector<char> first(kFirstHeaderBytes);
-  bool ok = ReadFully(fd, first.data(), first.size());
-  int32_t headerSize = 0;
-  if (ok) {
-    std::memcpy(&headerSize, first.data() + offsetof(INFORM_CHROM, iHeaderSize), sizeof headerSize);
-    std::string_view signature(first.data() + offsetof(INFORM_CHROM, szSignature),
-                               sizeof(INFORM_CHROM::szSignature));
-    ok = static_cast<uint8_t>(first[0]) >= kChromMaxVersion &&
-         signature.find(ProgramTexts().FileSignature) != std::string_view::npos && headerSize >= 1;
-  }
-  if (ok) {
-    std::memset(static_cast<void*>(&h), 0, sizeof h);
-    std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(headerSize), sizeof h);
-    ok = ReadFully(fd, &h, n);
-  }
-  ::close(fd);
-  return ok;
+  const ChromHeaderRule rule = [](const INFORM_CHROM& first, uint64_t) -> std::optional<uint64_t> {
+    const std::string_view signature(first.szSignature, sizeof first.szSignature);
+    if (first.bVersion < kChromMaxVersion || signature.find(kFileSignature) == std::string_view::npos ||
+        first.iHeaderSize < 1)
+      return std::nullopt;
+    return static_cast<uint64_t>(first.iHeaderSize);
+  };
+  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, rule);
 }
 
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
@@ -378,11 +352,8 @@ void StartUp() {
 }  // namespace
 
 std::string AutoRunMethodTitle(int method) {
-  static const char* const kTitles[10] = {
-      "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
-      "МИ 268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
-  if (method < 0 || method > 9) return {};
-  return W(kTitles[method]);
+  if (method < 0 || method >= kMethodCount) return {};
+  return W(MethodDesignationText(static_cast<TMethodType>(method)));
 }
 
 int CheckRunChrom() {

@@ -14,6 +14,8 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/numbertext.h"
+#include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 #include "shell/core/shellstate.h"
 
@@ -26,33 +28,6 @@ namespace {
 constexpr int kEventSlots = 50;
 std::array<TChromEvent, kEventSlots> EventSlots;
 
-// The substitution: code c (32..255) -> 32 + ((c - 32) * 97 + 101) mod 224.
-// 97 is prime to 224, so this is one-to-one on 32..255.
-struct LogCipher {
-  std::array<unsigned char, 256> encode{}, decode{};
-  bool hasInverse[256] = {};
-  LogCipher() {
-    for (int c = 0; c < 256; ++c) encode[c] = decode[c] = static_cast<unsigned char>(c);
-    for (int c = 32; c < 256; ++c) {
-      int e = 32 + ((c - 32) * 97 + 101) % 224;
-      encode[c] = static_cast<unsigned char>(e);
-      decode[e] = static_cast<unsigned char>(c);
-      hasInverse[e] = true;
-    }
-    for (int c = 0; c < 32; ++c) hasInverse[c] = true;
-  }
-};
-
-const LogCipher& Cipher() {
-  static const LogCipher cipher;
-  return cipher;
-}
-
-bool EndsWithNoCase(std::string_view name, std::string_view ending) {
-  if (name.size() < ending.size()) return false;
-  return Cp1251EqualNoCase(name.substr(name.size() - ending.size()), ending);
-}
-
 }  // namespace
 
 std::string JournalStartText() {
@@ -64,118 +39,6 @@ std::string JournalSettingsResetText() {
   return W("Изменилась структура настроек программы, настройки программы заданы по умолчанию");
 }
 
-void EncodeLogStr(std::string& text) {
-  for (char& ch : text) ch = static_cast<char>(Cipher().encode[static_cast<unsigned char>(ch)]);
-}
-
-void DecodeLogStr(std::string& text) {
-  const LogCipher& c = Cipher();
-  unsigned char previous = ' ';
-  for (char& ch : text) {
-    auto code = static_cast<unsigned char>(ch);
-    unsigned char plain = c.hasInverse[code] ? c.decode[code] : previous;
-    ch = static_cast<char>(plain);
-    previous = plain;
-  }
-}
-
-void MyReplaceStr(std::string& text) {
-  for (char& ch : text)
-    if (ch == '.' || ch == ',') ch = ',';
-}
-
-int32_t SafeStrToInt(std::string_view text) {
-  int32_t value = 0;
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
-}
-
-double SafeStrToFloat(std::string_view text) {
-  std::string s(text);
-  MyReplaceStr(s);
-  std::replace(s.begin(), s.end(), ',', '.');
-  double value = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return 0;
-  return value;
-}
-
-std::string FormatLogNumber(double value) {
-  if (value == 0 || !std::isfinite(value)) return "0";
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 6);
-  std::string sci(buf, res.ptr);  // d.dddddde±XX
-  std::string digits = sci.substr(0, 1) + sci.substr(2, 6);
-  int exponent = std::atoi(sci.c_str() + sci.find('e') + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  std::string out = value < 0 ? "-" : "";
-  if (exponent < -5 || exponent >= 7) {
-    out += digits.substr(0, 1);
-    if (digits.size() > 1) out += "," + digits.substr(1);
-    return out + "E" + std::to_string(exponent);
-  }
-  if (exponent < 0) return out + "0," + std::string(static_cast<size_t>(-exponent - 1), '0') + digits;
-  auto whole = static_cast<size_t>(exponent + 1);
-  if (digits.size() <= whole) return out + digits + std::string(whole - digits.size(), '0');
-  return out + digits.substr(0, whole) + "," + digits.substr(whole);
-}
-
-void StrToStrings(std::string_view text, char separator, std::vector<std::string>& list,
-                  bool keepEmpty) {
-  list.clear();
-  std::size_t start = 0;
-  for (std::size_t pos; (pos = text.find(separator, start)) != std::string_view::npos; start = pos + 1)
-    if (pos > start || keepEmpty) list.emplace_back(text.substr(start, pos - start));
-  if (start < text.size()) list.emplace_back(text.substr(start));
-}
-
-double DecodeEventDate(std::string_view text) {
-  std::vector<std::string> parts;
-  StrToStrings(text, '-', parts, true);
-  if (parts.size() < 3) return Now();
-  DateTimeParts p;
-  p.day = SafeStrToInt(parts[0]);
-  p.month = SafeStrToInt(parts[1]);
-  p.year = SafeStrToInt(parts[2]);
-  return EncodeDateTimeOrZero(p);
-}
-
-double DecodeEventTime(std::string_view text) {
-  double t = SafeStrToFloat(text);
-  return t != 0 ? t : std::floor(Now());
-}
-
-void GetDecodedEvent(std::string_view line, TChromEvent& event) {
-  std::string plain(line);
-  DecodeLogStr(plain);
-  std::vector<std::string> fields;
-  StrToStrings(plain, '\t', fields, true);
-  if (fields.size() < 5) return;
-  event.EventTime = DecodeEventTime(fields[0]);
-  event.Value = SafeStrToFloat(fields[1]);
-  event.Busy = SafeStrToInt(fields[2]);
-  event.Kind = SafeStrToInt(fields[3]);
-  event.Text = fields[4];
-}
-
-bool BuildFileList(const std::string& folder, std::string_view extension,
-                   std::vector<std::string>& list) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return false;
-  std::vector<std::string> found;
-  while (dirent* e = ::readdir(dir)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
-    if (EndsWithNoCase(name, extension)) found.emplace_back(name);
-  }
-  ::closedir(dir);
-  std::sort(found.begin(), found.end());
-  list.insert(list.end(), found.begin(), found.end());
-  return !found.empty();
-}
-
 bool TChromLogMaker::SetNewEvent(const TChromEvent& event) {
   current_ = event;
   if (current_.Flag != 0) current_.Kind = kFlaggedEventKind;
@@ -184,7 +47,7 @@ bool TChromLogMaker::SetNewEvent(const TChromEvent& event) {
 }
 
 std::string TChromLogMaker::GetReportDir() const {
-  return VestraMode ? "Journals_Vestra" : "Journals";
+  return VestraMode ? kFolderJournals : "Journals";
 }
 std::string TChromLogMaker::GetReportPath() const { return GetReportDir() + "/Journal"; }
 std::string TChromLogMaker::GetExtension() const { return VestraMode ? ".g_log" : ".d_log"; }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/journalline.h"
+
 namespace vestra {
 
 enum TChromEventKind : int32_t {
@@ -34,43 +36,6 @@ constexpr int32_t kFlaggedEventKind = 16777215;
 std::string JournalStartText();          // "Ручной запуск программы, версия 1.2.10.0, сборка 24.07.2023г"
 std::string JournalExitText();           // "Выход из программы."
 std::string JournalSettingsResetText();  // "Изменилась структура настроек программы, ..."
-
-struct TChromEvent {
-  double EventTime = 0;   // day count; the line keeps only the time of day
-  double Value = 0;
-  int32_t Busy = 0;
-  int32_t Kind = 0;
-  int32_t Device = 0;     // instrument + 1 (1..8): the folder Journal<Device>
-  std::string Text;       // Windows-1251
-  uint8_t Flag = 0;
-};
-
-// The scrambling of a journal line: a fixed one-to-one substitution of the
-// codes 32..255 within 32..255; codes below 32 stay.
-void EncodeLogStr(std::string& text);
-void DecodeLogStr(std::string& text);
-
-// Numbers of the journal line: "," is the decimal separator of the system.
-void MyReplaceStr(std::string& text);
-int32_t SafeStrToInt(std::string_view text);
-double SafeStrToFloat(std::string_view text);
-// A number as a general floating-point text of 7 significant digits.
-std::string FormatLogNumber(double value);
-// Splits at `separator`; empty parts are kept only when asked; the rest after
-// the last separator is added when it is not empty.
-void StrToStrings(std::string_view text, char separator, std::vector<std::string>& list,
-                  bool keepEmpty);
-// "D-M-Y" -> that date; fewer than three parts: now; no valid date: 0.
-double DecodeEventDate(std::string_view text);
-// The time field of a line; 0 becomes today at 00:00.
-double DecodeEventTime(std::string_view text);
-// Reads one line of a journal file (without its CR LF); a line of fewer than
-// five fields leaves the event unchanged.
-void GetDecodedEvent(std::string_view line, TChromEvent& event);
-// Names of the entries of `folder` whose names end in `extension` (letter
-// case ignored); false when none.
-bool BuildFileList(const std::string& folder, std::string_view extension,
-                   std::vector<std::string>& list);
 
 class TChromLogMaker {
  public:

@@ -11,6 +11,7 @@
 
 #include "common/cp1251.h"
 #include "engine/chromrecords.h"
+#include "engine/programtexts.h"
 
 namespace vestra {
 namespace {
@@ -18,7 +19,6 @@ namespace {
 constexpr std::size_t kFirstRead = 1000;
 constexpr std::size_t kHeaderBuffer = 12188;
 constexpr uint8_t kFirstCurrentVersion = 14;
-constexpr std::string_view kSignature = "Corvanix V";
 constexpr std::size_t kMaxFolderBytes = 259;
 
 // Reads up to `size` bytes from offset 0; returns the count read.
@@ -44,7 +44,7 @@ bool SignatureFound(const char* header) {
   // The signature text runs from offset 1 up to its first zero byte (the
   // buffer is zeroed behind the bytes read, so it ends within it).
   std::string_view text(header + 1, strnlen(header + 1, kFirstRead - 1));
-  return text.find(kSignature) != std::string_view::npos;
+  return text.find(kFileSignature) != std::string_view::npos;
 }
 
 std::string NameKey(const std::string& cp1251) { return Cp1251ToUpper(cp1251); }
@@ -177,13 +177,13 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
 }
 
 void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {
-  const char* roots[] = {"Reports_Vestra", "Journals_Vestra", "Archives_Vestra", "Print"};
+  const char* roots[] = {kFolderReports, kFolderJournals, kFolderArchives, kFolderPrint};
   for (const char* root : roots) ::mkdir((exeFolder + root).c_str(), 0755);
   for (int n = 1; n <= instrumentCount; ++n) {
     const std::string k = std::to_string(n);
-    ::mkdir((exeFolder + "Reports_Vestra/Report" + k).c_str(), 0755);
-    ::mkdir((exeFolder + "Journals_Vestra/Journal" + k).c_str(), 0755);
-    ::mkdir((exeFolder + "Archives_Vestra/Archive" + k).c_str(), 0755);
+    ::mkdir((exeFolder + kFolderReports + "/Report" + k).c_str(), 0755);
+    ::mkdir((exeFolder + kFolderJournals + "/Journal" + k).c_str(), 0755);
+    ::mkdir((exeFolder + kFolderArchives + "/Archive" + k).c_str(), 0755);
   }
 }
 

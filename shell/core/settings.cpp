@@ -12,6 +12,7 @@
 
 #include "common/atomicfile.h"
 #include "common/datetime.h"
+#include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/shellstate.h"
@@ -36,7 +37,7 @@ constexpr int32_t kMaxJournalKeep = 1000;
 constexpr int32_t kMaxArchKeep = 300;
 constexpr int32_t kDefaultKeep = 60;
 constexpr char kSoundSchemeKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin";
-constexpr char kErrorSoundKey[] = "AppEvents\\Schemes\\Apps\\CorvanixWin\\CorvanixError\\.current";
+const std::string kErrorSoundKey = std::string(kSoundSchemeKey) + "\\CorvanixError\\.current";
 
 void SetChromDefaults(SYSSTATE_CHROM& c) {
   c.DigitCalc = c.DigitGrad = c.DigitAccuracy = c.DigitControl = 1;
@@ -131,7 +132,7 @@ int OpenExisting(const std::string& path, bool& readOnly) {
 
 std::string SoundFolderFile(const std::string& sound) {
   struct stat st {};
-  std::string folder = ExeFolder + "Sound";
+  std::string folder = ExeFolder + kFolderSound;
   if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder + "/" + sound;
   return sound;
 }

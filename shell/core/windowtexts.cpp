@@ -1,19 +1,10 @@
 #include "shell/core/windowtexts.h"
 
+#include "common/methodtexts.h"
 #include "engine/shellglobals.h"
 
 namespace vestra {
 namespace {
-
-// Names of the methods as the window's texts show them, by method 0..9.
-constexpr const char* kMethodNames[10] = {
-    "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
-    "МИ 268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
-
-// The folder dialog names the calculation of method 5 as "МИ-268-16".
-constexpr const char* kFolderMethodNames[10] = {
-    "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
-    "МИ-268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
 
 constexpr const char* kGasTitles[10] = {
     "Попутный газ V",  "Попутный газ V",  "Попутный газ V", "Природный газ V",    "Природный газ V",
@@ -25,7 +16,7 @@ bool NaturalGas(int method) { return method >= 3 && method <= 5; }
 }  // namespace
 
 std::string MethodCalcTitle(int method) {
-  return ValidMethod(method) ? std::string("Расчет по ") + kMethodNames[method] : std::string();
+  return ValidMethod(method) ? std::string("Расчет по ") + std::string(MethodDesignationText(static_cast<TMethodType>(method))) : std::string();
 }
 
 std::string MethodGasTitle(int method) { return ValidMethod(method) ? kGasTitles[method] : std::string(); }
@@ -76,7 +67,7 @@ std::string ResultPageCaption(int tab, int page, int method) {
 std::string OperationJournalText(int tab, int method) {
   switch (tab) {
     case kTabCalc:
-      return ValidMethod(method) ? std::string("Выполнен расчет по ") + kMethodNames[method] + ", файлы:"
+      return ValidMethod(method) ? std::string("Выполнен расчет по ") + std::string(MethodDesignationText(static_cast<TMethodType>(method))) + ", файлы:"
                                  : std::string();
     case kTabGrad: return "Выполнен контроль градуировки, файлы:";
     case kTabAccuracy:
@@ -95,7 +86,7 @@ std::string FolderTargetText(int tab, int method, bool generalBook) {
   if (generalBook) return "всех расчетов";
   switch (tab) {
     case kTabCalc:
-      return ValidMethod(method) ? std::string("расчета по ") + kFolderMethodNames[method] : std::string();
+      return ValidMethod(method) ? std::string("расчета по ") + std::string(MethodTitleText(static_cast<TMethodType>(method))) : std::string();
     case kTabGrad: return "контроля градуировки";
     case kTabAccuracy:
       return NaturalGas(method) ? "контроля правильности измерений" : "контроля качества измерений";

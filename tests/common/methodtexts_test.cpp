@@ -14,13 +14,22 @@ TEST(MethodTexts, DesignationsAndNoDataSentencesOfEveryCode) {
       "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
       "МИ 268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152",
   };
+  // The titles that sentences carry: the designation, but method 5 hyphenated
+  // (the no-data findings of its calculation and controls, its operation titles).
+  const char* const titles[kMethodCount] = {
+      "МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13", "М-МВИ-269-13",
+      "МИ-268-16",    "МИ 01.11.63", "МИ ФР.1.31.2013.14306", "МИ 01.11.76",  "МИ ФР.1.31.2013.15152",
+  };
   for (int m = 0; m < kMethodCount; ++m) {
     SCOPED_TRACE(m);
     const auto method = static_cast<TMethodType>(m);
     EXPECT_EQ(MethodDesignationText(method), designations[m]);
-    EXPECT_EQ(NoDataSentenceText(method), std::string("Нет данных в ") + designations[m] + " для компонентов: ");
+    EXPECT_EQ(MethodTitleText(method), titles[m]);
+    EXPECT_EQ(NoDataSentenceText(method), std::string("Нет данных в ") + titles[m] + " для компонентов: ");
   }
+  EXPECT_EQ(NoDataSentenceText(TMethodType::mt_268_16), "Нет данных в МИ-268-16 для компонентов: ");
   EXPECT_EQ(MethodDesignationText(static_cast<TMethodType>(kMethodCount)), "");
+  EXPECT_EQ(MethodTitleText(static_cast<TMethodType>(kMethodCount)), "");
   EXPECT_EQ(NoDataSentenceText(static_cast<TMethodType>(255)), "");
 }
 

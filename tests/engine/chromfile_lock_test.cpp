@@ -19,6 +19,7 @@
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "support/chromfixture.h"
 #include "support/lockholder.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -38,12 +39,7 @@ std::string Description(const std::string& sample, double ethane, const std::str
          "[protocol]\n" + protocol + "\n[/protocol]\n";
 }
 
-std::vector<uint8_t> Image(const std::string& text) {
-  cs::ChromDescription d;
-  std::string error;
-  EXPECT_TRUE(cs::ParseChromDescription(text, d, error)) << error;
-  return cs::BuildChromImage(d).bytes;
-}
+std::vector<uint8_t> Image(const std::string& text) { return testsupport::ChromImageOf(text).bytes; }
 
 // What a test compares of a chromatogram as our reader loads it.
 struct Loaded {

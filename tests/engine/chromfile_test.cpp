@@ -2,12 +2,13 @@
 // trips with other header sizes and protocols, refused hostile files, the
 // bounds of the result-section walk, texts that fill their fields.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@
 #include "common/packed.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "support/casename.h"
+#include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace cs = vestra::chromsim;
@@ -67,12 +71,7 @@ points=50
 [/protocol]
 )";
 
-cs::ChromImage Build(const std::string& text) {
-  cs::ChromDescription d;
-  std::string error;
-  EXPECT_TRUE(cs::ParseChromDescription(text, d, error)) << error;
-  return cs::BuildChromImage(d);
-}
+cs::ChromImage Build(const std::string& text) { return testsupport::ChromImageOf(text); }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, uint64_t from, uint64_t n) {
   return std::vector<uint8_t>(v.begin() + static_cast<std::ptrdiff_t>(from),
@@ -211,26 +210,13 @@ TEST_F(ChromFileTest, FailedWriteIsReported) {
   const cs::ChromImage img = Build(kFullDescription);
   Save(img.bytes);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
-  // The process may not grow the file: the longer protocol cannot be written.
-  struct rlimit old {};
-  getrlimit(RLIMIT_FSIZE, &old);
-  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  struct rlimit lim = old;
-  lim.rlim_cur = img.bytes.size();
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+  // The writer may not grow the file: the longer protocol cannot be written.
   ChromFile.SetProtocol(std::string(5000, 'z'));
-  const bool written = vestra::WriteChromFile(true);
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_FALSE(written);
-}
-
-// A test name from a description of the case.
-std::string NameOf(const char* what) {
-  std::string n;
-  for (const char* p = what; *p; ++p)
-    n.push_back(std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_');
-  return n;
+  const auto report = testsupport::RunUnderFileSizeLimit(img.bytes.size(), [] {
+    return std::string(vestra::WriteChromFile(true) ? "written" : "refused");
+  });
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, "refused");
 }
 
 // A field of the header patched in a good file.
@@ -276,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         Patch{"extra record size negative", 2506, -128, 4},
         Patch{"last record size negative", 2592, -66, 4},
         Patch{"last count negative", 2596, -1, 4}, Patch{"last count huge", 2596, 0x7FFFFFFF, 4}),
-    [](const testing::TestParamInfo<Patch>& info) { return NameOf(info.param.what); });
+    [](const testing::TestParamInfo<Patch>& info) { return testsupport::CaseName(info.param.what); });
 
 TEST_F(ChromFileTest, TruncatedAtAnySectionBoundaryIsRefused) {
   const cs::ChromImage img = Build(kFullDescription);
@@ -357,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"point count huge", kBody0, 0x7FFFFFFF, 2, 1, 0},
         SeekCase{"point count huge, own points", kBody0, 0x7FFFFFFF, 3, 0, 100000},
         SeekCase{"point count negative", kBody0, -1, 2, 0, 0}),
-    [](const testing::TestParamInfo<SeekCase>& info) { return NameOf(info.param.what); });
+    [](const testing::TestParamInfo<SeekCase>& info) { return testsupport::CaseName(info.param.what); });
 
 TEST_F(ChromFileTest, ComponentIndicesOutsideTheirTablesAreRefused) {
   cs::ChromImage img = Build(kFullDescription);
@@ -434,6 +420,72 @@ TEST_F(ChromFileTest, NoComponentsMeansNoComponentOrExtraTable) {
   EXPECT_EQ(ChromFile.CompCount(), 0);
   EXPECT_TRUE(ChromFile.ExtraTable().empty());
   EXPECT_EQ(ChromFile.LastTable().size(), 66u);
+}
+
+
+// The one header reader serves callers with their own acceptance rules: the
+// rule sees the first bytes and the file size and names how much header to
+// read; bytes past that count stay zero, and a refusal, a short file or a
+// file that is not regular reads nothing.
+TEST_F(ChromFileTest, HeaderReaderAppliesTheCallersRule) {
+  std::vector<uint8_t> bytes = Build(kFullDescription).bytes;
+  StoreAt<int32_t>(bytes.data(), 15, 3000);  // header size the file claims
+  Save(bytes);
+  const uint64_t fileSize = bytes.size();
+  auto h = std::make_unique<INFORM_CHROM>();
+  auto* raw = reinterpret_cast<const uint8_t*>(h.get());
+
+  struct Case {
+    const char* what;
+    uint64_t firstBytes;
+    std::optional<uint64_t> answer;  // what the rule returns
+    bool ok;
+    uint64_t held;  // header bytes that must equal the file's
+  };
+  const Case cases[] = {
+      {"whole claimed header", 100, 3000, true, 3000},
+      {"a shorter header", 1000, 200, true, 200},
+      {"refused", 100, std::nullopt, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint64_t seenSize = 0;
+    std::vector<uint8_t> seenFirst;
+    const vestra::ChromHeaderRule rule = [&](const INFORM_CHROM& first, uint64_t size) {
+      seenSize = size;
+      const auto* p = reinterpret_cast<const uint8_t*>(&first);
+      seenFirst.assign(p, p + sizeof first);
+      return c.answer;
+    };
+    std::memset(static_cast<void*>(h.get()), 0x5A, sizeof *h);
+    EXPECT_EQ(vestra::ReadChromHeaderFile(path_, *h, c.firstBytes, rule), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(seenSize, fileSize);
+    for (uint64_t i = 0; i < sizeof *h; ++i) {
+      // The rule saw exactly the first bytes; the header holds the count it named.
+      ASSERT_EQ(seenFirst[i], i < c.firstBytes ? bytes[i] : 0) << "first byte " << i;
+      ASSERT_EQ(raw[i], i < c.held ? bytes[i] : 0) << "header byte " << i;
+    }
+  }
+
+  // A FIFO under a chromatogram's name neither hangs the reader nor reads.
+  const std::string fifo = path_ + ".fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const vestra::ChromHeaderRule any = [](const INFORM_CHROM&, uint64_t) {
+    return std::optional<uint64_t>(100);
+  };
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(fifo, *h, 100, any));
+  std::remove(fifo.c_str());
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(path_ + ".none", *h, 100, any));
+  // A file shorter than the first bytes, or than the header the rule names.
+  Save(Slice(bytes, 0, 99));
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(path_, *h, 100, any));
+  Save(Slice(bytes, 0, 150));
+  EXPECT_TRUE(vestra::ReadChromHeaderFile(path_, *h, 100, any));
+  const vestra::ChromHeaderRule more = [](const INFORM_CHROM&, uint64_t) {
+    return std::optional<uint64_t>(151);
+  };
+  EXPECT_FALSE(vestra::ReadChromHeaderFile(path_, *h, 100, more));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
 #include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "support/fakeshellport.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -101,11 +102,7 @@ std::string Describe(const ChromSpec& s) {
 }
 
 void WriteChrom(const std::string& path, const ChromSpec& spec) {
-  cs::ChromDescription d;
-  std::string error;
-  ASSERT_TRUE(cs::ParseChromDescription(Describe(spec), d, error)) << error;
-  const cs::ChromImage image = cs::BuildChromImage(d);
-  ASSERT_TRUE(cs::WriteWholeFile(path, image.bytes.data(), image.bytes.size()));
+  testsupport::WriteChromFixture(path, Describe(spec));
 }
 
 void WriteMixture(const std::string& path, bool ethylene = false) {

@@ -332,3 +332,48 @@ TEST(GradProtocol, Method8MarksNormCell) {
   EXPECT_EQ(FormatOf(doc, t2 + 1, "\t2"), kRed);
   EXPECT_TRUE(doc.Lines()[t2 + 2].spans.empty());
 }
+
+// The closing blocks every protocol shares: the comment and remark layouts
+// that the calculation and control protocols ask for, and blank input.
+TEST(ProtocolClosingBlocks, CommentAndRemarkLayouts) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> slots;  // remarks (UTF-8)
+    RemarksForm form;
+    std::vector<std::string> lines;  // expected document lines
+  };
+  const Case cases[] = {
+      {"blank slots add nothing", {"  ", ""}, {.emptyLineBefore = true}, {}},
+      {"a line per slot, untrimmed", {"первое ", " ", "второе"}, {}, {"Замечания:", "первое ", "второе"}},
+      {"empty line before", {"первое"}, {.emptyLineBefore = true}, {"", "Замечания:", "первое"}},
+      {"joined, each ended by a line break",
+       {"первое", "  ", "второе"},
+       {.emptyLineBefore = true, .joined = true},
+       {"", "Замечания:", "первое", "второе", ""}},  // one line per message, an empty one after
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RtfDocument doc;
+    std::vector<std::string> slots;
+    for (const auto& s : c.slots) slots.push_back(W(s));
+    EXPECT_EQ(AddRemarksBlock(doc, slots, c.form), !c.lines.empty());
+    EXPECT_EQ(Utf8Lines(doc), c.lines);
+    const int heading = FindLine(doc, "Замечания:");
+    if (heading >= 0) {
+      EXPECT_EQ(FormatOf(doc, heading, "Замечания:").style, kStyleBold);
+    }
+  }
+
+  RtfDocument doc;
+  EXPECT_FALSE(AddCommentBlock(doc, W("   "), "Комментарий:", true));
+  EXPECT_TRUE(Utf8Lines(doc).empty());
+  EXPECT_TRUE(AddCommentBlock(doc, W("  проба с куста 5 "), "Комментарий:", true));
+  AddOperatorLine(doc, W("Иванов"));
+  EXPECT_EQ(Utf8Lines(doc), (std::vector<std::string>{"Комментарий:", "проба с куста 5", "", "Оператор: Иванов"}));
+  EXPECT_EQ(FormatOf(doc, 0, "Комментарий:").style, kStyleBold);
+  EXPECT_EQ(FormatOf(doc, 1, "проба").style, kStylePlain);
+  RtfDocument plain;
+  plain.SetStyle(kStylePlain);
+  EXPECT_TRUE(AddCommentBlock(plain, W("x"), "Комментарии:", false));
+  EXPECT_EQ(FormatOf(plain, 0, "Комментарии:").style, kStylePlain);
+}

@@ -35,6 +35,4 @@ TEST(ProgramTexts, ModelNamesAreOneTableIndexedByTheModelByte) {
   EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ModelName(15)), "Хроматограф, модель 15");
   EXPECT_EQ(vestra::ModelName(16), "");
   EXPECT_EQ(vestra::ModelName(-1), "");
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ProgramTexts().CaptionError), "Ошибка");
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ProgramTexts().UnitNames[16]), "ppm мол.");
 }

@@ -2,8 +2,6 @@
 // builder: the protocol section and its size change, the negative-verdict
 // byte is cleared, every other byte of the file stays where it was.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <cstring>
 #include <string>
@@ -16,6 +14,8 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "protocol_test_util.h"
+#include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 #include "unrtf_reader.h"
@@ -59,12 +59,7 @@ points=5
 [/protocol]
 )";
 
-cs::ChromImage MakeImage() {
-  cs::ChromDescription d;
-  std::string error;
-  EXPECT_TRUE(cs::ParseChromDescription(kDescription, d, error)) << error;
-  return cs::BuildChromImage(d);
-}
+cs::ChromImage MakeImage() { return testsupport::ChromImageOf(kDescription); }
 
 std::vector<unsigned char> Slice(const std::vector<unsigned char>& v, uint64_t from, uint64_t to) {
   return std::vector<unsigned char>(v.begin() + static_cast<std::ptrdiff_t>(from),
@@ -184,16 +179,11 @@ TEST(ErrorProtocolFile, ReportsFailedWrites) {
   const std::string c = dir.File("a3.chr");
   ASSERT_TRUE(cs::WriteWholeFile(c, img.bytes.data(), img.bytes.size()));
   RunChromNames = {c, "", ""};
-  struct sigaction ignore{}, old{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGXFSZ, &ignore, &old);
-  rlimit saved{};
-  getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit low = saved;
-  low.rlim_cur = img.bytes.size();
-  setrlimit(RLIMIT_FSIZE, &low);
-  const std::vector<bool> result = WriteErrorReport(kErrorKindAnalysis);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  sigaction(SIGXFSZ, &old, nullptr);
-  EXPECT_EQ(result, (std::vector<bool>{false}));
+  const auto report = testsupport::RunUnderFileSizeLimit(img.bytes.size(), [] {
+    std::string flags;
+    for (bool written : WriteErrorReport(kErrorKindAnalysis)) flags += written ? '1' : '0';
+    return flags;
+  });
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, "0");
 }

@@ -17,6 +17,7 @@
 #include "engine/globals.h"
 #include "engine/preparation.h"
 #include "engine/shellglobals.h"
+#include "support/chromfixture.h"
 #include "support/grdfile.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -94,14 +95,8 @@ class GradControlFiles : public ::testing::Test {
     grdtest::WriteGrdFile(mixPath, mix);
     vestra::SetFieldText(chrom_.StabMixFile, mixPath);
     for (int k = 0; k < count; ++k) {
-      cs::ChromDescription d;
-      std::string error;
-      EXPECT_TRUE(cs::ParseChromDescription(Describe(GasType(method), comps, mixPath, naturalGas),
-                                            d, error))
-          << error;
-      const cs::ChromImage image = cs::BuildChromImage(d);
       const std::string path = tmp_.File("grad" + std::to_string(k) + ".chr");
-      EXPECT_TRUE(cs::WriteWholeFile(path, image.bytes.data(), image.bytes.size()));
+      testsupport::WriteChromFixture(path, Describe(GasType(method), comps, mixPath, naturalGas));
       vestra::RunChromNames[k] = path;
     }
     TYPE_DATA_ALL_DLL* work = vestra::CreateDataAllDll();

@@ -3,9 +3,7 @@
 // and the input records it writes.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <cstring>
 #include <functional>
@@ -27,6 +25,8 @@
 #include "engine/globals.h"
 #include "engine/preparation.h"
 #include "engine/shellglobals.h"
+#include "support/childrun.h"
+#include "support/chromfixture.h"
 #include "support/fakeshellport.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/grdfile.h"
@@ -135,12 +135,7 @@ class Preparation : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   std::string Chrom(const std::string& name, const ChromSpec& spec) {
-    cs::ChromDescription d;
-    std::string error;
-    EXPECT_TRUE(cs::ParseChromDescription(Describe(spec), d, error)) << error;
-    if (spec.tweak) spec.tweak(d);
-    const cs::ChromImage img = cs::BuildChromImage(d);
-    EXPECT_TRUE(cs::WriteWholeFile(Path(name), img.bytes.data(), img.bytes.size()));
+    testsupport::WriteChromFixture(Path(name), Describe(spec), spec.tweak);
     return Path(name);
   }
   std::string Grd(const std::string& name, const std::string& text) {
@@ -887,19 +882,14 @@ TEST_F(WaterValue, WriteBackKeepsTheStoredProtocol) {
 TEST_F(WaterValue, FailedWriteBackIsReportedAndTheCalculationGoesOn) {
   state_->Mesur = 0;
   // A file-size limit below the chromatogram's size makes the write-back fail
-  // whoever runs the test.
-  struct rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool ok = Prepare(kCalc);
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  ASSERT_TRUE(ok) << Error();
-  EXPECT_EQ(V(Record(0).ExtraConc[0]), 0.75);
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure()), "Ошибка записи влагосодержания в хроматограмму w.chr");
+  // whoever runs the test; the preparation runs in a child under that limit.
+  const auto report = testsupport::RunUnderFileSizeLimit(1000, [&] {
+    if (!Prepare(kCalc)) return "failed: " + Error();
+    return std::string(V(Record(0).ExtraConc[0]) == 0.75 ? "water 0.75" : "other water") + "\n" +
+           vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure());
+  });
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, "water 0.75\nОшибка записи влагосодержания в хроматограмму w.chr");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,12 @@ TEST(JournalNumbers, GeneralFormatOfSevenDigits) {
       {0, "0"},           {0.4375, "0,4375"},   {0.5, "0,5"},         {1.0 / 3, "0,3333333"},
       {0.00001, "0,00001"}, {0.000001, "1E-6"}, {12345678, "1,234568E7"}, {1234567, "1234567"},
       {-0.25, "-0,25"},   {2.0 / 3, "0,6666667"},
+      // The system's one rounding: half away from zero on the decimal digits,
+      // a carry that adds a digit moves the exponent form's threshold.
+      {0.12345675, "0,1234568"}, {-0.12345675, "-0,1234568"}, {9999999.5, "1E7"},
+      {0.0000099999999, "0,00001"}, {0.000009999999, "9,999999E-6"},
+      // No value is written as 0, never as the result cells' no-value text.
+      {std::numeric_limits<double>::quiet_NaN(), "0"}, {std::numeric_limits<double>::infinity(), "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatLogNumber(c.value), c.text) << c.value;
 }
@@ -95,6 +102,13 @@ TEST(JournalNumbers, SafeConversions) {
   EXPECT_DOUBLE_EQ(SafeStrToFloat("0.4375"), 0.4375);
   EXPECT_DOUBLE_EQ(SafeStrToFloat("1E-6"), 0.000001);
   EXPECT_EQ(SafeStrToFloat("abc"), 0);
+  EXPECT_DOUBLE_EQ(SafeStrToFloat("1,5E3"), 1500);
+  EXPECT_EQ(SafeStrToFloat(""), 0);
+  EXPECT_EQ(SafeStrToFloat("inf"), 0);
+  EXPECT_EQ(SafeStrToFloat("1,2,3"), 0);
+  // What the journal writes it reads back.
+  for (double v : {0.4375, -1234567.0, 0.000001, 12345670.0})
+    EXPECT_DOUBLE_EQ(SafeStrToFloat(FormatLogNumber(v)), v) << v;
 }
 
 TEST(JournalDates, DecodeEventDate) {

@@ -10,6 +10,7 @@
 
 #include "common/cp1251.h"
 #include "shell/core/listing.h"
+#include "support/chromfixture.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -23,10 +24,7 @@ std::vector<unsigned char> MakeChrom(const std::string& path, const std::string&
   const std::string text = "bVersion=14\nszSignature=Corvanix V 1.0\ndtAnalysis=13.12.2026 09:30:00\n"
                            "szSample=Газ\nszPlace=ГРС\n" + extra +
                            "\n[components]\nМетан; 94,5; 1000; 100; 0\n";
-  chromsim::ChromDescription d;
-  std::string error;
-  EXPECT_TRUE(chromsim::ParseChromDescription(text, d, error)) << error;
-  const auto image = chromsim::BuildChromImage(d);
+  const auto image = testsupport::ChromImageOf(text);
   std::vector<unsigned char> bytes(image.bytes.begin(), image.bytes.end());
   WriteBytes(path, bytes);
   return bytes;

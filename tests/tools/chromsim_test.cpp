@@ -10,6 +10,7 @@
 
 #include "common/cp1251.h"
 #include "common/packed.h"
+#include "support/casename.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/chromdump.h"
 
@@ -110,6 +111,7 @@ TEST(ChromsimBuild, HeaderSizesAndFillCarryUnnamedBytes) {
 }
 
 struct BadDescription {
+  const char* what;
   const char* text;
   const char* error;  // part of the message
 };
@@ -126,27 +128,25 @@ TEST_P(ChromsimErrors, AreRefusedWithTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ChromsimErrors,
     testing::Values(
-        BadDescription{"bModel=3\nbNothing=1\n", "строка 2: неизвестное поле заголовка bNothing"},
-        BadDescription{"bModel=300\n", "вне 0..255"},
-        BadDescription{"iPoints=12x\n", "не целое"},
-        BadDescription{"iHeaderSize=99999999999\n", "32 бит"},
-        BadDescription{"dtAnalysis=31.02.2026\n", "дата-время"},
-        BadDescription{"bDetector=1\n", "индекс"},
-        BadDescription{"bDetector[10]=1\n", "индекс"},
-        BadDescription{"szPlace=1234567890123456789012345678901234567890123456789012345678901X\n",
+        BadDescription{"unknown header field", "bModel=3\nbNothing=1\n", "строка 2: неизвестное поле заголовка bNothing"},
+        BadDescription{"byte out of range", "bModel=300\n", "вне 0..255"},
+        BadDescription{"integer with letters", "iPoints=12x\n", "не целое"},
+        BadDescription{"integer beyond 32 bits", "iHeaderSize=99999999999\n", "32 бит"},
+        BadDescription{"impossible date", "dtAnalysis=31.02.2026\n", "дата-время"},
+        BadDescription{"array field without index", "bDetector=1\n", "индекс"},
+        BadDescription{"index past the array", "bDetector[10]=1\n", "индекс"},
+        BadDescription{"text longer than its field", "szPlace=1234567890123456789012345678901234567890123456789012345678901X\n",
                        "длиннее поля szPlace"},
-        BadDescription{"[components]\nМетан\n", "компонент"},
-        BadDescription{"[components]\nМетан; 1; 2; 3; 10\n", "детектора"},
-        BadDescription{"[calibration]\ndCoef[0]=1\n", "два числа"},
-        BadDescription{"[calibration]\npoint=1; 2\n", "точка"},
-        BadDescription{"[detector 12]\n", "детектора"},
-        BadDescription{"[groups]\n", "неизвестный раздел"},
-        BadDescription{"[protocol]\n{\\rtf1 }\n", "[/protocol]"},
-        BadDescription{"[signal]\nchannels=256\n", "сигнал"},
-        BadDescription{"just text\n", "имя=значение"}),
-    [](const testing::TestParamInfo<BadDescription>& info) {
-      return "Case" + std::to_string(info.index);
-    });
+        BadDescription{"component without values", "[components]\nМетан\n", "компонент"},
+        BadDescription{"detector past the table", "[components]\nМетан; 1; 2; 3; 10\n", "детектора"},
+        BadDescription{"calibration coefficient without pair", "[calibration]\ndCoef[0]=1\n", "два числа"},
+        BadDescription{"calibration point too short", "[calibration]\npoint=1; 2\n", "точка"},
+        BadDescription{"detector section past the table", "[detector 12]\n", "детектора"},
+        BadDescription{"unknown section", "[groups]\n", "неизвестный раздел"},
+        BadDescription{"protocol without end", "[protocol]\n{\\rtf1 }\n", "[/protocol]"},
+        BadDescription{"signal channels out of range", "[signal]\nchannels=256\n", "сигнал"},
+        BadDescription{"line without equals sign", "just text\n", "имя=значение"}),
+    [](const testing::TestParamInfo<BadDescription>& info) { return testsupport::CaseName(info.param.what); });
 
 TEST(ChromsimParse, NumbersTakeCommaOrPoint) {
   cs::ChromDescription d;

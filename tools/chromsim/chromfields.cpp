@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "calclib/core/numtext.h"
+#include "common/numbertext.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"

@@ -13,10 +13,10 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/journalline.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "engine/pathnames.h"
-#include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "tools/chromsim/chromblock.h"
 #include "tools/chromsim/chromdesc.h"
