@@ -1,10 +1,13 @@
 #include "printer/app/reportservers.h"
 
+#include "printer/app/calcserver.h"
+
 namespace vestra {
 
 ReportServer ReportServerFor(TReportKind kind) {
   switch (kind) {
     case TReportKind::rk_CALC:
+      return ServeCalcReport;
     case TReportKind::rk_CALC_PASPORT:
     case TReportKind::rk_GRAD:
     case TReportKind::rk_ACCURACY:

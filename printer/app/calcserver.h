@@ -1,0 +1,15 @@
+// The servers of the calculation report (the protocol, kind 0) and the
+// request options every report server reads from the request header.
+#pragma once
+
+#include "printer/app/reportservers.h"
+#include "printer/reports/printing.h"
+
+namespace vestra {
+
+// The output choices of the request in PrintRequest and the printer set-up.
+report::PrintOptions OptionsFromRequest(const PrintContext& context);
+
+bool ServeCalcReport(PrintContext& context);
+
+}  // namespace vestra
