@@ -118,6 +118,12 @@ class CalcProtocolEndToEnd : public ::testing::Test {
     chrom_.FireCalc = 1;
     chrom_.Mesur = 2;
     chrom_.KCalCalc = 1;
+    // Every block of the protocol: source data, the method's table, the
+    // GOST 31369-2008 composition and the ideal-gas properties.
+    chrom_.IdealGasCalc = 1;
+    chrom_.BeginDataCalc = 1;
+    chrom_.CompZUV = 1;
+    chrom_.CompGOST31369 = 1;
     vestra::SetFieldText(chrom_.FolderCalc, data_.Folder());
     vestra::SetFieldText(chrom_.MemoCalc, vestra::Utf8ToCp1251("Комментарий к расчету"));
     vestra::CurrentChromState = &chrom_;
@@ -209,6 +215,7 @@ TEST_F(CalcProtocolEndToEnd, EveryValueAsTheStreamHoldsIt) {
     EXPECT_TRUE(HasRow(lines, "analysis0.chr", {}));
     EXPECT_TRUE(HasRow(lines, "analysis1.chr", {}));
     ASSERT_FALSE(r.lines.empty());
+    ASSERT_TRUE(r.header.bFlag_CompMethod && r.header.bFlag_SourceData && r.header.bFlag_Comp31369);
     for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
       const std::string name = F(l.Calc_szNameComp);
       SCOPED_TRACE(name);

@@ -119,22 +119,20 @@ def main_page():
         memo("CommentLabel", 0, 2, 150, 18, "Комментарии:", BOLD),
         memo("Memo14", 150, 2, W - 150, 18, "", autoHeight=True)]))
     # Source data.
-    src_head = band("SourceHeader", 40, [
+    src_head = band("SourceHeader", 60, [
         memo("SourceTitle", 0, 0, W, 20, "Исходные данные", BOLD),
-        dict(cell("SourceHead1", 0, 149, "Название", head=True), top=20),
+        dict(cell("SourceHead1", 0, 149, "Название", 40, head=True), top=20),
+        dict(cell("ConcHeaderMemo", 149, 300, "[SourceConcName]", head=True), top=20),
+        dict(cell("ConcBeginHeaderMemo1", 149, 150, "1", head=True), top=40),
+        dict(cell("ConcBeginHeaderMemo2", 299, 150, "2", head=True), top=40),
+        dict(cell("ConcBeginHeaderMemo3", 449, 150, "3", head=True, visible=False), top=40),
     ], kind="header")
-    src_head2 = band("SourceHeader2", 20, [
-        cell("SourceHead1b", 0, 149, "", head=True),
-        cell("ConcBeginHeaderMemo1", 149, 150, "1", head=True),
-        cell("ConcBeginHeaderMemo2", 299, 150, "2", head=True),
-        cell("ConcBeginHeaderMemo3", 449, 150, "3", head=True, visible=False)], kind="header")
-    src_head["objects"].append(dict(cell("ConcHeaderMemo", 149, 300, "[SourceConcName]", head=True), top=20))
     src_rows = data("SourceCompBand", COMP, 20, [
         dict(cell("SourceName", 0, 149, "[Calc_szNameComp]"), align="left"),
         cell("ConcBeginMemo1", 149, 150, "[Calc_szConcBegin1]"),
         cell("ConcBeginMemo2", 299, 150, "[Calc_szConcBegin2]"),
         cell("ConcBeginMemo3", 449, 150, "[Calc_szConcBegin3]", visible=False)],
-        headers=[src_head, src_head2],
+        headers=[src_head],
         footers=[band("Footer1", 20, [memo("Memo44", 0, 0, W, 20, "", FONT,
                                            highlight={"flag": "bFlag_CorrectInitData"}, autoHeight=True)],
                       kind="footer")])
@@ -167,7 +165,7 @@ def main_page():
         dict(cell("DefMeasValue", 305, 120, "[iTempMeasurement]"), top=20),
         memo("DefPressLabel", 0, 40, 305, 20, "Давление измерения, кПа", FONT, "LTRB"),
         dict(cell("DefPressValue", 305, 120, "[dPressMeasurement]"), top=40)]))
-    g_head = band("Comp31369Header", 46, [
+    g_head = band("Comp31369Header", 44, [
         memo("Comp31369Title", 0, 4, W, 20, "Компоненты природного газа", BOLD),
         dict(cell("Comp31369Head1", 0, 200, "Название", head=True), top=24),
         dict(cell("Comp31369Head2", 200, 160, "Молярные %", head=True), top=24),
