@@ -1,5 +1,6 @@
-// The servers of the calculation report (the protocol, kind 0) and the
-// request options every report server reads from the request header.
+// The server of the calculation report (the protocol, kind 0, and the
+// quality passport, kind 5) and the
+// request options that report servers read from the request header.
 #pragma once
 
 #include "printer/app/reportservers.h"

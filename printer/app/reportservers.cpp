@@ -7,8 +7,8 @@ namespace vestra {
 ReportServer ReportServerFor(TReportKind kind) {
   switch (kind) {
     case TReportKind::rk_CALC:
-      return ServeCalcReport;
     case TReportKind::rk_CALC_PASPORT:
+      return ServeCalcReport;
     case TReportKind::rk_GRAD:
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:

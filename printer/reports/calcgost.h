@@ -30,13 +30,26 @@ class CalcGostReport {
   void ChromListDataSetFirst(Dataset& ds);
   void CalcGostCompCalcDataSetFirst(Dataset& ds);
 
+  // Collapses the table row of that name (height 0, no automatic height);
+  // nothing when the template lacks it.
+  void CollapseTableRow(const QString& name);
+  // Collapses the fixed rows of the special components that are absent and
+  // numbers the water and hydrogen-sulfide rows after the component lines.
+  void HidePassportRows();
+
   bool OneMeasureMode() const { return oneMeasureMode_; }
+  int PasportLineCount() const { return pasportCount_; }
+  const INFORM_REPORT_CALC_ONECOMP& PasportLine(int i) const { return pasportDataOneComp_[size_t(i)]; }
   const QString& AllResultText() const { return allResultText_; }
   const ConditionLists& Conditions() const { return conditions_; }
 
  private:
   void LayoutByMethod();
   void ShowPages();
+  void PassportHeadings();
+  void PassportMethodAndPages();
+  void PassportRows();
+  void PassportHeader();
 
   Report& report_;
   PrintSession& session_;
@@ -45,6 +58,7 @@ class CalcGostReport {
   bool oneMeasureMode_ = false;
   // The passport's own line list (a passport of the types that use it).
   std::array<INFORM_REPORT_CALC_ONECOMP, kReportMaxLines> pasportDataOneComp_{};
+  int pasportCount_ = 0;
 };
 
 }  // namespace vestra::report

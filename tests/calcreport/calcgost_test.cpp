@@ -348,29 +348,35 @@ TEST(CalcGostData, PropertyRows) {
   }
 }
 
-// Sums by passport type only; iNumProbe always.
+// Sums by passport type only; iNumProbe always. A sum not set keeps the
+// template's empty default.
 TEST(CalcGostData, SumsOfMethod7) {
-  const char* six[] = {"Summa_szConcMol", "Summa_szConcVol", "Summa_szConcMas", "C1_Summa", "C2_Summa", "C3_Summa"};
-  const char* seven[] = {"Summa_szConcBegin1", "Summa_szConcBegin2", "Summa_szConc"};
   for (uint8_t type : {2, 6, 7, 8}) {
     SCOPED_TRACE(int(type));
     Receive(7, 0, type);
     SummaData.iNumProbe = 42;
-    Put(SummaData.Summa_szConcMol, "100,00");
-    Put(SummaData.Summa_szConcBegin1, "99,98");
-    Put(SummaData.C3_Summa, "12,5");
+    const std::vector<std::pair<const char*, char*>> six = {
+        {"Summa_szConcMol", SummaData.Summa_szConcMol}, {"Summa_szConcVol", SummaData.Summa_szConcVol},
+        {"Summa_szConcMas", SummaData.Summa_szConcMas}, {"C1_Summa", SummaData.C1_Summa},
+        {"C2_Summa", SummaData.C2_Summa},               {"C3_Summa", SummaData.C3_Summa}};
+    const std::vector<std::pair<const char*, char*>> seven = {{"Summa_szConcBegin1", SummaData.Summa_szConcBegin1},
+                                                             {"Summa_szConcBegin2", SummaData.Summa_szConcBegin2},
+                                                             {"Summa_szConc", SummaData.Summa_szConc}};
+    for (const auto& [name, field] : six) Put(field, kNumberCellSize, QString(name) + "=1");
+    for (const auto& [name, field] : seven) Put(field, kNumberCellSize, QString(name).right(6) + "=7");
     EnsureApp();
     QString error;
     auto report = LoadCalcGostReport(&error);
     ASSERT_TRUE(report);
     FillSummaVariables(*report);
     EXPECT_EQ(DisplayText(report->Variable("iNumProbe")), "42");
-    for (const char* n : six) EXPECT_EQ(report->Variable(n).kind != Value::Kind::Empty, type == 6 || type == 8) << n;
-    for (const char* n : seven) EXPECT_EQ(report->Variable(n).kind != Value::Kind::Empty, type == 7 || type == 8) << n;
-    if (type == 8) {
-      EXPECT_EQ(DisplayText(report->Variable("Summa_szConcMol")), "100,00");
-      EXPECT_EQ(DisplayText(report->Variable("Summa_szConcBegin1")), "99,98");
-      EXPECT_EQ(DisplayText(report->Variable("C3_Summa")), "12,5");
+    for (const auto& [name, field] : six) {
+      const QString expected = type == 6 || type == 8 ? QString(name) + "=1" : QString();
+      EXPECT_EQ(DisplayText(report->Variable(name)), expected.left(kNumberCellSize - 1)) << name;
+    }
+    for (const auto& [name, field] : seven) {
+      const QString expected = type == 7 || type == 8 ? QString(name).right(6) + "=7" : QString();
+      EXPECT_EQ(DisplayText(report->Variable(name)), expected) << name;
     }
   }
 }

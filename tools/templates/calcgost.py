@@ -32,10 +32,10 @@ COMP = "Компоненты CalcGostCompCalcDataSet"
 HEAD_FILL = "#ececec"
 
 
-def cell(name, left, width, text, height=20, head=False, **extra):
+def cell(name, left, width, text, height=20, head=False, font=None, **extra):
     if head:
-        return memo(name, left, 0, width, height, text, BOLD, "LTRB", "center", fill=HEAD_FILL, **extra)
-    return memo(name, left, 0, width, height, text, FONT, "LTRB", "center", **extra)
+        return memo(name, left, 0, width, height, text, font or BOLD, "LTRB", "center", fill=HEAD_FILL, **extra)
+    return memo(name, left, 0, width, height, text, font or FONT, "LTRB", "center", **extra)
 
 
 def title_bands(page):
@@ -212,10 +212,221 @@ PASSPORT_PAGES = ["ZUV36Page", "ZUV36_2", "ZUV36_3", "ZUV36_4", "ZUV63_1", "MI29
                   "ZUV_76_1", "ZUV_76_2"]
 
 
-def passport_page(name):
+SMALL = {"name": "Arial", "size": 8}
+SMALLB = {"name": "Arial", "size": 8, "style": "b"}
+
+
+def text_band(name, lines, font=FONT, align="left", height=16):
+    objs = [memo("%s_%d" % (name, i), 0, i * height, W, height, t, font, align=align) for i, t in enumerate(lines)]
+    return band(name, height * len(lines) + 4, objs)
+
+
+def comp_table(page, cols):
+    """cols: (head, width, text); the first column is the line number."""
+    heads, cells, x = [], [], 0
+    for i, (head, width, text) in enumerate(cols):
+        heads.append(cell("%sHead%d" % (page, i), x, width, head, 34, True, font=SMALLB))
+        c = cell("%sCell%d" % (page, i), x, width, text, 18, font=SMALL)
+        if i == 1:
+            c["align"] = "left"
+        cells.append(c)
+        x += width
+    return data(page + "CompBand", COMP, 18, cells,
+                headers=[band(page + "CompHeader", 34, heads, kind="header")])
+
+
+def special_rows(page, suffix, cols):
+    """Rows of water and hydrogen sulfide after the component lines."""
+    rows = []
+    for comp in ("H2O", "H2S"):
+        texts = ["[%s_Number]." % comp, "[%s_Name]" % comp, "[%s_ConcMol] [%s_ConcDelta]" % (comp, comp),
+                 "[%s_ConcVol]" % comp, "[%s_ConcMassPercent]" % comp, "[%s_ConcMassGramm]" % comp]
+        x, cells = 0, []
+        for i, (_, width, _t) in enumerate(cols):
+            t = texts[i] if i < len(texts) else ""
+            c = cell("%s%sCell%d" % (comp, page, i), x, width, t, 18, font=SMALL)
+            if i == 1:
+                c["align"] = "left"
+            cells.append(c)
+            x += width
+        rows.append({"name": "%sROW%s" % (comp, suffix), "height": 18, "cells": cells})
+    return {"type": "table", "name": page + "SpecialTable", "height": 36, "rows": rows}
+
+
+PROPS = [("Плотность, кг/м3", "RealDensity"), ("Плотность относительная", "RealRelDensity"),
+         ("Низшая теплота сгорания, МДж/м3", "RealVolFireLow"), ("Высшее число Воббе, МДж/м3", "RealWobbeHigh")]
+
+
+def prop_table(page, suffix=""):
+    objs = []
+    for i, (label, var) in enumerate(PROPS):
+        objs.append(memo("%sPropLabel%d" % (page, i), 0, i * 18, 400, 18, label, SMALL, "LTRB"))
+        objs.append(cell("%sPropValue%d" % (page, i), 400, W - 400,
+                         "[sz%s0%s] [sz%s2%s]" % (var, suffix, var, suffix), 18, font=SMALL))
+    return band(page + "PropBand", 18 * len(PROPS) + 8, objs)
+
+
+def signatures(page):
+    return band(page + "Signatures", 56, [
+        memo(page + "Sign1", 0, 12, W, 18, "Исполнитель: ____________ [szNameMan]", FONT),
+        memo(page + "Sign2", 0, 34, W, 18, "Руководитель лаборатории: ____________ [szCondition5]", FONT)])
+
+
+def header_lines(page):
+    return text_band(page + "Lines", [
+        "Наименование заказчика: [szCondition3]", "Место отбора проб: [szCondition2]",
+        "Дата  и время отбора пробы: [dtDateTimeProbe]", "Дата  проведения анализа: [dtDateTimeAnalys]",
+        "Условия в лаборатории: t = [dTempLab] °С, P = [dPressLab] кПа"])
+
+
+MAIN_COLS = [("№", 30, "[Line#]"), ("Наименование показателя", 170, "[Calc_szNameComp]"),
+             ("Молярная доля, % ± Δ", 130, "[Calc_szConc] [Dax_szExpandError]"),
+             ("Объемная доля, %", 110, "[Calc_szConcVol]"), ("Массовая доля, %", 110, "[Calc_szConcMas]"),
+             ("Массовая концентрация, г/м3", W - 550, "[Dax_szConcMassGramm]")]
+
+
+def page_of(name, bands):
     return {"name": name, "paper": "A4", "orientation": "portrait", "margins": [19.8, 10.6, 7.9, 7.9],
-            "visible": False, "bands": [band(name + "Band", 20, [
-                memo(name + "Heading", 0, 0, W, 20, "Паспорт качества", BOLD, align="center")])]}
+            "bands": bands}
+
+
+TITLE = {"name": "Arial", "size": 12, "style": "b"}
+
+
+def protocol_form(name, suffix, heading_memo, address_memo, rich_title=None, rich_end=None):
+    bands = []
+    if rich_title:
+        bands.append(data(name + "TitleRTF", "Печать титутльного RTF", 4,
+                          [{"type": "rich", "name": rich_title, "left": 0, "top": 0, "width": W, "height": 4,
+                            "autoHeight": True}]))
+    objs = []
+    if heading_memo:
+        objs.append(memo(heading_memo, 0, 0, W, 34, "", BOLD, align="center"))
+    bands.append(band(name + "Heading", 38, objs))
+    bands.append(text_band(name + "Title", ["Протокол № [iNumPasport]",
+                                            "исследования попутного нефтяного газа", "от [dtDateTimeAnalys]"],
+                           TITLE, "center", 20))
+    if address_memo:
+        bands.append(band(name + "Address", 36, [memo(address_memo, 0, 0, W, 34, "", FONT, align="right")]))
+    bands.append(header_lines(name))
+    bands.append(comp_table(name, MAIN_COLS))
+    bands.append(special_rows(name, suffix, MAIN_COLS))
+    bands.append(text_band(name + "Method", ["Метод испытания: МИ [DaxZUV], свидетельство [DaxZUVSvid]"], SMALL))
+    bands.append(prop_table(name))
+    bands.append(signatures(name))
+    if rich_end:
+        bands.append(data(name + "EndRTF", "Печать концевого RTF", 4,
+                          [{"type": "rich", "name": rich_end, "left": 0, "top": 0, "width": W, "height": 4,
+                            "autoHeight": True}]))
+    return page_of(name, bands)
+
+
+def passport_2(name, org1, org2, org3, title):
+    bands = [text_band(name + "Title", title, TITLE, "center", 20),
+             band(name + "Org3", 22, [memo(org3, 0, 0, W, 20, "", FONT, align="center")]),
+             text_band(name + "Items", [
+                 "1. Отбор проб произведен [dtDateTimeProbe_2]"]),
+             band(name + "Org1", 20, [memo(org1, 20, 0, W - 20, 18, "", FONT)]),
+             text_band(name + "Items2", [
+                 "2. Условия и параметры газа при отборе проб: Рг= [dPressProba] кгс/см2, tлаб= [dTempLab] °С, "
+                 "V= [dVolumeS] л, Pб= [dPressLab] кПа",
+                 "3. Место отбора проб газа: [szCondition2]", "4. Организация, проводившая анализ газа:"]),
+             band(name + "Org2", 20, [memo(org2, 20, 0, W - 20, 18, "", FONT)]),
+             text_band(name + "Items3", ["5. Метод проведения анализа: [SHORT_ZUV]", "6. Результаты анализа"]),
+             comp_table(name, [("№", 30, "[Line#]"), ("Компонент", 230, "[Calc_szNameComp]"),
+                               ("мол %", 130, "[Calc_szConcMol]"), ("об %", 130, "[Calc_szConcVol]"),
+                               ("масс %", W - 520, "[Calc_szConcMas]")])]
+    specials = []
+    for c, label in [("O2", "Кислород"), ("H2S", "Сероводород"), ("MercaptanS", "Меркаптановая сера"),
+                     ("CO2", "Диоксид углерода"), ("N2", "Азот")]:
+        specials.append("%s: [%s_ConcMol] мол %%, [%s_ConcVol] об %%, [%s_ConcMassPercent] масс %%" % (label, c, c, c))
+    bands.append(text_band(name + "Items4", ["7. Молекулярная масса: [szMolMass0]",
+                                             "8. Плотность, кг/м3: [szRealDensity0]",
+                                             "9. Влажность: ____", "10. Точка росы: ____",
+                                             "11. Содержание:"] + specials + [
+        "12. Низшая теплота сгорания: [szRealVolFireLow0] МДж/м3 ([szRealVolFireLow0_KCAL] ккал/м3)",
+        "13. Высшее число Воббе: [szRealWobbeHigh0] МДж/м3 ([szRealWobbeHigh0_KCAL] ккал/м3)",
+        "Меркаптановая сера: [MercaptanS_ConcMassGramm] г/м3", "Хроматограф № [szCondition4]"]))
+    bands.append(signatures(name))
+    return page_of(name, bands)
+
+
+def mi29306(name, second):
+    bands = [band(name + "PageHeader", 18, [memo(name + "PageNo", 0, 0, W, 16,
+                                                 "Стр. [Page#] ( всего стр. [TotalPages#])", SMALL, align="right")],
+                  kind="pageHeader"),
+             text_band(name + "Title", ["Анализ № [iNumPasport] от [dtDateTimeAnalys_2]"], TITLE, "center", 22),
+             text_band(name + "Lines", ["Место отбора пробы: [szCondition2]",
+                                        "Дата отбора пробы: [dtDateTimeProbe_2]", "Номер пробы: [iNumProbe]",
+                                        "Анализируемая проба:  [szCondition1]", "Исполнитель: [szNameMan]",
+                                        "Средство измерения:  [szCondition4]"]
+                       + (["НД на измерения: ФР.1.31.2013.14306"] if second else []))]
+    if second:
+        cols = [("№", 26, "[Line#]"), ("Компонент", 140, "[Calc_szNameComp]"), ("проба 1", 70, "[Calc_szConcBegin1]"),
+                ("проба 2", 70, "[Calc_szConcBegin2]"), ("среднее", 70, "[Calc_szConc]"),
+                ("Абсолютное расхождение x1-x2", 90, "[Calc_szDivergence]"),
+                ("Допустимая ошибка, %", 70, "[Calc_szNormDivergence]"),
+                ("Показатель качества", 70, "[Calc_Comp_Yes_No]"),
+                ("Границы абс. погрешности, %", W - 606, "[Calc_szExpandError]")]
+        sums = "Сумма: [Summa_szConcBegin1]   [Summa_szConcBegin2]   [Summa_szConc]"
+        props = [("при 0 °С", ""), ("при 15 °С", "_1"), ("при 20 °С", "_2")]
+    else:
+        cols = [("№", 30, "[Line#]"), ("Компонент", 200, "[Calc_szNameComp]"),
+                ("Молярная доля, %", 160, "[Calc_szConcMol]   [Calc_szExpandError]"),
+                ("Объемная доля, %", 140, "[Calc_szConcVol]"), ("Массовая доля, %", W - 530, "[Calc_szConcMas]")]
+        sums = "Итого: [Summa_szConcMol]   [Summa_szConcVol]   [Summa_szConcMas]"
+        props = [("при 0 °С", ""), ("при 20 °С", "_2")]
+    bands.append(comp_table(name, cols))
+    bands.append(text_band(name + "Sums", [sums], BOLD))
+    for label, suffix in props:
+        bands.append(text_band(name + "Props" + (suffix or "_0"), [
+            "Теплота сгорания высшая (сгорание 25 °С, измерение %s): [szRealVolFireHigh0%s] МДж/м3" % (label, suffix),
+            "Теплота сгорания низшая: [szRealVolFireLow0%s] МДж/м3;  плотность: [szRealDensity0%s] кг/м3;  "
+            "число Воббе высшее: [szRealWobbeHigh0%s] МДж/м3" % (suffix, suffix, suffix)], SMALL))
+    if not second:
+        bands.append(text_band(name + "C3", ["Содержание C3+: [C1_Summa] г/м3, C3+C4: [C2_Summa] г/м3, "
+                                             "C5+: [C3_Summa] г/м3",
+                                             "Результат испытаний получен как среднее из двух параллельных определений"]))
+    bands.append(band(name + "Footer", 18, [memo(name + "Program", 0, 0, W, 16,
+                                                 "CorvanixVestra [szVersionProgram]", SMALL)], kind="pageFooter"))
+    return page_of(name, bands)
+
+
+def zuv76(name, second):
+    if second:
+        cols = [("№", 30, "[Line#]"), ("Наименование показателя", 200, "[Calc_szNameComp]"),
+                ("Объемная доля, %", 140, "[Calc_szConcVol]"), ("Массовая доля, %", 140, "[Calc_szConcMas]"),
+                ("Массовая концентрация, г/м3", W - 510, "[Dax_szConcMassGramm]")]
+        bands = [text_band(name + "Title", ["Приложение к протоколу №  [iNumPasport]",
+                                            "Лабораторных исследований ПНГ", "от  [dtDateTimeAnalys]"],
+                           TITLE, "center", 20),
+                 comp_table(name, cols), special_rows(name, "76_2", cols), signatures(name)]
+        return page_of(name, bands)
+    cols = [("№", 30, "[Line#]"), ("Наименование показателя", 230, "[Calc_szNameComp]"),
+            ("Результат, % ± Δ", 180, "[Calc_szConc] [Dax_szExpandError]"), ("Метод испытания", W - 440, "[DaxFR]")]
+    bands = [data(name + "TitleRTF", "Печать титутльного RTF", 4,
+                  [{"type": "rich", "name": "Rich9", "left": 0, "top": 0, "width": W, "height": 4,
+                    "autoHeight": True}]),
+             text_band(name + "Title", ["ПРОТОКОЛ № [iNumPasport]",
+                                        "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА",
+                                        "от [dtDateTimeAnalys]"], TITLE, "center", 20),
+             header_lines(name), comp_table(name, cols), special_rows(name, "76_1", cols),
+             text_band(name + "Gost", ["Теплота сгорания рассчитана по [DaxGOST]"], SMALL),
+             prop_table(name), signatures(name)]
+    return page_of(name, bands)
+
+
+def passport_pages():
+    pages = [protocol_form("ZUV36Page", "36", "ZUV36HeaderMemo", "ZUV36AdressMemo"),
+             passport_2("ZUV36_2", "Org1Memo_1", "Org2Memo_1", "Org3Memo_1",
+                        ["ПАСПОРТ № [iNumPasport]", "на попутный нефтяной газ", "от [dtDateTimeAnalys_2]"]),
+             passport_2("ZUV36_3", "Org1Memo_2", "Org2Memo_2", "Org3Memo_2",
+                        ["Расчетный лист к протоколу № [iNumPasport]"]),
+             protocol_form("ZUV36_4", "36_4", "ZUV36HeaderMemo_4", "ZUV36AdressMemo_4", "Rich3", "Rich4"),
+             protocol_form("ZUV63_1", "63", None, None, None, "Rich6"),
+             mi29306("MI29306_1", False), mi29306("MI29306_2", True),
+             zuv76("ZUV_76_1", False), zuv76("ZUV_76_2", True)]
+    return pages
 
 
 DATASETS = [
@@ -236,7 +447,7 @@ DATASETS = [
 
 
 def main():
-    pages = [main_page()] + [passport_page(p) for p in PASSPORT_PAGES]
+    pages = [main_page()] + passport_pages()
     doc = {"format": "vestra-report-template/1", "name": "CalcGost",
            "datasets": [{"name": n, "userName": u, "records": r} for n, u, r in DATASETS],
            "variables": {}, "pages": pages}
@@ -249,6 +460,8 @@ def main():
         doc["variables"][n] = "''"
     for n in ["iTempFire", "iTempMeasurement", "dPressMeasurement"]:
         doc["variables"][n] = "0"
+    for n in ["DaxZUV", "DaxZUVSvid", "DaxFR", "DaxGOST"]:
+        doc["variables"][n] = "'_'"
     with open("printer/reports/templates/CalcGost.vrt", "w", encoding="utf-8") as f:
         json.dump(doc, f, ensure_ascii=False, indent=1)
         f.write("\n")
