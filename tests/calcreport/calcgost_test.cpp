@@ -390,3 +390,193 @@ TEST(CalcGostLayout, ProtocolPagesOnly) {
     for (const PItem& i : p.items) EXPECT_FALSE(i.name.endsWith("Heading")) << i.name.toStdString();
   EXPECT_EQ(run.report->FindDataset("CalcGostCompCalcDataSet")->recordCount, 5);
 }
+
+namespace {
+
+// A passport request of `type` for a result of `method` with `lines` lines
+// named "К1".."Кn"; water and hydrogen sulfide at the given indices.
+void ReceivePassport(uint8_t type, uint8_t method, int lines, int water = -1, int h2s = -1) {
+  Receive(method, 5, type);
+  CalcData.iCountComp = lines;
+  for (int i = 0; i < lines; ++i) {
+    INFORM_REPORT_CALC_ONECOMP& l = CalcDataOneComp[i];
+    const QString n = QString::number(i + 1);
+    Put(l.Calc_szNameComp, "К" + n);
+    Put(l.Calc_szConc, n + ",3");
+    Put(l.Calc_szConcMol, n + ",7");
+    Put(l.Calc_szConcVol, n + ",8");
+    Put(l.Calc_szConcMas, n + ",9");
+    Put(l.Calc_szExpandError, "±0," + n);
+    Put(l.szConcMassGramm, n + ",05");
+  }
+  for (int32_t* index : {&CalcData.iIndexH2S, &CalcData.iIndexH2O, &CalcData.iIndexO2, &CalcData.iIndexMercaptan,
+                         &CalcData.iIndexCO2, &CalcData.iIndexN2})
+    *index = -1;
+  CalcData.iIndexH2O = water;
+  CalcData.iIndexH2S = h2s;
+  if (water >= 0) Put(CalcDataOneComp[water].Calc_szNameComp, "Вода");
+  if (h2s >= 0) Put(CalcDataOneComp[h2s].Calc_szNameComp, "Сероводород");
+  CalcData.iNumPasport = 125;
+  CalcData.dtDateTimeAnalys = 46086.5;  // 05.03.2026 12:00
+  CalcData.dtDateTimeProbe = 46085.3875;  // 04.03.2026 09:18
+  Put(CalcData.szCondition5, "Петров П.П.");
+}
+
+}  // namespace
+
+// Which pages a passport prints, by type; the protocol page never.
+TEST(CalcPassport, PagesByType) {
+  const std::vector<std::pair<int, QStringList>> cases = {
+      {0, {"ZUV36Page"}}, {1, {"ZUV36_2"}}, {2, {"ZUV36_3"}}, {3, {"ZUV36_4"}}, {4, {"ZUV63_1"}},
+      {5, {"ZUV_76_1", "ZUV_76_2"}}, {6, {"MI29306_1"}}, {7, {"MI29306_2"}}, {8, {"MI29306_1", "MI29306_2"}},
+      {9, {"ZUV_76_1", "ZUV_76_2"}},
+      {12, {"ZUV36Page", "ZUV36_2", "ZUV36_3", "ZUV36_4", "ZUV63_1", "MI29306_1", "MI29306_2", "ZUV_76_1", "ZUV_76_2"}}};
+  for (const auto& [type, pages] : cases) {
+    SCOPED_TRACE(type);
+    ReceivePassport(uint8_t(type), 0, 5);
+    Filled run;
+    QStringList shown;
+    for (const Page& p : run.report->Templ().pages)
+      if (p.visible) shown << p.name;
+    EXPECT_EQ(shown, pages);
+    EXPECT_FALSE(run.Printed("CompValueMemo_1"));  // nothing of the protocol page
+  }
+}
+
+// The line list: type 1 leaves out all six special components, 3, 4, 5 and 9
+// water and hydrogen sulfide, the others none; the special components'
+// variables come from their own lines.
+TEST(CalcPassport, LineListAndSpecialComponents) {
+  ReceivePassport(1, 0, 10);
+  CalcData.iIndexH2S = 1;
+  CalcData.iIndexH2O = 2;
+  CalcData.iIndexO2 = 4;
+  CalcData.iIndexMercaptan = 5;
+  CalcData.iIndexCO2 = 7;
+  CalcData.iIndexN2 = 9;
+  Filled one;
+  EXPECT_EQ(one.Texts("ZUV36_2Cell1"), (QStringList{"К1", "К4", "К7", "К9"}));
+  EXPECT_EQ(one.Texts("ZUV36_2Cell0"), (QStringList{"1", "2", "3", "4"}));
+  EXPECT_EQ(one.Var("O2_ConcMol"), "5,3");
+  EXPECT_EQ(one.Var("N2_ConcVol"), "10,8");
+  EXPECT_EQ(one.Var("CO2_ConcMassPercent"), "8,9");
+  EXPECT_EQ(one.Var("H2S_Name"), "К2");
+  EXPECT_EQ(one.Var("H2O_Name"), "К3");
+  EXPECT_EQ(one.Var("MercaptanS_ConcMassGramm"), "6,05");
+  EXPECT_EQ(one.Var("O2_ConcMol_1"), "5,1");  // analysis 1
+  EXPECT_EQ(one.Var("O2_ConcVol_1"), "");    // the other suffixed values stay empty
+  EXPECT_TRUE(one.Texts("ZUV36_2Items4_5").value(0).contains("Кислород: 5,3 мол %, 5,8 об %, 5,9 масс %"));
+
+  ReceivePassport(2, 0, 6, 2, 3);
+  Filled two;
+  EXPECT_EQ(two.Texts("ZUV36_3Cell1").size(), 6);  // every line
+  EXPECT_EQ(two.Var("iNumPasport"), "3/125");
+  EXPECT_EQ(two.Var("H2O_Name"), "Вода");
+  CalcData.iNumPasport = -1;
+  Filled twoNone;
+  EXPECT_EQ(twoNone.Var("iNumPasport"), "3/");
+
+  // Absent special components keep their cleared values and default names.
+  ReceivePassport(3, 0, 4);
+  Filled three;
+  EXPECT_EQ(three.Var("H2O_Name"), "Пары воды");
+  EXPECT_EQ(three.Var("H2S_Name"), "Сероводород");
+  EXPECT_EQ(three.Var("H2S_ConcMol"), "");
+  EXPECT_EQ(three.Var("iNumPasport"), "125");
+  CalcData.iNumPasport = -1;
+  Filled threeNone;
+  EXPECT_EQ(threeNone.Var("iNumPasport"), " ");
+
+  // Kind 0: the row variables come from every line; no passport page prints.
+  Receive(0);
+  CalcData.iIndexH2O = 1;
+  Filled protocol;
+  EXPECT_EQ(protocol.Var("DaxCompName2"), "Этан");
+  EXPECT_EQ(protocol.Var("H2O_Name"), "Этан");
+  EXPECT_FALSE(protocol.Printed("ZUV36PageCell1"));
+}
+
+// Passports never drop a line: past the form's fixed rows the lines go on
+// with continuous numbers, and water and hydrogen sulfide follow them.
+TEST(CalcPassport, EveryLineNumberedOn) {
+  struct Case {
+    uint8_t type, method;
+    int lines, water, h2s;
+    const char* cellPage;
+    int h2oNumber, h2sNumber;
+    QStringList collapsed, kept;
+  } cases[] = {
+      {4, 0, 6, -1, 5, "ZUV63_1", 5, 6, {"H2OROW63"}, {"H2SROW63"}},
+      {4, 0, 16, 14, 15, "ZUV63_1", 15, 16, {}, {"H2OROW63", "H2SROW63"}},
+      {5, 1, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1", "H2SROW76_2"}},
+      {5, 0, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1"}},
+      {9, 8, 6, -1, -1, "ZUV_76_2", 6, 7, {"H2OROW76_1", "H2OROW76_2", "H2SROW76_1", "H2SROW76_2"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("type %1, %2 lines").arg(c.type).arg(c.lines).toStdString());
+    ReceivePassport(c.type, c.method, c.lines, c.water, c.h2s);
+    Filled run;
+    const int own = c.lines - (c.water >= 0) - (c.h2s >= 0);
+    QStringList numbers, names;
+    for (int i = 1; i <= own; ++i) numbers << QString::number(i);
+    EXPECT_EQ(run.Texts(QString(c.cellPage) + "Cell0"), numbers);
+    names = run.Texts(QString(c.cellPage) + "Cell1");
+    ASSERT_EQ(names.size(), own);
+    EXPECT_FALSE(names.contains("Вода"));
+    EXPECT_EQ(run.Var("H2O_Number"), QString::number(c.h2oNumber));
+    EXPECT_EQ(run.Var("H2S_Number"), QString::number(c.h2sNumber));
+    for (const QString& row : c.collapsed) EXPECT_EQ(run.report->FindRow(row)->height, 0) << row.toStdString();
+    for (const QString& row : c.kept) EXPECT_GT(run.report->FindRow(row)->height, 0) << row.toStdString();
+    if (c.h2s >= 0 && QString(c.cellPage) == "ZUV63_1") {
+      EXPECT_EQ(run.Text("H2SZUV63_1Cell0"), QString::number(c.h2sNumber) + ".");
+    }
+  }
+}
+
+// Method references, dates with genitive months, conditions of sampling and
+// the head of laboratory; the default heading of the short protocol form.
+TEST(CalcPassport, HeaderTexts) {
+  struct Case {
+    uint8_t type, code;
+    QString fr, gost, zuv, svid;
+  } cases[] = {
+      {5, 0, "01.8.04.033/01.00043/2011", "ГОСТ 31369-2008", "01.11.30", "01.8.04.033/01.00043/2011"},
+      {5, 8, "ФР 1.31.\r\n2018.29860", "ГОСТ 31369-2008", "01.11.76", "ФР 1.31.2018.29860"},
+      {5, 1, "ФР.1.31.\r\n2012.12827", "ГОСТ 31369-2008", "01.11.36", "ФР.1.31.2012.12827"},
+      {9, 6, "ФР.1.31.\r\n2020.37672", "ФР.1.31.\r\n2020.37672", "01.11.63", "ФР 1.31.2018.29860"},
+      {0, 2, "_", "_", "_", "_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type) * 100 + c.code);
+    ReceivePassport(c.type, c.code, 3);
+    Filled run;
+    EXPECT_EQ(run.Var("DaxFR"), c.fr);
+    EXPECT_EQ(run.Var("DaxGOST"), c.gost);
+    EXPECT_EQ(run.Var("DaxZUV"), c.zuv);
+    EXPECT_EQ(run.Var("DaxZUVSvid"), c.svid);
+  }
+  ReceivePassport(3, 0, 3);
+  CalcData.dPressProba = 12.345678;
+  CalcData.dTempLab = 21.5;
+  Put(CalcData.szCondition5, "   ");
+  Put(CalcData.szChromComment, "Газ попутный\r\nвторая строка");
+  Filled run;
+  EXPECT_EQ(run.Var("dtDateTimeAnalys"), "05 марта 2026 г");
+  EXPECT_EQ(run.Var("dtDateTimeProbe"), "04 марта 2026 г     09 ч. 18 мин");
+  EXPECT_EQ(run.Var("dtDateTimeAnalys_2"), "05.03.2026");
+  EXPECT_EQ(run.Var("dPressProba"), "12,346");
+  EXPECT_EQ(run.Var("dTempLab"), "21,5");
+  EXPECT_EQ(run.Var("szCondition5"), QString(27, ' '));
+  EXPECT_EQ(run.Var("szCondition1"), "Газ попутный");
+  EXPECT_EQ(run.Text("ZUV36HeaderMemo_4"), "Испытательная лаборатория\nОрганизация, выполняющая анализ газа");
+  EXPECT_EQ(run.report->FindObject("ZUV36HeaderMemo")->text, "");
+  Put(CalcData.szCondition6, "Лаборатория ЦДНГ-2");
+  Put(CalcData.szCondition7, "г. Сургут");
+  Filled named;
+  EXPECT_EQ(named.Text("ZUV36HeaderMemo_4"), "Лаборатория ЦДНГ-2");
+  EXPECT_EQ(named.Text("ZUV36AdressMemo_4"), "г. Сургут");
+  // The uncertainty of a line: " -" prints empty in a passport of type 3.
+  Put(CalcDataOneComp[0].Calc_szExpandError, " -");
+  Filled dash;
+  EXPECT_EQ(dash.Texts("ZUV36_4Cell2").value(0).trimmed(), "1,3");
+}
