@@ -175,15 +175,16 @@ class CalcProtocolEndToEnd : public ::testing::Test {
   }
 
   // The protocol exported to PDF by the printing program, as pdftotext reads it.
-  std::string ExportedText() {
+  std::string ExportedText(TReportKind kind = TReportKind::rk_CALC) {
     const std::string pdf = out_.File("protocol.pdf");
     chrom_.SaveFormat = 1;  // PDF
     vestra::SetFieldText(chrom_.SaveFileName, pdf);
-    EXPECT_TRUE(vestra::StartPrintProgram(TReportKind::rk_CALC, TPrintMode::pm_EXPORT, true))
+    EXPECT_TRUE(vestra::StartPrintProgram(kind, TPrintMode::pm_EXPORT, true))
         << Cp1251ToUtf8(vestra::LastErrorText);
     EXPECT_TRUE(std::filesystem::exists(pdf));
     if (const char* keep = std::getenv("VESTRA_KEEP_PDF")) std::filesystem::copy_file(
-        pdf, std::string(keep) + "/calc" + std::to_string(vestra::CurrentMethod) + ".pdf",
+        pdf, std::string(keep) + (kind == TReportKind::rk_CALC ? "/calc" : "/passport") +
+                 std::to_string(vestra::CurrentMethod) + ".pdf",
         std::filesystem::copy_options::overwrite_existing);
     return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
@@ -248,6 +249,40 @@ TEST_F(CalcProtocolEndToEnd, EveryValueAsTheStreamHoldsIt) {
       EXPECT_TRUE(HasRow(lines, "Молярная масса, г/моль", {mol})) << mol;
     }
 #undef F
+  }
+}
+
+// The quality passport of a computed analysis: the form of its type with
+// every line of the result, numbered on, and the passport number.
+TEST_F(CalcProtocolEndToEnd, PassportShowsEveryLine) {
+  struct Case {
+    int method;
+    uint8_t listIndex;  // the instrument's passport choice
+    const char* title;
+  } cases[] = {{0, 4, "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ"}, {8, 0, "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    TearDown();
+    SetUp();
+    chrom_.TypePasport = c.listIndex;
+    Compute(c.method);
+    if (HasFatalFailure()) return;
+    vestra::CalcResult r;
+    ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+    const std::string text = ExportedText(TReportKind::rk_CALC_PASPORT);
+    const std::vector<std::string> lines = Lines(text);
+    const auto f = [](const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); };
+    EXPECT_TRUE(HasRow(lines, c.title, {})) << text;
+    const std::string number = r.header.iNumPasport >= 0 ? std::to_string(r.header.iNumPasport) : "";
+    EXPECT_TRUE(HasRow(lines, "ПРОТОКОЛ №", {number}) || HasRow(lines, "Протокол №", {number})) << text;
+    int n = 0;
+    for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+      ++n;
+      const std::string name = f(l.Calc_szNameComp, sizeof l.Calc_szNameComp);
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(HasRow(lines, std::to_string(n), {name, f(l.Calc_szConc, sizeof l.Calc_szConc)})) << text;
+    }
+    EXPECT_FALSE(HasRow(lines, "Расчёт по", {}));  // no protocol page
   }
 }
 

@@ -221,17 +221,17 @@ def text_band(name, lines, font=FONT, align="left", height=16):
     return band(name, height * len(lines) + 4, objs)
 
 
-def comp_table(page, cols):
+def comp_table(page, cols, row_h=18):
     """cols: (head, width, text); the first column is the line number."""
     heads, cells, x = [], [], 0
     for i, (head, width, text) in enumerate(cols):
         heads.append(cell("%sHead%d" % (page, i), x, width, head, 34, True, font=SMALLB))
-        c = cell("%sCell%d" % (page, i), x, width, text, 18, font=SMALL)
+        c = cell("%sCell%d" % (page, i), x, width, text, row_h, font=SMALL)
         if i == 1:
             c["align"] = "left"
         cells.append(c)
         x += width
-    return data(page + "CompBand", COMP, 18, cells,
+    return data(page + "CompBand", COMP, row_h, cells,
                 headers=[band(page + "CompHeader", 34, heads, kind="header")])
 
 
@@ -261,8 +261,8 @@ def prop_table(page, suffix=""):
     objs = []
     for i, (label, var) in enumerate(PROPS):
         objs.append(memo("%sPropLabel%d" % (page, i), 0, i * 18, 400, 18, label, SMALL, "LTRB"))
-        objs.append(cell("%sPropValue%d" % (page, i), 400, W - 400,
-                         "[sz%s0%s] [sz%s2%s]" % (var, suffix, var, suffix), 18, font=SMALL))
+        objs.append(dict(cell("%sPropValue%d" % (page, i), 400, W - 400,
+                              "[sz%s0%s] [sz%s2%s]" % (var, suffix, var, suffix), 18, font=SMALL), top=i * 18))
     return band(page + "PropBand", 18 * len(PROPS) + 8, objs)
 
 
@@ -293,7 +293,15 @@ def page_of(name, bands):
 TITLE = {"name": "Arial", "size": 12, "style": "b"}
 
 
-def protocol_form(name, suffix, heading_memo, address_memo, rich_title=None, rich_end=None):
+def approval(name):
+    return band(name + "Approval", 66, [
+        memo(name + "Approve1", W - 260, 0, 260, 16, "УТВЕРЖДАЮ", BOLD),
+        memo(name + "Approve2", W - 260, 16, 260, 16, "Руководитель лаборатории", FONT),
+        memo(name + "Approve3", W - 260, 32, 260, 16, "____________ [szCondition5]", FONT),
+        memo(name + "Accreditation", 0, 16, 300, 32, "Аттестат аккредитации лаборатории\r\n№ ________ от ________", SMALL)])
+
+
+def protocol_form(name, suffix, heading_memo, address_memo, rich_title=None, rich_end=None, upper=False):
     bands = []
     if rich_title:
         bands.append(data(name + "TitleRTF", "Печать титутльного RTF", 4,
@@ -302,10 +310,14 @@ def protocol_form(name, suffix, heading_memo, address_memo, rich_title=None, ric
     objs = []
     if heading_memo:
         objs.append(memo(heading_memo, 0, 0, W, 34, "", BOLD, align="center"))
-    bands.append(band(name + "Heading", 38, objs))
-    bands.append(text_band(name + "Title", ["Протокол № [iNumPasport]",
-                                            "исследования попутного нефтяного газа", "от [dtDateTimeAnalys]"],
-                           TITLE, "center", 20))
+    if objs:
+        bands.append(band(name + "Heading", 38, objs))
+    if upper:
+        bands.append(approval(name))
+        title = ["ПРОТОКОЛ № [iNumPasport]", "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА", "от [dtDateTimeAnalys]"]
+    else:
+        title = ["Протокол № [iNumPasport]", "исследования попутного нефтяного газа", "от [dtDateTimeAnalys]"]
+    bands.append(text_band(name + "Title", title, TITLE, "center", 20))
     if address_memo:
         bands.append(band(name + "Address", 36, [memo(address_memo, 0, 0, W, 34, "", FONT, align="right")]))
     bands.append(header_lines(name))
@@ -407,11 +419,12 @@ def zuv76(name, second):
     bands = [data(name + "TitleRTF", "Печать титутльного RTF", 4,
                   [{"type": "rich", "name": "Rich9", "left": 0, "top": 0, "width": W, "height": 4,
                     "autoHeight": True}]),
+             approval(name),
              text_band(name + "Title", ["ПРОТОКОЛ № [iNumPasport]",
                                         "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА",
                                         "от [dtDateTimeAnalys]"], TITLE, "center", 20),
-             header_lines(name), comp_table(name, cols), special_rows(name, "76_1", cols),
-             text_band(name + "Gost", ["Теплота сгорания рассчитана по [DaxGOST]"], SMALL),
+             header_lines(name), comp_table(name, cols, 26), special_rows(name, "76_1", cols),
+             text_band(name + "Gost", ["Теплота сгорания рассчитана по [DaxGOST]"], SMALL, height=28),
              prop_table(name), signatures(name)]
     return page_of(name, bands)
 
@@ -423,7 +436,7 @@ def passport_pages():
              passport_2("ZUV36_3", "Org1Memo_2", "Org2Memo_2", "Org3Memo_2",
                         ["Расчетный лист к протоколу № [iNumPasport]"]),
              protocol_form("ZUV36_4", "36_4", "ZUV36HeaderMemo_4", "ZUV36AdressMemo_4", "Rich3", "Rich4"),
-             protocol_form("ZUV63_1", "63", None, None, None, "Rich6"),
+             protocol_form("ZUV63_1", "63", None, None, None, "Rich6", upper=True),
              mi29306("MI29306_1", False), mi29306("MI29306_2", True),
              zuv76("ZUV_76_1", False), zuv76("ZUV_76_2", True)]
     return pages
