@@ -150,9 +150,10 @@ TEST_F(AutoRunPassport, WhichRunsPrintIt) {
   }
 }
 
-// With the real printing program, which has no passport to print here or no
-// printer to print on: the failure is journalled, never shown, and the run's
-// outcome in the block stays as it was.
+// With the real printing program: where a printer takes the job the entry
+// says only that the passport was printed; where none can print, the
+// hand-over's failure text follows. Never a box, and the run's outcome in
+// the block stays as it was.
 TEST_F(AutoRunPassport, FailedHandOverIsJournalled) {
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra";
   if (!std::filesystem::exists(program)) GTEST_SKIP() << "the printing program is not built";
