@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "printer/app/calcserver.h"
 #include "printer/excel/archive.h"
 #include "printer/handover/receivebuffers.h"
 
@@ -30,6 +31,7 @@ ReportServer ReportServerFor(TReportKind kind) {
       return ServeArchive;
     case TReportKind::rk_CALC:
     case TReportKind::rk_CALC_PASPORT:
+      return ServeCalcReport;
     case TReportKind::rk_GRAD:
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:

@@ -454,6 +454,20 @@ int32_t RunOperation(const AutoRunDrivers& drivers, const std::string& prefix, i
   return state;
 }
 
+// The quality passport of a computed analysis, printed without a window
+// after the block took the outcome; the journal says whether the hand-over
+// failed. The run's own state and text stay as they were written.
+void PrintPassport(RunKind kind, int32_t state, int method) {
+  if (kind != RunKind::Analysis || (state != 1 && state != 2)) return;
+  if (method != 0 && method != 1 && method != 6 && method != 7 && method != 8) return;
+  if (AutomaticRunCalc == 0 || CurrentChromState == nullptr || CurrentChromState->AutoPrintPasport == 0) return;
+  const std::string lastError = LastErrorText;
+  std::string text = W("Печать паспорта качества. ");
+  if (!StartPrintProgram(TReportKind::rk_CALC_PASPORT, TPrintMode::pm_PRINT, true)) text += LastErrorText;
+  LogEvent(CurrentChrom, ek_PRINT, text);
+  LastErrorText = lastError;
+}
+
 }  // namespace
 
 int RunAfterAnalysis(const AutoRunDrivers& drivers) {
@@ -469,6 +483,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   bool report = true;
   const int32_t state = RunOperation(drivers, prefix, method, runKind, report);
   const bool reached = report ? ReportOutcome(runKind, state, given, givenResult) : MarkRunNotComputed(CurrentChrom);
+  if (report) PrintPassport(runKind, state, method);
   CleanArchives();
   FreeChromFile();
   FreeDataAllDll();

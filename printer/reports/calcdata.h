@@ -1,0 +1,57 @@
+// The data of the calculation report that other line reports share: the
+// condition lines (sample and sampling place) printed under the headers, the
+// component dataset's line variables, the property-block variables and the
+// sums of method 7. Everything is read from the receive buffers of the
+// request (receivebuffers.h) and set on the given report by name.
+#pragma once
+
+#include <QString>
+#include <array>
+
+#include "common/calcreport.h"
+#include "printer/reports/printing.h"
+
+namespace vestra::report {
+
+// A text of a received record: up to its first zero byte, never beyond the
+// field, converted from Windows-1251.
+QString FieldText(const char* field, std::size_t size);
+template <std::size_t N>
+QString FieldText(const char (&field)[N]) {
+  return FieldText(field, N);
+}
+
+// Sets a text variable as a report literal made by QuoteReportText.
+void SetTextVariable(Report& report, const QString& name, const QString& text);
+
+// The condition lines of a calculation, quality or acceptability report:
+// up to two texts of the form "label: value"; entries 2 to 4 stay empty.
+struct ConditionLists {
+  std::array<QString, 5> common;  // CommonConditionList
+  int count = 0;                  // entries in use (0, 1 or 2)
+  // The label (the text before the first ":", the whole entry without one)
+  // and the value (the text after it; empty without one) of entry r.
+  QString Label(int r) const;
+  QString Value(int r) const;
+};
+
+// Takes the comment and the sampling place of the request's kind (kinds 0
+// and 5 from CalcData, 2 from AccuracyData, 3 from ControlData), keeps the
+// non-blank ones in order and sets the record count of StringDataSet1.
+void FillConditionLists(Report& report, const PrintSession& session, ConditionLists& out);
+
+// Line variables of record `r` of the component dataset for kinds 0 and 5.
+// `pasportLines` (62 entries) is the passport's line list; it is read for a
+// passport whose type is 1, 3, 4, 5, 9 or 10, the received lines otherwise.
+void SetCalcLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOMP* pasportLines);
+
+// The 150 property variables of block 0 (Param, ParamKCAL); the 60 of block
+// 1 or 2 of method 7, named with "_1" or "_2".
+void FillParamVariables(Report& report);
+void FillParamVariables_1(Report& report);
+void FillParamVariables_2(Report& report);
+
+// iNumProbe always; the sums that the passport type selects (6, 7, 8).
+void FillSummaVariables(Report& report);
+
+}  // namespace vestra::report

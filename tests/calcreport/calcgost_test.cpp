@@ -1,0 +1,582 @@
+// The calculation report's fill, checked on the prepared pages: which
+// blocks print, the column layout of each method, the texts of the lines
+// and property rows, the remarks and condition lines, the sums of method 7.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cmath>
+
+#include "common/fixedtext.h"
+#include "desktop/text.h"
+#include "printer/handover/receivebuffers.h"
+#include "printer/reports/calcgost.h"
+
+using namespace vestra;
+using namespace vestra::report;
+
+namespace {
+
+void EnsureApp() {
+  static int argc = 1;
+  static char name[] = "tests_calcreport";
+  static char* argv[] = {name, nullptr};
+  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
+}
+
+void Put(char* field, std::size_t size, const QString& text) { SetFieldText(field, size, ToCp1251(text)); }
+template <std::size_t N>
+void Put(char (&field)[N], const QString& text) {
+  Put(field, N, text);
+}
+
+const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+
+// A received calculation of `method` with five lines: line i holds values
+// that name their line and column ("1,1" = line 1, column 1).
+void Receive(uint8_t method, uint8_t kind = 0, uint8_t pasport = 0) {
+  ClearReceiveBuffers();
+  PrintRequest.bMethod = method;
+  PrintRequest.bReportKind = kind;
+  PrintRequest.bTypePasport = pasport;
+  CalcData.bMethodCode = method;
+  Put(CalcData.szVersionProgram, "1.2.10.0");
+  Put(CalcData.szNameFileChrom[0], "C:\\Хром\\2026\\проба1.chr");
+  Put(CalcData.szNameFileChrom[1], "C:\\Хром\\2026\\проба2.chr");
+  CalcData.dtDateTimeChrom[0] = 46369.5;  // 13.12.2026 12:00:00
+  CalcData.dtDateTimeChrom[1] = 46369.75;
+  CalcData.iCountComp = 5;
+  CalcData.iTempFire = 25;
+  CalcData.iTempMeasurement = 20;
+  CalcData.dPressMeasurement = 101.325;
+  CalcData.bFlag_IdealGas = 1;
+  CalcData.bFlag_SourceData = 1;
+  CalcData.bFlag_CompMethod = 1;
+  CalcData.bFlag_Comp31369 = 1;
+  Put(CalcData.szNameMan, "Иванов И.И.");
+  for (int i = 0; i < 5; ++i) {
+    INFORM_REPORT_CALC_ONECOMP& l = CalcDataOneComp[i];
+    const QString n = QString::number(i + 1);
+    Put(l.Calc_szNameComp, kNames[i]);
+    Put(l.Calc_szConcBegin1, n + ",1");
+    Put(l.Calc_szConcBegin2, n + ",2");
+    Put(l.Calc_szConc, n + ",3");
+    Put(l.Calc_szExpandError, "±0," + n + "4");
+    Put(l.Calc_szDivergence, n + ",5");
+    Put(l.Calc_szNormDivergence, n + ",6");
+    Put(l.Calc_szConcMol, n + ",7");
+    Put(l.Calc_szConcVol, n + ",8");
+    Put(l.Calc_szConcMas, n + ",9");
+    Put(CalcDataOneComp_59[i].Calc_szConcBegin3, n + ",0");
+  }
+  for (int r = 0; r < kParamRows; ++r)
+    for (int k = 0; k < 4; ++k) Put(Param[0].Rows[r].szValue[k], QString("P%1.%2").arg(r).arg(k));
+  for (int r = 0; r < kKcalRows; ++r)
+    for (int k = 0; k < 4; ++k) Put(ParamKCAL[0].Rows[r].szValue[k], QString("K%1.%2").arg(r).arg(k));
+}
+
+struct Filled {
+  std::unique_ptr<Report> report;
+  PrintSession session;
+  std::unique_ptr<CalcGostReport> fill;
+  PreparedReport prepared;
+
+  Filled() {
+    EnsureApp();
+    QString error;
+    report = LoadCalcGostReport(&error);
+    EXPECT_TRUE(report) << error.toStdString();
+    if (!report) return;
+    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
+    session.workReport = report.get();
+    fill = std::make_unique<CalcGostReport>(*report, session);
+    fill->FillConditionLists();
+    fill->FillGostReport();
+    prepared = report->Prepare();
+  }
+
+  std::vector<const PItem*> Items(const QString& name) const {
+    std::vector<const PItem*> out;
+    for (const PPage& p : prepared.pages)
+      for (const PItem& i : p.items)
+        if (i.name == name) out.push_back(&i);
+    return out;
+  }
+  QStringList Texts(const QString& name) const {
+    QStringList out;
+    for (const PItem* i : Items(name)) out << i->Text();
+    return out;
+  }
+  QString Text(const QString& name) const {
+    const auto items = Items(name);
+    return items.empty() ? QStringLiteral("<absent>") : items.front()->Text();
+  }
+  bool Printed(const QString& name) const { return !Items(name).empty(); }
+  QString Var(const char* name) const {
+    const Value v = report->Variable(QLatin1String(name));
+    return v.kind == Value::Kind::Empty ? QStringLiteral("<unset>") : DisplayText(v);
+  }
+};
+
+// Left of an item within the page's printable area.
+double LeftInPage(const PItem& item) { return item.rect.left() - 19.8 * kUnitsPerMm; }
+
+}  // namespace
+
+// The column layout of each method in the component and property tables.
+TEST(CalcGostLayout, ColumnsByMethod) {
+  struct Case {
+    uint8_t method;
+    bool relativeRange;     // component table: range and its norm
+    bool convergence;       // property table: Tab3Memo column
+    bool appendixM;         // property table: PrilMMemo column
+    double uncertaintyLeft, uncertaintyWidth;
+    QString uncertaintyHead;
+    double gasTitleWidth;
+  } cases[] = {
+      {0, true, true, false, 495, 90.7, "Погрешн., абс. ед.", 585.7},
+      {2, true, false, false, 425, 120, "Значение расширенной неопределенности Приложение N", 544.7},
+      {3, true, true, false, 495, 183, "Расширенная абсолютная неопределеннсть, %", 678.7},
+      {5, false, false, false, 395, 183, "Расширенная абсолютная неопределеннсть, %", 578.7},
+      {7, true, true, true, 495, 90.7, "Неопред., абс. ед.\nПрилож. N", 678.7},
+      {8, true, false, false, 426, 200, "Погрешность, абс. ед.", 626},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.method));
+    Receive(c.method);
+    Filled run;
+    EXPECT_EQ(run.Printed("CompHeaderMemo_4"), c.relativeRange);
+    EXPECT_EQ(run.Printed("CompValueMemo_5"), c.relativeRange);
+    EXPECT_EQ(run.Printed("Tab3Memo18"), c.convergence);
+    EXPECT_EQ(run.Printed("PrilMMemo18"), c.appendixM);
+    EXPECT_EQ(run.Printed("PrilMMemo1"), c.appendixM);
+    const auto cell = run.Items("PrilNMemo18");
+    ASSERT_EQ(cell.size(), 1u);
+    EXPECT_NEAR(LeftInPage(*cell[0]), c.uncertaintyLeft, 0.01);
+    EXPECT_NEAR(cell[0]->rect.width(), c.uncertaintyWidth, 0.01);
+    EXPECT_EQ(cell[0]->Text(), "P12.2");  // real molar calorific value, cell 2
+    EXPECT_EQ(run.Text("PrilNMemo1").simplified(), QString(c.uncertaintyHead).simplified());
+    const auto real = run.Items("RealGasMemo");
+    if (c.method != 8 && c.method != 9) {
+      ASSERT_EQ(real.size(), 1u);
+      EXPECT_NEAR(real[0]->rect.width(), c.gasTitleWidth, 0.01);
+    }
+  }
+  // Method 9: one chromatogram row and none of the property, ideal, real,
+  // source-data, conditions or GOST 31369-2008 blocks.
+  Receive(9);
+  Filled nine;
+  EXPECT_EQ(nine.Texts("ChromName"), QStringList{"проба1.chr"});
+  for (const char* absent : {"Title31369Memo", "Calc31369Memo", "ParamTitleMemo", "IdealGasMemo", "RealGasMemo",
+                             "SourceTitle", "DefFireLabel", "Comp31369Title", "CompHeaderMemo_4"})
+    EXPECT_FALSE(nine.Printed(absent)) << absent;
+  EXPECT_EQ(nine.Text("TitleFR15512Memo").simplified(),
+            "Расчет компонентного состава рудничного газа по МИ ФР.1.31.2013.15152");
+  EXPECT_EQ(nine.Text("CompHeaderMemo_2").simplified(), "Концентрация объемная доля, %");
+  EXPECT_EQ(nine.Texts("CompValueMemo_1").size(), 5u);
+}
+
+// One analysis of methods 3 to 5 and three of method 2: chromatogram rows,
+// the source-data columns and the line values of each analysis.
+TEST(CalcGostLayout, AnalysesAndSourceColumns) {
+  for (uint8_t method : {3, 4, 5}) {
+    SCOPED_TRACE(int(method));
+    Receive(method);
+    CalcData.bFlag_OneMeasure = 1;
+    Filled run;
+    EXPECT_TRUE(run.fill->OneMeasureMode());
+    EXPECT_EQ(run.Texts("ChromName"), QStringList{"проба1.chr"});
+    ASSERT_EQ(run.Items("ConcHeaderMemo").size(), 1u);
+    EXPECT_NEAR(run.Items("ConcHeaderMemo")[0]->rect.width(), 150, 0.01);
+    EXPECT_FALSE(run.Printed("ConcBeginMemo2"));
+    EXPECT_FALSE(run.Printed("ConcBeginHeaderMemo2"));
+    EXPECT_EQ(run.Texts("ConcBeginMemo1"), (QStringList{"1,1", "2,1", "3,1", "4,1", "5,1"}));
+    EXPECT_EQ(run.Var("Calc_szConcBegin2"), "");  // never set: the template's empty default
+  }
+  Receive(4);  // two analyses of the same method
+  Filled two;
+  EXPECT_EQ(two.Texts("ChromName"), (QStringList{"проба1.chr", "проба2.chr"}));
+  EXPECT_EQ(two.Texts("ChromDate"), (QStringList{"13.12.2026", "13.12.2026"}));
+  EXPECT_EQ(two.Texts("ChromTime"), (QStringList{"12:00:00", "18:00:00"}));
+  EXPECT_EQ(two.Text("PathMemo"), "C:\\Хром\\2026\\");
+  EXPECT_EQ(two.Texts("ConcBeginMemo2"), (QStringList{"1,2", "2,2", "3,2", "4,2", "5,2"}));
+  EXPECT_NEAR(two.Items("ConcHeaderMemo")[0]->rect.width(), 300, 0.01);
+  EXPECT_FALSE(two.Printed("ConcBeginMemo3"));
+
+  Receive(2);
+  CalcData_59.bCountChrom = 3;
+  Put(CalcData_59.szNameFileChrom3, "/data/хром/проба3.chr");
+  CalcData_59.dtDateTimeChrom3 = 46370.25;
+  CalcData_59.bFlag_NormConc_59[1] = 1;
+  Filled three;
+  EXPECT_EQ(three.Texts("ChromName"), (QStringList{"проба1.chr", "проба2.chr", "проба3.chr"}));
+  EXPECT_EQ(three.Texts("ChromDate").value(2), "14.12.2026");
+  EXPECT_NEAR(three.Items("ConcHeaderMemo")[0]->rect.width(), 450, 0.01);
+  EXPECT_EQ(three.Texts("ConcBeginMemo3"), (QStringList{"1,0", "2,0", "3,0", "4,0", "5,0"}));
+  EXPECT_EQ(three.Text("ConcHeaderMemo"), "Молярная доля, %");
+  // The method-2 range flag marks the mole fraction of line 2 only.
+  const auto mol = three.Items("Comp31369Mol");
+  ASSERT_EQ(mol.size(), 5u);
+  EXPECT_EQ(mol[0]->fill, QColor(Qt::transparent));
+  EXPECT_NE(mol[1]->fill, QColor(Qt::transparent));
+
+  Receive(2);
+  CalcData_59.bCountChrom = 2;
+  Filled twoOf2;
+  EXPECT_EQ(twoOf2.Texts("ChromName").size(), 2);
+  EXPECT_FALSE(twoOf2.Printed("ConcBeginMemo3"));
+  EXPECT_EQ(twoOf2.Var("Calc_szConcBegin3"), "");
+}
+
+// Line values as received, the verdict text, the flags and their marks.
+TEST(CalcGostData, LinesAndFlags) {
+  Receive(0);
+  CalcDataOneComp[1].Calc_bFlag_NormConc = 1;
+  CalcDataOneComp[2].Calc_bFlag_NormDivergence = 1;
+  CalcData_59.bFlag_NormConc_59[0] = 1;  // not method 2: never read
+  Filled run;
+  EXPECT_EQ(run.Texts("CompValueMemo_1"), (QStringList{"Метан", "Этан", "Пропан", "н-Бутан", "Азот"}));
+  EXPECT_EQ(run.Texts("CompValueMemo_3"), (QStringList{"±0,14", "±0,24", "±0,34", "±0,44", "±0,54"}));
+  EXPECT_EQ(run.Texts("Comp31369Vol"), (QStringList{"1,8", "2,8", "3,8", "4,8", "5,8"}));
+  const auto conc = run.Items("CompValueMemo_2");
+  ASSERT_EQ(conc.size(), 5u);
+  EXPECT_EQ(conc[0]->fill, QColor(Qt::transparent));
+  EXPECT_NE(conc[1]->fill, QColor(Qt::transparent));
+  const auto div = run.Items("CompValueMemo_4");
+  EXPECT_NE(div[2]->fill, QColor(Qt::transparent));
+  EXPECT_EQ(div[1]->fill, QColor(Qt::transparent));
+  for (const PItem* m : run.Items("Comp31369Mol")) EXPECT_EQ(m->fill, QColor(Qt::transparent));
+  // The last record's values stay set after preparation.
+  EXPECT_EQ(run.Var("Calc_Comp_Yes_No"), "Да");
+  EXPECT_EQ(run.Var("Calc_bFlag_NormConc_59"), "False");
+  SetCalcLineVariables(*run.report, 2, nullptr);
+  EXPECT_EQ(run.Var("Calc_Comp_Yes_No"), "Нет");
+
+  // Header values and the conditions of the calculation.
+  EXPECT_EQ(run.Text("TitleLeft"), "CorvanixVestra 1.2.10.0");
+  EXPECT_EQ(run.Text("OperatorMemo"), "Оператор: Иванов И.И.");
+  EXPECT_EQ(run.Text("DefFireValue"), "25");
+  EXPECT_EQ(run.Text("DefPressValue"), "101,325");
+  EXPECT_EQ(run.Text("CalcByMemo"), "Расчёт по МИ 01.11.30");
+}
+
+// The remarks: nothing, one calibration message alone, and the order.
+TEST(CalcGostData, RemarksAndComment) {
+  Receive(0);
+  Filled none;
+  EXPECT_FALSE(none.Printed("Memo17"));
+  EXPECT_FALSE(none.Printed("AllResultLabel"));
+  EXPECT_FALSE(none.Printed("Memo144"));
+
+  Receive(0);
+  Put(CalcData.szGradMessage[2], "Градуировка просрочена");
+  Put(CalcData.szComment, "   ");
+  Filled grad;
+  EXPECT_EQ(grad.fill->AllResultText(), "Градуировка просрочена");  // no line break after it
+  EXPECT_EQ(grad.Text("Memo17"), "Градуировка просрочена");
+  EXPECT_FALSE(grad.Printed("Memo14"));  // a comment of blanks is no comment
+
+  Receive(0);
+  Put(CalcData.szCalcMessage[1], "Сумма вне допуска");
+  Put(CalcData.szCalcMessage[0], "  ");
+  Put(CalcData.szGradMessage[0], "Нет градуировки");
+  Put(CalcData.szPropMessage[1], "Плотность не рассчитана");
+  Put(CalcData.szComment, "  Проба после ремонта ");
+  Filled all;
+  EXPECT_EQ(all.fill->AllResultText(), "Сумма вне допуска\r\nНет градуировки\r\n");
+  EXPECT_EQ(all.Text("Memo14"), "Проба после ремонта");
+  EXPECT_EQ(all.Text("Memo144"), "Плотность не рассчитана\n");  // each message ends its line
+}
+
+// Condition lines: the label before the first colon, the value after it.
+TEST(CalcGostData, ConditionLines) {
+  struct Case {
+    QString comment, place;
+    QStringList labels, values;
+  } cases[] = {
+      {"", "Место отбора: Куст 5", {"Место отбора"}, {" Куст 5"}},
+      {"Проба: Газ попутный", "Место отбора: Куст 5", {"Проба", "Место отбора"}, {" Газ попутный", " Куст 5"}},
+      {"   ", "", {}, {}},
+      {"Без двоеточия", "", {"Без двоеточия"}, {""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.comment.toStdString() + "|" + c.place.toStdString());
+    Receive(0);
+    Put(CalcData.szChromComment, c.comment);
+    Put(CalcData.szPlace, c.place);
+    Filled run;
+    EXPECT_EQ(run.fill->Conditions().count, c.labels.size());
+    EXPECT_EQ(run.report->FindDataset("StringDataSet1")->recordCount, c.labels.size());
+    EXPECT_EQ(run.Texts("Memo258"), c.labels);
+    EXPECT_EQ(run.Texts("Memo257"), c.values);
+  }
+}
+
+// Property rows: the row map of the kilocalorie rows, and cell 2 " -" in a
+// protocol versus a passport.
+TEST(CalcGostData, PropertyRows) {
+  Receive(0);
+  ParamKCAL[0].bFlag_Kcal = 1;
+  Filled kcal;
+  // k: 2 molar mass, 3 compressibility, 4..13 ideal rows 2..11, 14..17 ideal
+  // kcal 0..3, 18..27 real rows 12..21, 28..31 real kcal 4..7.
+  std::vector<std::pair<int, QString>> map = {{2, "P0.0"}, {3, "P1.0"}, {4, "P2.0"}, {13, "P11.0"}, {14, "K0.0"},
+                                              {17, "K3.0"}, {18, "P12.0"}, {27, "P21.0"}, {28, "K4.0"}, {31, "K7.0"}};
+  for (const auto& [k, value] : map) EXPECT_EQ(kcal.Text(QString("Tab2Memo%1").arg(k)), value) << k;
+  EXPECT_EQ(kcal.Text("PrilNMemo20"), "P14.2");
+
+  Receive(0);
+  ParamKCAL[0].bFlag_Kcal = 0;
+  Param[0].Rows[3].bFlag = 1;
+  Filled plain;
+  for (int k : {14, 15, 16, 17, 28, 29, 30, 31}) EXPECT_FALSE(plain.Printed(QString("Tab2Memo%1").arg(k))) << k;
+  EXPECT_NE(plain.Items("PrilNMemo5")[0]->fill, QColor(Qt::transparent));  // row 3 out of its norm
+  EXPECT_EQ(plain.Items("PrilNMemo4")[0]->fill, QColor(Qt::transparent));
+
+  struct Dash { uint8_t kind, pasport; QString cell2; } dashes[] = {{0, 0, " -"}, {0, 4, " -"}, {5, 2, " -"}, {5, 3, ""}, {5, 10, ""}};
+  for (const Dash& d : dashes) {
+    SCOPED_TRACE(d.kind * 100 + d.pasport);
+    Receive(0, d.kind, d.pasport);
+    for (int k = 0; k < 4; ++k) Put(Param[0].Rows[0].szValue[k], " -");
+    EnsureApp();
+    QString error;
+    auto report = LoadCalcGostReport(&error);
+    ASSERT_TRUE(report);
+    FillParamVariables(*report);
+    EXPECT_EQ(DisplayText(report->Variable("szMolMass2")), d.cell2);
+    for (const char* other : {"szMolMass0", "szMolMass1", "szMolMass3"})
+      EXPECT_EQ(DisplayText(report->Variable(other)), " -") << other;
+  }
+}
+
+// Sums by passport type only; iNumProbe always. A sum not set keeps the
+// template's empty default.
+TEST(CalcGostData, SumsOfMethod7) {
+  for (uint8_t type : {2, 6, 7, 8}) {
+    SCOPED_TRACE(int(type));
+    Receive(7, 0, type);
+    SummaData.iNumProbe = 42;
+    const std::vector<std::pair<const char*, char*>> six = {
+        {"Summa_szConcMol", SummaData.Summa_szConcMol}, {"Summa_szConcVol", SummaData.Summa_szConcVol},
+        {"Summa_szConcMas", SummaData.Summa_szConcMas}, {"C1_Summa", SummaData.C1_Summa},
+        {"C2_Summa", SummaData.C2_Summa},               {"C3_Summa", SummaData.C3_Summa}};
+    const std::vector<std::pair<const char*, char*>> seven = {{"Summa_szConcBegin1", SummaData.Summa_szConcBegin1},
+                                                             {"Summa_szConcBegin2", SummaData.Summa_szConcBegin2},
+                                                             {"Summa_szConc", SummaData.Summa_szConc}};
+    for (const auto& [name, field] : six) Put(field, kNumberCellSize, QString(name) + "=1");
+    for (const auto& [name, field] : seven) Put(field, kNumberCellSize, QString(name).right(6) + "=7");
+    EnsureApp();
+    QString error;
+    auto report = LoadCalcGostReport(&error);
+    ASSERT_TRUE(report);
+    FillSummaVariables(*report);
+    EXPECT_EQ(DisplayText(report->Variable("iNumProbe")), "42");
+    for (const auto& [name, field] : six) {
+      const QString expected = type == 6 || type == 8 ? QString(name) + "=1" : QString();
+      EXPECT_EQ(DisplayText(report->Variable(name)), expected.left(kNumberCellSize - 1)) << name;
+    }
+    for (const auto& [name, field] : seven) {
+      const QString expected = type == 7 || type == 8 ? QString(name).right(6) + "=7" : QString();
+      EXPECT_EQ(DisplayText(report->Variable(name)), expected) << name;
+    }
+  }
+}
+
+// Kind 0 prints the protocol page only.
+TEST(CalcGostLayout, ProtocolPagesOnly) {
+  Receive(0);
+  Filled run;
+  EXPECT_GE(run.prepared.pages.size(), 2u);  // the property table starts a page
+  for (const PPage& p : run.prepared.pages)
+    for (const PItem& i : p.items) EXPECT_FALSE(i.name.endsWith("Heading")) << i.name.toStdString();
+  EXPECT_EQ(run.report->FindDataset("CalcGostCompCalcDataSet")->recordCount, 5);
+}
+
+namespace {
+
+// A passport request of `type` for a result of `method` with `lines` lines
+// named "К1".."Кn"; water and hydrogen sulfide at the given indices.
+void ReceivePassport(uint8_t type, uint8_t method, int lines, int water = -1, int h2s = -1) {
+  Receive(method, 5, type);
+  CalcData.iCountComp = lines;
+  for (int i = 0; i < lines; ++i) {
+    INFORM_REPORT_CALC_ONECOMP& l = CalcDataOneComp[i];
+    const QString n = QString::number(i + 1);
+    Put(l.Calc_szNameComp, "К" + n);
+    Put(l.Calc_szConc, n + ",3");
+    Put(l.Calc_szConcMol, n + ",7");
+    Put(l.Calc_szConcVol, n + ",8");
+    Put(l.Calc_szConcMas, n + ",9");
+    Put(l.Calc_szExpandError, "±0," + n);
+    Put(l.szConcMassGramm, n + ",05");
+  }
+  for (int32_t* index : {&CalcData.iIndexH2S, &CalcData.iIndexH2O, &CalcData.iIndexO2, &CalcData.iIndexMercaptan,
+                         &CalcData.iIndexCO2, &CalcData.iIndexN2})
+    *index = -1;
+  CalcData.iIndexH2O = water;
+  CalcData.iIndexH2S = h2s;
+  if (water >= 0) Put(CalcDataOneComp[water].Calc_szNameComp, "Вода");
+  if (h2s >= 0) Put(CalcDataOneComp[h2s].Calc_szNameComp, "Сероводород");
+  CalcData.iNumPasport = 125;
+  CalcData.dtDateTimeAnalys = 46086.5;  // 05.03.2026 12:00
+  CalcData.dtDateTimeProbe = 46085.3875;  // 04.03.2026 09:18
+  Put(CalcData.szCondition5, "Петров П.П.");
+}
+
+}  // namespace
+
+// Which pages a passport prints, by type; the protocol page never.
+TEST(CalcPassport, PagesByType) {
+  const std::vector<std::pair<int, QStringList>> cases = {
+      {0, {"ZUV36Page"}}, {1, {"ZUV36_2"}}, {2, {"ZUV36_3"}}, {3, {"ZUV36_4"}}, {4, {"ZUV63_1"}},
+      {5, {"ZUV_76_1", "ZUV_76_2"}}, {6, {"MI29306_1"}}, {7, {"MI29306_2"}}, {8, {"MI29306_1", "MI29306_2"}},
+      {9, {"ZUV_76_1", "ZUV_76_2"}},
+      {12, {"ZUV36Page", "ZUV36_2", "ZUV36_3", "ZUV36_4", "ZUV63_1", "MI29306_1", "MI29306_2", "ZUV_76_1", "ZUV_76_2"}}};
+  for (const auto& [type, pages] : cases) {
+    SCOPED_TRACE(type);
+    ReceivePassport(uint8_t(type), 0, 5);
+    Filled run;
+    QStringList shown;
+    for (const Page& p : run.report->Templ().pages)
+      if (p.visible) shown << p.name;
+    EXPECT_EQ(shown, pages);
+    EXPECT_FALSE(run.Printed("CompValueMemo_1"));  // nothing of the protocol page
+  }
+}
+
+// The line list: type 1 leaves out all six special components, 3, 4, 5 and 9
+// water and hydrogen sulfide, the others none; the special components'
+// variables come from their own lines.
+TEST(CalcPassport, LineListAndSpecialComponents) {
+  ReceivePassport(1, 0, 10);
+  CalcData.iIndexH2S = 1;
+  CalcData.iIndexH2O = 2;
+  CalcData.iIndexO2 = 4;
+  CalcData.iIndexMercaptan = 5;
+  CalcData.iIndexCO2 = 7;
+  CalcData.iIndexN2 = 9;
+  Filled one;
+  EXPECT_EQ(one.Texts("ZUV36_2Cell1"), (QStringList{"К1", "К4", "К7", "К9"}));
+  EXPECT_EQ(one.Texts("ZUV36_2Cell0"), (QStringList{"1", "2", "3", "4"}));
+  EXPECT_EQ(one.Var("O2_ConcMol"), "5,3");
+  EXPECT_EQ(one.Var("N2_ConcVol"), "10,8");
+  EXPECT_EQ(one.Var("CO2_ConcMassPercent"), "8,9");
+  EXPECT_EQ(one.Var("H2S_Name"), "К2");
+  EXPECT_EQ(one.Var("H2O_Name"), "К3");
+  EXPECT_EQ(one.Var("MercaptanS_ConcMassGramm"), "6,05");
+  EXPECT_EQ(one.Var("O2_ConcMol_1"), "5,1");  // analysis 1
+  EXPECT_EQ(one.Var("O2_ConcVol_1"), "");    // the other suffixed values stay empty
+  EXPECT_TRUE(one.Texts("ZUV36_2Items4_5").value(0).contains("Кислород: 5,3 мол %, 5,8 об %, 5,9 масс %"));
+
+  ReceivePassport(2, 0, 6, 2, 3);
+  Filled two;
+  EXPECT_EQ(two.Texts("ZUV36_3Cell1").size(), 6);  // every line
+  EXPECT_EQ(two.Var("iNumPasport"), "3/125");
+  EXPECT_EQ(two.Var("H2O_Name"), "Вода");
+  CalcData.iNumPasport = -1;
+  Filled twoNone;
+  EXPECT_EQ(twoNone.Var("iNumPasport"), "3/");
+
+  // Absent special components keep their cleared values and default names.
+  ReceivePassport(3, 0, 4);
+  Filled three;
+  EXPECT_EQ(three.Var("H2O_Name"), "Пары воды");
+  EXPECT_EQ(three.Var("H2S_Name"), "Сероводород");
+  EXPECT_EQ(three.Var("H2S_ConcMol"), "");
+  EXPECT_EQ(three.Var("iNumPasport"), "125");
+  CalcData.iNumPasport = -1;
+  Filled threeNone;
+  EXPECT_EQ(threeNone.Var("iNumPasport"), " ");
+
+  // Kind 0: the row variables come from every line; no passport page prints.
+  Receive(0);
+  CalcData.iIndexH2O = 1;
+  Filled protocol;
+  EXPECT_EQ(protocol.Var("DaxCompName2"), "Этан");
+  EXPECT_EQ(protocol.Var("H2O_Name"), "Этан");
+  EXPECT_FALSE(protocol.Printed("ZUV36PageCell1"));
+}
+
+// Passports never drop a line: past the form's fixed rows the lines go on
+// with continuous numbers, and water and hydrogen sulfide follow them.
+TEST(CalcPassport, EveryLineNumberedOn) {
+  struct Case {
+    uint8_t type, method;
+    int lines, water, h2s;
+    const char* cellPage;
+    int h2oNumber, h2sNumber;
+    QStringList collapsed, kept;
+  } cases[] = {
+      {4, 0, 6, -1, 5, "ZUV63_1", 5, 6, {"H2OROW63"}, {"H2SROW63"}},
+      {4, 0, 16, 14, 15, "ZUV63_1", 15, 16, {}, {"H2OROW63", "H2SROW63"}},
+      {5, 1, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1", "H2SROW76_2"}},
+      {5, 0, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1"}},
+      {9, 8, 6, -1, -1, "ZUV_76_2", 6, 7, {"H2OROW76_1", "H2OROW76_2", "H2SROW76_1", "H2SROW76_2"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("type %1, %2 lines").arg(c.type).arg(c.lines).toStdString());
+    ReceivePassport(c.type, c.method, c.lines, c.water, c.h2s);
+    Filled run;
+    const int own = c.lines - (c.water >= 0) - (c.h2s >= 0);
+    QStringList numbers, names;
+    for (int i = 1; i <= own; ++i) numbers << QString::number(i);
+    EXPECT_EQ(run.Texts(QString(c.cellPage) + "Cell0"), numbers);
+    names = run.Texts(QString(c.cellPage) + "Cell1");
+    ASSERT_EQ(names.size(), own);
+    EXPECT_FALSE(names.contains("Вода"));
+    EXPECT_EQ(run.Var("H2O_Number"), QString::number(c.h2oNumber));
+    EXPECT_EQ(run.Var("H2S_Number"), QString::number(c.h2sNumber));
+    for (const QString& row : c.collapsed) EXPECT_EQ(run.report->FindRow(row)->height, 0) << row.toStdString();
+    for (const QString& row : c.kept) EXPECT_GT(run.report->FindRow(row)->height, 0) << row.toStdString();
+    if (c.h2s >= 0 && QString(c.cellPage) == "ZUV63_1") {
+      EXPECT_EQ(run.Text("H2SZUV63_1Cell0"), QString::number(c.h2sNumber) + ".");
+    }
+  }
+}
+
+// Method references, dates with genitive months, conditions of sampling and
+// the head of laboratory; the default heading of the short protocol form.
+TEST(CalcPassport, HeaderTexts) {
+  struct Case {
+    uint8_t type, code;
+    QString fr, gost, zuv, svid;
+  } cases[] = {
+      {5, 0, "01.8.04.033/01.00043/2011", "ГОСТ 31369-2008", "01.11.30", "01.8.04.033/01.00043/2011"},
+      {5, 8, "ФР 1.31.\r\n2018.29860", "ГОСТ 31369-2008", "01.11.76", "ФР 1.31.2018.29860"},
+      {5, 1, "ФР.1.31.\r\n2012.12827", "ГОСТ 31369-2008", "01.11.36", "ФР.1.31.2012.12827"},
+      {9, 6, "ФР.1.31.\r\n2020.37672", "ФР.1.31.\r\n2020.37672", "01.11.63", "ФР 1.31.2018.29860"},
+      {0, 2, "_", "_", "_", "_"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type) * 100 + c.code);
+    ReceivePassport(c.type, c.code, 3);
+    Filled run;
+    EXPECT_EQ(run.Var("DaxFR"), c.fr);
+    EXPECT_EQ(run.Var("DaxGOST"), c.gost);
+    EXPECT_EQ(run.Var("DaxZUV"), c.zuv);
+    EXPECT_EQ(run.Var("DaxZUVSvid"), c.svid);
+  }
+  ReceivePassport(3, 0, 3);
+  CalcData.dPressProba = 12.345678;
+  CalcData.dTempLab = 21.5;
+  Put(CalcData.szCondition5, "   ");
+  Put(CalcData.szChromComment, "Газ попутный\r\nвторая строка");
+  Filled run;
+  EXPECT_EQ(run.Var("dtDateTimeAnalys"), "05 марта 2026 г");
+  EXPECT_EQ(run.Var("dtDateTimeProbe"), "04 марта 2026 г     09 ч. 18 мин");
+  EXPECT_EQ(run.Var("dtDateTimeAnalys_2"), "05.03.2026");
+  EXPECT_EQ(run.Var("dPressProba"), "12,346");
+  EXPECT_EQ(run.Var("dTempLab"), "21,5");
+  EXPECT_EQ(run.Var("szCondition5"), QString(27, ' '));
+  EXPECT_EQ(run.Var("szCondition1"), "Газ попутный");
+  EXPECT_EQ(run.Text("ZUV36HeaderMemo_4"), "Испытательная лаборатория\nОрганизация, выполняющая анализ газа");
+  EXPECT_EQ(run.report->FindObject("ZUV36HeaderMemo")->text, "");
+  Put(CalcData.szCondition6, "Лаборатория ЦДНГ-2");
+  Put(CalcData.szCondition7, "г. Сургут");
+  Filled named;
+  EXPECT_EQ(named.Text("ZUV36HeaderMemo_4"), "Лаборатория ЦДНГ-2");
+  EXPECT_EQ(named.Text("ZUV36AdressMemo_4"), "г. Сургут");
+  // The uncertainty of a line: " -" prints empty in a passport of type 3.
+  Put(CalcDataOneComp[0].Calc_szExpandError, " -");
+  Filled dash;
+  EXPECT_EQ(dash.Texts("ZUV36_4Cell2").value(0).trimmed(), "1,3");
+}

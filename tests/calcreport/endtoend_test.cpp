@@ -1,0 +1,289 @@
+// The calculation protocol the whole way: chromsim-made analyses computed by
+// the engine's driver, the result stream published by the main program's
+// hand-over, the real printing program exporting the report to PDF, and
+// pdftotext reading back every value as the stream holds it.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/calcreport.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "common/sysstate.h"
+#include "engine/calcdriver.h"
+#include "engine/comprows.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "engine/shellport.h"
+#include "printer/handover/reporttext.h"
+#include "printers/printers.h"
+#include "shell/core/printhandover.h"
+#include "shell/core/shellstate.h"
+#include "support/fakeshellport.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace {
+
+namespace cs = vestra::chromsim;
+using vestra::Cp1251ToUtf8;
+using vestra::FieldText;
+
+struct Comp {
+  std::string name;
+  double conc;
+};
+
+std::string Num(double v) { return std::to_string(v); }
+
+// A chromatogram description of chromsim: the components, their
+// calibration points (named "grad0".."gradN") and the calculation type.
+std::string Describe(const std::vector<Comp>& comps, int gasType, int points, bool mainBlock) {
+  std::string t =
+      "bModel=3\ndtAnalysis=13.12.2026 09:30:00\ndtSampling=13.12.2026 08:00:00\nszSample=Газ попутный\n"
+      "szPlace=Куст 5\nszOperator=Иванов\n[components]\n";
+  for (const Comp& c : comps) t += c.name + "; " + Num(c.conc) + "; 1000; 100; 0\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=смесь.grd\n";
+  if (mainBlock) t += "iMainBlock=0\n";
+  for (const Comp& c : comps) {
+    t += "[calibration]\nszName=" + c.name + "\ndCoef[0]=" + Num(c.conc / 1000) + "; 0\n";
+    for (int j = 0; j < points; ++j) t += "point=1000; 100; " + Num(c.conc) + "; 0; grad" + std::to_string(j) + "\n";
+  }
+  return t;
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t p; (p = text.find('\n', start)) != std::string::npos; start = p + 1)
+    out.push_back(text.substr(start, p - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// A line of the layout text that holds `first` and then every one of `then`
+// in that order, each as a whole word.
+bool HasRow(const std::vector<std::string>& lines, const std::string& first, const std::vector<std::string>& then) {
+  for (const std::string& l : lines) {
+    size_t at = l.find(first);
+    if (at == std::string::npos) continue;
+    at += first.size();
+    bool all = true;
+    for (const std::string& v : then) {
+      const size_t p = l.find(" " + v, at);
+      if (p == std::string::npos) {
+        all = false;
+        break;
+      }
+      at = p + 1 + v.size();
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
+
+class CalcProtocolEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    std::memset(&chrom_, 0, sizeof chrom_);
+    std::memset(&general_, 0, sizeof general_);
+    chrom_.FireCalc = 1;
+    chrom_.Mesur = 2;
+    chrom_.KCalCalc = 1;
+    // Every block of the protocol: source data, the method's table, the
+    // GOST 31369-2008 composition and the ideal-gas properties.
+    chrom_.IdealGasCalc = 1;
+    chrom_.BeginDataCalc = 1;
+    chrom_.CompZUV = 1;
+    chrom_.CompGOST31369 = 1;
+    vestra::SetFieldText(chrom_.FolderCalc, data_.Folder());
+    vestra::SetFieldText(chrom_.MemoCalc, vestra::Utf8ToCp1251("Комментарий к расчету"));
+    vestra::CurrentChromState = &chrom_;
+    vestra::GeneralState = &general_;
+    vestra::AutomaticRun = 0;
+    vestra::LastErrorText.clear();
+    vestra::ExeFolder = home_.Folder();
+    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
+      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
+    vestra::SetSystemPrinterSource(&NoPrinters);
+    vestra::CreateConfigMapping();
+  }
+  void TearDown() override {
+    vestra::ReleaseMemoryWorker();
+    vestra::SetSystemPrinterSource(nullptr);
+    vestra::CurrentChromState = nullptr;
+    vestra::GeneralState = nullptr;
+    vestra::ExeFolder.clear();
+    vestra::CalcReportStream.Clear();
+    vestra::ResetEngineGlobals();
+  }
+
+  // Two analyses of the method's gas, computed by the driver.
+  void Compute(int method) {
+    vestra::CurrentMethod = static_cast<uint8_t>(method);
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+    const bool natural = method >= 3 && method <= 5;
+    const std::vector<Comp> gas =
+        natural ? std::vector<Comp>{{"Метан", 92.2}, {"Этан", 4.0}, {"Пропан", 1.5}, {"н-Бутан", 0.5},
+                                    {"2-Метилпропан", 0.6}, {"Азот", 1.0}, {"Диоксид углерода", 0.6}}
+                : std::vector<Comp>{{"Метан", 55}, {"Этан", 20}, {"Пропан", 15}, {"н-Бутан", 4},
+                                    {"2-Метилпропан", 3}, {"Азот", 2}, {"Диоксид углерода", 1}};
+    std::vector<std::string> names;
+    for (int i = 0; i < 2; ++i) {
+      names.push_back("analysis" + std::to_string(i) + ".chr");
+      cs::ChromDescription d;
+      std::string error;
+      ASSERT_TRUE(cs::ParseChromDescription(Describe(gas, natural ? 9 : 8, natural ? 10 : 3, natural), d, error))
+          << error;
+      const cs::ChromImage image = cs::BuildChromImage(d);
+      ASSERT_TRUE(cs::WriteWholeFile(data_.File(names.back()), image.bytes.data(), image.bytes.size()));
+      chrom_.SelCalc[i] = i;
+    }
+    chrom_.SelCountCalc = 2;
+    shell_.SetChromFiles(vestra::ChromList::Calc, names);
+    const int32_t verdict = vestra::RunCalc();
+    ASSERT_TRUE(verdict == 1 || verdict == 2) << Cp1251ToUtf8(vestra::LastErrorText);
+  }
+
+  // The protocol exported to PDF by the printing program, as pdftotext reads it.
+  std::string ExportedText(TReportKind kind = TReportKind::rk_CALC) {
+    const std::string pdf = out_.File("protocol.pdf");
+    chrom_.SaveFormat = 1;  // PDF
+    vestra::SetFieldText(chrom_.SaveFileName, pdf);
+    EXPECT_TRUE(vestra::StartPrintProgram(kind, TPrintMode::pm_EXPORT, true))
+        << Cp1251ToUtf8(vestra::LastErrorText);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    if (const char* keep = std::getenv("VESTRA_KEEP_PDF")) std::filesystem::copy_file(
+        pdf, std::string(keep) + (kind == TReportKind::rk_CALC ? "/calc" : "/passport") +
+                 std::to_string(vestra::CurrentMethod) + ".pdf",
+        std::filesystem::copy_options::overwrite_existing);
+    return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
+  }
+
+  vestra::TempFolder lock_, home_, data_, out_;
+  vestra::FakeShellPort shell_;
+  SYSSTATE_CHROM chrom_{};
+  SYSSTATE_GENERAL general_{};
+};
+
+TEST_F(CalcProtocolEndToEnd, EveryValueAsTheStreamHoldsIt) {
+  for (int method : {0, 3, 8}) {
+    SCOPED_TRACE(method);
+    TearDown();
+    SetUp();
+    Compute(method);
+    if (HasFatalFailure()) return;
+    vestra::CalcResult r;
+    ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+    const std::string text = ExportedText();
+    ASSERT_FALSE(text.empty());
+    const std::vector<std::string> lines = Lines(text);
+    const auto f = [](const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); };
+#define F(x) f(x, sizeof x)
+    EXPECT_TRUE(HasRow(lines, "Расчёт по " + vestra::GetMethodShortName(static_cast<uint8_t>(method)), {}));
+    EXPECT_TRUE(HasRow(lines, "Оператор: Иванов", {}));
+    EXPECT_TRUE(HasRow(lines, "Проба", {"Газ", "попутный"}));
+    EXPECT_TRUE(HasRow(lines, "Место отбора", {"Куст", "5"}));
+    EXPECT_TRUE(HasRow(lines, "analysis0.chr", {}));
+    EXPECT_TRUE(HasRow(lines, "analysis1.chr", {}));
+    ASSERT_FALSE(r.lines.empty());
+    ASSERT_TRUE(r.header.bFlag_CompMethod && r.header.bFlag_SourceData && r.header.bFlag_Comp31369);
+    for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+      const std::string name = F(l.Calc_szNameComp);
+      SCOPED_TRACE(name);
+      // The method's component table: mean, uncertainty (with its ±).
+      EXPECT_NE(F(l.Calc_szExpandError).find("±"), std::string::npos) << F(l.Calc_szExpandError);
+      if (r.header.bFlag_CompMethod) {
+        EXPECT_TRUE(HasRow(lines, name, {F(l.Calc_szConc), F(l.Calc_szExpandError)})) << text;
+      }
+      // Source data of the two analyses.
+      if (r.header.bFlag_SourceData) {
+        EXPECT_TRUE(HasRow(lines, name, {F(l.Calc_szConcBegin1), F(l.Calc_szConcBegin2)}));
+      }
+      if (r.header.bFlag_Comp31369) {
+        EXPECT_TRUE(HasRow(lines, name, {F(l.Calc_szConcMol), F(l.Calc_szConcVol), F(l.Calc_szConcMas)}));
+      }
+    }
+    // Real-gas properties: the value and the cells the method shows.
+    const char* realLabels[] = {"Молярная теплота сгорания высшая, кДж/моль", "Молярная теплота сгорания низшая, кДж/моль"};
+    for (int i = 0; i < 2; ++i) {
+      const INFORM_REPORT_PARAM_ROW& row = r.param[0].Rows[12 + i];
+      std::vector<std::string> cells = {F(row.szValue[0])};
+      if (method == 0 || method == 8) cells.push_back(F(row.szValue[2]));
+      bool found = false;
+      for (const std::string& l : lines)
+        if (l.find(realLabels[i]) != std::string::npos && HasRow({l}, realLabels[i], cells)) found = true;
+      EXPECT_TRUE(found) << realLabels[i] << " " << cells[0] << "\n" << text;
+    }
+    if (method != 8) {
+      const std::string mol = F(r.param[0].Rows[0].szValue[0]);
+      EXPECT_TRUE(HasRow(lines, "Молярная масса, г/моль", {mol})) << mol;
+    }
+#undef F
+  }
+}
+
+// The quality passport of a computed analysis: the form of its type with
+// every line of the result, numbered on, and the passport number.
+TEST_F(CalcProtocolEndToEnd, PassportShowsEveryLine) {
+  struct Case {
+    int method;
+    uint8_t listIndex;  // the instrument's passport choice
+    const char* title;
+  } cases[] = {{0, 4, "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ"}, {8, 0, "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    TearDown();
+    SetUp();
+    chrom_.TypePasport = c.listIndex;
+    Compute(c.method);
+    if (HasFatalFailure()) return;
+    vestra::CalcResult r;
+    ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+    const std::string text = ExportedText(TReportKind::rk_CALC_PASPORT);
+    const std::vector<std::string> lines = Lines(text);
+    const auto f = [](const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); };
+    EXPECT_TRUE(HasRow(lines, c.title, {})) << text;
+    const std::string number = r.header.iNumPasport >= 0 ? std::to_string(r.header.iNumPasport) : "";
+    EXPECT_TRUE(HasRow(lines, "ПРОТОКОЛ №", {number}) || HasRow(lines, "Протокол №", {number})) << text;
+    int n = 0;
+    for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+      ++n;
+      const std::string name = f(l.Calc_szNameComp, sizeof l.Calc_szNameComp);
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(HasRow(lines, std::to_string(n), {name, f(l.Calc_szConc, sizeof l.Calc_szConc)})) << text;
+    }
+    EXPECT_FALSE(HasRow(lines, "Расчёт по", {}));  // no protocol page
+  }
+}
+
+}  // namespace
