@@ -10,6 +10,8 @@
 
 #include "../handover/handoverfixture.h"
 #include "calclib/core/comptable.h"
+#include "common/calcreport.h"
+#include "common/controlreport.h"
 #include "engine/comprows.h"
 #include "printer/app/reportservers.h"
 
@@ -157,4 +159,144 @@ TEST_F(ReportRequests, FailuresAreAcknowledgedAndReported) {
   EXPECT_EQ(SharedConfig().ProtocolReady, 0);
   // The channel is free for the next request.
   EXPECT_TRUE(ExportLibrary(1, Out("after.pdf"))) << LastErrorText;
+}
+
+namespace {
+
+// Every sheet of a workbook as xlrd reads it: "sheet NAME", then one line per
+// non-empty cell "row,col=value".
+std::string XlrdCells(const std::string& file, const std::string& scriptFile) {
+  std::ofstream(scriptFile) << "import sys, xlrd\n"
+                               "b = xlrd.open_workbook(sys.argv[1])\n"
+                               "for s in b.sheets():\n"
+                               "  print('sheet ' + s.name)\n"
+                               "  for r in range(s.nrows):\n"
+                               "    for c in range(s.ncols):\n"
+                               "      v = s.cell_value(r, c)\n"
+                               "      if v != '': print('%d,%d=%s' % (r, c, v))\n";
+  int status = -1;
+  const std::string out = Shell("/usr/bin/python3 " + Quoted(scriptFile) + " " + Quoted(file), &status);
+  EXPECT_EQ(status, 0) << out;
+  return out;
+}
+
+template <typename Header>
+void FillControlHeader(Header& h, uint8_t method, const char* tag) {
+  SetFieldText(h.szVersionProgram, "1.2.10");
+  h.bMethodCode = method;
+  SetFieldText(h.szResult, W(std::string("Результат отрицательный ") + tag));
+  SetFieldText(h.szMessage[0], W(std::string("Замечание первое ") + tag));
+}
+
+template <typename Line>
+std::vector<Line> NamedLines() {
+  std::vector<Line> lines(3);
+  const char* names[] = {"Метан", "Этан", "Пропан"};
+  for (int i = 0; i < 3; ++i) SetFieldText(lines[size_t(i)].szNameComp, W(names[i]));
+  return lines;
+}
+
+}  // namespace
+
+// Format 6 of every kind with a protocol, from the result streams as the
+// engine writes them, through the real printing program: the protocol's
+// heading, its lines and the verdict and remark texts that the request's
+// messages make.
+TEST_F(ReportRequests, EveryKindsTableFromItsResultStream) {
+  struct Case {
+    TReportKind kind;
+    uint8_t method;
+    const char* heading;  // a text the protocol's first rows hold
+  } cases[] = {
+      {TReportKind::rk_GRAD, 0, "Контроль градуировки по МИ 01.11.30"},
+      {TReportKind::rk_FIRSTGRAD, 3, "Контроль первичной градуировки по М-МВИ-268-13"},
+      {TReportKind::rk_STABGRAD, 9, "Контроль стабильности градуировки по МИ ФР.1.31.2013.15152"},
+      {TReportKind::rk_ACCURACY, 4, "МИ 01.00257-2008"},
+      {TReportKind::rk_CONTROL, 8, "МИ 01.11.76"},
+      {TReportKind::rk_CONTROL, 1, "МИ 01.11.36"},
+  };
+  for (const Case& c : cases) {
+    const std::string tag = std::to_string(static_cast<int>(c.kind)) + "-" + std::to_string(c.method);
+    SCOPED_TRACE(tag);
+    switch (c.kind) {
+      case TReportKind::rk_GRAD: {
+        GradResult r;
+        FillControlHeader(r.header, c.method, tag.c_str());
+        r.lines = NamedLines<INFORM_REPORT_GRAD_ONECOMP>();
+        WriteGradResult(GradReportStream, r);
+        break;
+      }
+      case TReportKind::rk_FIRSTGRAD: {
+        FirstGradResult r;
+        FillControlHeader(r.header, c.method, tag.c_str());
+        r.lines = NamedLines<INFORM_REPORT_FIRSTGRAD_ONECOMP>();
+        WriteFirstGradResult(FirstGradReportStream, r);
+        break;
+      }
+      case TReportKind::rk_STABGRAD: {
+        StabGradResult r;
+        FillControlHeader(r.header, c.method, tag.c_str());
+        r.lines = NamedLines<INFORM_REPORT_STABGRAD_ONECOMP>();
+        WriteStabGradResult(StabGradReportStream, r);
+        break;
+      }
+      case TReportKind::rk_ACCURACY: {
+        AccuracyResult r;
+        FillControlHeader(r.header, c.method, tag.c_str());
+        r.lines = NamedLines<INFORM_REPORT_ACCURACY_ONECOMP>();
+        WriteAccuracyResult(AccuracyReportStream, r);
+        break;
+      }
+      default: {
+        ControlCorrectResult r;
+        FillControlHeader(r.header, c.method, tag.c_str());
+        if (c.method == 8) {
+          r.lines76 = NamedLines<INFORM_REPORT_CONTROL_76_ONECOMP>();
+        } else {
+          r.lines = NamedLines<INFORM_REPORT_CONTROL_ONECOMP>();
+        }
+        WriteControlResult(ControlReportStream, r);
+        break;
+      }
+    }
+    CurrentMethod = c.method;
+    chrom_.SaveFormat = 6;
+    const std::string xls = Out("kind" + tag + ".xls");
+    SetFieldText(chrom_.SaveFileName, xls);
+    ASSERT_TRUE(StartPrintProgram(c.kind, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+    const std::string cells = XlrdCells(xls, Out("cells.py"));
+    EXPECT_TRUE(Contains(cells, c.heading)) << cells;
+    for (const char* name : {"Метан", "Этан", "Пропан"}) EXPECT_TRUE(Contains(cells, name)) << name;
+    EXPECT_TRUE(Contains(cells, "Результат отрицательный " + tag)) << cells;
+    EXPECT_TRUE(Contains(cells, "Замечание первое " + tag)) << cells;
+  }
+}
+
+// A calculation of method 3: its composition lines, its remarks and the
+// gas-property sheet.
+TEST_F(ReportRequests, CalculationTableFromItsResultStream) {
+  CalcResult r;
+  SetFieldText(r.header.szVersionProgram, "1.2.10");
+  r.header.bMethodCode = 3;
+  r.header.bFlag_CompMethod = 1;  // the composition was calculated
+  SetFieldText(r.header.szCalcMessage[0], W("Сумма компонентов вне нормы"));
+  const char* names[] = {"Метан", "Этан", "Пропан"};
+  for (const char* n : names) {
+    INFORM_REPORT_CALC_ONECOMP line{};
+    SetFieldText(line.Calc_szNameComp, W(n));
+    SetFieldText(line.Calc_szConc, "12,5");
+    r.lines.push_back(line);
+  }
+  r.pairs = 1;
+  WriteCalcResult(CalcReportStream, r);
+  CurrentMethod = 3;
+  chrom_.SaveFormat = 6;
+  const std::string xls = Out("calc.xls");
+  SetFieldText(chrom_.SaveFileName, xls);
+  ASSERT_TRUE(StartPrintProgram(TReportKind::rk_CALC, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+  const std::string cells = XlrdCells(xls, Out("cells.py"));
+  for (const char* n : names) EXPECT_TRUE(Contains(cells, n)) << n;
+  EXPECT_TRUE(Contains(cells, "12.5")) << cells;
+  EXPECT_TRUE(Contains(cells, "Сумма компонентов вне нормы")) << cells;
+  EXPECT_TRUE(Contains(cells, "sheet М-МВИ-268-13")) << cells;
 }
