@@ -149,6 +149,16 @@ bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& s
     if (std::abs(w - 210) < 1 && std::abs(h - 297) < 1) sheet.page.paperSize = 9;
     else if (std::abs(w - 297) < 1 && std::abs(h - 420) < 1) sheet.page.paperSize = 8;
     else if (std::abs(w - 148) < 1 && std::abs(h - 210) < 1) sheet.page.paperSize = 11;
+    // Pages fitted: the sheet's width is scaled down to the paper's width
+    // between the sheet's margins.
+    const double paperWidth = (first.landscape ? h : w) * kUnitsPerMm;
+    const double printable = paperWidth - (sheet.page.leftMargin + sheet.page.rightMargin) * 96.0;
+    // Spreadsheet programs draw a column a little wider than its characters
+    // (padding, and fonts wider than the nominal character).
+    double width = 0;
+    for (const auto& [column, characters] : sheet.columnWidths) width += characters * 7.5 + 5;
+    if (width > printable && printable > 0)
+      sheet.page.scale = std::clamp(static_cast<int>(std::floor(100.0 * printable / width)), 10, 100);
   }
   return true;
 }

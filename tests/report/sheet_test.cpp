@@ -147,6 +147,13 @@ TEST(SheetExport, ReferenceReportOpensWithItsTextsInCells) {
   ASSERT_TRUE(m.hasMatch());
   EXPECT_LE(m.captured(2).toInt(), 256);
 
+  // Pages fitted: the sheet prints scaled to the A4 paper's width.
+  vestra::xls::Workbook back;
+  ASSERT_TRUE(vestra::xls::LoadWorkbook(s.options.exportFileName.toStdString(), back));
+  EXPECT_LT(back.sheets.front().page.scale, 100);
+  EXPECT_GE(back.sheets.front().page.scale, 50);
+  EXPECT_EQ(back.sheets.front().page.paperSize, 9);
+
   ConvertWithLibreOffice(s.options.exportFileName, "csv:Text - txt - csv (StarCalc):44,34,76,1", dir);
   QFile csv(dir + "/library.csv");
   ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
