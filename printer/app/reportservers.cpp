@@ -1,6 +1,7 @@
 #include "printer/app/reportservers.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QPrinter>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "desktop/text.h"
 #include "printer/app/tableinput.h"
 #include "printer/handover/receivebuffers.h"
+#include "printer/handover/testprint.h"
 #include "printer/export/sheet.h"
 #include "printer/reports/compprop.h"
 
@@ -152,6 +154,33 @@ ReportServer ReportServerFor(TReportKind kind) {
   return nullptr;
 }
 
-TestPrintRunner TestPrint() { return nullptr; }
+namespace {
+
+TestPrintFileChooser& FileChooser() {
+  static TestPrintFileChooser chooser;
+  return chooser;
+}
+
+QString AskTestPrintFile(QWidget* parent) {
+  if (FileChooser()) return FileChooser()(parent);
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить пробный протокол"), QString(),
+                                      QStringLiteral("Книга Excel 97 (*.xls)"));
+}
+
+// The sample quality-control request, and its .xls protocol written to the
+// file the operator chooses.
+void RunTestPrint(QWidget* parent) {
+  FillTestPrintSample();
+  const QString file = AskTestPrintFile(parent);
+  if (file.isEmpty()) return;
+  QString error;
+  if (!SaveTableOfRequest(file, &error)) ShowMessageBox(parent, BoxKind::Error, error);
+}
+
+}  // namespace
+
+void SetTestPrintFileChooser(TestPrintFileChooser chooser) { FileChooser() = std::move(chooser); }
+
+TestPrintRunner TestPrint() { return RunTestPrint; }
 
 }  // namespace vestra

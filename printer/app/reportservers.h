@@ -64,9 +64,14 @@ bool RequestCanBeServed(const PrintContext& context);
 bool IsTableOnlyRequest();
 bool ServeTableOnly(PrintContext& context);
 
-// The fallback window's test print (the quality-control report of the sample
-// request and its workbook); null while this build has no such report.
+// The fallback window's test print: the sample quality-control request
+// (FillTestPrintSample) and its .xls protocol, written to a file that the
+// operator chooses in a save dialog (nothing when the dialog is cancelled; a
+// box "Ошибка записи файла <name>" when it cannot be written).
 using TestPrintRunner = void (*)(QWidget* parent);
 TestPrintRunner TestPrint();
+// Test seam: replaces the save dialog (an empty function restores it).
+using TestPrintFileChooser = std::function<QString(QWidget* parent)>;
+void SetTestPrintFileChooser(TestPrintFileChooser chooser);
 
 }  // namespace vestra

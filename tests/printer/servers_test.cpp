@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QToolButton>
 #include <cstring>
 
 #include "calclib/core/comptable.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
+#include "printer/app/mainform.h"
 #include "printer/app/reportservers.h"
 #include "printer/handover/receivebuffers.h"
 #include "support/tempfolder.h"
@@ -100,4 +102,51 @@ TEST(ReportServers, OptionsFromTheRequest) {
   EXPECT_EQ(o.titleRtfFile, QStringLiteral("/home/lab/Титул.rtf"));
   EXPECT_EQ(o.printerIndex, kPrinterIndexNone);
   EXPECT_TRUE(o.hidden);
+}
+
+// The fallback window's test-print button writes the sample quality-control
+// protocol to the file the operator chooses; a cancelled dialog writes
+// nothing; a file that cannot be written is reported in a box.
+TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
+  App();
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string chosen;  // empty: the dialog is cancelled
+    bool written;
+    bool box;
+  } cases[] = {
+      {"chosen file", folder.File("Пробный.xls"), true, false},
+      {"cancelled", "", false, false},
+      {"missing folder", folder.File("missing/test.xls"), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTestPrintFileChooser([&](QWidget*) { return QString::fromStdString(c.chosen); });
+    LastMessageBoxes().clear();
+    if (c.box) AnswerNextMessageBox(QMessageBox::Ok);
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(form.SpeedButton1->isVisible());
+    form.SpeedButton1->click();
+    if (c.written) {
+      std::string out;
+      const std::string script =
+          "import sys, xlrd\n"
+          "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+          "print('\\n'.join(str(v) for r in range(s.nrows) for v in s.row_values(r) if v != ''))\n";
+      FILE* p = ::popen(("/usr/bin/python3 -c \"" + script + "\" '" + c.chosen + "'").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      EXPECT_EQ(::pclose(p), 0) << out;
+      for (const char* line : {"Acc1", "Acc2", "Acc3"}) EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    EXPECT_EQ(LastMessageBoxes().size(), c.box ? 1u : 0u);
+    if (c.box && !LastMessageBoxes().empty()) {
+      EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Ошибка записи файла ") + QString::fromStdString(c.chosen));
+    }
+  }
+  SetTestPrintFileChooser({});
 }
