@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QPrinter>
 #include <cstdio>
 #include <cstring>
