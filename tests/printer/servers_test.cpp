@@ -150,3 +150,41 @@ TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
   }
   SetTestPrintFileChooser({});
 }
+
+// What a run cannot do is refused before the report is prepared: a print
+// with no printer in the system, a preview of a shown request without a
+// screen.
+TEST(ReportServers, RequestsThisRunCannotServe) {
+  App();
+  struct Case {
+    const char* name;
+    bool print, preview, printAllowed, unattended, windowsVisible;
+    bool box;
+  } cases[] = {
+      {"shown print, no printer", true, false, false, false, true, true},
+      {"hidden print, no printer", true, false, false, true, false, false},
+      {"shown preview, no screen", false, true, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryRequest(0, "", c.unattended);
+    PrintRequest.bExport = 0;
+    PrintRequest.bPrint = c.print ? 1 : 0;
+    PrintRequest.bPreview = c.preview ? 1 : 0;
+    LastMessageBoxes().clear();
+    if (c.box) {
+      AnswerNextMessageBox(QMessageBox::Ok);  // the check alone
+      AnswerNextMessageBox(QMessageBox::Ok);  // the server
+    }
+    QPrinter printer;
+    PrinterSetup setup;
+    setup.printAllowed = c.printAllowed;
+    PrintContext context{printer, setup, c.unattended, c.windowsVisible};
+    EXPECT_FALSE(RequestCanBeServed(context));
+    EXPECT_FALSE(ReportServerFor(TReportKind::rk_LIBRARY)(context));
+    EXPECT_EQ(LastMessageBoxes().size(), c.box ? 2u : 0u);
+    if (c.box) {
+      EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Печать отчета невозможна: в системе нет принтера"));
+    }
+  }
+}
