@@ -22,7 +22,7 @@ rules=(
   "desktop/: desktop/ common/"
   "printer/handover/: printer/handover/ desktop/ printers/ common/"
   "printer/report/: printer/report/ desktop/ common/"
-  "printer/export/: printer/export/ printer/report/ desktop/ common/"
+  "printer/export/: printer/export/ printer/report/ printer/xls/ desktop/ common/"
   "printer/reports/: printer/reports/ printer/export/ printer/report/ printer/handover/ desktop/ printers/ common/"
   "printer/xls/: printer/xls/ desktop/ common/"
   "printer/excel/: printer/excel/ printer/xls/ printer/handover/ desktop/ common/"

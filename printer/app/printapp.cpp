@@ -95,7 +95,8 @@ int LoadPrintData(int argc, char** argv) {
   QPrinter printer(QPrinter::HighResolution);
   PrinterSetup setup;
   if (kind != TReportKind::rk_ARCHIVE) setup = SetPrinterData(printer);
-  const ReportServer server = ReportServerFor(kind);
+  ReportServer server = ReportServerFor(kind);
+  if (server == nullptr && IsTableOnlyRequest()) server = ServeTableOnly;
   if (server == nullptr) {
     ToStderr(std::string("отчет вида ") + std::to_string(PrintRequest.bReportKind) + " (" +
              KindName(PrintRequest.bReportKind) +

@@ -1,16 +1,110 @@
 #include "printer/app/reportservers.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QPrinter>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
 
+#include "common/fixedtext.h"
+#include "desktop/messagebox.h"
+#include "desktop/text.h"
 #include "printer/app/calcserver.h"
+#include "printer/app/tableinput.h"
 #include "printer/excel/archive.h"
 #include "printer/handover/receivebuffers.h"
+#include "printer/handover/testprint.h"
+#include "printer/export/sheet.h"
+#include "printer/reports/compprop.h"
 
 namespace vestra {
 
+report::PrintOptions OptionsFromRequest(const PrintContext& context) {
+  const INFORM_PRINT_REQUEST& r = PrintRequest;
+  report::PrintOptions o;
+  o.print = r.bPrint != 0;
+  o.preview = r.bPreview != 0;
+  o.exportFile = r.bExport != 0;
+  o.exportFormat = r.bExportFormat;
+  o.exportFileName = FromCp1251Field(r.szExportFile, sizeof r.szExportFile);
+  o.hidden = context.unattended;
+  o.titleRtf = r.bTitleRTF != 0;
+  o.titleRtfFile = FromCp1251Field(r.szTitleRTF, sizeof r.szTitleRTF);
+  o.endRtf = r.bEndRTF != 0;
+  o.endRtfFile = FromCp1251Field(r.szEndRTF, sizeof r.szEndRTF);
+  o.printerIndex = context.setup.printAllowed ? PrinterData.iPrinterIndex : kPrinterIndexNone;
+  return o;
+}
+
+void ApplyOrientation(report::Report& report, const PrinterSetup& setup) {
+  if (!setup.setOrientation) return;
+  for (const report::Page& stored : report.Templ().pages)
+    if (report::Page* page = report.FindPage(stored.name)) page->landscape = setup.landscape;
+}
+
+bool SaveTableOfRequest(const QString& file, QString* error) {
+  std::string why;
+  if (SaveProtocolOfRequest(QFile::encodeName(file).toStdString(), &why)) return true;
+  if (error) *error = QString::fromStdString(why);
+  return false;
+}
+
+void InitPrintSession(report::PrintSession& session, PrintContext& context, report::Report* report) {
+  session.options = OptionsFromRequest(context);
+  session.workReport = report;
+  session.printer = &context.printer;
+  session.matrixMode = context.setup.matrixMode;
+  session.xmlIsYes = session.options.exportFile && session.options.exportFormat == 4;
+  session.writers.table = SaveTableOfRequest;
+  session.writers.sheet = SheetExportWriter();
+  if (report) ApplyOrientation(*report, context.setup);
+}
+
 namespace {
+
+void ToStderr(const QString& text) { std::fprintf(stderr, "CorvanixPrintVestra: %s\n", text.toUtf8().constData()); }
+
+}  // namespace
+
+ExternalSheetWriter SheetExportWriter() { return report::ExportSheet; }
+
+bool RequestCanBeServed(const PrintContext& context) {
+  // A preview needs a screen that a person looks at.
+  if (PrintRequest.bPreview != 0 && !context.unattended && !context.windowsVisible) {
+    ToStderr(QStringLiteral("Просмотр отчета невозможен: нет экрана"));
+    return false;
+  }
+  // Printing needs a printer.
+  if (PrintRequest.bPrint != 0 && !context.setup.printAllowed) {
+    const QString text = QStringLiteral("Печать отчета невозможна: в системе нет принтера");
+    if (context.unattended || !context.windowsVisible) {
+      ToStderr(text);
+    } else {
+      ShowMessageBox(nullptr, BoxKind::Error, text);
+    }
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+
+report::PropertyReportInput LibraryInputFromBuffers() {
+  report::PropertyReportInput in;
+  std::memcpy(in.versionProgram, LibraryData.szVersionProgram, sizeof in.versionProgram);
+  in.versionProgram[20] = '\0';
+  in.countComp = LibraryData.iCountComp;  // the fill cuts it to 0..62
+  for (int i = 0; i < kLibCount; ++i) {
+    in.comps[static_cast<std::size_t>(i)] = LibraryData.Comps[i];
+    std::memcpy(in.synonyms[static_cast<std::size_t>(i)].data(), LibraryData.szSinonim[i], kSynonymSize);
+  }
+  in.method = PrintRequest.bMethod;
+  return in;
+}
 
 // One archive step from the received archive record. The request is
 // acknowledged by the caller in every case; a workbook that could not be
@@ -23,19 +117,53 @@ bool ServeArchive(PrintContext&) {
   return false;
 }
 
+bool ServeLibrary(PrintContext& context) {
+  if (!RequestCanBeServed(context)) return false;
+  QString error;
+  std::unique_ptr<report::Report> report = report::LoadCompPropertyReport(&error);
+  if (!report) {
+    ToStderr(error);
+    return false;
+  }
+  report::PrintSession session;
+  InitPrintSession(session, context, report.get());
+  report::PropertyReport fill(*report, session, LibraryInputFromBuffers());
+  fill.FillPropertyReport();
+  return report::PrintReports(session);
+}
+
 }  // namespace
+
+bool ServeTableOnly(PrintContext& context) {
+  report::PrintSession session;
+  InitPrintSession(session, context, nullptr);
+  QString error;
+  if (SaveTableOfRequest(session.options.exportFileName, &error)) return true;
+  if (session.options.hidden || !context.windowsVisible) {
+    ToStderr(error);
+  } else {
+    ShowMessageBox(nullptr, BoxKind::Error, error);
+  }
+  return false;
+}
+
+bool IsTableOnlyRequest() {
+  return PrintRequest.bExport != 0 && PrintRequest.bExportFormat == 6 && PrintRequest.bPrint == 0 &&
+         PrintRequest.bPreview == 0 && KindHasProtocol(PrintRequest.bReportKind);
+}
 
 ReportServer ReportServerFor(TReportKind kind) {
   switch (kind) {
     case TReportKind::rk_ARCHIVE:
       return ServeArchive;
+    case TReportKind::rk_LIBRARY:
+      return ServeLibrary;
     case TReportKind::rk_CALC:
     case TReportKind::rk_CALC_PASPORT:
       return ServeCalcReport;
     case TReportKind::rk_GRAD:
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:
-    case TReportKind::rk_LIBRARY:
     case TReportKind::rk_FIRSTGRAD:
     case TReportKind::rk_STABGRAD:
       return nullptr;
@@ -43,6 +171,33 @@ ReportServer ReportServerFor(TReportKind kind) {
   return nullptr;
 }
 
-TestPrintRunner TestPrint() { return nullptr; }
+namespace {
+
+TestPrintFileChooser& FileChooser() {
+  static TestPrintFileChooser chooser;
+  return chooser;
+}
+
+QString AskTestPrintFile(QWidget* parent) {
+  if (FileChooser()) return FileChooser()(parent);
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить пробный протокол"), QString(),
+                                      QStringLiteral("Книга Excel 97 (*.xls)"));
+}
+
+// The sample quality-control request, and its .xls protocol written to the
+// file the operator chooses.
+void RunTestPrint(QWidget* parent) {
+  FillTestPrintSample();
+  const QString file = AskTestPrintFile(parent);
+  if (file.isEmpty()) return;
+  QString error;
+  if (!SaveTableOfRequest(file, &error)) ShowMessageBox(parent, BoxKind::Error, error);
+}
+
+}  // namespace
+
+void SetTestPrintFileChooser(TestPrintFileChooser chooser) { FileChooser() = std::move(chooser); }
+
+TestPrintRunner TestPrint() { return RunTestPrint; }
 
 }  // namespace vestra

@@ -5,8 +5,12 @@
 // ends with a message on stderr and a non-zero exit status.
 #pragma once
 
+#include <QString>
+#include <functional>
+
 #include "common/printrequest.h"
 #include "printer/handover/printersetup.h"
+#include "printer/reports/printing.h"
 
 class QPrinter;
 class QWidget;
@@ -28,9 +32,46 @@ using ReportServer = bool (*)(PrintContext& context);
 // The server of a kind; null when this build has no report of that kind.
 ReportServer ReportServerFor(TReportKind kind);
 
-// The fallback window's test print (the quality-control report of the sample
-// request and its workbook); null while this build has no such report.
+// ---- what every report server shares ----
+
+// The output choices of the request in the receive buffers.
+report::PrintOptions OptionsFromRequest(const PrintContext& context);
+
+// Every page of `report` gets the orientation of the printer record (not
+// when the system has no printer: the pages keep their stored orientation).
+void ApplyOrientation(report::Report& report, const PrinterSetup& setup);
+
+// The sheet export of prepared pages (format 4).
+using ExternalSheetWriter =
+    std::function<bool(const report::PreparedReport&, const QString& file, QString* error)>;
+ExternalSheetWriter SheetExportWriter();
+
+// The .xls protocol of the request in the receive buffers (format 6).
+bool SaveTableOfRequest(const QString& file, QString* error);
+
+// A print session for `report` (null for the table writer alone): the
+// request's options, the printer, simplified printing, the orientation of
+// the report's pages and the two writers outside the report layer.
+void InitPrintSession(report::PrintSession& session, PrintContext& context, report::Report* report);
+
+// False, with a message, when the request asks what this run cannot do: a
+// preview of a shown request without a screen, a print without a printer.
+bool RequestCanBeServed(const PrintContext& context);
+
+// An export to the program's own .xls table (format 6) and nothing else,
+// of a kind that has a protocol: the report need not be prepared, so a
+// kind whose report this build lacks is served by the table writer alone.
+bool IsTableOnlyRequest();
+bool ServeTableOnly(PrintContext& context);
+
+// The fallback window's test print: the sample quality-control request
+// (FillTestPrintSample) and its .xls protocol, written to a file that the
+// operator chooses in a save dialog (nothing when the dialog is cancelled; a
+// box "Ошибка записи файла <name>" when it cannot be written).
 using TestPrintRunner = void (*)(QWidget* parent);
 TestPrintRunner TestPrint();
+// Test seam: replaces the save dialog (an empty function restores it).
+using TestPrintFileChooser = std::function<QString(QWidget* parent)>;
+void SetTestPrintFileChooser(TestPrintFileChooser chooser);
 
 }  // namespace vestra

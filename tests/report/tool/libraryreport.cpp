@@ -14,6 +14,7 @@
 #include "common/fixedtext.h"
 #include "desktop/display.h"
 #include "desktop/text.h"
+#include "printer/export/sheet.h"
 #include "printer/reports/compprop.h"
 
 int main(int argc, char** argv) {
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   s.options.exportFormat = argc > 3 ? std::atoi(argv[3]) : 1;
   s.options.exportFileName = QString::fromLocal8Bit(argv[1]);
   s.options.hidden = !s.options.preview;
+  s.writers.sheet = ExportSheet;
   if (argc > 4) {
     s.options.titleRtf = true;
     s.options.titleRtfFile = QString::fromLocal8Bit(argv[4]);

@@ -1,0 +1,185 @@
+#include "printer/export/sheet.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "printer/export/export.h"
+#include "printer/xls/xlsfile.h"
+
+namespace vestra::report {
+namespace {
+
+constexpr double kUnitsPerMm = 96.0 / 25.4;
+// Width of one character of the default font (Arial 10) in report units
+// (pixels at 96 dpi), as spreadsheet programs measure column widths.
+constexpr double kUnitsPerCharacter = 7.0;
+constexpr double kTwipsPerUnit = 15.0;  // 1440 twips per inch, 96 units per inch
+
+// Sorted grid lines from edges: an edge closer than `inaccuracy` to the last
+// line kept is that line.
+std::vector<double> GridLines(std::vector<double> edges, double inaccuracy) {
+  std::sort(edges.begin(), edges.end());
+  std::vector<double> lines;
+  for (double e : edges)
+    if (lines.empty() || e - lines.back() >= inaccuracy) lines.push_back(e);
+  return lines;
+}
+
+// Index of the grid line that `v` belongs to (the last line not beyond it,
+// within the inaccuracy).
+int LineIndex(const std::vector<double>& lines, double v, double inaccuracy) {
+  auto it = std::upper_bound(lines.begin(), lines.end(), v + inaccuracy / 2);
+  return std::max(0, static_cast<int>(it - lines.begin()) - 1);
+}
+
+uint16_t PaletteColour(const QColor& c) {
+  if (!c.isValid() || c.alpha() == 0) return xls::kColourAutomatic;
+  if (c.red() > 160 && c.green() < 100 && c.blue() < 100) return xls::kColourRed;
+  return xls::kColourAutomatic;
+}
+
+class FormatCache {
+ public:
+  explicit FormatCache(xls::Workbook& book) : book_(book) {}
+  int For(const PItem& item, bool wrap) {
+    xls::Font font;
+    font.name = item.family.isEmpty() ? std::string("Arial") : item.family.toStdString();
+    font.heightTwips = std::max(20, static_cast<int>(std::lround(item.sizePt * 20)));
+    font.bold = item.bold;
+    font.italic = item.italic;
+    font.colour = PaletteColour(item.color);
+    xls::CellFormat format;
+    format.font = FontIndex(font);
+    static constexpr xls::HAlign kH[] = {xls::HAlign::Left, xls::HAlign::Centre, xls::HAlign::Right, xls::HAlign::Left};
+    static constexpr xls::VAlign kV[] = {xls::VAlign::Top, xls::VAlign::Centre, xls::VAlign::Bottom};
+    format.horizontal = kH[std::min<int>(item.halign, 3)];
+    format.vertical = kV[std::min<int>(item.valign, 2)];
+    format.wrap = wrap;
+    for (std::size_t i = 0; i < book_.formats.size(); ++i)
+      if (book_.formats[i] == format) return static_cast<int>(i);
+    return book_.AddFormat(format);
+  }
+
+ private:
+  int FontIndex(const xls::Font& font) {
+    for (std::size_t i = 0; i < book_.fonts.size(); ++i)
+      if (book_.fonts[i] == font) return static_cast<int>(i);
+    return book_.AddFont(font);
+  }
+  xls::Workbook& book_;
+};
+
+bool Overlaps(const xls::Range& a, const xls::Range& b) {
+  return a.firstRow <= b.lastRow && b.firstRow <= a.lastRow && a.firstColumn <= b.lastColumn &&
+         b.firstColumn <= a.lastColumn;
+}
+
+}  // namespace
+
+bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& settings, xls::Workbook& book,
+                      QString* error) {
+  book.Clear();
+  xls::Sheet& sheet = book.sheets.front();
+  const double tol = settings.inaccuracy;
+
+  // The objects that hold text, placed on one long strip of pages.
+  struct Placed {
+    const PItem* item;
+    QRectF rect;
+    QString text;
+  };
+  std::vector<Placed> placed;
+  std::vector<double> xs, ys;
+  double pageTop = 0;
+  for (const PPage& page : report.pages) {
+    const double height = page.heightMm * kUnitsPerMm;
+    for (const PItem& item : page.items) {
+      if (item.kind == ItemKind::Line) continue;
+      const QString text = item.kind == ItemKind::Rich ? item.rich.PlainText() : item.Text();
+      const QRectF r = item.rect.normalized().translated(0, pageTop);
+      if (r.width() <= 0 || r.height() <= 0) continue;
+      xs.push_back(r.left());
+      xs.push_back(r.right());
+      ys.push_back(r.top());
+      ys.push_back(r.bottom());
+      if (!text.trimmed().isEmpty()) placed.push_back({&item, r, text});
+    }
+    pageTop += height;
+  }
+  const std::vector<double> columns = GridLines(xs, tol);
+  const std::vector<double> rows = GridLines(ys, tol);
+  if (columns.size() > static_cast<std::size_t>(xls::kMaxColumns) + 1 ||
+      rows.size() > static_cast<std::size_t>(xls::kMaxRows) + 1) {
+    if (error) *error = QStringLiteral("Отчет не помещается на лист Excel 97 (256 столбцов, 65536 строк)");
+    return false;
+  }
+
+  // Grid: a column or row per gap between two lines.
+  for (std::size_t c = 0; c + 1 < columns.size(); ++c)
+    sheet.SetColumnWidth(static_cast<int>(c), (columns[c + 1] - columns[c]) / kUnitsPerCharacter);
+  for (std::size_t r = 0; r + 1 < rows.size(); ++r)
+    sheet.SetRowHeight(static_cast<int>(r), std::max(1, static_cast<int>(std::lround(
+                                                            (rows[r + 1] - rows[r]) * kTwipsPerUnit *
+                                                            settings.rowHeightScale))));
+
+  FormatCache formats(book);
+  for (const Placed& p : placed) {
+    const int row = LineIndex(rows, p.rect.top(), tol);
+    const int col = LineIndex(columns, p.rect.left(), tol);
+    const int lastRow = std::max(row, LineIndex(rows, p.rect.bottom(), tol) - 1);
+    const int lastCol = std::max(col, LineIndex(columns, p.rect.right(), tol) - 1);
+    if (sheet.Find(row, col) != nullptr) continue;  // an object drawn over another keeps the first
+    const bool wrap = p.text.contains('\n');
+    sheet.SetText(row, col, p.text.toStdString(), formats.For(*p.item, wrap));
+    if (lastRow > row || lastCol > col) {
+      const xls::Range area{row, lastRow, col, lastCol};
+      const bool free = std::none_of(sheet.merges.begin(), sheet.merges.end(),
+                                     [&](const xls::Range& m) { return Overlaps(m, area); });
+      if (free) sheet.Merge(row, col, lastRow, lastCol);
+    }
+  }
+
+  // The sheet prints on the pages' paper, in their orientation.
+  if (!report.pages.empty()) {
+    const PPage& first = report.pages.front();
+    sheet.page.landscape = first.landscape;
+    const double w = std::min(first.widthMm, first.heightMm), h = std::max(first.widthMm, first.heightMm);
+    if (std::abs(w - 210) < 1 && std::abs(h - 297) < 1) sheet.page.paperSize = 9;
+    else if (std::abs(w - 297) < 1 && std::abs(h - 420) < 1) sheet.page.paperSize = 8;
+    else if (std::abs(w - 148) < 1 && std::abs(h - 210) < 1) sheet.page.paperSize = 11;
+    // Pages fitted: the sheet's width is scaled down to the paper's width
+    // between the sheet's margins.
+    const double paperWidth = (first.landscape ? h : w) * kUnitsPerMm;
+    const double printable = paperWidth - (sheet.page.leftMargin + sheet.page.rightMargin) * 96.0;
+    // Spreadsheet programs draw a column a little wider than its characters
+    // (padding, and fonts wider than the nominal character).
+    double width = 0;
+    for (const auto& [column, characters] : sheet.columnWidths) width += characters * 7.5 + 5;
+    if (width > printable && printable > 0)
+      sheet.page.scale = std::clamp(static_cast<int>(std::floor(100.0 * printable / width)), 10, 100);
+  }
+  return true;
+}
+
+bool ExportSheet(const PreparedReport& report, const QString& file, QString* error) {
+  xls::Workbook book;
+  QString why;
+  if (!BuildSheetExport(report, SheetExportSettings{}, book, &why)) {
+    if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") + why;
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  std::string message;
+  if (!xls::WriteWorkbookFile(book, bytes, &message)) {
+    if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") +
+                        QString::fromStdString(message);
+    return false;
+  }
+  return WriteFileAtomically(file, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<qsizetype>(bytes.size())),
+                             error);
+}
+
+}  // namespace vestra::report

@@ -1,0 +1,190 @@
+// The report servers inside the process: a table file that cannot be written
+// is reported to the operator of a shown request in a box naming the file,
+// and only on stderr for a hidden one; the run fails either way.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPrinter>
+#include <QToolButton>
+#include <cstring>
+
+#include "calclib/core/comptable.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "desktop/messagebox.h"
+#include "printer/app/mainform.h"
+#include "printer/app/reportservers.h"
+#include "printer/handover/receivebuffers.h"
+#include "support/tempfolder.h"
+
+using namespace vestra;
+
+namespace {
+
+void App() {
+  static int argc = 1;
+  static char name[] = "tests_printer";
+  static char* argv[] = {name, nullptr};
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end
+}
+
+// A reference-data request exporting in `format` to `file`.
+void LibraryRequest(uint8_t format, const std::string& file, bool hidden) {
+  ClearReceiveBuffers();
+  PrintRequest.bVersion = kPrintRequestVersion;
+  PrintRequest.bReportKind = static_cast<uint8_t>(TReportKind::rk_LIBRARY);
+  PrintRequest.bExport = 1;
+  PrintRequest.bExportFormat = format;
+  PrintRequest.bHidden = hidden ? 1 : 0;
+  SetFieldText(PrintRequest.szExportFile, file);
+  SetFieldText(LibraryData.szVersionProgram, "1.2.10");
+  LibraryData.iCountComp = kLibCount;
+  std::memcpy(LibraryData.Comps, kComponentTable, sizeof LibraryData.Comps);
+}
+
+}  // namespace
+
+TEST(ReportServers, AFileThatCannotBeWrittenIsReportedToTheOperator) {
+  App();
+  TempFolder folder;
+  const std::string file = folder.File("missing/protocol.xls");
+  struct Case {
+    const char* name;
+    ReportServer server;
+    uint8_t format;
+    bool hidden;
+    const char* boxText;  // nullptr: no box
+  } cases[] = {
+      {"table of a shown request", ReportServerFor(TReportKind::rk_LIBRARY), 6, false, "Ошибка записи файла "},
+      {"table alone, shown", ServeTableOnly, 6, false, "Ошибка записи файла "},
+      {"table of a hidden request", ReportServerFor(TReportKind::rk_LIBRARY), 6, true, nullptr},
+      {"table alone, hidden", ServeTableOnly, 6, true, nullptr},
+      {"sheet of a shown request", ReportServerFor(TReportKind::rk_LIBRARY), 4, false, "Невозможно записать файл "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.server, nullptr);
+    LibraryRequest(c.format, file, c.hidden);
+    LastMessageBoxes().clear();
+    if (c.boxText != nullptr) AnswerNextMessageBox(QMessageBox::Ok);
+    QPrinter printer;
+    PrinterSetup setup;
+    PrintContext context{printer, setup, c.hidden, true};
+    EXPECT_FALSE(c.server(context));
+    if (c.boxText == nullptr) {
+      EXPECT_TRUE(LastMessageBoxes().empty());
+    } else {
+      ASSERT_EQ(LastMessageBoxes().size(), 1u);
+      EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+      EXPECT_EQ(BoxCaption(LastMessageBoxes()[0].kind), QStringLiteral("Ошибка"));
+      EXPECT_EQ(LastMessageBoxes()[0].text, QString::fromUtf8(c.boxText) + QString::fromStdString(file));
+    }
+  }
+}
+
+// The request's output choices and the table input taken from the buffers.
+TEST(ReportServers, OptionsFromTheRequest) {
+  App();
+  LibraryRequest(5, "/tmp/Отчет.ods", true);
+  SetFieldText(PrintRequest.szExportFile, W("/tmp/Отчет.ods"));
+  PrintRequest.bTitleRTF = 1;
+  SetFieldText(PrintRequest.szTitleRTF, W("/home/lab/Титул.rtf"));
+  QPrinter printer;
+  PrinterSetup setup;
+  setup.printAllowed = false;
+  PrintContext context{printer, setup, true, false};
+  const report::PrintOptions o = OptionsFromRequest(context);
+  EXPECT_TRUE(o.exportFile);
+  EXPECT_EQ(o.exportFormat, 5);
+  EXPECT_EQ(o.exportFileName, QStringLiteral("/tmp/Отчет.ods"));
+  EXPECT_TRUE(o.titleRtf);
+  EXPECT_EQ(o.titleRtfFile, QStringLiteral("/home/lab/Титул.rtf"));
+  EXPECT_EQ(o.printerIndex, kPrinterIndexNone);
+  EXPECT_TRUE(o.hidden);
+}
+
+// The fallback window's test-print button writes the sample quality-control
+// protocol to the file the operator chooses; a cancelled dialog writes
+// nothing; a file that cannot be written is reported in a box.
+TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
+  App();
+  TempFolder folder;
+  struct Case {
+    const char* name;
+    std::string chosen;  // empty: the dialog is cancelled
+    bool written;
+    bool box;
+  } cases[] = {
+      {"chosen file", folder.File("Пробный.xls"), true, false},
+      {"cancelled", "", false, false},
+      {"missing folder", folder.File("missing/test.xls"), false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetTestPrintFileChooser([&](QWidget*) { return QString::fromStdString(c.chosen); });
+    LastMessageBoxes().clear();
+    if (c.box) AnswerNextMessageBox(QMessageBox::Ok);
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(form.SpeedButton1->isVisible());
+    form.SpeedButton1->click();
+    if (c.written) {
+      std::string out;
+      const std::string script =
+          "import sys, xlrd\n"
+          "s = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+          "print('\\n'.join(str(v) for r in range(s.nrows) for v in s.row_values(r) if v != ''))\n";
+      FILE* p = ::popen(("/usr/bin/python3 -c \"" + script + "\" '" + c.chosen + "'").c_str(), "r");
+      ASSERT_NE(p, nullptr);
+      char buf[4096];
+      std::size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      EXPECT_EQ(::pclose(p), 0) << out;
+      for (const char* line : {"Acc1", "Acc2", "Acc3"}) EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    EXPECT_EQ(LastMessageBoxes().size(), c.box ? 1u : 0u);
+    if (c.box && !LastMessageBoxes().empty()) {
+      EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Ошибка записи файла ") + QString::fromStdString(c.chosen));
+    }
+  }
+  SetTestPrintFileChooser({});
+}
+
+// What a run cannot do is refused before the report is prepared: a print
+// with no printer in the system, a preview of a shown request without a
+// screen.
+TEST(ReportServers, RequestsThisRunCannotServe) {
+  App();
+  struct Case {
+    const char* name;
+    bool print, preview, printAllowed, unattended, windowsVisible;
+    bool box;
+  } cases[] = {
+      {"shown print, no printer", true, false, false, false, true, true},
+      {"hidden print, no printer", true, false, false, true, false, false},
+      {"shown preview, no screen", false, true, true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LibraryRequest(0, "", c.unattended);
+    PrintRequest.bExport = 0;
+    PrintRequest.bPrint = c.print ? 1 : 0;
+    PrintRequest.bPreview = c.preview ? 1 : 0;
+    LastMessageBoxes().clear();
+    if (c.box) {
+      AnswerNextMessageBox(QMessageBox::Ok);  // the check alone
+      AnswerNextMessageBox(QMessageBox::Ok);  // the server
+    }
+    QPrinter printer;
+    PrinterSetup setup;
+    setup.printAllowed = c.printAllowed;
+    PrintContext context{printer, setup, c.unattended, c.windowsVisible};
+    EXPECT_FALSE(RequestCanBeServed(context));
+    EXPECT_FALSE(ReportServerFor(TReportKind::rk_LIBRARY)(context));
+    EXPECT_EQ(LastMessageBoxes().size(), c.box ? 2u : 0u);
+    if (c.box) {
+      EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Печать отчета невозможна: в системе нет принтера"));
+    }
+  }
+}

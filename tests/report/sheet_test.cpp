@@ -1,0 +1,164 @@
+// The sheet export of prepared pages (export format 4): the grid made from
+// the objects' edges, merges, and the reference-data report read back by
+// python3-xlrd and LibreOffice.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "calclib/core/comptable.h"
+#include "common/fixedtext.h"
+#include "desktop/text.h"
+#include "printer/export/sheet.h"
+#include "printer/reports/compprop.h"
+#include "printer/xls/xlsfile.h"
+#include "report/support.h"
+
+using namespace vestra::report;
+using namespace vestra::test;
+
+namespace {
+
+PItem TextAt(double x, double y, double w, double h, const QString& text) {
+  PItem item;
+  item.rect = QRectF(x, y, w, h);
+  item.lines = text.split('\n');
+  return item;
+}
+
+PreparedReport OnePage(std::vector<PItem> items) {
+  PreparedReport r;
+  r.pages.emplace_back();
+  r.pages.front().items = std::move(items);
+  return r;
+}
+
+// Python reading a workbook with xlrd: one line per cell "row,col=value",
+// then "merge r0,r1,c0,c1" per merged area, then "size rows,cols".
+QString ReadWithXlrd(const QString& file) {
+  const QString script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "s = b.sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "  for c in range(s.ncols):\n"
+      "    v = s.cell_value(r, c)\n"
+      "    if v != '': print('%d,%d=%s' % (r, c, str(v).replace('\\n', '/')))\n"
+      "for m in s.merged_cells: print('merge %d,%d,%d,%d' % m)\n"
+      "print('size %d,%d' % (s.nrows, s.ncols))\n";
+  return RunTool("/usr/bin/python3", {"-c", script, file});
+}
+
+}  // namespace
+
+TEST(SheetExport, EdgesCloserThanTheInaccuracyAreOneGridLine) {
+  struct Case {
+    const char* name;
+    std::vector<PItem> items;
+    int columns;   // grid columns expected
+    int rows;
+    int merges;
+  } cases[] = {
+      // Two cells side by side whose shared edge differs by 1.5 units: two
+      // columns, not three.
+      {"near edges", {TextAt(10, 10, 100, 20, "А"), TextAt(111.5, 10, 50, 20, "Б")}, 2, 1, 0},
+      // 2.5 units apart: a narrow column between them.
+      {"edges apart", {TextAt(10, 10, 100, 20, "А"), TextAt(112.5, 10, 50, 20, "Б")}, 3, 1, 0},
+      // A heading over two cells is merged across both columns.
+      {"spanning heading",
+       {TextAt(10, 10, 200, 20, "Заголовок"), TextAt(10, 30, 100, 20, "1"), TextAt(110, 30, 100, 20, "2")},
+       2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vestra::xls::Workbook book;
+    QString error;
+    ASSERT_TRUE(BuildSheetExport(OnePage(c.items), SheetExportSettings{}, book, &error)) << error.toStdString();
+    const vestra::xls::Sheet& s = book.sheets.front();
+    EXPECT_EQ(static_cast<int>(s.columnWidths.size()), c.columns);
+    EXPECT_EQ(static_cast<int>(s.rowHeights.size()), c.rows);
+    EXPECT_EQ(static_cast<int>(s.merges.size()), c.merges);
+  }
+}
+
+TEST(SheetExport, AGridBeyondTheFormatIsRefusedAndNoFileIsLeft) {
+  // 300 narrow cells side by side need more than 256 columns.
+  std::vector<PItem> items;
+  for (int i = 0; i < 300; ++i) items.push_back(TextAt(3.0 * i, 0, 3, 10, "x"));
+  const QString file = TempDir() + "/wide.xls";
+  QString error;
+  EXPECT_FALSE(ExportSheet(OnePage(items), file, &error));
+  EXPECT_TRUE(error.contains(file)) << error.toStdString();
+  EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST(SheetExport, CellsMergesAndSizesAsXlrdReadsThem) {
+  const QString file = TempDir() + "/cells.xls";
+  PItem wide = TextAt(10, 10, 200, 40, "Первая строка\nвторая строка");
+  wide.bold = true;
+  QString error;
+  ASSERT_TRUE(ExportSheet(OnePage({wide, TextAt(10, 50, 100, 20, "1,5"), TextAt(110, 50, 100, 20, "Метан")}),
+                          file, &error))
+      << error.toStdString();
+  const QString out = ReadWithXlrd(file);
+  EXPECT_TRUE(out.contains("0,0=Первая строка/вторая строка")) << out.toStdString();
+  EXPECT_TRUE(out.contains("1,0=1,5")) << out.toStdString();
+  EXPECT_TRUE(out.contains("1,1=Метан")) << out.toStdString();
+  EXPECT_TRUE(out.contains("merge 0,1,0,2")) << out.toStdString();
+  EXPECT_TRUE(out.contains("size 2,2")) << out.toStdString();
+}
+
+// The reference-data report through PrintReports with the sheet writer.
+TEST(SheetExport, ReferenceReportOpensWithItsTextsInCells) {
+  EnsureApp();
+  PropertyReportInput in;
+  vestra::SetFieldText(in.versionProgram, "1.2.10");
+  in.countComp = 62;
+  for (int i = 0; i < 62; ++i) in.comps[size_t(i)] = vestra::kComponentTable[i];
+  vestra::SetFieldText(in.synonyms[0].data(), 25, vestra::ToCp1251("Метан ГПЗ"));
+  QString error;
+  auto report = LoadCompPropertyReport(&error);
+  ASSERT_TRUE(report) << error.toStdString();
+  const QString dir = TempDir();
+  PrintSession s;
+  s.options.exportFile = true;
+  s.options.exportFormat = 4;
+  s.options.exportFileName = dir + "/library.xls";
+  s.options.hidden = true;
+  s.workReport = report.get();
+  s.writers.sheet = ExportSheet;
+  PropertyReport fill(*report, s, in);
+  fill.FillPropertyReport();
+  ASSERT_TRUE(PrintReports(s));
+  EXPECT_TRUE(s.xmlIsYes);
+
+  const QString cells = ReadWithXlrd(s.options.exportFileName);
+  for (int i = 0; i < 62; ++i) {
+    const QString name = vestra::FromCp1251Field(vestra::kComponentTable[i].Name, 25);
+    EXPECT_TRUE(cells.contains("=" + name + "\n")) << i << " " << name.toStdString();
+  }
+  EXPECT_TRUE(cells.contains("=891,09\n"));
+  EXPECT_TRUE(cells.contains("=Метан ГПЗ\n"));
+  EXPECT_TRUE(cells.contains("=Справочные данные\n"));
+  EXPECT_TRUE(cells.contains("merge "));
+  const QRegularExpression size("size (\\d+),(\\d+)");
+  const auto m = size.match(cells);
+  ASSERT_TRUE(m.hasMatch());
+  EXPECT_LE(m.captured(2).toInt(), 256);
+
+  // Pages fitted: the sheet prints scaled to the A4 paper's width.
+  vestra::xls::Workbook back;
+  ASSERT_TRUE(vestra::xls::LoadWorkbook(s.options.exportFileName.toStdString(), back));
+  EXPECT_LT(back.sheets.front().page.scale, 100);
+  EXPECT_GE(back.sheets.front().page.scale, 50);
+  EXPECT_EQ(back.sheets.front().page.paperSize, 9);
+
+  ConvertWithLibreOffice(s.options.exportFileName, "csv:Text - txt - csv (StarCalc):44,34,76,1", dir);
+  QFile csv(dir + "/library.csv");
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(csv.readAll());
+  EXPECT_TRUE(text.contains("891,09"));
+  EXPECT_TRUE(text.contains(vestra::FromCp1251Field(vestra::kComponentTable[61].Name, 25)));
+  EXPECT_TRUE(text.contains("Теплота сгорания молярная высшая"));
+}
