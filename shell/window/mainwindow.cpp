@@ -39,10 +39,12 @@
 #include "shell/core/programini.h"
 #include "shell/core/selectionrule.h"
 #include "shell/core/settings.h"
+#include "shell/core/staff.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/synonyms.h"
 #include "shell/core/windowtexts.h"
 #include "shell/window/errorsound.h"
+#include "shell/window/logindialog.h"
 #include "shell/window/windowport.h"
 
 namespace vestra {
@@ -177,6 +179,8 @@ void FormMain::FormCreate() {
   CreateProgramFolders(ExeFolder, InstrumentCount);             // 11
   // 12: hints stay four seconds (set on the tool bar's buttons).
   LoadSynonyms();                                               // 13
+  StaffList = STAFF_LIST{};
+  LoadStaffList();                                              // 14
   RestoreWindowPlacement();                                     // 15
   printerInstalled_ = !QPrinterInfo::availablePrinterNames().isEmpty();
   if (!printerInstalled_) m2FileSetPrint_->setEnabled(false);   // 16
@@ -397,6 +401,7 @@ void FormMain::BFolderClick() {
   // program; without one there is nobody to ask for.
   const int tab = ActiveTab();
   if (tab < 0 || tab >= kChromTabCount || CurrentChromState == nullptr) return;
+  if (!LoginGate(this)) return;
   const int method = CurrentMethod;
   const bool generalBook = GeneralState != nullptr && GeneralState->GeneralBook != 0;
   const std::string target = FolderTargetText(tab, method, generalBook);
@@ -437,6 +442,8 @@ void FormMain::BFolderClick() {
                    QStringLiteral("Выведены хроматограммы старых версий - необходимо их переобработать"),
                    QMessageBox::Ok, QMessageBox::Information);
 }
+
+void FormMain::ClearSavedSelection(int tab) { StoreSelection(tab, {}); }
 
 void FormMain::InputErrorSignal() {
   const bool on = GeneralState != nullptr && GeneralState->Sound != 0;
@@ -530,6 +537,7 @@ bool FormMain::FormCloseQuery() {
 
 void FormMain::FormClose() {
   if (AutomaticRun == 0) LogEvent(CurrentChrom, ek_EXIT, JournalExitText());
+  EndJournalViewer();
   windowClosing = true;
   QApplication::processEvents();
   closing_ = true;

@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "common/printrequest.h"
 #include "engine/shellport.h"
 #include "shell/window/chromlistmodel.h"
 #include "shell/window/resultlistmodel.h"
 
 class QAction;
 class QLabel;
+class QProcess;
 class QSplitter;
 class QTabWidget;
 class QTreeView;
@@ -41,6 +43,24 @@ class FormMain final : public QMainWindow {
   bool ListTab(int tab);
   // The audible signal of a refused key.
   void InputErrorSignal();
+  // The other commands of the tool bar and the menu.
+  void BPreViewClick();
+  void BPrintClick();
+  void BSaveAsClick();
+  void BPropertyClick();
+  void MJournalClick();
+  void BHelpClick();
+  void BReviewClick();
+  void M2AboutClick();
+  void MTestClick();
+  void M2FileSetPrintClick();
+  // F9: the calculation when its command is enabled; the key is taken either way.
+  void ShortcutF9();
+  // The report of the active tab.
+  TReportKind ActiveReportKind() const;
+  // The journal viewer this window started, while it runs.
+  QProcess* JournalViewer() const { return journalViewer_; }
+  bool JournalViewerRunning() const;
 
   // What the engine's port reaches.
   ResultListModel& ResultModel(ResultList list) { return *results_[static_cast<std::size_t>(list)]; }
@@ -76,6 +96,9 @@ class FormMain final : public QMainWindow {
   void ShowSavedPage();
   bool ListAllTabs();
   void UpdateCaption();
+  void ClearSavedSelection(int tab);
+  bool RaiseJournalViewer();
+  void EndJournalViewer();
 
   void PageControlMainChange();
   void ChromSelectionChanged(int tab);
@@ -116,6 +139,8 @@ class FormMain final : public QMainWindow {
   bool panelsRestored_ = false;
   bool created_ = false;
   bool closing_ = false;
+  QProcess* journalViewer_ = nullptr;
+  int lastJournalChrom_ = 0;
 };
 
 }  // namespace vestra
