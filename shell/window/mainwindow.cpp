@@ -45,6 +45,7 @@
 #include "shell/core/windowtexts.h"
 #include "shell/window/errorsound.h"
 #include "shell/window/logindialog.h"
+#include "shell/window/referencegrid.h"
 #include "shell/window/windowport.h"
 
 namespace vestra {
@@ -143,8 +144,17 @@ FormMain::FormMain() : port_(std::make_unique<WindowShellPort>(*this)), sound_(s
   BuildMenu();
   BuildToolBar();
   BuildTabs();
-  connect(pageControl_, &QTabWidget::currentChanged, this, [this] {
-    if (created_) PageControlMainChange();
+  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int now) {
+    if (!created_ || revertingTab_) return;
+    // Leaving the reference tab commits its synonyms; a refused commit keeps it.
+    if (shownTab_ == kTabLibData && now != kTabLibData && !reference_->Commit()) {
+      revertingTab_ = true;
+      pageControl_->setCurrentIndex(kTabLibData);
+      revertingTab_ = false;
+      return;
+    }
+    shownTab_ = now;
+    PageControlMainChange();
   });
 }
 
@@ -185,8 +195,10 @@ void FormMain::FormCreate() {
   printerInstalled_ = !QPrinterInfo::availablePrinterNames().isEmpty();
   if (!printerInstalled_) m2FileSetPrint_->setEnabled(false);   // 16
   CreateConfigMapping();                                        // 17
-  SetResultColumnWidths();                                      // 18 (widths and the saved tab)
+  reference_->Setup();                                          // 18: the grid, widths and the saved tab
+  SetResultColumnWidths();
   ShowSavedPage();
+  shownTab_ = ActiveTab();
   PageControlMainChange();                                      // 19
   sound_->CheckSoundDevice();                                   // 20
   StartJournal(true);                                           // 21
@@ -305,6 +317,7 @@ void FormMain::UpdateCalcCommand() {
   const int selected =
       static_cast<int>(chromViews_[static_cast<std::size_t>(tab)]->selectionModel()->selectedRows().size());
   const bool on = CalcCommandEnabled(tab, CurrentMethod, SingleAnalysisMode != 0, selected);
+  reference_->Model()->CoverageChanged();
   bCalc_->setEnabled(on);
   mCalc_->setEnabled(on);
 }
@@ -523,6 +536,14 @@ void FormMain::showEvent(QShowEvent* event) {
 
 bool FormMain::FormCloseQuery() {
   if (AutomaticRun != 0 || CurrentChromState == nullptr) return true;
+  if (ActiveTab() == kTabLibData) {
+    const std::string message = reference_->CheckMessage();
+    if (!message.empty()) {
+      ShowMessageBox(this, BoxKind::Error, Q(Cp1251ToUtf8(message)), QMessageBox::Ok, QMessageBox::Critical);
+      return false;
+    }
+    reference_->CopySynonyms();
+  }
   SaveWindowPlacement();
   SaveMainWindowState();
   if (!SaveSettings()) {

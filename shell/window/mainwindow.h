@@ -25,6 +25,7 @@ namespace vestra {
 
 class WindowShellPort;
 class ErrorSound;
+class ReferenceTab;
 
 class FormMain final : public QMainWindow {
  public:
@@ -61,6 +62,7 @@ class FormMain final : public QMainWindow {
   // The journal viewer this window started, while it runs.
   QProcess* JournalViewer() const { return journalViewer_; }
   bool JournalViewerRunning() const;
+  ReferenceTab* Reference() const { return reference_; }
 
   // What the engine's port reaches.
   ResultListModel& ResultModel(ResultList list) { return *results_[static_cast<std::size_t>(list)]; }
@@ -140,6 +142,9 @@ class FormMain final : public QMainWindow {
   bool created_ = false;
   bool closing_ = false;
   QProcess* journalViewer_ = nullptr;
+  ReferenceTab* reference_ = nullptr;
+  int shownTab_ = -1;
+  bool revertingTab_ = false;
   int lastJournalChrom_ = 0;
 };
 

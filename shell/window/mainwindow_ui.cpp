@@ -15,6 +15,7 @@
 
 #include "shell/core/windowtexts.h"
 #include "shell/window/mainwindow.h"
+#include "shell/window/referencegrid.h"
 #include "shell/window/resultdelegate.h"
 
 namespace vestra {
@@ -258,7 +259,8 @@ void FormMain::BuildTabs() {
     pageControl_->addTab(tabs_[static_cast<std::size_t>(tab)], QString());
   }
   // The reference grid of this tab is filled by its own start-up step.
-  auto* lib = new QWidget;
+  reference_ = new ReferenceTab([this] { InputErrorSignal(); });
+  auto* lib = reference_;
   lib->setObjectName(QString::fromLatin1(kTabNames[kTabLibData]));
   tabs_[kTabLibData] = lib;
   pageControl_->addTab(lib, QString::fromStdString(TabCaption(kTabLibData, 0)));
