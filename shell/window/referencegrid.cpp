@@ -190,6 +190,7 @@ ReferenceTab::ReferenceTab(std::function<void()> inputError, QWidget* parent) : 
     auto* form = new QFormLayout(box);
     for (const PanelField& p : fields) {
       auto* edit = new QLineEdit;
+      edit->setMaximumWidth(220);
       edit->setObjectName(QString::fromLatin1(p.name));
       edit->setReadOnly(true);
       QFont plain = edit->font();
@@ -223,8 +224,8 @@ ReferenceTab::ReferenceTab(std::function<void()> inputError, QWidget* parent) : 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(2, 2, 2, 2);
   layout->setSpacing(4);
-  layout->addWidget(grid_, 0);
-  layout->addWidget(scroll, 1);
+  layout->addWidget(grid_, 3);
+  layout->addWidget(scroll, 2);
 }
 
 QLineEdit* ReferenceTab::Field(const char* name) const {
@@ -236,8 +237,11 @@ void ReferenceTab::Setup() {
   const int unit = QFontMetrics(grid_->font()).horizontalAdvance(QStringLiteral("н"));
   grid_->setColumnWidth(0, 19 * unit);
   grid_->setColumnWidth(1, 10 * unit);
+  grid_->setColumnWidth(2, 17 * unit);
   grid_->horizontalHeader()->setStretchLastSection(true);
-  grid_->setMinimumWidth(grid_->verticalHeader()->width() + 45 * unit);
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Wide enough for the three columns and the row numbers, with the scroll bar.
+  grid_->setMinimumWidth(QFontMetrics(grid_->font()).horizontalAdvance(QStringLiteral("62")) + 16 + 46 * unit + 24);
   // Method 9 shows no component properties.
   panel_->setVisible(CurrentMethod != 9);
   grid_->setCurrentIndex(model_->index(0, 2));
