@@ -34,6 +34,9 @@
 #include "shell/window/mainwindow.h"
 #include "shell/window/reportsavedialog.h"
 #include "shell/window/smalldialogs.h"
+#include "shell/window/mixturepreview.h"
+#include "shell/core/journalviewer.h"
+#include <QPlainTextEdit>
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -320,4 +323,33 @@ TEST(LibraryCheck, EmptyFileHashAndMissingLibraryFailOnlyItsRow) {
     }
   }
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST(MixturePreviewPanel, ShowsThePassportReadOnlyAndCutsLongTexts) {
+  MixturePreview panel;
+  panel.SetPassport(QString(80, QChar(u'г')), 12, QStringLiteral("% мол."), QString(600, QChar(u'к')));
+  EXPECT_EQ(panel.NameEdit()->text().size(), 70);
+  EXPECT_EQ(panel.CountEdit()->text(), QStringLiteral("12"));
+  EXPECT_EQ(panel.UnitEdit()->text(), QStringLiteral("% мол."));
+  EXPECT_EQ(panel.CommentEdit()->toPlainText().size(), 500);
+  for (QWidget* w : {static_cast<QWidget*>(panel.NameEdit()), static_cast<QWidget*>(panel.CountEdit()),
+                     static_cast<QWidget*>(panel.UnitEdit()), static_cast<QWidget*>(panel.CommentEdit())})
+    EXPECT_FALSE(w->isEnabled());
+  panel.Clear();
+  EXPECT_TRUE(panel.NameEdit()->text().isEmpty());
+  EXPECT_TRUE(panel.CommentEdit()->toPlainText().isEmpty());
+}
+
+TEST(JournalViewerArguments, InstrumentAndTitle) {
+  const char* ok[] = {"v", "3", "/M"};
+  const char* bare[] = {"v", "0"};
+  const char* bad1[] = {"v", "8", "/M"};
+  const char* bad2[] = {"v", "x", "/M"};
+  const char* bad3[] = {"v", "1", "/X"};
+  EXPECT_EQ(JournalViewerInstrument(3, ok), 3);
+  EXPECT_EQ(JournalViewerInstrument(2, bare), 0);
+  EXPECT_EQ(JournalViewerInstrument(3, bad1), -1);
+  EXPECT_EQ(JournalViewerInstrument(3, bad2), -1);
+  EXPECT_EQ(JournalViewerInstrument(3, bad3), -1);
+  EXPECT_EQ(JournalViewerTitle(0), "Журнал CorvanixVestra - прибор 1");
 }
