@@ -37,10 +37,27 @@
 #include "shell/window/mixturepreview.h"
 #include "shell/core/journalviewer.h"
 #include <QPlainTextEdit>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
+#include <sys/wait.h>
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
 using namespace vestra;
+
+namespace {
+// A raise request as the main window sends it; true when the viewer answered.
+bool AskViewerToRaiseForTest(int chrom) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(JournalViewerSocketName(chrom)));
+  if (!socket.waitForConnected(500)) return false;
+  socket.write(kJournalRaiseRequest);
+  socket.waitForBytesWritten(1000);
+  return socket.waitForReadyRead(2000) && socket.readAll().startsWith("raised");
+}
+}  // namespace
 
 namespace {
 
@@ -352,4 +369,37 @@ TEST(JournalViewerArguments, InstrumentAndTitle) {
   EXPECT_EQ(JournalViewerInstrument(3, bad2), -1);
   EXPECT_EQ(JournalViewerInstrument(3, bad3), -1);
   EXPECT_EQ(JournalViewerTitle(0), "Журнал CorvanixVestra - прибор 1");
+}
+
+TEST_F(CommandsTest, JournalCommandStartsRaisesAndReplacesTheViewer) {
+  const std::string viewer = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixJournalGas";
+  if (!std::filesystem::exists(viewer)) GTEST_SKIP() << "no viewer program built";
+  std::filesystem::create_symlink(viewer, home.File("CorvanixJournalGas"));
+  WriteSettings(1);
+  Start();
+  const int chrom = CurrentChrom;
+  form->MJournalClick();
+  ASSERT_TRUE(form->JournalViewerRunning());
+  const qint64 first = form->JournalViewer()->processId();
+  // The viewer answers raise requests once it listens.
+  bool answered = false;
+  for (int i = 0; i < 50 && !answered; ++i) {
+    answered = AskViewerToRaiseForTest(chrom);
+    if (!answered) QThread::msleep(100);
+  }
+  ASSERT_TRUE(answered);
+  form->MJournalClick();  // same instrument: raised, not started again
+  EXPECT_EQ(form->JournalViewer()->processId(), first);
+  EXPECT_TRUE(form->JournalViewerRunning());
+  CurrentChrom = (chrom + 1) % 8;  // another instrument: the old viewer ends, a new one starts
+  QProcess* old = form->JournalViewer();
+  (void)old;
+  form->MJournalClick();
+  ASSERT_TRUE(form->JournalViewerRunning());
+  EXPECT_NE(form->JournalViewer()->processId(), first);
+  EXPECT_NE(::kill(static_cast<pid_t>(first), 0), 0);
+  const qint64 second = form->JournalViewer()->processId();
+  CurrentChrom = chrom;
+  form->close();  // the close ends the viewer it started
+  EXPECT_NE(::kill(static_cast<pid_t>(second), 0), 0);
 }
