@@ -18,7 +18,8 @@ MixturePreview::MixturePreview(QWidget* parent) : QWidget(parent) {
     auto* e = new QLineEdit;
     e->setObjectName(QString::fromLatin1(name));
     e->setMaxLength(max);
-    e->setEnabled(false);
+    // Read-only rather than disabled: greyed text would be hard to read.
+    e->setReadOnly(true);
     return e;
   };
   name_ = line("Edit_NameGrad", 70);
@@ -26,7 +27,7 @@ MixturePreview::MixturePreview(QWidget* parent) : QWidget(parent) {
   unit_ = line("Edit_Size", 40);
   comment_ = new QPlainTextEdit;
   comment_->setObjectName(QStringLiteral("Memo_ComGrad"));
-  comment_->setEnabled(false);
+  comment_->setReadOnly(true);
   comment_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   form->addRow(QStringLiteral("Название калибровки"), name_);
   form->addRow(QStringLiteral("Число компонент"), count_);

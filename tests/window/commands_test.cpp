@@ -349,9 +349,8 @@ TEST(MixturePreviewPanel, ShowsThePassportReadOnlyAndCutsLongTexts) {
   EXPECT_EQ(panel.CountEdit()->text(), QStringLiteral("12"));
   EXPECT_EQ(panel.UnitEdit()->text(), QStringLiteral("% мол."));
   EXPECT_EQ(panel.CommentEdit()->toPlainText().size(), 500);
-  for (QWidget* w : {static_cast<QWidget*>(panel.NameEdit()), static_cast<QWidget*>(panel.CountEdit()),
-                     static_cast<QWidget*>(panel.UnitEdit()), static_cast<QWidget*>(panel.CommentEdit())})
-    EXPECT_FALSE(w->isEnabled());
+  for (QLineEdit* e : {panel.NameEdit(), panel.CountEdit(), panel.UnitEdit()}) EXPECT_TRUE(e->isReadOnly());
+  EXPECT_TRUE(panel.CommentEdit()->isReadOnly());
   panel.Clear();
   EXPECT_TRUE(panel.NameEdit()->text().isEmpty());
   EXPECT_TRUE(panel.CommentEdit()->toPlainText().isEmpty());
