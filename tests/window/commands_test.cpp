@@ -246,6 +246,12 @@ TEST_F(CommandsTest, F9TakenButIdleWhileCalculationDisabledRefreshClearsSelectio
   EXPECT_EQ(list->model()->rowCount(), 3);
   for (int t = 0; t < kChromTabCount; ++t)
     EXPECT_TRUE(form->ChromView(t)->selectionModel()->selectedRows().isEmpty()) << t;
+  for (const auto& [name, key] : {std::pair{"ShortCut_AltEnter", QKeySequence(Qt::ALT | Qt::Key_Return)},
+                                  std::pair{"ShortCut_CtrlJ", QKeySequence(Qt::CTRL | Qt::Key_J)}}) {
+    auto* s = form->findChild<QShortcut*>(QString::fromLatin1(name));
+    ASSERT_NE(s, nullptr) << name;
+    EXPECT_EQ(s->key(), key) << name;
+  }
   // Menu shortcuts.
   const struct {
     const char* action;

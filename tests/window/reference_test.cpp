@@ -22,6 +22,8 @@
 #include "shell/core/windowtexts.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/referencegrid.h"
+#include "shell/window/logindialog.h"
+#include "shell/core/staff.h"
 #include "support/tempfolder.h"
 
 using namespace vestra;
@@ -38,11 +40,12 @@ class ReferenceTest : public ::testing::Test {
     form.reset();
     unsetenv("VESTRA_HOME");
   }
-  void Start(int method) {
+  void Start(int method, bool protect = false) {
     auto rec = std::make_unique<SYSSTATE_ALL>();
     LoadSettingsFile(*rec, home.File(kSettingsFileName));
     rec->General.TypeCalc = static_cast<uint8_t>(method);
     for (auto& c : rec->Chrom) c.ActivePage = kTabLibData;
+    rec->General.Protect = protect ? 1 : 0;
     ASSERT_TRUE(SaveSettingsFile(*rec, home.File(kSettingsFileName)));
     form = std::make_unique<FormMain>();
     form->FormCreate();
@@ -161,4 +164,24 @@ TEST_F(ReferenceTest, MethodNineShowsNoProperties) {
   Start(9);
   tab->Grid()->setCurrentIndex(Cell(3, 2));
   EXPECT_TRUE(tab->Field("Text_Name")->text().isEmpty());
+}
+
+TEST_F(ReferenceTest, EditingASynonymAsksForTheLoginWhenProtected) {
+  STAFF_LIST staff = EmptyStaffList();
+  AddStaffMember(staff, W("Иванов"), "one");
+  ASSERT_TRUE(WriteStaffFile(home.File(kStaffFileName), staff));
+  Start(1, true);
+  QAbstractItemDelegate* delegate = tab->Grid()->itemDelegate();
+  QStyleOptionViewItem option;
+  AnswerNextLogin(std::nullopt);  // cancelled: no editor
+  EXPECT_EQ(delegate->createEditor(tab->Grid()->viewport(), option, Cell(0, 2)), nullptr);
+  AnswerNextLogin(LoginAnswer{0, QStringLiteral("one")});
+  QWidget* editor = delegate->createEditor(tab->Grid()->viewport(), option, Cell(0, 2));
+  ASSERT_NE(editor, nullptr);
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->maxLength(), 24);
+  // Name and formula never get an editor.
+  EXPECT_EQ(delegate->createEditor(tab->Grid()->viewport(), option, Cell(0, 0)), nullptr);
+  delete editor;
 }
