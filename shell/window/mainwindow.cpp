@@ -40,10 +40,13 @@
 #include "shell/core/programini.h"
 #include "shell/core/selectionrule.h"
 #include "shell/core/settings.h"
+#include "shell/core/staff.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/synonyms.h"
 #include "shell/core/windowtexts.h"
 #include "shell/window/errorsound.h"
+#include "shell/window/logindialog.h"
+#include "shell/window/referencegrid.h"
 #include "shell/window/windowport.h"
 
 namespace vestra {
@@ -142,8 +145,17 @@ FormMain::FormMain() : port_(std::make_unique<WindowShellPort>(*this)), sound_(s
   BuildMenu();
   BuildToolBar();
   BuildTabs();
-  connect(pageControl_, &QTabWidget::currentChanged, this, [this] {
-    if (created_) PageControlMainChange();
+  connect(pageControl_, &QTabWidget::currentChanged, this, [this](int now) {
+    if (!created_ || revertingTab_) return;
+    // Leaving the reference tab commits its synonyms; a refused commit keeps it.
+    if (shownTab_ == kTabLibData && now != kTabLibData && !reference_->Commit()) {
+      revertingTab_ = true;
+      pageControl_->setCurrentIndex(kTabLibData);
+      revertingTab_ = false;
+      return;
+    }
+    shownTab_ = now;
+    PageControlMainChange();
   });
 }
 
@@ -178,12 +190,16 @@ void FormMain::FormCreate() {
   CreateProgramFolders(ExeFolder, InstrumentCount);             // 11
   // 12: hints stay four seconds (set on the tool bar's buttons).
   LoadSynonyms();                                               // 13
+  StaffList = STAFF_LIST{};
+  LoadStaffList();                                              // 14
   RestoreWindowPlacement();                                     // 15
   printerInstalled_ = !QPrinterInfo::availablePrinterNames().isEmpty();
   if (!printerInstalled_) m2FileSetPrint_->setEnabled(false);   // 16
   CreateConfigMapping();                                        // 17
-  SetResultColumnWidths();                                      // 18 (widths and the saved tab)
+  reference_->Setup();                                          // 18: the grid, widths and the saved tab
+  SetResultColumnWidths();
   ShowSavedPage();
+  shownTab_ = ActiveTab();
   PageControlMainChange();                                      // 19
   sound_->CheckSoundDevice();                                   // 20
   StartJournal(true);                                           // 21
@@ -332,6 +348,7 @@ void FormMain::UpdateCalcCommand() {
   const int selected =
       static_cast<int>(chromViews_[static_cast<std::size_t>(tab)]->selectionModel()->selectedRows().size());
   const bool on = CalcCommandEnabled(tab, CurrentMethod, SingleAnalysisMode != 0, selected);
+  reference_->Model()->CoverageChanged();
   bCalc_->setEnabled(on);
   mCalc_->setEnabled(on);
 }
@@ -428,6 +445,7 @@ void FormMain::BFolderClick() {
   // program; without one there is nobody to ask for.
   const int tab = ActiveTab();
   if (tab < 0 || tab >= kChromTabCount || CurrentChromState == nullptr) return;
+  if (!LoginGate(this)) return;
   const int method = CurrentMethod;
   const bool generalBook = GeneralState != nullptr && GeneralState->GeneralBook != 0;
   const std::string target = FolderTargetText(tab, method, generalBook);
@@ -468,6 +486,8 @@ void FormMain::BFolderClick() {
                    QStringLiteral("Выведены хроматограммы старых версий - необходимо их переобработать"),
                    QMessageBox::Ok, QMessageBox::Information);
 }
+
+void FormMain::ClearSavedSelection(int tab) { StoreSelection(tab, {}); }
 
 void FormMain::InputErrorSignal() {
   const bool on = GeneralState != nullptr && GeneralState->Sound != 0;
@@ -547,6 +567,14 @@ void FormMain::showEvent(QShowEvent* event) {
 
 bool FormMain::FormCloseQuery() {
   if (AutomaticRun != 0 || CurrentChromState == nullptr) return true;
+  if (ActiveTab() == kTabLibData) {
+    const std::string message = reference_->CheckMessage();
+    if (!message.empty()) {
+      ShowMessageBox(this, BoxKind::Error, Q(Cp1251ToUtf8(message)), QMessageBox::Ok, QMessageBox::Critical);
+      return false;
+    }
+    reference_->CopySynonyms();
+  }
   SaveWindowPlacement();
   SaveMainWindowState();
   if (!SaveSettings()) {
@@ -561,6 +589,7 @@ bool FormMain::FormCloseQuery() {
 
 void FormMain::FormClose() {
   if (AutomaticRun == 0) LogEvent(CurrentChrom, ek_EXIT, JournalExitText());
+  EndJournalViewer();
   windowClosing = true;
   QApplication::processEvents();
   closing_ = true;

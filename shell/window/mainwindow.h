@@ -9,12 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "common/printrequest.h"
 #include "engine/shellport.h"
 #include "shell/window/chromlistmodel.h"
 #include "shell/window/resultlistmodel.h"
 
 class QAction;
 class QLabel;
+class QProcess;
 class QSplitter;
 class QTabWidget;
 class QTreeView;
@@ -23,6 +25,7 @@ namespace vestra {
 
 class WindowShellPort;
 class ErrorSound;
+class ReferenceTab;
 
 class FormMain final : public QMainWindow {
  public:
@@ -46,6 +49,25 @@ class FormMain final : public QMainWindow {
   // when the method or instrument changed, shows `page` again and calculates
   // its selection anew (or clears its results when nothing can be calculated).
   void ApplySettingsLayout(bool methodChanged, bool instrumentChanged, int page);
+  // The other commands of the tool bar and the menu.
+  void BPreViewClick();
+  void BPrintClick();
+  void BSaveAsClick();
+  void BPropertyClick();
+  void MJournalClick();
+  void BHelpClick();
+  void BReviewClick();
+  void M2AboutClick();
+  void MTestClick();
+  void M2FileSetPrintClick();
+  // F9: the calculation when its command is enabled; the key is taken either way.
+  void ShortcutF9();
+  // The report of the active tab.
+  TReportKind ActiveReportKind() const;
+  // The journal viewer this window started, while it runs.
+  QProcess* JournalViewer() const { return journalViewer_; }
+  bool JournalViewerRunning() const;
+  ReferenceTab* Reference() const { return reference_; }
 
   // What the engine's port reaches.
   ResultListModel& ResultModel(ResultList list) { return *results_[static_cast<std::size_t>(list)]; }
@@ -81,6 +103,9 @@ class FormMain final : public QMainWindow {
   void ShowSavedPage();
   bool ListAllTabs();
   void UpdateCaption();
+  void ClearSavedSelection(int tab);
+  bool RaiseJournalViewer();
+  void EndJournalViewer();
 
   void PageControlMainChange();
   void ChromSelectionChanged(int tab);
@@ -121,6 +146,11 @@ class FormMain final : public QMainWindow {
   bool panelsRestored_ = false;
   bool created_ = false;
   bool closing_ = false;
+  QProcess* journalViewer_ = nullptr;
+  ReferenceTab* reference_ = nullptr;
+  int shownTab_ = -1;
+  bool revertingTab_ = false;
+  int lastJournalChrom_ = 0;
 };
 
 }  // namespace vestra

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -14,6 +15,7 @@
 
 #include "shell/core/windowtexts.h"
 #include "shell/window/mainwindow.h"
+#include "shell/window/referencegrid.h"
 #include "shell/window/resultdelegate.h"
 
 namespace vestra {
@@ -56,7 +58,6 @@ void FormMain::BuildActions() {
   bReview_->setToolTip(QStringLiteral("Обновить содержимое папки (Ctrl+V)"));
   bCalc_ = NewAction(this, "BCalc", QStringLiteral("Расчет"), QStyle::SP_MediaPlay);
   bCalc_->setToolTip(QStringLiteral("Выполнить расчет (F9)"));
-  bCalc_->setShortcut(QKeySequence(Qt::Key_F9));
   bProperty_ = NewAction(this, "BProperty", QStringLiteral("Настройки"), QStyle::SP_FileDialogInfoView);
   bProperty_->setToolTip(QStringLiteral("Настройки программы (Alt+Enter)"));
   bJournal_ = NewAction(this, "BJournal", QStringLiteral("Журнал"), QStyle::SP_FileDialogListView);
@@ -67,21 +68,51 @@ void FormMain::BuildActions() {
   m2FileFolder_ = NewAction(this, "M2FileFolder", QStringLiteral("Выб&ор папки..."));
   m2FileFolder_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   m2FileSaveAs_ = NewAction(this, "M2FileSaveAs", QStringLiteral("Записать отчет..."));
+  m2FileSaveAs_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   m2FileReView_ = NewAction(this, "M2FileReView", QStringLiteral("Обновить папку"));
+  m2FileReView_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   m2FileSetPrint_ = NewAction(this, "M2FileSetPrint", QStringLiteral("Настройка печати..."));
   m2FilePreView_ = NewAction(this, "M2FilePreView", QStringLiteral("Предварительный просмотр..."));
+  m2FilePreView_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
   m2FilePrint_ = NewAction(this, "M2FilePrint", QStringLiteral("Печать отчета..."));
+  m2FilePrint_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   m2FileExit_ = NewAction(this, "M2FileExit", QStringLiteral("Выход"));
   mCalc_ = NewAction(this, "MCalc", QStringLiteral("&Расчет"));
   mProperty_ = NewAction(this, "MProperty", QStringLiteral("&Настройки"));
   mJournal_ = NewAction(this, "MJournal", QStringLiteral("&Журнал"));
   mTest_ = NewAction(this, "MTest", QStringLiteral("&Проверка"));
   m2Help_ = NewAction(this, "M2Help", QStringLiteral("Справка"));
+  m2Help_->setShortcut(QKeySequence(Qt::Key_F1));
   m2About_ = NewAction(this, "M2About", QStringLiteral("О программе..."));
 
   for (QAction* a : {bFolder_, m2FileFolder_}) connect(a, &QAction::triggered, this, [this] { BFolderClick(); });
   for (QAction* a : {bCalc_, mCalc_}) connect(a, &QAction::triggered, this, [this] { BCalcClick(); });
   connect(m2FileExit_, &QAction::triggered, this, &QWidget::close);
+  const auto wire = [this](std::initializer_list<QAction*> actions, void (FormMain::*handler)()) {
+    for (QAction* a : actions) connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+  };
+  wire({bPreView_, m2FilePreView_}, &FormMain::BPreViewClick);
+  wire({bPrint_, m2FilePrint_}, &FormMain::BPrintClick);
+  wire({bSaveAs_, m2FileSaveAs_}, &FormMain::BSaveAsClick);
+  wire({bReview_, m2FileReView_}, &FormMain::BReviewClick);
+  wire({bProperty_, mProperty_}, &FormMain::BPropertyClick);
+  wire({bJournal_, mJournal_}, &FormMain::MJournalClick);
+  wire({bHelp_, m2Help_}, &FormMain::BHelpClick);
+  wire({m2About_}, &FormMain::M2AboutClick);
+  wire({mTest_}, &FormMain::MTestClick);
+  wire({m2FileSetPrint_}, &FormMain::M2FileSetPrintClick);
+  // Keys the window takes before the menus: F9 (taken even while the
+  // calculation is disabled), Alt+Enter and Ctrl+J.
+  const auto shortcut = [this](QKeySequence key, const char* name, void (FormMain::*handler)()) {
+    auto* s = new QShortcut(key, this);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, [this, handler] { (this->*handler)(); });
+  };
+  shortcut(QKeySequence(Qt::Key_F9), "ShortCut_F9", &FormMain::ShortcutF9);
+  shortcut(QKeySequence(Qt::ALT | Qt::Key_Return), "ShortCut_AltEnter", &FormMain::BPropertyClick);
+  shortcut(QKeySequence(Qt::ALT | Qt::Key_Enter), "ShortCut_AltEnterPad", &FormMain::BPropertyClick);
+  shortcut(QKeySequence(Qt::CTRL | Qt::Key_J), "ShortCut_CtrlJ", &FormMain::MJournalClick);
 }
 
 void FormMain::BuildMenu() {
@@ -228,7 +259,8 @@ void FormMain::BuildTabs() {
     pageControl_->addTab(tabs_[static_cast<std::size_t>(tab)], QString());
   }
   // The reference grid of this tab is filled by its own start-up step.
-  auto* lib = new QWidget;
+  reference_ = new ReferenceTab([this] { InputErrorSignal(); });
+  auto* lib = reference_;
   lib->setObjectName(QString::fromLatin1(kTabNames[kTabLibData]));
   tabs_[kTabLibData] = lib;
   pageControl_->addTab(lib, QString::fromStdString(TabCaption(kTabLibData, 0)));

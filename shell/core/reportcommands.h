@@ -1,0 +1,44 @@
+// Rules of the main window's report commands, free of Qt: which report the
+// active tab hands over, which printing is journalled, and the save
+// dialog's folder, proposed name and the name of the written export.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/printrequest.h"
+
+namespace vestra {
+
+// The report of the active tab (0..4 chromatogram tabs, 5 reference data).
+// The calculation tab gives the passport report when the instrument prints
+// passports; the acceptability tab is the first calibration for methods 3
+// to 5.
+TReportKind ReportKindOfTab(int tab, int method, bool printPasport);
+
+// Printing the reference data is not journalled; every other report is.
+bool PrintIsJournalled(TReportKind kind);
+
+// The longest export name, in Windows-1251 bytes.
+constexpr std::size_t kExportNameMax = 259;
+
+// The save dialog's starting folder (UTF-8, no trailing "/"): the folder of
+// the last export name when it exists, else the instrument's report folder
+// ExeFolder + "Reports_Vestra/Report<chrom+1>".
+std::string SaveDialogFolder(const std::string& lastName, const std::string& exeFolder, int chrom,
+                             const std::function<bool(const std::string&)>& folderExists);
+// The proposed file name: the last export name's file-name part without
+// its extension.
+std::string SaveDialogProposedName(const std::string& lastName);
+
+// The chosen name with the extension of its file-name part (from the last
+// dot) replaced by the format's, or the format's appended when it has none.
+// A dot in a folder name is no extension.
+std::string ExportNameWithFormat(const std::string& chosen, uint8_t format);
+
+enum class ExportNameCheck { Ok, TooLong, NotEncodable };
+// Checks an export name (UTF-8) and gives its Windows-1251 form: names that
+// Windows-1251 cannot hold and names of more than 259 bytes are refused.
+ExportNameCheck CheckExportName(const std::string& utf8, std::string& cp1251);
+
+}  // namespace vestra

@@ -1,0 +1,161 @@
+#include "shell/core/staff.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "shell/core/shellstate.h"
+
+namespace vestra {
+
+STAFF_LIST StaffList{};
+
+namespace {
+
+constexpr uint8_t kScrambleBase = 0x6B;
+
+uint8_t Offset(std::size_t pos) { return static_cast<uint8_t>(kScrambleBase + pos); }
+
+void PutText(char* field, std::size_t size, const std::string& text) {
+  std::memset(field, 0, size);
+  std::memcpy(field, text.data(), std::min(text.size(), size - 1));
+}
+
+bool WriteAll(int fd, const void* data, std::size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::write(fd, p, n);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+void EncodeStaffList(STAFF_LIST& list) {
+  auto* b = reinterpret_cast<uint8_t*>(&list);
+  for (std::size_t i = 0; i < sizeof list; ++i) b[i] = static_cast<uint8_t>(b[i] - Offset(i));
+}
+
+void DecodeStaffList(STAFF_LIST& list) {
+  auto* b = reinterpret_cast<uint8_t*>(&list);
+  for (std::size_t i = 0; i < sizeof list; ++i) b[i] = static_cast<uint8_t>(b[i] + Offset(i));
+}
+
+STAFF_LIST EmptyStaffList() {
+  STAFF_LIST list{};
+  list.hideInput = 1;
+  return list;
+}
+
+bool WriteStaffFile(const std::string& path, const STAFF_LIST& list) {
+  STAFF_LIST copy = list;
+  EncodeStaffList(copy);
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::fchmod(fd, 0600);
+  const bool ok = WriteAll(fd, &copy, sizeof copy) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+bool ReadStaffFile(const std::string& path, STAFF_LIST& list) {
+  list = EmptyStaffList();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return WriteStaffFile(path, list);
+  STAFF_LIST read{};
+  std::size_t got = 0;
+  auto* p = reinterpret_cast<char*>(&read);
+  while (got < sizeof read) {
+    const ssize_t r = ::read(fd, p + got, sizeof read - got);
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  if (got < sizeof read) return true;  // too short: an empty list, the file kept
+  DecodeStaffList(read);
+  if (read.count > kStaffMax) return true;
+  list = read;
+  return true;
+}
+
+void LoadStaffList() { ReadStaffFile(ExeFolder + kStaffFileName, StaffList); }
+
+bool SaveStaffList() { return WriteStaffFile(ExeFolder + kStaffFileName, StaffList); }
+
+std::string StaffName(const STAFF_LIST& list, int i) {
+  if (i < 0 || i >= kStaffMax) return {};
+  return std::string(FieldText(list.names[i], kStaffNameSize));
+}
+
+std::string StaffPassword(const STAFF_LIST& list, int i) {
+  if (i < 0 || i >= kStaffMax) return {};
+  return std::string(FieldText(list.passwords[i], kStaffPasswordSize));
+}
+
+StaffAddResult AddStaffMember(STAFF_LIST& list, const std::string& name, const std::string& password, int* index) {
+  if (name.empty()) return StaffAddResult::NoName;
+  if (password.empty()) return StaffAddResult::NoPassword;
+  if (list.count >= kStaffMax) return StaffAddResult::ListFull;
+  const std::string key = name.substr(0, kStaffNameSize - 1);
+  int at = -1;
+  for (int i = 0; i < list.count; ++i)
+    if (StaffName(list, i) == key) at = i;
+  const bool added = at < 0;
+  if (added) at = list.count++;
+  PutText(list.names[at], kStaffNameSize, key);
+  PutText(list.passwords[at], kStaffPasswordSize, password);
+  if (index != nullptr) *index = at;
+  return added ? StaffAddResult::Added : StaffAddResult::Updated;
+}
+
+bool RemoveStaffMember(STAFF_LIST& list, int i) {
+  if (i < 0 || i >= list.count) return false;
+  for (int k = i; k + 1 < list.count; ++k) {
+    std::memcpy(list.names[k], list.names[k + 1], kStaffNameSize);
+    std::memcpy(list.passwords[k], list.passwords[k + 1], kStaffPasswordSize);
+  }
+  --list.count;
+  std::memset(list.names[list.count], 0, kStaffNameSize);
+  std::memset(list.passwords[list.count], 0, kStaffPasswordSize);
+  return true;
+}
+
+std::string StaffAddMessage(StaffAddResult result) {
+  switch (result) {
+    case StaffAddResult::NoName: return "Не задана фамилия сотрудника";
+    case StaffAddResult::NoPassword: return "Не задан пароль сотрудника";
+    case StaffAddResult::ListFull: return "Список сотрудников уже заполнен";
+    default: return {};
+  }
+}
+
+bool LoginNeeded(bool protect, const STAFF_LIST& list, int32_t currentOperator) {
+  return protect && list.count != 0 && currentOperator < 0;
+}
+
+int32_t CheckStaffPassword(const STAFF_LIST& list, int index, const std::string& password) {
+  if (index < 0 || index >= list.count) return -1;
+  return StaffPassword(list, index) == password ? index : -1;
+}
+
+std::string OperatorLoginText(const STAFF_LIST& list, int index) {
+  return W("Оператор - ") + StaffName(list, index) + W(", допуск - инженер");
+}
+
+std::string EmptyStaffLoginText() { return W("Список пустой, допуск - инженер"); }
+
+}  // namespace vestra

@@ -1,0 +1,150 @@
+#include "shell/journalviewer/journalwindow.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "common/cp1251.h"
+#include "shell/core/journal.h"
+#include "shell/core/journalviewer.h"
+
+namespace vestra {
+
+std::vector<JournalDay> JournalDays(const std::string& folder) {
+  std::vector<JournalDay> days;
+  std::vector<std::string> names;
+  if (!BuildFileList(folder, ".g_log", names)) return days;
+  for (const std::string& n : names) {
+    JournalDay d;
+    d.file = n;
+    if (std::sscanf(n.c_str(), "%d-%d-%d", &d.day, &d.month, &d.year) != 3) continue;
+    days.push_back(d);
+  }
+  std::sort(days.begin(), days.end(), [](const JournalDay& a, const JournalDay& b) {
+    return std::tie(a.year, a.month, a.day) > std::tie(b.year, b.month, b.day);
+  });
+  return days;
+}
+
+QString EventKindName(int kind) {
+  static const char* const kNames[] = {"",          "Запуск",   "Автоматический расчет", "Папка",
+                                       "Настройки", "Печать",   "Запись отчета",         "Выход",
+                                       "Ошибка чтения", "Синонимы", "Расчет",           "Сброс настроек",
+                                       "Оператор"};
+  if (kind >= 1 && kind <= 12) return QString::fromUtf8(kNames[kind]);
+  return QString::number(kind);
+}
+
+std::vector<JournalRow> ReadJournalDay(const std::string& path) {
+  std::vector<JournalRow> rows;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    TChromEvent ev;
+    GetDecodedEvent(line, ev);
+    const double fraction = ev.EventTime - std::floor(ev.EventTime);
+    const int seconds = static_cast<int>(std::lround(fraction * 86400.0)) % 86400;
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    rows.push_back({QString::fromLatin1(time), EventKindName(ev.Kind), QString::fromStdString(Cp1251ToUtf8(ev.Text))});
+  }
+  return rows;
+}
+
+JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
+    : chrom_(chrom), folder_(programFolder + "Journals_Vestra/Journal" + std::to_string(chrom + 1)) {
+  setObjectName(QStringLiteral("Form_JournalGas"));
+  setWindowTitle(QString::fromStdString(JournalViewerTitle(chrom)));
+  days_ = new QListWidget;
+  days_->setObjectName(QStringLiteral("ListBox_Days"));
+  events_ = new QTreeWidget;
+  events_->setObjectName(QStringLiteral("ListView_Events"));
+  events_->setRootIsDecorated(false);
+  events_->setHeaderLabels({QStringLiteral("Время"), QStringLiteral("Событие"), QStringLiteral("Описание")});
+  events_->header()->resizeSection(0, 80);
+  events_->header()->resizeSection(1, 170);
+  auto* split = new QSplitter;
+  split->addWidget(days_);
+  split->addWidget(events_);
+  split->setStretchFactor(1, 1);
+  split->setSizes({130, 770});
+  setCentralWidget(split);
+  resize(960, 560);
+  dayFiles_ = JournalDays(folder_);
+  for (const JournalDay& d : dayFiles_)
+    days_->addItem(QStringLiteral("%1.%2.%3")
+                       .arg(d.day, 2, 10, QLatin1Char('0'))
+                       .arg(d.month, 2, 10, QLatin1Char('0'))
+                       .arg(d.year));
+  connect(days_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDay(row); });
+  if (!dayFiles_.empty()) days_->setCurrentRow(0);
+}
+
+void JournalWindow::ShowDay(int index) {
+  events_->clear();
+  if (index < 0 || index >= static_cast<int>(dayFiles_.size())) return;
+  for (const JournalRow& r : ReadJournalDay(folder_ + "/" + dayFiles_[static_cast<std::size_t>(index)].file))
+    new QTreeWidgetItem(events_, {r.time, r.kind, r.text});
+}
+
+bool JournalWindow::Listen() {
+  const QString name = QString::fromStdString(JournalViewerSocketName(chrom_));
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!server_->listen(name)) {
+    // A socket left behind by a viewer that crashed is removed; a live one answers.
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    if (probe.waitForConnected(500)) return false;
+    QLocalServer::removeServer(name);
+    if (!server_->listen(name)) return false;
+  }
+  connect(server_, &QLocalServer::newConnection, this, [this] {
+    while (QLocalSocket* s = server_->nextPendingConnection()) {
+      connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+      connect(s, &QLocalSocket::readyRead, this, [this, s] {
+        if (!s->canReadLine()) return;
+        if (s->readLine() == QByteArray(kJournalRaiseRequest)) {
+          ++raiseRequests_;
+          ComeToFront();
+          s->write(kJournalRaiseAnswer);
+          s->flush();
+          std::fprintf(stderr, "CorvanixJournalGas: raise request %d\n", raiseRequests_);
+        }
+      });
+    }
+  });
+  return true;
+}
+
+void JournalWindow::ComeToFront() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+bool AskViewerToRaise(int chrom) {
+  QLocalSocket socket;
+  socket.connectToServer(QString::fromStdString(JournalViewerSocketName(chrom)));
+  if (!socket.waitForConnected(2000)) return false;
+  socket.write(kJournalRaiseRequest);
+  socket.waitForBytesWritten(2000);
+  const bool ok = socket.waitForReadyRead(2000) && socket.readAll().startsWith("raised");
+  socket.disconnectFromServer();
+  return ok;
+}
+
+}  // namespace vestra

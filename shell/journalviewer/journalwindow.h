@@ -1,0 +1,58 @@
+// The journal viewer's window: the days of one instrument's journal, newest
+// first, and the events of the chosen day (time, kind, text). It listens on
+// a local socket for the main program's request to come to the front.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <string>
+#include <vector>
+
+class QListWidget;
+class QLocalServer;
+class QTreeWidget;
+
+namespace vestra {
+
+struct JournalDay {
+  std::string file;  // file name "D-M-Y.g_log"
+  int year = 0, month = 0, day = 0;
+};
+// The journal files of `folder`, newest day first.
+std::vector<JournalDay> JournalDays(const std::string& folder);
+
+struct JournalRow {
+  QString time, kind, text;
+};
+// The events of one journal file, in file order.
+std::vector<JournalRow> ReadJournalDay(const std::string& path);
+// The name of an event kind.
+QString EventKindName(int kind);
+
+class JournalWindow final : public QMainWindow {
+ public:
+  JournalWindow(int chrom, const std::string& programFolder);
+  // Listens for raise requests; false when another viewer of the instrument
+  // already listens.
+  bool Listen();
+  void ShowDay(int index);
+  int RaiseRequests() const { return raiseRequests_; }
+  QListWidget* Days() const { return days_; }
+  QTreeWidget* Events() const { return events_; }
+
+ private:
+  void ComeToFront();
+
+  int chrom_;
+  std::string folder_;
+  std::vector<JournalDay> dayFiles_;
+  QListWidget* days_ = nullptr;
+  QTreeWidget* events_ = nullptr;
+  QLocalServer* server_ = nullptr;
+  int raiseRequests_ = 0;
+};
+
+// Asks the running viewer of `chrom` to come to the front; true when it answered.
+bool AskViewerToRaise(int chrom);
+
+}  // namespace vestra

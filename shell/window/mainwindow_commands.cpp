@@ -1,0 +1,176 @@
+// The main window's commands besides the calculation: the report commands,
+// settings, journal viewer, help, refresh, About, library check, printer
+// set-up and the keyboard shortcuts that reach them.
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTreeView>
+#include <QUrl>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "desktop/messagebox.h"
+#include "engine/shellglobals.h"
+#include "shell/core/journal.h"
+#include "shell/core/journalviewer.h"
+#include "shell/core/printhandover.h"
+#include "shell/core/reportcommands.h"
+#include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
+#include "shell/core/windowtexts.h"
+#include "shell/window/logindialog.h"
+#include "shell/window/mainwindow.h"
+#include "shell/window/propertydialog.h"
+#include "shell/window/reportsavedialog.h"
+#include "shell/window/smalldialogs.h"
+
+namespace vestra {
+namespace {
+
+bool IsFolder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+
+}  // namespace
+
+TReportKind FormMain::ActiveReportKind() const {
+  const bool pasport = CurrentChromState != nullptr && CurrentChromState->PrintPasport != 0;
+  return ReportKindOfTab(ActiveTab(), CurrentMethod, pasport);
+}
+
+void FormMain::BPreViewClick() { StartPrintProgram(ActiveReportKind(), TPrintMode::pm_PREVIEW, false); }
+
+void FormMain::BPrintClick() {
+  const TReportKind kind = ActiveReportKind();
+  if (PrintIsJournalled(kind)) LogEvent(CurrentChrom, ek_PRINT, W("Печать отчета"));
+  StartPrintProgram(kind, TPrintMode::pm_PRINT, false);
+}
+
+void FormMain::BSaveAsClick() {
+  if (CurrentChromState == nullptr) return;
+  const TReportKind kind = ActiveReportKind();
+  const std::string last = Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, sizeof CurrentChromState->SaveFileName));
+  const int format = CurrentChromState->SaveFormat < kExportFormatCount ? CurrentChromState->SaveFormat : 0;
+  const std::string folder = SaveDialogFolder(last, ExeFolder, CurrentChrom, IsFolder);
+  const auto choice = AskReportSaveName(this, Q(folder), Q(SaveDialogProposedName(last)), format);
+  if (!choice) return;
+  const int chosenFormat = choice->format >= 0 && choice->format < kExportFormatCount ? choice->format : 0;
+  CurrentChromState->SaveFormat = static_cast<uint8_t>(chosenFormat);
+  const std::string name = ExportNameWithFormat(choice->file.toStdString(), static_cast<uint8_t>(chosenFormat));
+  std::string cp1251;
+  switch (CheckExportName(name, cp1251)) {
+    case ExportNameCheck::TooLong:
+      ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Слишком длинное имя файла"), QMessageBox::Ok,
+                     QMessageBox::Critical);
+      return;
+    case ExportNameCheck::NotEncodable:
+      ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"), QMessageBox::Ok,
+                     QMessageBox::Critical);
+      return;
+    case ExportNameCheck::Ok: break;
+  }
+  // An existing file of this name stays until the printing program has
+  // written the new export in its place.
+  SetFieldText(CurrentChromState->SaveFileName, sizeof CurrentChromState->SaveFileName, cp1251);
+  LogEvent(CurrentChrom, ek_SAVE, cp1251);
+  StartPrintProgram(kind, TPrintMode::pm_EXPORT, false);
+}
+
+void FormMain::BPropertyClick() {
+  if (!LoginGate(this)) return;
+  ShowPropertyDialog(this);
+}
+
+bool FormMain::JournalViewerRunning() const {
+  return journalViewer_ != nullptr && journalViewer_->state() != QProcess::NotRunning;
+}
+
+bool FormMain::RaiseJournalViewer() {
+  QLocalSocket socket;
+  socket.connectToServer(Q(JournalViewerSocketName(lastJournalChrom_)));
+  if (!socket.waitForConnected(2000)) return false;
+  socket.write(kJournalRaiseRequest);
+  socket.waitForBytesWritten(2000);
+  const bool answered = socket.waitForReadyRead(2000) && socket.readAll().startsWith("raised");
+  socket.disconnectFromServer();
+  return answered;
+}
+
+void FormMain::EndJournalViewer() {
+  if (journalViewer_ == nullptr) return;
+  if (journalViewer_->state() != QProcess::NotRunning) {
+    journalViewer_->terminate();
+    if (!journalViewer_->waitForFinished(3000)) {
+      journalViewer_->kill();
+      journalViewer_->waitForFinished(1000);
+    }
+  }
+  delete journalViewer_;
+  journalViewer_ = nullptr;
+}
+
+void FormMain::MJournalClick() {
+  if (JournalViewerRunning()) {
+    if (lastJournalChrom_ == CurrentChrom) {
+      RaiseJournalViewer();
+      return;
+    }
+    EndJournalViewer();
+  }
+  const QString program = Q(ExeFolder) + QString::fromLatin1(kJournalViewerProgram);
+  if (QFileInfo(program).isFile() && QFileInfo(program).isExecutable()) {
+    delete journalViewer_;
+    journalViewer_ = new QProcess(this);
+    journalViewer_->setProcessChannelMode(QProcess::ForwardedChannels);
+    journalViewer_->start(program, {QString::number(CurrentChrom), QStringLiteral("/M")});
+  }
+  lastJournalChrom_ = CurrentChrom;
+}
+
+void FormMain::BHelpClick() {
+  if (HelpFilePath.empty() || !QFileInfo(Q(HelpFilePath)).isFile()) return;
+  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFilePath)));
+}
+
+void FormMain::BReviewClick() {
+  if (CurrentChromState == nullptr) return;
+  for (int tab = 0; tab < kChromTabCount; ++tab) {
+    ClearSavedSelection(tab);
+    ListTab(tab);
+  }
+  SettleSingleAnalysis(ActiveTab());
+  UpdateCalcCommand();
+}
+
+void FormMain::M2AboutClick() {
+  AboutDialog about(this);
+  about.exec();
+}
+
+void FormMain::MTestClick() {
+  LibraryCheckDialog check(ExeFolder, this);
+  check.exec();
+}
+
+void FormMain::M2FileSetPrintClick() {
+  QPrinter printer;
+  QPrintDialog dialog(&printer, this);
+  dialog.setWindowTitle(QStringLiteral("Настройка печати"));
+  dialog.exec();
+}
+
+void FormMain::ShortcutF9() {
+  if (bCalc_->isEnabled()) BCalcClick();
+}
+
+}  // namespace vestra

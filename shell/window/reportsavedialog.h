@@ -1,0 +1,30 @@
+// The save dialog of the report commands: title "Записать отчет как", the
+// seven export formats, a starting folder, a proposed name and the chosen
+// format; no overwrite question.
+//
+// Tests hand the next answer in advance (AnswerNextReportSave): the next
+// dialog returns it without being shown.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace vestra {
+
+struct ReportSaveChoice {
+  QString file;     // the chosen name as the dialog gives it
+  int format = 0;   // the export format (filter index - 1)
+};
+
+// Shows the dialog; nothing when it was cancelled.
+std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString& folder, const QString& name,
+                                                  int format);
+
+// The filter list of the dialog, one entry per format, in format order.
+QStringList ReportSaveFilters();
+
+void AnswerNextReportSave(std::optional<ReportSaveChoice> answer);
+
+}  // namespace vestra

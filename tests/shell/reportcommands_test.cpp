@@ -1,0 +1,78 @@
+// Rules of the report commands: the report of each tab, which printing is
+// journalled, the save dialog's folder and name, and the export name.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell/core/reportcommands.h"
+
+using namespace vestra;
+
+TEST(ReportCommands, ReportKindByTabMethodAndPassport) {
+  struct Case {
+    int tab, method;
+    bool pasport;
+    TReportKind kind;
+  } cases[] = {
+      {0, 1, false, TReportKind::rk_CALC},      {0, 1, true, TReportKind::rk_CALC_PASPORT},
+      {0, 7, true, TReportKind::rk_CALC_PASPORT}, {1, 2, true, TReportKind::rk_GRAD},
+      {2, 1, false, TReportKind::rk_ACCURACY},  {3, 1, false, TReportKind::rk_CONTROL},
+      {3, 2, false, TReportKind::rk_CONTROL},   {3, 3, false, TReportKind::rk_FIRSTGRAD},
+      {3, 4, false, TReportKind::rk_FIRSTGRAD}, {3, 5, false, TReportKind::rk_FIRSTGRAD},
+      {3, 6, false, TReportKind::rk_CONTROL},   {3, 8, false, TReportKind::rk_CONTROL},
+      {4, 9, false, TReportKind::rk_STABGRAD},  {5, 1, true, TReportKind::rk_LIBRARY},
+      {5, 9, false, TReportKind::rk_LIBRARY},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ReportKindOfTab(c.tab, c.method, c.pasport), c.kind) << "tab " << c.tab << " method " << c.method;
+  EXPECT_FALSE(PrintIsJournalled(TReportKind::rk_LIBRARY));
+  for (TReportKind k : {TReportKind::rk_CALC, TReportKind::rk_CALC_PASPORT, TReportKind::rk_GRAD,
+                        TReportKind::rk_ACCURACY, TReportKind::rk_CONTROL, TReportKind::rk_FIRSTGRAD,
+                        TReportKind::rk_STABGRAD})
+    EXPECT_TRUE(PrintIsJournalled(k));
+}
+
+TEST(ReportCommands, ExportNameTakesTheFormatsExtension) {
+  struct Case {
+    std::string chosen;
+    uint8_t format;
+    std::string name;
+  } cases[] = {
+      {"/data/rep", 1, "/data/rep.pdf"},
+      {"/data/rep.txt", 3, "/data/rep.rtf"},
+      {"/data/rep.a.b", 0, "/data/rep.a.fp3"},
+      {"/data/v1.2/rep", 4, "/data/v1.2/rep.xls"},   // a dot in the folder is no extension
+      {"/data/v1.2/rep.htm", 5, "/data/v1.2/rep.ods"},
+      {"/data/rep.", 2, "/data/rep.htm"},
+      {"rep", 6, "rep.xls"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ExportNameWithFormat(c.chosen, c.format), c.name) << c.chosen;
+}
+
+TEST(ReportCommands, ExportNameLengthCountsWindows1251Bytes) {
+  std::string out;
+  const std::string stem = "/tmp/";
+  // 259 bytes accepted, 260 refused; Cyrillic letters count one byte each.
+  const std::string ok = stem + std::string(259 - stem.size() - 4, 'a') + ".pdf";
+  ASSERT_EQ(ok.size(), 259u);
+  EXPECT_EQ(CheckExportName(ok, out), ExportNameCheck::Ok);
+  EXPECT_EQ(out.size(), 259u);
+  EXPECT_EQ(CheckExportName(ok + "x", out), ExportNameCheck::TooLong);
+  std::string cyr = stem;
+  while (cyr.size() < stem.size() + 250) cyr += "ж";  // 125 letters, 250 UTF-8 bytes
+  EXPECT_EQ(CheckExportName(cyr + ".pdf", out), ExportNameCheck::Ok);
+  EXPECT_EQ(out.size(), stem.size() + 125 + 4);
+  EXPECT_EQ(CheckExportName("/tmp/отчёт\xE2\x9C\x93.pdf", out), ExportNameCheck::NotEncodable);  // a check mark
+  EXPECT_EQ(CheckExportName("/tmp/\xE6\x97\xA5.pdf", out), ExportNameCheck::NotEncodable);
+}
+
+TEST(ReportCommands, SaveDialogStartsAtTheLastExportsFolder) {
+  const auto exists = [](const std::string& f) { return f == "/data/v1.2" || f == "/"; };
+  EXPECT_EQ(SaveDialogFolder("/data/v1.2/rep.pdf", "/opt/v/", 0, exists), "/data/v1.2");
+  EXPECT_EQ(SaveDialogFolder("/gone/rep.pdf", "/opt/v/", 2, exists), "/opt/v/Reports_Vestra/Report3");
+  EXPECT_EQ(SaveDialogFolder("", "/opt/v/", 0, exists), "/opt/v/Reports_Vestra/Report1");
+  EXPECT_EQ(SaveDialogFolder("rep.pdf", "/opt/v/", 7, exists), "/opt/v/Reports_Vestra/Report8");
+  EXPECT_EQ(SaveDialogProposedName("/data/v1.2/rep.x.pdf"), "rep.x");
+  EXPECT_EQ(SaveDialogProposedName("/data/v1.2/rep"), "rep");
+  EXPECT_EQ(SaveDialogProposedName(""), "");
+}

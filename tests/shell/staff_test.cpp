@@ -1,0 +1,128 @@
+// The staff record and its scrambled file, the list edits of the protection
+// page and the password check.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "shell/core/staff.h"
+#include "support/tempfolder.h"
+
+using namespace vestra;
+
+namespace {
+
+STAFF_LIST TwoOperators() {
+  STAFF_LIST l = EmptyStaffList();
+  EXPECT_EQ(AddStaffMember(l, W("Иванов"), W("Пароль1")), StaffAddResult::Added);
+  EXPECT_EQ(AddStaffMember(l, W("Петров"), "secret"), StaffAddResult::Added);
+  return l;
+}
+
+}  // namespace
+
+TEST(StaffFile, ScrambledBytesFollowTheLayout) {
+  TempFolder dir;
+  const std::string path = dir.File(kStaffFileName);
+  STAFF_LIST l = TwoOperators();
+  l.hideInput = 0;
+  ASSERT_TRUE(WriteStaffFile(path, l));
+  const auto bytes = ReadBytes(path);
+  ASSERT_EQ(bytes.size(), 362u);
+  // The plain bytes at their offsets, recovered by adding the position offsets.
+  std::vector<unsigned char> plain(bytes);
+  STAFF_LIST decoded;
+  std::memcpy(&decoded, plain.data(), sizeof decoded);
+  DecodeStaffList(decoded);
+  const auto* p = reinterpret_cast<const unsigned char*>(&decoded);
+  EXPECT_EQ(p[0], 2);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 1)), W("Иванов"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 1 + 21)), W("Петров"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 211)), W("Пароль1"));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 211 + 15)), "secret");
+  EXPECT_EQ(p[361], 0);
+  // The stored bytes are not the plain ones: the password is not in the clear.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()).find("secret"), std::string::npos);
+  // Every stored byte differs from its plain one by an offset that grows by one per position.
+  for (std::size_t i = 1; i < bytes.size(); ++i)
+    EXPECT_EQ(static_cast<uint8_t>(p[i] - bytes[i]), static_cast<uint8_t>(p[i - 1] - bytes[i - 1] + 1)) << i;
+  // Round trip; the record handed in stays plain.
+  STAFF_LIST back;
+  ASSERT_TRUE(ReadStaffFile(path, back));
+  EXPECT_EQ(std::memcmp(&back, &l, sizeof l), 0);
+  EXPECT_EQ(StaffName(l, 1), W("Петров"));
+}
+
+TEST(StaffFile, MissingFileCreatedPrivateAndCorruptFilesLeftAlone) {
+  TempFolder dir;
+  const std::string path = dir.File(kStaffFileName);
+  STAFF_LIST l;
+  ASSERT_TRUE(ReadStaffFile(path, l));
+  EXPECT_EQ(l.count, 0);
+  EXPECT_EQ(l.hideInput, 1);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 362);
+
+  // Too short, and a count above ten: an empty list, the file not touched.
+  STAFF_LIST eleven = TwoOperators();
+  EncodeStaffList(eleven);
+  reinterpret_cast<unsigned char*>(&eleven)[0] = static_cast<unsigned char>(11 - 0x6B);  // scrambled count 11
+  std::vector<unsigned char> elevenBytes(reinterpret_cast<unsigned char*>(&eleven),
+                                         reinterpret_cast<unsigned char*>(&eleven) + sizeof eleven);
+  for (const auto& content : {std::vector<unsigned char>(361, 7), elevenBytes}) {
+    WriteBytes(path, content);
+    STAFF_LIST got = TwoOperators();
+    ASSERT_TRUE(ReadStaffFile(path, got));
+    EXPECT_EQ(got.count, 0);
+    EXPECT_EQ(ReadBytes(path), content);
+  }
+}
+
+TEST(StaffList, AddUpdateRemoveAndFullList) {
+  STAFF_LIST l = EmptyStaffList();
+  EXPECT_EQ(AddStaffMember(l, "", "p"), StaffAddResult::NoName);
+  EXPECT_EQ(AddStaffMember(l, "a", ""), StaffAddResult::NoPassword);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(AddStaffMember(l, "op" + std::to_string(i), "p" + std::to_string(i)), StaffAddResult::Added);
+  int at = -1;
+  EXPECT_EQ(AddStaffMember(l, "op1", "new", &at), StaffAddResult::Updated);
+  EXPECT_EQ(at, 1);
+  EXPECT_EQ(l.count, 4);
+  EXPECT_EQ(StaffPassword(l, 1), "new");
+  // Removing operator 2 of 4: 3 and 4 move up, the last entry is emptied.
+  EXPECT_TRUE(RemoveStaffMember(l, 1));
+  EXPECT_EQ(l.count, 3);
+  EXPECT_EQ(StaffName(l, 1), "op2");
+  EXPECT_EQ(StaffName(l, 2), "op3");
+  EXPECT_EQ(StaffName(l, 3), "");
+  EXPECT_EQ(StaffPassword(l, 3), "");
+  EXPECT_FALSE(RemoveStaffMember(l, 3));
+  // Long texts are cut to the fields.
+  EXPECT_EQ(AddStaffMember(l, std::string(30, 'n'), std::string(30, 'p'), &at), StaffAddResult::Added);
+  EXPECT_EQ(StaffName(l, at).size(), 20u);
+  EXPECT_EQ(StaffPassword(l, at).size(), 14u);
+  while (l.count < 10) AddStaffMember(l, "x" + std::to_string(l.count), "p");
+  EXPECT_EQ(AddStaffMember(l, "op2", "again"), StaffAddResult::ListFull);  // even a listed surname
+  EXPECT_EQ(AddStaffMember(l, "new", "p"), StaffAddResult::ListFull);
+  EXPECT_EQ(StaffAddMessage(StaffAddResult::ListFull), "Список сотрудников уже заполнен");
+}
+
+TEST(StaffList, LoginRulesAndPasswordCheck) {
+  const STAFF_LIST l = TwoOperators();
+  const STAFF_LIST empty = EmptyStaffList();
+  EXPECT_TRUE(LoginNeeded(true, l, -1));
+  EXPECT_FALSE(LoginNeeded(false, l, -1));
+  EXPECT_FALSE(LoginNeeded(true, empty, -1));
+  EXPECT_FALSE(LoginNeeded(true, l, 0));
+  EXPECT_EQ(CheckStaffPassword(l, 0, W("Пароль1")), 0);
+  EXPECT_EQ(CheckStaffPassword(l, 0, W("пароль1")), -1);  // case-sensitive
+  EXPECT_EQ(CheckStaffPassword(l, 1, W("Пароль1")), -1);
+  EXPECT_EQ(CheckStaffPassword(l, 1, "secret"), 1);
+  EXPECT_EQ(CheckStaffPassword(l, 2, ""), -1);
+  EXPECT_EQ(Cp1251ToUtf8(OperatorLoginText(l, 1)), "Оператор - Петров, допуск - инженер");
+}

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The real programs under Xvfb: the main window on its reference tab hands
+# the preview of the reference data to the printing program, and the journal
+# command starts the journal viewer, whose second press raises the running
+# viewer (seen through its raise request) instead of starting another.
+#   commands_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
+# Exit 77 (skipped) without Xvfb or xdotool.
+set -uo pipefail
+build="$1"
+src="$2"
+shots="${3:-}"
+for tool in xvfb-run xdotool import; do
+  command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+home="$work/Программа"
+build="$(cd "$build" && pwd)"
+"$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
+ln -s "$build/bin/CorvanixJournalGas" "$home/CorvanixJournalGas"
+ln -s "$build/bin/CorvanixPrintVestra" "$home/CorvanixPrintVestra"
+for f in "$build"/bin/libVestra*.so; do ln -sf "$f" "$home/$(basename "$f")"; done
+# Every instrument block opens on the reference tab.
+python3 - "$home/statevestra.dat" <<'PY'
+import sys
+p = sys.argv[1]
+d = bytearray(open(p, 'rb').read())
+for n in range(8):
+    d[12 + 6016 * n + 1575] = 5
+open(p, 'wb').write(bytes(d))
+PY
+export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
+xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+set -uo pipefail
+fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
+viewers() { pgrep -u "$(id -u)" -f "^$VESTRA_HOME/CorvanixJournalGas" | wc -l; }
+"$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
+pid=$!
+wid=$(xdotool search --sync --onlyvisible --name "Справочные данные" 2>/dev/null | head -1)
+[ -n "$wid" ] || fail "главное окно не появилось на вкладке справочных данных"
+sleep 1
+[ -n "$SHOTS" ] && import -window root "$SHOTS/main-window-reference-data.png"
+# Preview of the reference data: the printing program is started with this
+# program'"'"'s id and takes the request.
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+focus() { xdotool mousemove $((X + 300)) $((Y + 140)) click 1; sleep 0.3; }
+focus; xdotool key ctrl+r
+# Taken: a preview window of the printing program, or (while this build of
+# it has no reference-data report) its note that the request was taken.
+taken=""
+for i in $(seq 1 50); do
+  ppid_=$(pgrep -f "CorvanixPrintVestra $pid" | head -1)
+  if [ -n "$ppid_" ] && [ -n "$(xdotool search --onlyvisible --pid "$ppid_" 2>/dev/null | head -1)" ]; then
+    taken=window; kill "$ppid_" 2>/dev/null; break
+  fi
+  grep -q "CorvanixPrintVestra: .*запрос принят" "$WORK/run.log" && { taken=note; break; }
+  sleep 0.2
+done
+[ -n "$taken" ] || fail "программа печати не приняла запрос"
+echo "программа печати приняла запрос ($taken)"
+sleep 0.5
+# The journal: Ctrl+J starts the viewer of instrument 1.
+focus; xdotool key ctrl+j
+vwid=$(xdotool search --sync --onlyvisible --name "Журнал CorvanixVestra - прибор 1" 2>/dev/null | head -1)
+[ -n "$vwid" ] || fail "окно журнала не появилось"
+sleep 1
+[ -n "$SHOTS" ] && import -window "$vwid" "$SHOTS/journal-viewer.png"
+[ "$(viewers)" = 1 ] || fail "запущено просмотрщиков: $(viewers)"
+# Out of the way of the main window'"'"'s point that takes the focus.
+xdotool windowmove "$vwid" 600 620; sleep 0.5
+# A second press: no second viewer, the running one gets the raise request.
+focus; xdotool key ctrl+j
+sleep 1.5
+[ "$(viewers)" = 1 ] || fail "после второго нажатия просмотрщиков: $(viewers)"
+grep -q "raise request 1" "$WORK/run.log" || fail "просмотрщик не получил запрос"
+# Closing the main window ends the viewer it started.
+xdotool mousemove $((X + 15)) $((Y + 8)) click 1; sleep 0.4; xdotool key Up Return
+for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "главное окно не закрылось"
+sleep 0.5
+[ "$(viewers)" = 0 ] || fail "просмотрщик остался после закрытия"
+echo "OK"
+'
