@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QTreeView>
@@ -292,7 +294,16 @@ TEST_F(CommandsTest, LoginBeforeFolderChoiceWrongThenRight) {
   // Logged in: no further login in this run.
   AnswerNextFolderDialog(std::nullopt);
   form->BFolderClick();
+  // The settings dialog opens without a further login; it is cancelled.
+  bool dialogShown = false;
+  QTimer::singleShot(0, [&dialogShown] {
+    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      dialogShown = true;
+      dialog->reject();
+    }
+  });
   form->BPropertyClick();
+  EXPECT_TRUE(dialogShown);
   EXPECT_EQ(LoginDialogsAsked(), asked + 3);
 }
 
