@@ -5,6 +5,7 @@
 #include <string>
 
 #include "printer/app/calcserver.h"
+#include "printer/app/controlserver.h"
 #include "printer/excel/archive.h"
 #include "printer/handover/receivebuffers.h"
 
@@ -33,6 +34,7 @@ ReportServer ReportServerFor(TReportKind kind) {
     case TReportKind::rk_CALC_PASPORT:
       return ServeCalcReport;
     case TReportKind::rk_GRAD:
+      return ServeGradReport;
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:
     case TReportKind::rk_LIBRARY:
