@@ -1,4 +1,5 @@
-// The servers of the control reports: calibration control (kind 1).
+// The servers of the control reports: calibration control (kind 1) and
+// calibration stability control (kind 7).
 #pragma once
 
 #include "printer/app/reportservers.h"
@@ -6,5 +7,6 @@
 namespace vestra {
 
 bool ServeGradReport(PrintContext& context);
+bool ServeStabGradReport(PrintContext& context);
 
 }  // namespace vestra

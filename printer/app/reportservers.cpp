@@ -39,8 +39,9 @@ ReportServer ReportServerFor(TReportKind kind) {
     case TReportKind::rk_CONTROL:
     case TReportKind::rk_LIBRARY:
     case TReportKind::rk_FIRSTGRAD:
-    case TReportKind::rk_STABGRAD:
       return nullptr;
+    case TReportKind::rk_STABGRAD:
+      return ServeStabGradReport;
   }
   return nullptr;
 }

@@ -194,6 +194,16 @@ void SetCompLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOM
       text("szNormConcMol2", FieldText(l.szNormConcMol2));
       return;
     }
+    case 7: {
+      const INFORM_REPORT_STABGRAD_ONECOMP& l = StabGradDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
+      text("szNameComp", FieldText(l.szNameComp));
+      text("szConc", FieldText(l.szConc));
+      text("szConcGCO", FieldText(l.szConcGCO));
+      text("szRelRangeConc", FieldText(l.szRelRangeConc));
+      text("szNormRelConc", FieldText(l.szNormRelConc));
+      flag("bFlag_RelRange", l.bFlag_RelRange);
+      return;
+    }
     default:
       return;
   }

@@ -25,6 +25,40 @@ const char* const kResultDatasets[] = {"GradAllVariant",         "Grad_TypeRGasP
                                        "Grad_Type_MZUV_DataSet", "GradFr_14306_DataSet",
                                        "Grad_MI_01_11_76_DataSet", "GradFr_15152_DataSet"};
 
+// One table row per received line, never more than the buffer holds; the
+// rows take their values from the component dataset's value routine.
+void InstallLineHandler(Dataset* comps, int32_t count, Report& report) {
+  if (!comps) return;
+  comps->recordCount = std::clamp(static_cast<int>(count), 0, kReportMaxLines);
+  const auto onMove = [&report](Dataset& d) { SetCompLineVariables(report, d.recNo, nullptr); };
+  comps->onFirst = onMove;
+  comps->onNext = onMove;
+  comps->onPrior = onMove;
+}
+
+// The print handler of the calibration reports: matrix mode and rich text
+// for every object; the comment, verdict and remarks memos. A received text
+// reaches its memo through a variable: the memo's own text is expanded, a
+// variable's value is not, so brackets in the text print as received, line
+// breaks kept.
+void ShowReceivedTexts(Report& report, PrintSession& session, ReportObject& o, const QString& comment,
+                       const QString& verdict, const QString& remarks) {
+  ApplyMatrixMode(session, o);
+  InsertRichText(session, o);
+  const auto show = [&](const char* variable, const QString& text) {
+    report.SetValue(QLatin1String(variable), Value::Text(text));
+    o.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
+  };
+  const QString& n = o.name;
+  if (n == QLatin1String("Memo3")) {
+    show("CommentText", comment.trimmed() + GetXMLAddOn(session, comment));
+  } else if (n == QLatin1String("Memo24")) {
+    show("AllResultText", verdict + GetXMLAddOn(session, verdict));
+  } else if (n == QLatin1String("Memo12")) {
+    show("RemarkText", remarks + GetXMLAddOn(session, remarks));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<Report> LoadGradReport(QString* error) {
@@ -91,14 +125,7 @@ void GradReport::FillGradReport() {
   SetDataSetOn(ds("AllResultDataSet"), !Blank(allResultText_));
   SetDataSetOn(ds("CommentDataSet"), !Blank(FieldText(GradData.szComment)));
 
-  // One table row per received line, never more than the buffer holds.
-  if (Dataset* comps = ds("CalcGostCompCalcDataSet")) {
-    comps->recordCount = std::clamp(static_cast<int>(GradData.iCountComp), 0, kReportMaxLines);
-    const auto onMove = [this](Dataset& d) { SetCompLineVariables(report_, d.recNo, nullptr); };
-    comps->onFirst = onMove;
-    comps->onNext = onMove;
-    comps->onPrior = onMove;
-  }
+  InstallLineHandler(ds("CalcGostCompCalcDataSet"), GradData.iCountComp, report_);
 
   SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(GradData.szVersionProgram));
   r.SetValue(QStringLiteral("bFlag_Correct"), Value::Boolean(GradData.bFlag_Correct != 0));
@@ -115,24 +142,51 @@ void GradReport::FillGradReport() {
 }
 
 void GradReport::GradReportBeforePrint(ReportObject& o) {
-  ApplyMatrixMode(session_, o);
-  InsertRichText(session_, o);
-  // A received text reaches the memo through a variable: the memo's own
-  // text is expanded, a variable's value is not, so brackets in the text
-  // print as received, line breaks kept.
-  const auto show = [&](const char* variable, const QString& text) {
-    report_.SetValue(QLatin1String(variable), Value::Text(text));
-    o.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
-  };
-  const QString& n = o.name;
-  if (n == QLatin1String("Memo3")) {
-    const QString comment = FieldText(GradData.szComment);
-    show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));
-  } else if (n == QLatin1String("Memo24")) {
-    show("AllResultText", allResultText_ + GetXMLAddOn(session_, allResultText_));
-  } else if (n == QLatin1String("Memo12")) {
-    show("RemarkText", remarkText_ + GetXMLAddOn(session_, remarkText_));
+  ShowReceivedTexts(report_, session_, o, FieldText(GradData.szComment), allResultText_, remarkText_);
+}
+
+std::unique_ptr<Report> LoadStabGradReport(QString* error) {
+  return Report::FromFile(QStringLiteral(":/vestra/reports/StabGradReport.vrt"), error);
+}
+
+StabGradReport::StabGradReport(Report& report, PrintSession& session) : report_(report), session_(session) {}
+
+void StabGradReport::FillStabGradReport() {
+  Report& r = report_;
+  const auto ds = [&](const char* name) { return r.FindDataset(QLatin1String(name)); };
+  allResultText_.clear();
+  remarkText_.clear();
+  r.SetVariable(QStringLiteral("ZUV"), QString::fromStdString(QuoteReportText(GetMethodShortName())));
+
+  // The verdict alone; the remarks, each but the last on a line of its own.
+  const QString verdict = FieldText(StabGradData.szResult);
+  if (!Blank(verdict)) allResultText_ = verdict;
+  for (int i = 0; i < 3; ++i) {
+    const QString t = FieldText(StabGradData.szMessage[i]);
+    if (Blank(t)) continue;
+    remarkText_ += t;
+    if (i < 2) remarkText_ += QStringLiteral("\r\n");
   }
+  SetDataSetOn(ds("AllResultDataSet"), !Blank(allResultText_));
+  SetDataSetOn(ds("RemarkDataSet"), !Blank(remarkText_));
+  SetDataSetOn(ds("CommentDataSet"), !Blank(FieldText(StabGradData.szComment)));
+  InstallLineHandler(ds("CalcGostCompCalcDataSet"), StabGradData.iCountComp, report_);
+
+  SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(StabGradData.szVersionProgram));
+  r.SetValue(QStringLiteral("bFlag_Control"), Value::Boolean(StabGradData.bFlag_Correct != 0));
+  SetTextVariable(r, QStringLiteral("szNameMan"), FieldText(StabGradData.szNameMan));
+  const QString chrom = FieldText(StabGradData.szNameFileChrom);
+  SetTextVariable(r, QStringLiteral("ChromPath"), FolderOf(chrom));
+  SetTextVariable(r, QStringLiteral("szNameFileChrom"), FileNameOf(chrom));
+  SetTextVariable(r, QStringLiteral("szNameFileGrad"), FileNameOf(FieldText(StabGradData.szNameFileGrad)));
+  const double when = StabGradData.dtDateTimeChrom;
+  SetTextVariable(r, QStringLiteral("dtDate"), QString::fromStdString(FormatShortDate(when)));
+  SetTextVariable(r, QStringLiteral("dtTime"), QString::fromStdString(FormatLongTime(when)));
+  r.SetBeforePrint([this](ReportObject& o) { StabGradReportBeforePrint(o); });
+}
+
+void StabGradReport::StabGradReportBeforePrint(ReportObject& o) {
+  ShowReceivedTexts(report_, session_, o, FieldText(StabGradData.szComment), allResultText_, remarkText_);
 }
 
 }  // namespace vestra::report

@@ -70,23 +70,53 @@ void ReceiveGrad(uint8_t method, int lines = 5) {
   }
 }
 
+// A received stability control of method 9 with five lines.
+void ReceiveStab() {
+  ClearReceiveBuffers();
+  PrintRequest.bMethod = 9;
+  PrintRequest.bReportKind = 7;
+  StabGradData.bMethodCode = 9;
+  Put(StabGradData.szVersionProgram, "1.2.10.0");
+  Put(StabGradData.szNameFileChrom, "/data/stab/стаб1.chr");
+  StabGradData.dtDateTimeChrom = 46369.75;
+  Put(StabGradData.szNameFileGrad, "C:\\Смеси\\ГСО-2.grd");
+  Put(StabGradData.szResult, "Градуировка стабильна");
+  Put(StabGradData.szNameMan, "Петров П.П.");
+  StabGradData.iCountComp = 5;
+  for (int i = 0; i < 5; ++i) {
+    INFORM_REPORT_STABGRAD_ONECOMP& l = StabGradDataOneComp[i];
+    const QString n = QString::number(i + 1) + ":";
+    Put(l.szNameComp, kNames[i]);
+    Put(l.szConc, n + "Conc");
+    Put(l.szConcGCO, n + "GCO");
+    Put(l.szRelRangeConc, n + "Range");
+    Put(l.szNormRelConc, n + "Norm");
+  }
+}
+
 struct Filled {
   std::unique_ptr<Report> report;
   PrintSession session;
   std::unique_ptr<GradReport> fill;
+  std::unique_ptr<StabGradReport> stabFill;
   PreparedReport prepared;
 
-  explicit Filled(bool matrix = false) {
+  explicit Filled(bool matrix = false, bool stab = false) {
     EnsureApp();
     QString error;
-    report = LoadGradReport(&error);
+    report = stab ? LoadStabGradReport(&error) : LoadGradReport(&error);
     EXPECT_TRUE(report) << error.toStdString();
     if (!report) return;
     report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
     session.workReport = report.get();
     session.matrixMode = matrix;
-    fill = std::make_unique<GradReport>(*report, session);
-    fill->FillGradReport();
+    if (stab) {
+      stabFill = std::make_unique<StabGradReport>(*report, session);
+      stabFill->FillStabGradReport();
+    } else {
+      fill = std::make_unique<GradReport>(*report, session);
+      fill->FillGradReport();
+    }
     prepared = report->Prepare();
   }
 
@@ -270,6 +300,61 @@ TEST(GradReportFill, LineCountClampedToBuffer) {
   }
 }
 
+// The stability report: one chromatogram, the calibration gas line always
+// under its fixed label with the file name only, every line, the verdict
+// without a line break, red by its flag but black in matrix mode.
+TEST(StabGradReportFill, PageOfOneCheck) {
+  for (bool matrix : {false, true}) {
+    SCOPED_TRACE(matrix);
+    ReceiveStab();
+    StabGradData.bFlag_Correct = 1;
+    StabGradDataOneComp[3].bFlag_RelRange = 1;
+    Filled run(matrix, true);
+    EXPECT_EQ(run.Text("HeadingMemo").simplified().left(36), "Контроль стабильности градуировки по");
+    EXPECT_EQ(run.Text("PathMemo"), "/data/stab/");
+    EXPECT_EQ(run.Text("ChromName"), "стаб1.chr");
+    EXPECT_EQ(run.Text("ChromDate"), "13.12.2026");
+    EXPECT_EQ(run.Text("ChromTime"), "18:00:00");
+    EXPECT_EQ(run.Text("GradMixLabel"), "Поверочная газовая смесь");
+    EXPECT_EQ(run.Text("GradMixMemo"), "ГСО-2.grd");
+    EXPECT_EQ(run.Texts("StabCell1"), (QStringList{"Метан", "Этан", "Пропан", "н-Бутан", "Азот"}));
+    EXPECT_EQ(run.Texts("StabCell2").last(), "5:Conc");
+    EXPECT_EQ(run.Texts("StabCell3").last(), "5:GCO");
+    EXPECT_EQ(run.Texts("StabCell5").last(), "5:Norm");
+    const auto range = run.Items("StabCell4");
+    ASSERT_EQ(range.size(), 5u);
+    EXPECT_EQ(range[3]->Text(), "4:Range");
+    EXPECT_EQ(range[3]->color == QColor(Qt::red), !matrix);
+    EXPECT_NE(range[2]->color, QColor(Qt::red));
+    EXPECT_EQ(run.stabFill->AllResultText(), "Градуировка стабильна");
+    ASSERT_EQ(run.Items("Memo24").size(), 1u);
+    EXPECT_EQ(run.Items("Memo24")[0]->color == QColor(Qt::red), !matrix);
+    EXPECT_EQ(run.Text("OperatorMemo"), "Оператор: Петров П.П.");
+    EXPECT_FALSE(run.Printed("Memo12"));
+    EXPECT_FALSE(run.Printed("Memo3"));
+  }
+}
+
+// The remarks: the first two messages end their line, the third does not.
+TEST(StabGradReportFill, RemarkLines) {
+  struct Case {
+    const char* m[3];
+    QString remarks;
+  } cases[] = {
+      {{"А", "Б", "В"}, "А\r\nБ\r\nВ"},
+      {{"", "Б", "В"}, "Б\r\nВ"},
+      {{"А", "", ""}, "А\r\n"},
+      {{"", "", "В"}, "В"},
+  };
+  for (const Case& c : cases) {
+    ReceiveStab();
+    for (int i = 0; i < 3; ++i) Put(StabGradData.szMessage[i], c.m[i]);
+    Filled run(false, true);
+    EXPECT_EQ(run.stabFill->RemarkText(), c.remarks);
+    EXPECT_TRUE(run.Printed("Memo12"));
+  }
+}
+
 // The line variables of the control kinds, read at their byte offsets from
 // lines written byte by byte.
 TEST(ControlLineVariables, FieldsAtTheirOffsets) {
@@ -296,6 +381,9 @@ TEST(ControlLineVariables, FieldsAtTheirOffsets) {
         {"bFlag_SelectRelSKO2", 86, true}, {"bFlag_GradMolRange1", 87, true}, {"bFlag_GradMolRange2", 88, true},
         {"szRangeConcMol1", 89, false}, {"szRangeConcMol2", 104, false}, {"szNormConcMol1", 119, false},
         {"szNormConcMol2", 134, false}}},
+      {7, reinterpret_cast<char*>(StabGradDataOneComp), sizeof(INFORM_REPORT_STABGRAD_ONECOMP),
+       {{"szNameComp", 0, false}, {"szConc", 25, false}, {"szConcGCO", 40, false}, {"szRelRangeConc", 55, false},
+        {"szNormRelConc", 70, false}, {"bFlag_RelRange", 85, true}}},
   };
   EnsureApp();
   for (const Case& c : cases) {

@@ -50,7 +50,7 @@ def title_bands():
             band("PageHeader", 28, [head_l, head_r], kind="pageHeader", printOnFirstPage=False)]
 
 
-def table(prefix, cols, head_h=46):
+def table(prefix, cols, head_h=54):
     """cols: (heading, width, variable, flag or None); a grey heading row and
     one row per component."""
     scale = W / sum(c[1] for c in cols)
@@ -187,4 +187,5 @@ def main():
         f.write("\n")
 
 
-main()
+if __name__ == "__main__":
+    main()
