@@ -144,12 +144,14 @@ class GradReportEndToEnd : public ::testing::Test {
     mix_ = data_.File("mix.grd");
     WriteMixture(mix_);
     vestra::SetFieldText(chrom_.FolderGrad, data_.Folder());
+    vestra::SetFieldText(chrom_.FolderStabGrad, data_.Folder());
     for (char* file : {chrom_.ControlFile, chrom_.Control2File, chrom_.Mix1File, chrom_.Mix2File,
                        chrom_.StabMixFile, chrom_.MixFile})
       vestra::SetFieldText(file, 260, mix_);
     chrom_.MixFileOn = 1;
     chrom_.LabQuality = 10.0;
     vestra::SetFieldText(chrom_.MemoGrad, vestra::Utf8ToCp1251("Комментарий градуировки"));
+    vestra::SetFieldText(chrom_.MemoStabGrad, vestra::Utf8ToCp1251("Комментарий стабильности"));
     vestra::CurrentChromState = &chrom_;
     vestra::GeneralState = &general_;
     vestra::AutomaticRun = 0;
@@ -169,6 +171,7 @@ class GradReportEndToEnd : public ::testing::Test {
     vestra::GeneralState = nullptr;
     vestra::ExeFolder.clear();
     vestra::GradReportStream.Clear();
+    vestra::StabGradReportStream.Clear();
     vestra::ResetEngineGlobals();
   }
 
@@ -192,15 +195,28 @@ class GradReportEndToEnd : public ::testing::Test {
         << Cp1251ToUtf8(vestra::LastErrorText);
   }
 
-  std::string ExportedText(int method) {
+  // One chromatogram checked for stability by the driver.
+  void CheckStability(int method) {
+    vestra::CurrentMethod = static_cast<uint8_t>(method);
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+    testsupport::WriteChromFixture(data_.File("stab0.chr"), Describe(20, 13, mix_));
+    chrom_.SelStabGrad[0] = 0;
+    chrom_.SelCountStabGrad = 1;
+    shell_.SetChromFiles(vestra::ChromList::StabGrad, {"stab0.chr"});
+    ASSERT_EQ(vestra::RunControlStabGrad(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+  }
+
+  std::string ExportedText(int method, TReportKind kind = TReportKind::rk_GRAD) {
     const std::string pdf = out_.File("grad.pdf");
     chrom_.SaveFormat = 1;  // PDF
     vestra::SetFieldText(chrom_.SaveFileName, pdf);
-    EXPECT_TRUE(vestra::StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true))
+    EXPECT_TRUE(vestra::StartPrintProgram(kind, TPrintMode::pm_EXPORT, true))
         << Cp1251ToUtf8(vestra::LastErrorText);
     EXPECT_TRUE(std::filesystem::exists(pdf));
     if (const char* keep = std::getenv("VESTRA_KEEP_PDF"))
-      std::filesystem::copy_file(pdf, std::string(keep) + "/grad" + std::to_string(method) + ".pdf",
+      std::filesystem::copy_file(pdf, std::string(keep) + (kind == TReportKind::rk_GRAD ? "/grad" : "/stab") +
+                                     std::to_string(method) + ".pdf",
                                  std::filesystem::copy_options::overwrite_existing);
     return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
@@ -258,6 +274,33 @@ TEST_F(GradReportEndToEnd, EveryLineAndTheVerdict) {
     EXPECT_TRUE(HasRow(lines, "Оператор:", {})) << text;
 #undef T
   }
+}
+
+TEST_F(GradReportEndToEnd, StabilityLinesAndVerdict) {
+  CheckStability(9);
+  if (HasFatalFailure()) return;
+  vestra::StabGradResult r;
+  ASSERT_TRUE(vestra::ReadStabGradResult(vestra::StabGradReportStream, r));
+  ASSERT_FALSE(r.lines.empty());
+  const std::string text = ExportedText(9, TReportKind::rk_STABGRAD);
+  const std::vector<std::string> lines = Lines(text);
+#define T(x) F(x, sizeof x)
+  EXPECT_TRUE(HasRow(lines, "Контроль", {"стабильности", "градуировки", "по"})) << text;
+  EXPECT_TRUE(HasRow(lines, "stab0.chr", {"13.12.2026", "09:20:00"})) << text;
+  EXPECT_TRUE(HasRow(lines, "Поверочная газовая смесь", {"mix.grd"})) << text;
+  EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", "стабильности"})) << text;
+  const std::string verdict = T(r.header.szResult);
+  if (!verdict.empty()) {
+    EXPECT_TRUE(HasRow(lines, verdict, {})) << verdict << "\n" << text;
+  }
+  for (const INFORM_REPORT_STABGRAD_ONECOMP& l : r.lines) {
+    const std::string name = T(l.szNameComp);
+    SCOPED_TRACE(name);
+    std::vector<std::string> values = {T(l.szConc), T(l.szConcGCO), T(l.szRelRangeConc), T(l.szNormRelConc)};
+    values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+    EXPECT_TRUE(HasRow(lines, name, values)) << text;
+  }
+#undef T
 }
 
 }  // namespace
