@@ -13,6 +13,7 @@
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "printer/app/calcserver.h"
+#include "printer/app/controlserver.h"
 #include "printer/app/tableinput.h"
 #include "printer/excel/archive.h"
 #include "printer/handover/receivebuffers.h"
@@ -162,11 +163,13 @@ ReportServer ReportServerFor(TReportKind kind) {
     case TReportKind::rk_CALC_PASPORT:
       return ServeCalcReport;
     case TReportKind::rk_GRAD:
+      return ServeGradReport;
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:
     case TReportKind::rk_FIRSTGRAD:
-    case TReportKind::rk_STABGRAD:
       return nullptr;
+    case TReportKind::rk_STABGRAD:
+      return ServeStabGradReport;
   }
   return nullptr;
 }

@@ -148,6 +148,67 @@ void SetCalcLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOM
     text("Calc_szConcBegin3", FieldText(CalcDataOneComp_59[r].Calc_szConcBegin3));
 }
 
+void SetCompLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOMP* pasportLines) {
+  const auto text = [&](const char* name, const QString& value) {
+    SetTextVariable(report, QLatin1String(name), value);
+  };
+  const auto flag = [&](const char* name, uint8_t value) { SetFlag(report, QLatin1String(name), value); };
+  switch (PrintRequest.bReportKind) {
+    case 0:
+    case 5:
+      SetCalcLineVariables(report, r, pasportLines);
+      return;
+    case 1: {
+      const INFORM_REPORT_GRAD_ONECOMP& l = GradDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
+      text("szNameComp", FieldText(l.szNameComp));
+      text("szConcMiddle", FieldText(l.szConcMiddle));
+      text("szConcSKO", FieldText(l.szConcSKO));
+      text("szConcRelSKO", FieldText(l.szConcRelSKO));
+      flag("bFlag_SelectRelSKO", l.bFlag_SelectRelSKO);
+      text("szNorm", FieldText(l.szNorm));
+      text("szCoef1", FieldText(l.szCoef1));
+      text("szCoef2", FieldText(l.szCoef2));
+      text("szCoef3", FieldText(l.szCoef3));
+      flag("bFlag_SelectRangeArea", l.bFlag_SelectRangeArea);
+      flag("bFlag_GradMolRange", l.bFlag_GradMolRange);
+      text("szConcMol", FieldText(l.szConcMol));
+      text("szConcMolGCO", FieldText(l.szConcMolGCO));
+      text("szRangeConcMol", FieldText(l.szRangeConcMol));
+      text("szNormConcMol", FieldText(l.szNormConcMol));
+      return;
+    }
+    case 6: {
+      const INFORM_REPORT_FIRSTGRAD_ONECOMP& l = FirstGradDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
+      text("szNameComp", FieldText(l.szNameComp));
+      text("szRelSKO1", FieldText(l.szRelSKO1));
+      text("szRelSKO2", FieldText(l.szRelSKO2));
+      text("szNormRelSKO1", FieldText(l.szNormRelSKO1));
+      text("szNormRelSKO2", FieldText(l.szNormRelSKO2));
+      flag("bFlag_SelectRelSKO1", l.bFlag_SelectRelSKO1);
+      flag("bFlag_SelectRelSKO2", l.bFlag_SelectRelSKO2);
+      flag("bFlag_GradMolRange1", l.bFlag_GradMolRange1);
+      flag("bFlag_GradMolRange2", l.bFlag_GradMolRange2);
+      text("szRangeConcMol1", FieldText(l.szRangeConcMol1));
+      text("szRangeConcMol2", FieldText(l.szRangeConcMol2));
+      text("szNormConcMol1", FieldText(l.szNormConcMol1));
+      text("szNormConcMol2", FieldText(l.szNormConcMol2));
+      return;
+    }
+    case 7: {
+      const INFORM_REPORT_STABGRAD_ONECOMP& l = StabGradDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
+      text("szNameComp", FieldText(l.szNameComp));
+      text("szConc", FieldText(l.szConc));
+      text("szConcGCO", FieldText(l.szConcGCO));
+      text("szRelRangeConc", FieldText(l.szRelRangeConc));
+      text("szNormRelConc", FieldText(l.szNormRelConc));
+      flag("bFlag_RelRange", l.bFlag_RelRange);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void FillParamVariables(Report& report) { FillBlock(report, 0, QString(), true); }
 void FillParamVariables_1(Report& report) { FillBlock(report, 1, QStringLiteral("_1"), false); }
 void FillParamVariables_2(Report& report) { FillBlock(report, 2, QStringLiteral("_2"), false); }

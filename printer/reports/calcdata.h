@@ -45,6 +45,13 @@ void FillConditionLists(Report& report, const PrintSession& session, ConditionLi
 // passport whose type is 1, 3, 4, 5, 9 or 10, the received lines otherwise.
 void SetCalcLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOMP* pasportLines);
 
+// The value routine of the component dataset of every line report: line
+// `r` of the request kind's line buffer, set on the kind's report. Kinds 0
+// and 5 as SetCalcLineVariables; kinds 1 (calibration control), 6 (first
+// calibration control) and 7 (stability control) from their received lines;
+// other kinds set nothing here. `r` outside the buffer is clamped to it.
+void SetCompLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOMP* pasportLines);
+
 // The 150 property variables of block 0 (Param, ParamKCAL); the 60 of block
 // 1 or 2 of method 7, named with "_1" or "_2".
 void FillParamVariables(Report& report);

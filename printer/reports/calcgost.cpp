@@ -537,7 +537,7 @@ void CalcGostReport::ChromListDataSetFirst(Dataset& ds) {
 }
 
 void CalcGostReport::CalcGostCompCalcDataSetFirst(Dataset& ds) {
-  SetCalcLineVariables(report_, ds.recNo, pasportDataOneComp_.data());
+  SetCompLineVariables(report_, ds.recNo, pasportDataOneComp_.data());
   // The passport forms print every line in a band of their own: the line's
   // uncertainty as a passport text and its mass concentration.
   const int r = std::clamp(ds.recNo, 0, kReportMaxLines - 1);

@@ -1,0 +1,12 @@
+// The servers of the control reports: calibration control (kind 1) and
+// calibration stability control (kind 7).
+#pragma once
+
+#include "printer/app/reportservers.h"
+
+namespace vestra {
+
+bool ServeGradReport(PrintContext& context);
+bool ServeStabGradReport(PrintContext& context);
+
+}  // namespace vestra

@@ -1,0 +1,306 @@
+// The calibration control report the whole way: chromsim-made calibration
+// chromatograms checked by the engine's driver, the report stream published
+// by the main program's hand-over, the real printing program exporting the
+// report to PDF, and pdftotext reading back every component line's values
+// as the stream holds them, and the verdict.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/controlreport.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "common/mixfile.h"
+#include "common/sysstate.h"
+#include "engine/comprows.h"
+#include "engine/controldriver.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "engine/shellport.h"
+#include "printer/handover/reporttext.h"
+#include "printers/printers.h"
+#include "shell/core/printhandover.h"
+#include "shell/core/shellstate.h"
+#include "support/chromfixture.h"
+#include "support/fakeshellport.h"
+#include "support/tempfolder.h"
+
+namespace {
+
+using vestra::Cp1251ToUtf8;
+
+struct Comp {
+  const char* name;
+  const char* conc;
+};
+const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
+
+std::string Describe(int minute, int gasType, const std::string& mix) {
+  char when[32];
+  std::snprintf(when, sizeof when, "13.12.2026 09:%02d:00", minute);
+  std::string t = std::string("bModel=3\ndtAnalysis=") + when +
+                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
+                  "[components]\n";
+  for (const Comp& c : kGas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=" + mix + "\n";
+  if (gasType == 9) t += "iMainBlock=0\n";  // methane is the main component of natural gas
+  for (const Comp& c : kGas) {
+    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
+    for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
+  }
+  return t;
+}
+
+void WriteMixture(const std::string& path) {
+  MIX_FILE_HEADER h{};
+  h.bVersion = 10;
+  vestra::SetFieldText(h.szSignature, "Corvanix V");
+  h.iRecOffset = sizeof h;
+  h.iRecSize = sizeof(MIX_FILE_RECORD);
+  vestra::SetFieldText(h.szMixName, vestra::Utf8ToCp1251("ПГС-1"));
+  h.iMixCount = static_cast<int32_t>(std::size(kGas));
+  h.bUnit = 15;
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  for (const Comp& c : kGas) {
+    MIX_FILE_RECORD r{};
+    vestra::SetFieldText(r.szName, vestra::Utf8ToCp1251(c.name));
+    double value = 0;
+    std::from_chars(c.conc, c.conc + std::strlen(c.conc), value);
+    r.dConc = value;
+    r.dError = 0.1;
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  ASSERT_TRUE(vestra::chromsim::WriteWholeFile(path, bytes.data(), bytes.size()));
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t p; (p = text.find('\n', start)) != std::string::npos; start = p + 1)
+    out.push_back(text.substr(start, p - start));
+  out.push_back(text.substr(start));
+  return out;
+}
+
+// A line of the layout text that holds `first` and then every one of `then`
+// in that order, each as a whole word.
+bool HasRow(const std::vector<std::string>& lines, const std::string& first, const std::vector<std::string>& then) {
+  for (const std::string& l : lines) {
+    size_t at = l.find(first);
+    if (at == std::string::npos) continue;
+    at += first.size();
+    bool all = true;
+    for (const std::string& v : then) {
+      const size_t p = l.find(" " + v, at);
+      if (p == std::string::npos) {
+        all = false;
+        break;
+      }
+      at = p + 1 + v.size();
+    }
+    if (all) return true;
+  }
+  return false;
+}
+
+std::string Trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(' ');
+  if (a == std::string::npos) return {};
+  return s.substr(a, s.find_last_not_of(' ') - a + 1);
+}
+
+std::string F(const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); }
+
+std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
+
+class GradReportEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    std::memset(&chrom_, 0, sizeof chrom_);
+    std::memset(&general_, 0, sizeof general_);
+    mix_ = data_.File("mix.grd");
+    WriteMixture(mix_);
+    vestra::SetFieldText(chrom_.FolderGrad, data_.Folder());
+    vestra::SetFieldText(chrom_.FolderStabGrad, data_.Folder());
+    for (char* file : {chrom_.ControlFile, chrom_.Control2File, chrom_.Mix1File, chrom_.Mix2File,
+                       chrom_.StabMixFile, chrom_.MixFile})
+      vestra::SetFieldText(file, 260, mix_);
+    chrom_.MixFileOn = 1;
+    chrom_.LabQuality = 10.0;
+    vestra::SetFieldText(chrom_.MemoGrad, vestra::Utf8ToCp1251("Комментарий градуировки"));
+    vestra::SetFieldText(chrom_.MemoStabGrad, vestra::Utf8ToCp1251("Комментарий стабильности"));
+    vestra::CurrentChromState = &chrom_;
+    vestra::GeneralState = &general_;
+    vestra::AutomaticRun = 0;
+    vestra::AutomaticRunCalc = 0;
+    vestra::SingleAnalysisMode = 0;
+    vestra::LastErrorText.clear();
+    vestra::ExeFolder = home_.Folder();
+    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
+      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
+    vestra::SetSystemPrinterSource(&NoPrinters);
+    vestra::CreateConfigMapping();
+  }
+  void TearDown() override {
+    vestra::ReleaseMemoryWorker();
+    vestra::SetSystemPrinterSource(nullptr);
+    vestra::CurrentChromState = nullptr;
+    vestra::GeneralState = nullptr;
+    vestra::ExeFolder.clear();
+    vestra::GradReportStream.Clear();
+    vestra::StabGradReportStream.Clear();
+    vestra::ResetEngineGlobals();
+  }
+
+  // The calibration chromatograms the method's check takes, checked by the driver.
+  void Check(int method) {
+    vestra::CurrentMethod = static_cast<uint8_t>(method);
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+    const int n = (method == 0 || method == 1 || method == 6) ? 1 : 3;
+    const int gasType = (method >= 3 && method <= 5) ? 9 : 8;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+      names.push_back("grad" + std::to_string(i) + ".chr");
+      testsupport::WriteChromFixture(data_.File(names.back()), Describe(10 + i, gasType, mix_));
+      chrom_.SelGrad[i] = i;
+    }
+    chrom_.SelCountGrad = n;
+    shell_.SetChromFiles(vestra::ChromList::Grad, names);
+    const int32_t verdict = vestra::RunControlGrad();
+    ASSERT_TRUE(verdict == vestra::kControlDone || verdict == vestra::kControlPositive)
+        << Cp1251ToUtf8(vestra::LastErrorText);
+  }
+
+  // One chromatogram checked for stability by the driver.
+  void CheckStability(int method) {
+    vestra::CurrentMethod = static_cast<uint8_t>(method);
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+    testsupport::WriteChromFixture(data_.File("stab0.chr"), Describe(20, 13, mix_));
+    chrom_.SelStabGrad[0] = 0;
+    chrom_.SelCountStabGrad = 1;
+    shell_.SetChromFiles(vestra::ChromList::StabGrad, {"stab0.chr"});
+    ASSERT_EQ(vestra::RunControlStabGrad(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+  }
+
+  std::string ExportedText(int method, TReportKind kind = TReportKind::rk_GRAD) {
+    const std::string pdf = out_.File("grad.pdf");
+    chrom_.SaveFormat = 1;  // PDF
+    vestra::SetFieldText(chrom_.SaveFileName, pdf);
+    EXPECT_TRUE(vestra::StartPrintProgram(kind, TPrintMode::pm_EXPORT, true))
+        << Cp1251ToUtf8(vestra::LastErrorText);
+    EXPECT_TRUE(std::filesystem::exists(pdf));
+    if (const char* keep = std::getenv("VESTRA_KEEP_PDF"))
+      std::filesystem::copy_file(pdf, std::string(keep) + (kind == TReportKind::rk_GRAD ? "/grad" : "/stab") +
+                                     std::to_string(method) + ".pdf",
+                                 std::filesystem::copy_options::overwrite_existing);
+    return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
+  }
+
+  vestra::TempFolder lock_, home_, data_, out_;
+  vestra::FakeShellPort shell_;
+  SYSSTATE_CHROM chrom_{};
+  SYSSTATE_GENERAL general_{};
+  std::string mix_;
+};
+
+TEST_F(GradReportEndToEnd, EveryLineAndTheVerdict) {
+  for (int method : {2, 0, 3}) {
+    SCOPED_TRACE(method);
+    TearDown();
+    SetUp();
+    Check(method);
+    if (HasFatalFailure()) return;
+    vestra::GradResult r;
+    ASSERT_TRUE(vestra::ReadGradResult(vestra::GradReportStream, r));
+    ASSERT_FALSE(r.lines.empty());
+    const std::string text = ExportedText(method);
+    ASSERT_FALSE(text.empty());
+    const std::vector<std::string> lines = Lines(text);
+#define T(x) F(x, sizeof x)
+    EXPECT_TRUE(HasRow(lines, "Контроль градуировки по " + vestra::GetMethodShortName(static_cast<uint8_t>(method)), {}))
+        << text;
+    EXPECT_TRUE(HasRow(lines, "grad0.chr", {"13.12.2026", "09:10:00"})) << text;
+    if (method != 0) {
+      EXPECT_TRUE(HasRow(lines, "grad2.chr", {"13.12.2026", "09:12:00"})) << text;
+    }
+    EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", "градуировки"})) << text;
+    const std::string verdict = T(r.header.szResult);
+    if (!verdict.empty()) {
+      EXPECT_TRUE(HasRow(lines, verdict, {})) << verdict << "\n" << text;
+    }
+    for (const INFORM_REPORT_GRAD_ONECOMP& l : r.lines) {
+      const std::string name = T(l.szNameComp);
+      SCOPED_TRACE(name);
+      std::vector<std::string> values;
+      switch (method) {
+        case 0: values = {T(l.szConcMiddle), T(l.szConcSKO), T(l.szConcRelSKO), T(l.szNorm)}; break;
+        case 2: values = {T(l.szCoef1), T(l.szCoef2), T(l.szCoef3), T(l.szConcMiddle)}; break;
+        default: values = {T(l.szConcMiddle), T(l.szNorm), T(l.szConcMol)}; break;
+      }
+      values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+      EXPECT_TRUE(HasRow(lines, name, values)) << text;
+      if (method == 2) {
+        EXPECT_TRUE(HasRow(lines, name, {T(l.szConcRelSKO), T(l.szNorm)})) << text;
+      }
+      if (method == 3) {
+        EXPECT_TRUE(HasRow(lines, name, {T(l.szConcMolGCO), T(l.szRangeConcMol), T(l.szNormConcMol)})) << text;
+      }
+    }
+    EXPECT_TRUE(HasRow(lines, "Оператор:", {})) << text;
+#undef T
+  }
+}
+
+TEST_F(GradReportEndToEnd, StabilityLinesAndVerdict) {
+  CheckStability(9);
+  if (HasFatalFailure()) return;
+  vestra::StabGradResult r;
+  ASSERT_TRUE(vestra::ReadStabGradResult(vestra::StabGradReportStream, r));
+  ASSERT_FALSE(r.lines.empty());
+  const std::string text = ExportedText(9, TReportKind::rk_STABGRAD);
+  const std::vector<std::string> lines = Lines(text);
+#define T(x) F(x, sizeof x)
+  EXPECT_TRUE(HasRow(lines, "Контроль", {"стабильности", "градуировки", "по"})) << text;
+  EXPECT_TRUE(HasRow(lines, "stab0.chr", {"13.12.2026", "09:20:00"})) << text;
+  EXPECT_TRUE(HasRow(lines, "Поверочная газовая смесь", {"mix.grd"})) << text;
+  EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", "стабильности"})) << text;
+  const std::string verdict = T(r.header.szResult);
+  if (!verdict.empty()) {
+    EXPECT_TRUE(HasRow(lines, verdict, {})) << verdict << "\n" << text;
+  }
+  for (const INFORM_REPORT_STABGRAD_ONECOMP& l : r.lines) {
+    const std::string name = T(l.szNameComp);
+    SCOPED_TRACE(name);
+    std::vector<std::string> values = {T(l.szConc), T(l.szConcGCO), T(l.szRelRangeConc), T(l.szNormRelConc)};
+    values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+    EXPECT_TRUE(HasRow(lines, name, values)) << text;
+  }
+#undef T
+}
+
+}  // namespace
