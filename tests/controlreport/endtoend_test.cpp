@@ -377,4 +377,55 @@ TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
 #undef T
 }
 
+// An acceptability report of method 8 with 100 lines, as many as an analysis
+// may have: the PDF shows every line, runs over several pages, repeats the
+// table headings on every page of lines and numbers each page against the
+// right total.
+TEST_F(GradReportEndToEnd, HundredLineAcceptabilityPaginates) {
+  vestra::ControlCorrectResult r;
+  r.header.bMethodCode = 8;
+  vestra::SetFieldText(r.header.szResult, vestra::Utf8ToCp1251("Результат контроля приемлимости"));
+  for (int i = 1; i <= 100; ++i) {
+    INFORM_REPORT_CONTROL_76_ONECOMP l{};
+    const std::string n = std::to_string(i);
+    vestra::SetFieldText(l.szNameComp, vestra::Utf8ToCp1251("Компонент" + n));
+    vestra::SetFieldText(l.szConcBegin1, n + ",1");
+    vestra::SetFieldText(l.szConcBegin2, n + ",2");
+    vestra::SetFieldText(l.szConcMiddle, n + ",3");
+    vestra::SetFieldText(l.szControlConc, n + ",4");
+    vestra::SetFieldText(l.szDivergence, n + ",5");
+    vestra::SetFieldText(l.szNormDivergence, n + ",6");
+    vestra::SetFieldText(l.szControlDivergence, n + ",7");
+    vestra::SetFieldText(l.szControlNormDivergence, n + ",8");
+    r.lines76.push_back(l);
+  }
+  vestra::WriteControlResult(vestra::ControlReportStream, r);
+  vestra::CurrentMethod = 8;
+  const std::string text = ExportedText(8, TReportKind::rk_CONTROL);
+  const std::string pdf = out_.File("grad.pdf");
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const std::size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  const int pages = std::atoi(info.c_str() + at + 6);
+  ASSERT_GE(pages, 4) << text;
+  const std::vector<std::string> lines = Lines(text);
+  for (int i = 1; i <= 100; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(HasRow(lines, "Компонент" + n, {n + ",1", n + ",2", n + ",5", n + ",6"})) << n;
+    EXPECT_TRUE(HasRow(lines, "Компонент" + n, {n + ",3", n + ",4", n + ",7", n + ",8"})) << n;
+  }
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE(p);
+    const std::string page = Shell("pdftotext -layout -enc UTF-8 -f " + std::to_string(p) + " -l " +
+                                   std::to_string(p) + " '" + pdf + "' -");
+    const std::vector<std::string> own = Lines(page);
+    EXPECT_TRUE(HasRow(own, "CorvanixVestra", {std::to_string(p) + "/" + std::to_string(pages)})) << page;
+    if (page.find("Компонент") != std::string::npos) {
+      EXPECT_NE(page.find("Название"), std::string::npos) << page;
+      EXPECT_LT(page.find("Название"), page.find("Компонент")) << page;
+    }
+  }
+  EXPECT_TRUE(HasRow(lines, "Результат контроля приемлимости", {})) << text;
+}
+
 }  // namespace
