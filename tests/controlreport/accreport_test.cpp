@@ -14,6 +14,7 @@
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/reporttext.h"
 #include "printer/reports/accreport.h"
+#include "support/preparedpages.h"
 
 // Readable texts in failure messages.
 static void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -53,6 +54,18 @@ void FillHeader(Header& h, uint8_t method, int lines) {
   h.iCountComp = lines;
 }
 
+// The fields of line i that every kind of line has.
+template <typename Line>
+void PutLine(Line& l, int i) {
+  const QString n = QString::number(i + 1) + ":";
+  Put(l.szNameComp, NameOf(i));
+  Put(l.szConcBegin1, n + "Begin1");
+  Put(l.szConcBegin2, n + "Begin2");
+  Put(l.szControlConc, n + "Control");
+  Put(l.szDivergence, n + "Div");
+  Put(l.szNormDivergence, n + "Norm");
+}
+
 void ReceiveAccuracy(uint8_t method, int lines = 5) {
   ClearReceiveBuffers();
   PrintRequest.bMethod = method;
@@ -60,15 +73,8 @@ void ReceiveAccuracy(uint8_t method, int lines = 5) {
   FillHeader(AccuracyData, method, lines);
   Put(AccuracyData.szNameFileGrad, "C:\\Смеси\\ГСО-1.grd");
   for (int i = 0; i < std::min(lines, kReportMaxLines); ++i) {
-    INFORM_REPORT_ACCURACY_ONECOMP& l = AccuracyDataOneComp[i];
-    const QString n = QString::number(i + 1) + ":";
-    Put(l.szNameComp, NameOf(i));
-    Put(l.szConcBegin1, n + "Begin1");
-    Put(l.szConcBegin2, n + "Begin2");
-    Put(l.szConc, n + "Conc");
-    Put(l.szControlConc, n + "Control");
-    Put(l.szDivergence, n + "Div");
-    Put(l.szNormDivergence, n + "Norm");
+    PutLine(AccuracyDataOneComp[i], i);
+    Put(AccuracyDataOneComp[i].szConc, QString::number(i + 1) + ":Conc");
   }
 }
 
@@ -78,35 +84,23 @@ void ReceiveControl(uint8_t method, int lines = 5) {
   PrintRequest.bReportKind = 3;
   FillHeader(ControlData, method, lines);
   for (int i = 0; i < std::min(lines, kAcceptabilityMaxLines); ++i) {
-    const QString n = QString::number(i + 1) + ":";
-    if (method == 8) {
-      INFORM_REPORT_CONTROL_76_ONECOMP& l = ControlDataOneComp_76[i];
-      Put(l.szNameComp, NameOf(i));
-      Put(l.szConcBegin1, n + "Begin1");
-      Put(l.szConcBegin2, n + "Begin2");
-      Put(l.szConcMiddle, n + "Middle");
-      Put(l.szControlConc, n + "Control");
-      Put(l.szDivergence, n + "Div");
-      Put(l.szNormDivergence, n + "Norm");
-      Put(l.szControlDivergence, n + "CDiv");
-      Put(l.szControlNormDivergence, n + "CNorm");
-    } else {
-      INFORM_REPORT_CONTROL_ONECOMP& l = ControlDataOneComp[i];
-      Put(l.szNameComp, NameOf(i));
-      Put(l.szConcBegin1, n + "Begin1");
-      Put(l.szConcBegin2, n + "Begin2");
-      Put(l.szControlConc, n + "Control");
-      Put(l.szDivergence, n + "Div");
-      Put(l.szNormDivergence, n + "Norm");
+    if (method != 8) {
+      PutLine(ControlDataOneComp[i], i);
+      continue;
     }
+    INFORM_REPORT_CONTROL_76_ONECOMP& l = ControlDataOneComp_76[i];
+    const QString n = QString::number(i + 1) + ":";
+    PutLine(l, i);
+    Put(l.szConcMiddle, n + "Middle");
+    Put(l.szControlDivergence, n + "CDiv");
+    Put(l.szControlNormDivergence, n + "CNorm");
   }
 }
 
-struct Filled {
+struct Filled : testsupport::PreparedPages {
   std::unique_ptr<Report> report;
   PrintSession session;
   std::unique_ptr<ACCReport> fill;
-  PreparedReport prepared;
 
   explicit Filled(bool matrix = false) {
     EnsureApp();
@@ -121,32 +115,6 @@ struct Filled {
     fill->FillConditionLists();
     fill->FillAccuracyReport();
     prepared = report->Prepare();
-  }
-
-  std::vector<const PItem*> Items(const QString& name) const {
-    std::vector<const PItem*> out;
-    for (const PPage& p : prepared.pages)
-      for (const PItem& i : p.items)
-        if (i.name == name) out.push_back(&i);
-    return out;
-  }
-  QStringList Texts(const QString& name) const {
-    QStringList out;
-    for (const PItem* i : Items(name)) out << i->Text();
-    return out;
-  }
-  QString Text(const QString& name) const {
-    const auto items = Items(name);
-    return items.empty() ? QStringLiteral("<absent>") : items.front()->Text();
-  }
-  // The first item's text with its lines joined by blanks (headings wrap).
-  QString Flat(const QString& name) const { return Text(name).replace('\n', ' '); }
-  bool Printed(const QString& name) const { return !Items(name).empty(); }
-  // Items of that name on page p (0-based).
-  int CountOnPage(std::size_t p, const QString& name) const {
-    int n = 0;
-    for (const PItem& i : prepared.pages[p].items) n += i.name == name;
-    return n;
   }
 };
 
@@ -258,7 +226,7 @@ TEST(ACCReportFill, RemarkOrder) {
       {{"  ", ""}, {"", "", "С3"}, "С3"},
       {{"", ""}, {"", "", ""}, ""},
   };
-  for (uint8_t kind : {2, 3}) {
+  for (int kind : {2, 3}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.remarks.toStdString() + " kind " + std::to_string(kind));
       kind == 2 ? ReceiveAccuracy(0) : ReceiveControl(0);
@@ -284,7 +252,7 @@ TEST(ACCReportFill, RemarkOrder) {
 // every method, no calibration gas line and no source data; method 8 adds
 // the table of mean values from its 150-byte lines.
 TEST(ACCReportFill, AcceptabilityAndMethod8Table) {
-  for (uint8_t method : {0, 9, 8}) {
+  for (uint8_t method : {uint8_t{0}, uint8_t{9}, uint8_t{8}}) {
     SCOPED_TRACE(int(method));
     ReceiveControl(method);
     Filled run;
@@ -384,7 +352,7 @@ TEST(ACCReportFill, ConditionLinesAndReceivedTexts) {
       {"Без двоеточия", "  ", {"Без двоеточия"}, {""}},
       {"", "", {}, {}},
   };
-  for (uint8_t kind : {2, 3}) {
+  for (int kind : {2, 3}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.place.toStdString() + " kind " + std::to_string(kind));
       kind == 2 ? ReceiveAccuracy(4) : ReceiveControl(9);
