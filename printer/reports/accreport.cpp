@@ -74,10 +74,6 @@ void SetHeading(Report& r, const char* name, const QString& text) {
   if (ReportObject* o = r.FindObject(QLatin1String(name))) o->text = text;
 }
 
-}  // namespace
-
-namespace {
-
 // Setters of one line's variables: texts as report literals, flag bytes as
 // Booleans.
 struct LineSetter {
