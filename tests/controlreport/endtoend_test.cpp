@@ -178,7 +178,7 @@ class GradReportEndToEnd : public ::testing::Test {
     vestra::LoadComponentTable();
     vestra::PatchComponentRows();
     const bool quality = kind == TReportKind::rk_ACCURACY;
-    const int n = quality && (method == 5 || method == 9) ? 1 : 2;
+    const int n = quality && (method == 5 || method == 9 || vestra::SingleAnalysisMode) ? 1 : 2;
     const int gasType = method == 9 ? 13 : (method >= 3 && method <= 5) ? 9 : 8;
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i) {
@@ -288,8 +288,8 @@ TEST_F(GradReportEndToEnd, StabilityLinesAndVerdict) {
 #undef T
 }
 
-// Quality control of methods 9 and 0 and acceptability control of methods 8
-// and 9: the report of the driver's stream, through the hand-over and the
+// Quality control of methods 9, 0 and 3 (from one analysis) and
+// acceptability control of methods 8 and 9: the report of the driver's stream, through the hand-over and the
 // printing program into a PDF, shows every line's values as the stream
 // holds them, method 8's mean values, the condition lines and the verdict.
 TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
@@ -297,8 +297,10 @@ TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
     TReportKind kind;
     int method;
     const char* headline;
+    bool single = false;  // single-analysis mode
   } cases[] = {{TReportKind::rk_ACCURACY, 9, "Контроль точности измерений по "},
                {TReportKind::rk_ACCURACY, 0, "Контроль качества измерений по "},
+               {TReportKind::rk_ACCURACY, 3, "Контроль правильности измерений по ", true},
                {TReportKind::rk_CONTROL, 8, "Контроль приемлимости измерений по "},
                {TReportKind::rk_CONTROL, 9, "Контроль приемлимости измерений по "}};
 #define T(x) F(x, sizeof x)
@@ -310,6 +312,7 @@ TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
     SCOPED_TRACE(std::to_string(int(c.kind)) + "-" + std::to_string(c.method));
     TearDown();
     SetUp();
+    vestra::SingleAnalysisMode = c.single ? 1 : 0;
     CheckAnalyses(c.kind, c.method);
     if (HasFatalFailure()) return;
     const bool quality = c.kind == TReportKind::rk_ACCURACY;
@@ -318,7 +321,8 @@ TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
     const std::vector<std::string> lines = Lines(text);
     EXPECT_TRUE(HasRow(lines, c.headline + vestra::GetMethodShortName(static_cast<uint8_t>(c.method)), {})) << text;
     EXPECT_TRUE(HasRow(lines, "analysis0.chr", {"13.12.2026", "09:30:00"})) << text;
-    EXPECT_EQ(HasRow(lines, "analysis1.chr", {"13.12.2026", "09:31:00"}), !(quality && c.method == 9)) << text;
+    const bool oneAnalysis = quality && (c.method == 9 || c.single);
+    EXPECT_EQ(HasRow(lines, "analysis1.chr", {"13.12.2026", "09:31:00"}), !oneAnalysis) << text;
     EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", quality ? "качества" : "приемлемости"})) << text;
     // The driver names the sample and the place for these checks.
     if (quality ? c.method == 0 : c.method == 9) {
@@ -339,7 +343,8 @@ TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
                            present({T(l.szConc), T(l.szControlConc), T(l.szDivergence), T(l.szNormDivergence)})))
             << text;
         if (c.method != 9) {
-          EXPECT_TRUE(HasRow(lines, T(l.szNameComp), present({T(l.szConcBegin1), T(l.szConcBegin2)}))) << text;
+          const std::vector<std::string> source = present({T(l.szConcBegin1), c.single ? "" : T(l.szConcBegin2)});
+          EXPECT_TRUE(HasRow(lines, T(l.szNameComp), source)) << text;
         }
         ++shown;
       }
