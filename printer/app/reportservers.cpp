@@ -166,6 +166,7 @@ ReportServer ReportServerFor(TReportKind kind) {
       return ServeGradReport;
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:
+      return ServeAccReport;
     case TReportKind::rk_FIRSTGRAD:
       return nullptr;
     case TReportKind::rk_STABGRAD:

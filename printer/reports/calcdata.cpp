@@ -6,6 +6,7 @@
 #include "common/cp1251.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/reporttext.h"
+#include "printer/reports/accreport.h"
 
 namespace vestra::report {
 
@@ -177,6 +178,12 @@ void SetCompLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOM
       text("szNormConcMol", FieldText(l.szNormConcMol));
       return;
     }
+    case 2:
+      SetAccuracyLineVariables(report, r);
+      return;
+    case 3:
+      SetControlLineVariables(report, r);
+      return;
     case 6: {
       const INFORM_REPORT_FIRSTGRAD_ONECOMP& l = FirstGradDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
       text("szNameComp", FieldText(l.szNameComp));

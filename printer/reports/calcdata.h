@@ -47,9 +47,10 @@ void SetCalcLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOM
 
 // The value routine of the component dataset of every line report: line
 // `r` of the request kind's line buffer, set on the kind's report. Kinds 0
-// and 5 as SetCalcLineVariables; kinds 1 (calibration control), 6 (first
-// calibration control) and 7 (stability control) from their received lines;
-// other kinds set nothing here. `r` outside the buffer is clamped to it.
+// and 5 as SetCalcLineVariables; kinds 1 (calibration control), 2 (quality
+// control), 3 (acceptability control; method 8 from its own line buffer),
+// 6 (first calibration control) and 7 (stability control) from their
+// received lines; other kinds set nothing here. `r` outside the buffer is clamped to it.
 void SetCompLineVariables(Report& report, int r, const INFORM_REPORT_CALC_ONECOMP* pasportLines);
 
 // The 150 property variables of block 0 (Param, ParamKCAL); the 60 of block

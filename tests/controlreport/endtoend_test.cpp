@@ -1,5 +1,5 @@
-// The calibration control report the whole way: chromsim-made calibration
-// chromatograms checked by the engine's driver, the report stream published
+// The control reports the whole way: chromsim-made calibration and analysis
+// chromatograms checked by the engine's drivers, the report stream published
 // by the main program's hand-over, the real printing program exporting the
 // report to PDF, and pdftotext reading back every component line's values
 // as the stream holds them, and the verdict.
@@ -102,8 +102,8 @@ class GradReportEndToEnd : public ::testing::Test {
     std::memset(&general_, 0, sizeof general_);
     mix_ = data_.File("mix.grd");
     WriteMixture(mix_);
-    vestra::SetFieldText(chrom_.FolderGrad, data_.Folder());
-    vestra::SetFieldText(chrom_.FolderStabGrad, data_.Folder());
+    for (char* folder : {chrom_.FolderGrad, chrom_.FolderStabGrad, chrom_.FolderAccuracy, chrom_.FolderControl})
+      vestra::SetFieldText(folder, 260, data_.Folder());
     for (char* file : {chrom_.ControlFile, chrom_.Control2File, chrom_.Mix1File, chrom_.Mix2File,
                        chrom_.StabMixFile, chrom_.MixFile})
       vestra::SetFieldText(file, 260, mix_);
@@ -111,6 +111,8 @@ class GradReportEndToEnd : public ::testing::Test {
     chrom_.LabQuality = 10.0;
     vestra::SetFieldText(chrom_.MemoGrad, vestra::Utf8ToCp1251("Комментарий градуировки"));
     vestra::SetFieldText(chrom_.MemoStabGrad, vestra::Utf8ToCp1251("Комментарий стабильности"));
+    vestra::SetFieldText(chrom_.MemoAccuracy, vestra::Utf8ToCp1251("Комментарий качества"));
+    vestra::SetFieldText(chrom_.MemoControl, vestra::Utf8ToCp1251("Комментарий приемлемости"));
     vestra::CurrentChromState = &chrom_;
     vestra::GeneralState = &general_;
     vestra::AutomaticRun = 0;
@@ -131,6 +133,8 @@ class GradReportEndToEnd : public ::testing::Test {
     vestra::ExeFolder.clear();
     vestra::GradReportStream.Clear();
     vestra::StabGradReportStream.Clear();
+    vestra::AccuracyReportStream.Clear();
+    vestra::ControlReportStream.Clear();
     vestra::ResetEngineGlobals();
   }
 
@@ -166,6 +170,28 @@ class GradReportEndToEnd : public ::testing::Test {
     ASSERT_EQ(vestra::RunControlStabGrad(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
   }
 
+  // The analyses of a quality (kind 2) or acceptability (kind 3) check of
+  // `method`, as many as the main window lets the check start with, run by
+  // the driver.
+  void CheckAnalyses(TReportKind kind, int method) {
+    vestra::CurrentMethod = static_cast<uint8_t>(method);
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+    const bool quality = kind == TReportKind::rk_ACCURACY;
+    const int n = quality && (method == 5 || method == 9 || vestra::SingleAnalysisMode) ? 1 : 2;
+    const int gasType = method == 9 ? 13 : (method >= 3 && method <= 5) ? 9 : 8;
+    std::vector<std::string> names;
+    for (int i = 0; i < n; ++i) {
+      names.push_back("analysis" + std::to_string(i) + ".chr");
+      testsupport::WriteChromFixture(data_.File(names.back()), Describe(30 + i, gasType, mix_));
+      (quality ? chrom_.SelAccuracy : chrom_.SelControl)[i] = i;
+    }
+    (quality ? chrom_.SelCountAccuracy : chrom_.SelCountControl) = n;
+    shell_.SetChromFiles(quality ? vestra::ChromList::Accuracy : vestra::ChromList::Control, names);
+    const int32_t done = quality ? vestra::RunControlAccuracy() : vestra::RunControlCorrect();
+    ASSERT_EQ(done, vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+  }
+
   std::string ExportedText(int method, TReportKind kind = TReportKind::rk_GRAD) {
     const std::string pdf = out_.File("grad.pdf");
     chrom_.SaveFormat = 1;  // PDF
@@ -174,7 +200,7 @@ class GradReportEndToEnd : public ::testing::Test {
         << Cp1251ToUtf8(vestra::LastErrorText);
     EXPECT_TRUE(std::filesystem::exists(pdf));
     if (const char* keep = std::getenv("VESTRA_KEEP_PDF"))
-      std::filesystem::copy_file(pdf, std::string(keep) + (kind == TReportKind::rk_GRAD ? "/grad" : "/stab") +
+      std::filesystem::copy_file(pdf, std::string(keep) + "/kind" + std::to_string(int(kind)) + "-method" +
                                      std::to_string(method) + ".pdf",
                                  std::filesystem::copy_options::overwrite_existing);
     return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
@@ -260,6 +286,151 @@ TEST_F(GradReportEndToEnd, StabilityLinesAndVerdict) {
     EXPECT_TRUE(HasRow(lines, name, values)) << text;
   }
 #undef T
+}
+
+// Quality control of methods 9, 0 and 3 (from one analysis) and
+// acceptability control of methods 8 and 9: the report of the driver's stream, through the hand-over and the
+// printing program into a PDF, shows every line's values as the stream
+// holds them, method 8's mean values, the condition lines and the verdict.
+TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
+  struct Case {
+    TReportKind kind;
+    int method;
+    const char* headline;
+    bool single = false;  // single-analysis mode
+  } cases[] = {{TReportKind::rk_ACCURACY, 9, "Контроль точности измерений по "},
+               {TReportKind::rk_ACCURACY, 0, "Контроль качества измерений по "},
+               {TReportKind::rk_ACCURACY, 3, "Контроль правильности измерений по ", true},
+               {TReportKind::rk_CONTROL, 8, "Контроль приемлимости измерений по "},
+               {TReportKind::rk_CONTROL, 9, "Контроль приемлимости измерений по "}};
+#define T(x) F(x, sizeof x)
+  const auto present = [](std::vector<std::string> values) {
+    values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+    return values;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.kind)) + "-" + std::to_string(c.method));
+    TearDown();
+    SetUp();
+    vestra::SingleAnalysisMode = c.single ? 1 : 0;
+    CheckAnalyses(c.kind, c.method);
+    if (HasFatalFailure()) return;
+    const bool quality = c.kind == TReportKind::rk_ACCURACY;
+    const std::string text = ExportedText(c.method, c.kind);
+    ASSERT_FALSE(text.empty());
+    const std::vector<std::string> lines = Lines(text);
+    EXPECT_TRUE(HasRow(lines, c.headline + vestra::GetMethodShortName(static_cast<uint8_t>(c.method)), {})) << text;
+    EXPECT_TRUE(HasRow(lines, "analysis0.chr", {"13.12.2026", "09:30:00"})) << text;
+    const bool oneAnalysis = quality && (c.method == 9 || c.single);
+    EXPECT_EQ(HasRow(lines, "analysis1.chr", {"13.12.2026", "09:31:00"}), !oneAnalysis) << text;
+    EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", quality ? "качества" : "приемлемости"})) << text;
+    // The driver names the sample and the place for these checks.
+    if (quality ? c.method == 0 : c.method == 9) {
+      EXPECT_TRUE(HasRow(lines, "Проба", {"Газ", "с", "куста"})) << text;
+      EXPECT_TRUE(HasRow(lines, "Место отбора", {"Куст", "5"})) << text;
+    }
+    std::string verdict;
+    std::size_t shown = 0;
+    if (quality) {
+      vestra::AccuracyResult r;
+      ASSERT_TRUE(vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r));
+      ASSERT_FALSE(r.lines.empty());
+      verdict = T(r.header.szResult);
+      EXPECT_TRUE(HasRow(lines, "Поверочная газовая смесь", {T(r.header.szNameFileGrad)})) << text;
+      for (const INFORM_REPORT_ACCURACY_ONECOMP& l : r.lines) {
+        SCOPED_TRACE(T(l.szNameComp));
+        EXPECT_TRUE(HasRow(lines, T(l.szNameComp),
+                           present({T(l.szConc), T(l.szControlConc), T(l.szDivergence), T(l.szNormDivergence)})))
+            << text;
+        if (c.method != 9) {
+          const std::vector<std::string> source = present({T(l.szConcBegin1), c.single ? "" : T(l.szConcBegin2)});
+          EXPECT_TRUE(HasRow(lines, T(l.szNameComp), source)) << text;
+        }
+        ++shown;
+      }
+      EXPECT_EQ(text.find("Исходные данные") == std::string::npos, c.method == 9) << text;
+    } else {
+      vestra::ControlCorrectResult r;
+      ASSERT_TRUE(vestra::ReadControlResult(vestra::ControlReportStream, r));
+      verdict = T(r.header.szResult);
+      for (const INFORM_REPORT_CONTROL_ONECOMP& l : r.lines) {
+        SCOPED_TRACE(T(l.szNameComp));
+        EXPECT_TRUE(HasRow(lines, T(l.szNameComp),
+                           present({T(l.szConcBegin1), T(l.szConcBegin2), T(l.szDivergence), T(l.szNormDivergence)})))
+            << text;
+        ++shown;
+      }
+      for (const INFORM_REPORT_CONTROL_76_ONECOMP& l : r.lines76) {
+        SCOPED_TRACE(T(l.szNameComp));
+        EXPECT_TRUE(HasRow(lines, T(l.szNameComp),
+                           present({T(l.szConcBegin1), T(l.szConcBegin2), T(l.szDivergence), T(l.szNormDivergence)})))
+            << text;
+        EXPECT_TRUE(HasRow(lines, T(l.szNameComp),
+                           present({T(l.szConcMiddle), T(l.szControlConc), T(l.szControlDivergence),
+                                    T(l.szControlNormDivergence)})))
+            << text;
+        ++shown;
+      }
+      EXPECT_EQ(r.lines76.empty(), c.method != 8);
+      EXPECT_FALSE(HasRow(lines, "Поверочная газовая смесь", {})) << text;
+    }
+    EXPECT_GT(shown, 0u);
+    ASSERT_FALSE(verdict.empty());
+    EXPECT_TRUE(HasRow(lines, verdict, {})) << verdict << "\n" << text;
+    EXPECT_TRUE(HasRow(lines, "Оператор:", {})) << text;
+  }
+#undef T
+}
+
+// An acceptability report of method 8 with 100 lines, as many as an analysis
+// may have: the PDF shows every line, runs over several pages, repeats the
+// table headings on every page of lines and numbers each page against the
+// right total.
+TEST_F(GradReportEndToEnd, HundredLineAcceptabilityPaginates) {
+  vestra::ControlCorrectResult r;
+  r.header.bMethodCode = 8;
+  vestra::SetFieldText(r.header.szResult, vestra::Utf8ToCp1251("Результат контроля приемлимости"));
+  for (int i = 1; i <= 100; ++i) {
+    INFORM_REPORT_CONTROL_76_ONECOMP l{};
+    const std::string n = std::to_string(i);
+    vestra::SetFieldText(l.szNameComp, vestra::Utf8ToCp1251("Компонент" + n));
+    vestra::SetFieldText(l.szConcBegin1, n + ",1");
+    vestra::SetFieldText(l.szConcBegin2, n + ",2");
+    vestra::SetFieldText(l.szConcMiddle, n + ",3");
+    vestra::SetFieldText(l.szControlConc, n + ",4");
+    vestra::SetFieldText(l.szDivergence, n + ",5");
+    vestra::SetFieldText(l.szNormDivergence, n + ",6");
+    vestra::SetFieldText(l.szControlDivergence, n + ",7");
+    vestra::SetFieldText(l.szControlNormDivergence, n + ",8");
+    r.lines76.push_back(l);
+  }
+  vestra::WriteControlResult(vestra::ControlReportStream, r);
+  vestra::CurrentMethod = 8;
+  const std::string text = ExportedText(8, TReportKind::rk_CONTROL);
+  const std::string pdf = out_.File("grad.pdf");
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  const std::size_t at = info.find("Pages:");
+  ASSERT_NE(at, std::string::npos) << info;
+  const int pages = std::atoi(info.c_str() + at + 6);
+  ASSERT_GE(pages, 4) << text;
+  const std::vector<std::string> lines = Lines(text);
+  for (int i = 1; i <= 100; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(HasRow(lines, "Компонент" + n, {n + ",1", n + ",2", n + ",5", n + ",6"})) << n;
+    EXPECT_TRUE(HasRow(lines, "Компонент" + n, {n + ",3", n + ",4", n + ",7", n + ",8"})) << n;
+  }
+  for (int p = 1; p <= pages; ++p) {
+    SCOPED_TRACE(p);
+    const std::string page = Shell("pdftotext -layout -enc UTF-8 -f " + std::to_string(p) + " -l " +
+                                   std::to_string(p) + " '" + pdf + "' -");
+    const std::vector<std::string> own = Lines(page);
+    EXPECT_TRUE(HasRow(own, "CorvanixVestra", {std::to_string(p) + "/" + std::to_string(pages)})) << page;
+    if (page.find("Компонент") != std::string::npos) {
+      EXPECT_NE(page.find("Название"), std::string::npos) << page;
+      EXPECT_LT(page.find("Название"), page.find("Компонент")) << page;
+    }
+  }
+  EXPECT_TRUE(HasRow(lines, "Результат контроля приемлимости", {})) << text;
 }
 
 }  // namespace

@@ -368,6 +368,7 @@ TEST(ControlLineVariables, FieldsAtTheirOffsets) {
     char* lines;
     std::size_t lineSize;
     std::vector<Field> fields;
+    uint8_t method = 0;
   } cases[] = {
       {1, reinterpret_cast<char*>(GradDataOneComp), sizeof(INFORM_REPORT_GRAD_ONECOMP),
        {{"szNameComp", 0, false}, {"szCoef1", 25, false}, {"szCoef2", 40, false}, {"szCoef3", 55, false},
@@ -375,6 +376,22 @@ TEST(ControlLineVariables, FieldsAtTheirOffsets) {
         {"bFlag_SelectRelSKO", 115, true}, {"bFlag_SelectRangeArea", 116, true}, {"bFlag_GradMolRange", 117, true},
         {"szNorm", 118, false}, {"szConcMol", 133, false}, {"szConcMolGCO", 148, false},
         {"szRangeConcMol", 163, false}, {"szNormConcMol", 178, false}}},
+      {2, reinterpret_cast<char*>(AccuracyDataOneComp), sizeof(INFORM_REPORT_ACCURACY_ONECOMP),
+       {{"szNameComp", 0, false}, {"szConcBegin1", 25, false}, {"szConcBegin2", 40, false}, {"szConc", 55, false},
+        {"szControlConc", 70, false}, {"bFlag_NormConc", 85, true}, {"bFlag_NormControlConc", 86, true},
+        {"szDivergence", 87, false}, {"szNormDivergence", 102, false}, {"bFlag_NormDivergence", 117, true}}},
+      {3, reinterpret_cast<char*>(ControlDataOneComp), sizeof(INFORM_REPORT_CONTROL_ONECOMP),
+       {{"szNameComp", 0, false}, {"szConcBegin1", 25, false}, {"szConcBegin2", 40, false},
+        {"szControlConc", 55, false}, {"bFlag_NormConc1", 70, true}, {"bFlag_NormConc2", 71, true},
+        {"szDivergence", 72, false}, {"szNormDivergence", 87, false}, {"bFlag_NormDivergence", 102, true}},
+       9},
+      {3, reinterpret_cast<char*>(ControlDataOneComp_76), sizeof(INFORM_REPORT_CONTROL_76_ONECOMP),
+       {{"szNameComp", 0, false}, {"szConcBegin1", 25, false}, {"szConcBegin2", 40, false},
+        {"szConcMiddle", 55, false}, {"szControlConc", 70, false}, {"bFlag_NormConc1", 85, true},
+        {"bFlag_NormConc2", 86, true}, {"bFlag_NormControlConc", 87, true}, {"szDivergence", 88, false},
+        {"szNormDivergence", 103, false}, {"bFlag_NormDivergence", 118, true}, {"szControlDivergence", 119, false},
+        {"szControlNormDivergence", 134, false}, {"bFlag_ControlNormDivergence", 149, true}},
+       8},
       {6, reinterpret_cast<char*>(FirstGradDataOneComp), sizeof(INFORM_REPORT_FIRSTGRAD_ONECOMP),
        {{"szNameComp", 0, false}, {"szRelSKO1", 25, false}, {"szRelSKO2", 40, false},
         {"szNormRelSKO1", 55, false}, {"szNormRelSKO2", 70, false}, {"bFlag_SelectRelSKO1", 85, true},
@@ -387,10 +404,11 @@ TEST(ControlLineVariables, FieldsAtTheirOffsets) {
   };
   EnsureApp();
   for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.kind));
+    SCOPED_TRACE(int(c.kind) * 10 + c.method);
     for (int r : {0, 7}) {
       ClearReceiveBuffers();
       PrintRequest.bReportKind = c.kind;
+      PrintRequest.bMethod = c.method;
       char* line = c.lines + std::size_t(r) * c.lineSize;
       for (const Field& f : c.fields) {
         if (f.flag) {
@@ -416,12 +434,23 @@ TEST(ControlLineVariables, FieldsAtTheirOffsets) {
     }
   }
   // A record number outside the buffer reads its last line.
-  ClearReceiveBuffers();
-  PrintRequest.bReportKind = 1;
-  Put(GradDataOneComp[kReportMaxLines - 1].szNameComp, "Последний");
-  QString error;
-  std::unique_ptr<Report> report = LoadGradReport(&error);
-  ASSERT_TRUE(report);
-  SetCompLineVariables(*report, 500, nullptr);
-  EXPECT_EQ(DisplayText(report->Variable("szNameComp")), "Последний");
+  struct Last {
+    uint8_t kind, method;
+    char* name;
+  } last[] = {{1, 0, GradDataOneComp[kReportMaxLines - 1].szNameComp},
+              {2, 0, AccuracyDataOneComp[kReportMaxLines - 1].szNameComp},
+              {3, 0, ControlDataOneComp[kAcceptabilityMaxLines - 1].szNameComp},
+              {3, 8, ControlDataOneComp_76[kAcceptabilityMaxLines - 1].szNameComp}};
+  for (const Last& l : last) {
+    SCOPED_TRACE(int(l.kind) * 10 + l.method);
+    ClearReceiveBuffers();
+    PrintRequest.bReportKind = l.kind;
+    PrintRequest.bMethod = l.method;
+    Put(l.name, 25, "Последний");
+    QString error;
+    std::unique_ptr<Report> report = LoadGradReport(&error);
+    ASSERT_TRUE(report);
+    SetCompLineVariables(*report, 500, nullptr);
+    EXPECT_EQ(DisplayText(report->Variable("szNameComp")), "Последний");
+  }
 }

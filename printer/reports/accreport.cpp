@@ -1,0 +1,234 @@
+#include "printer/reports/accreport.h"
+
+#include <algorithm>
+
+#include "common/datetime.h"
+#include "common/reportlimits.h"
+#include "printer/handover/receivebuffers.h"
+#include "printer/handover/reporttext.h"
+#include "printer/reports/reportpaths.h"
+
+namespace vestra::report {
+
+namespace {
+
+constexpr uint8_t kAccuracyKind = 2;  // rk_ACCURACY; rk_CONTROL otherwise
+constexpr uint8_t kMethod76 = 8, kMethod15152 = 9;
+
+bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The verdict and the remarks of a quality or acceptability header, shown as
+// received: the verdict ends its line; the remarks are the range and
+// no-data messages, then the reference-gas and calibration messages, each
+// on a line of its own, and last the "not carried out" message.
+template <typename Header>
+void VerdictAndRemarks(const Header& h, QString& verdict, QString& remarks) {
+  const QString result = FieldText(h.szResult);
+  if (!Blank(result)) verdict = result + QStringLiteral("\r\n");
+  const QString texts[] = {FieldText(h.szMessage2[0]), FieldText(h.szMessage2[1]), FieldText(h.szMessage[0]),
+                           FieldText(h.szMessage[1]), FieldText(h.szMessage[2])};
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    if (Blank(texts[i])) continue;
+    remarks += texts[i];
+    if (i + 1 < std::size(texts)) remarks += QStringLiteral("\r\n");
+  }
+}
+
+// The header's fields that both kinds show; the comment, verdict and
+// remarks blocks print only when they have a text.
+template <typename Header>
+void SetCommonVariables(Report& r, const Header& h, const QString& verdict, const QString& remarks) {
+  SetDataSetOn(r.FindDataset(QStringLiteral("RemarkDataSet")), !Blank(remarks));
+  SetDataSetOn(r.FindDataset(QStringLiteral("AllResultDataSet")), !Blank(verdict));
+  SetDataSetOn(r.FindDataset(QStringLiteral("CommentDataSet")), !Blank(FieldText(h.szComment)));
+  SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(h.szVersionProgram));
+  SetTextVariable(r, QStringLiteral("szNameMan"), FieldText(h.szNameMan));
+  r.SetValue(QStringLiteral("bFlag_Correct"), Value::Boolean(h.bFlag_Correct != 0));
+}
+
+// One table row per received line, never more than the line buffer holds.
+void InstallLineHandler(Report& report, int32_t count, int capacity) {
+  Dataset* comps = report.FindDataset(QStringLiteral("CalcGostCompCalcDataSet"));
+  if (!comps) return;
+  comps->recordCount = std::clamp(static_cast<int>(count), 0, capacity);
+  const auto onMove = [&report](Dataset& d) { SetCompLineVariables(report, d.recNo, nullptr); };
+  comps->onFirst = onMove;
+  comps->onNext = onMove;
+  comps->onPrior = onMove;
+}
+
+// Path, file names, dates and times of the two chromatograms of the check.
+template <typename Header>
+void SetChromVariables(Report& r, const Header& h) {
+  SetTextVariable(r, QStringLiteral("ChromPath"), PathFolder(FieldText(h.szNameFileChrom[0])));
+  for (int i = 0; i < 2; ++i) {
+    const QString base = QStringLiteral("szNameFileChrom") + QString::number(i + 1);
+    const double when = h.dtDateTimeChrom[i];
+    SetTextVariable(r, base, PathFileName(FieldText(h.szNameFileChrom[i])));
+    SetTextVariable(r, base + QStringLiteral("Date"), QString::fromStdString(FormatShortDate(when)));
+    SetTextVariable(r, base + QStringLiteral("Time"), QString::fromStdString(FormatLongTime(when)));
+  }
+}
+
+void SetHeading(Report& r, const char* name, const QString& text) {
+  if (ReportObject* o = r.FindObject(QLatin1String(name))) o->text = text;
+}
+
+// Setters of one line's variables: texts as report literals, flag bytes as
+// Booleans.
+struct LineSetter {
+  Report& report;
+  void Text(const char* name, const QString& value) const { SetTextVariable(report, QLatin1String(name), value); }
+  void Flag(const char* name, uint8_t value) const { report.SetValue(QLatin1String(name), Value::Boolean(value != 0)); }
+};
+
+}  // namespace
+
+void SetAccuracyLineVariables(Report& report, int r) {
+  const INFORM_REPORT_ACCURACY_ONECOMP& l = AccuracyDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
+  const LineSetter set{report};
+  set.Text("szNameComp", FieldText(l.szNameComp));
+  set.Text("szConc", FieldText(l.szConc));
+  set.Flag("bFlag_NormConc", l.bFlag_NormConc);
+  set.Text("szControlConc", FieldText(l.szControlConc));
+  set.Flag("bFlag_NormControlConc", l.bFlag_NormControlConc);
+  set.Text("szDivergence", FieldText(l.szDivergence));
+  set.Text("szNormDivergence", FieldText(l.szNormDivergence));
+  set.Flag("bFlag_NormDivergence", l.bFlag_NormDivergence);
+  set.Text("szConcBegin1", FieldText(l.szConcBegin1));
+  set.Text("szConcBegin2", FieldText(l.szConcBegin2));
+}
+
+void SetControlLineVariables(Report& report, int r) {
+  r = std::clamp(r, 0, kAcceptabilityMaxLines - 1);
+  const LineSetter set{report};
+  if (PrintRequest.bMethod != kMethod76) {
+    const INFORM_REPORT_CONTROL_ONECOMP& l = ControlDataOneComp[r];
+    set.Text("szNameComp", FieldText(l.szNameComp));
+    set.Flag("bFlag_NormConc1", l.bFlag_NormConc1);
+    set.Flag("bFlag_NormConc2", l.bFlag_NormConc2);
+    set.Text("szControlConc", FieldText(l.szControlConc));
+    set.Text("szDivergence", FieldText(l.szDivergence));
+    set.Text("szNormDivergence", FieldText(l.szNormDivergence));
+    set.Flag("bFlag_NormDivergence", l.bFlag_NormDivergence);
+    set.Text("szConcBegin1", FieldText(l.szConcBegin1));
+    set.Text("szConcBegin2", FieldText(l.szConcBegin2));
+    return;
+  }
+  const INFORM_REPORT_CONTROL_76_ONECOMP& l = ControlDataOneComp_76[r];
+  set.Text("szNameComp", FieldText(l.szNameComp));
+  set.Flag("bFlag_NormConc1", l.bFlag_NormConc1);
+  set.Flag("bFlag_NormConc2", l.bFlag_NormConc2);
+  set.Text("szControlConc", FieldText(l.szControlConc));
+  set.Text("szDivergence", FieldText(l.szDivergence));
+  set.Text("szNormDivergence", FieldText(l.szNormDivergence));
+  set.Flag("bFlag_NormDivergence", l.bFlag_NormDivergence);
+  set.Flag("bFlag_NormControlConc", l.bFlag_NormControlConc);
+  set.Text("szConcBegin1", FieldText(l.szConcBegin1));
+  set.Text("szConcBegin2", FieldText(l.szConcBegin2));
+  set.Text("szConcMiddle", FieldText(l.szConcMiddle));
+  set.Text("szControlDivergence", FieldText(l.szControlDivergence));
+  set.Text("szControlNormDivergence", FieldText(l.szControlNormDivergence));
+  set.Flag("bFlag_ControlNormDivergence", l.bFlag_ControlNormDivergence);
+}
+
+std::unique_ptr<Report> LoadACCReport(QString* error) {
+  return Report::FromFile(QStringLiteral(":/vestra/reports/ACCReport.vrt"), error);
+}
+
+ACCReport::ACCReport(Report& report, PrintSession& session) : report_(report), session_(session) {}
+
+void ACCReport::FillConditionLists() { report::FillConditionLists(report_, session_, conditions_); }
+
+void ACCReport::FillAccuracyReport() {
+  const uint8_t method = PrintRequest.bMethod;
+  allResultText_.clear();
+  remarkText_.clear();
+  oneMeasureMode_ = AccuracyData.bFlag_OneMeasure == 1 && method >= 3 && method <= 5;
+  if (method == kMethod15152) {
+    oneMeasureMode_ = true;
+    SetDataSetOn(report_.FindDataset(QStringLiteral("SourceDataDataSet")), false);
+  }
+  report_.SetVariable(QStringLiteral("ZUV"), QString::fromStdString(QuoteReportText(GetMethodShortName())));
+  if (PrintRequest.bReportKind == kAccuracyKind) {
+    FillQuality();
+  } else {
+    FillAcceptability();
+  }
+  // With one analysis the second chromatogram row does not print.
+  if (Band* second = report_.FindBand(QStringLiteral("MasterData3"))) second->visible = !oneMeasureMode_;
+  report_.SetBeforePrint([this](ReportObject& o) { ACCReportBeforePrint(o); });
+}
+
+void ACCReport::FillQuality() {
+  Report& r = report_;
+  const auto ds = [&](const char* name) { return r.FindDataset(QLatin1String(name)); };
+  const uint8_t method = PrintRequest.bMethod;
+  SetDataSetOn(ds("ControlDataSet"), false);
+  SetDataSetOn(ds("AccuracyDataSet"), true);
+  SetDataSetOn(ds("ControlMI_01_11_76"), false);
+  // The headline: trueness for the natural-gas methods, accuracy for
+  // method 9 (in volume fractions), quality for the others.
+  const bool trueness = method >= 3 && method <= 5;
+  const bool accuracy = method == kMethod15152;
+  SetDataSetOn(ds("AccuracyDataSet_Type1"), !trueness && !accuracy);
+  SetDataSetOn(ds("AccuracyDataSet_Type2"), trueness);
+  SetDataSetOn(ds("AccuracyDataSet_Type3"), accuracy);
+  if (accuracy) {
+    SetHeading(r, "CompHeaderMemo_2", QStringLiteral("Концентрация, обьемная доля %"));
+    SetHeading(r, "CompHeaderMemo_3", QStringLiteral("Концентрация ПГС, обьемная доля %"));
+  }
+  VerdictAndRemarks(AccuracyData, allResultText_, remarkText_);
+  SetCommonVariables(r, AccuracyData, allResultText_, remarkText_);
+  SetTextVariable(r, QStringLiteral("szNameFileGrad"), FieldText(AccuracyData.szNameFileGrad));
+  SetChromVariables(r, AccuracyData);
+  InstallLineHandler(r, AccuracyData.iCountComp, kReportMaxLines);
+}
+
+void ACCReport::FillAcceptability() {
+  Report& r = report_;
+  const auto ds = [&](const char* name) { return r.FindDataset(QLatin1String(name)); };
+  oneMeasureMode_ = false;
+  SetDataSetOn(ds("ControlDataSet"), true);
+  SetDataSetOn(ds("AccuracyDataSet"), false);
+  SetDataSetOn(ds("ControlMI_01_11_76"), PrintRequest.bMethod == kMethod76);
+  SetHeading(r, "ControlCompHeaderMemo_2", QStringLiteral("Концентрация 1, обьемная доля %"));
+  SetHeading(r, "ControlCompHeaderMemo_3", QStringLiteral("Концентрация 2, обьемная доля %"));
+  VerdictAndRemarks(ControlData, allResultText_, remarkText_);
+  SetCommonVariables(r, ControlData, allResultText_, remarkText_);
+  SetChromVariables(r, ControlData);
+  InstallLineHandler(r, ControlData.iCountComp, kAcceptabilityMaxLines);
+}
+
+// Received texts reach their memos through variables: a memo's own text is
+// expanded, a variable's value is not, so brackets in a comment, a place,
+// the verdict or a message print as received, line breaks kept.
+void ACCReport::ACCReportBeforePrint(ReportObject& o) {
+  ApplyMatrixMode(session_, o);
+  InsertRichText(session_, o);
+  const auto show = [&](const char* variable, const QString& text) {
+    report_.SetValue(QLatin1String(variable), Value::Text(text));
+    o.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
+  };
+  const QString& n = o.name;
+  if (n == QLatin1String("Memo14")) {
+    const QString comment = FieldText(PrintRequest.bReportKind == kAccuracyKind ? AccuracyData.szComment
+                                                                                 : ControlData.szComment);
+    show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));
+  } else if (n == QLatin1String("Memo257") || n == QLatin1String("Memo258")) {
+    const Dataset* lines = report_.FindDataset(QStringLiteral("StringDataSet1"));
+    const int r = lines ? lines->recNo : 0;
+    if (n == QLatin1String("Memo257")) show("ConditionValue", conditions_.Value(r));
+    else show("ConditionLabel", conditions_.Label(r));
+  } else if (n == QLatin1String("Memo17")) {
+    show("AllResultText", allResultText_ + GetXMLAddOn(session_, allResultText_));
+  } else if (n == QLatin1String("Memo1")) {
+    show("RemarkText", remarkText_ + GetXMLAddOn(session_, remarkText_));
+  }
+  if (oneMeasureMode_) {
+    if (n == QLatin1String("Memo41")) o.width = 150;
+    if (n == QLatin1String("Memo43") || n == QLatin1String("Memo37")) o.visible = false;
+  }
+}
+
+}  // namespace vestra::report
