@@ -136,6 +136,10 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
   dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
   dialog.setLabelText(QFileDialog::Accept, acceptText);
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+  // File names only, without the places column: nothing that would need
+  // the toolkit's own (English) captions.
+  dialog.setViewMode(QFileDialog::List);
+  if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->hide();
   if (sidePanel != nullptr) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);

@@ -444,6 +444,7 @@ QWidget* FormProperty::BuildProtectPage() {
   staffGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   staffGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   staffGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  staffGrid_->verticalHeader()->setDefaultSectionSize(staffGrid_->fontMetrics().height() + 8);
   for (int r = 0; r < kStaffMax; ++r) {
     auto* number = new QTableWidgetItem(QString::asprintf("%2d", r + 1));
     number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -468,6 +469,8 @@ QWidget* FormProperty::BuildProtectPage() {
   staffName_ = Edit("Edit_Name", 20);
   staffPassword_ = Edit("Edit_Password", 14);
   staffPassword_->setEchoMode(QLineEdit::Password);  // a password is never shown
+  // Room for a surname of its full 20 letters.
+  staffName_->setMinimumWidth(staffName_->fontMetrics().horizontalAdvance(QString(20, QChar(0x043D))) + 12);
   pl->addRow(QStringLiteral("Фамилия"), staffName_);
   pl->addRow(QStringLiteral("Пароль"), staffPassword_);
   const auto button = [](const char* name, const QString& text, const QString& hint) {

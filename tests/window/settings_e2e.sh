@@ -50,7 +50,7 @@ sleep 0.8
 xdotool key Home; sleep 0.3
 xdotool key Tab Tab Tab Tab Tab; sleep 0.2
 xdotool key End; sleep 0.8
-[ -n "$SHOTS" ] && import -window "$did" "$SHOTS/settings-dialog.png"
+[ -n "$SHOTS" ] && import -window "$did" "$SHOTS/settings-dialog-method-9.png"
 xdotool key Return
 for i in $(seq 1 50); do
   xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break

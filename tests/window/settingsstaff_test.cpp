@@ -99,6 +99,12 @@ TEST_F(SettingsDialogTest, StaffPageEditsTheListAndOkWritesIt) {
   EXPECT_EQ(grid[2], QStringLiteral(" 3| Козлов"));
   EXPECT_EQ(grid[3], QStringLiteral(" 4|"));
   EXPECT_EQ(grid[9], QStringLiteral("10|"));
+  if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
+    SelectNode(QStringLiteral("Защита программы"));
+    dialog->show();
+    QApplication::processEvents();
+    dialog->grab().save(QString::fromUtf8(dir) + QStringLiteral("/settings-dialog-protection.png"));
+  }
   Remove(5);  // below the last used row: nothing happens
   EXPECT_EQ(EditedStaffCount(), 3);
   EXPECT_EQ(StaffList.count, 0);  // nothing applied before OK
@@ -227,7 +233,9 @@ TEST_F(SettingsDialogTest, MixtureDialogCarriesThePreviewPanel) {
   Start(2);
   const std::string folder = home.Folder() + "Grads/Grad1";
   std::filesystem::create_directories(folder);
-  const std::string mix = MakeMix("Grads/Grad1/ГСО 2.grd", "szMixName=ГСО-ПГС 2\nbUnit=15\n");
+  const std::string mix =
+      MakeMix("Grads/Grad1/ГСО 2.grd", "szMixName=ГСО-ПГС 2\nszComment=баллон 4471, до 12.2027\nbUnit=15\n");
+  MakeMix("Grads/Grad1/ГСО 3.grd", "szMixName=ГСО-ПГС 3\n");
   ASSERT_EQ(::chmod(mix.c_str(), 0444), 0);
   Open();
   SelectNode(QStringLiteral("Контроль градуировки"));
@@ -255,6 +263,8 @@ TEST_F(SettingsDialogTest, MixtureDialogCarriesThePreviewPanel) {
         if (!chosen.isEmpty()) view->setCurrentIndex(chosen.first());
       }
       if (panel != nullptr) seenName = panel->findChild<QLineEdit*>(QStringLiteral("Edit_NameGrad"))->text();
+      if (const char* dir = std::getenv("VESTRA_SHOT_DIR"); dir != nullptr && !seenName.isEmpty())
+        fd->grab().save(QString::fromUtf8(dir) + QStringLiteral("/settings-dialog-mixture.png"));
       if (!seenName.isEmpty() || ++tries > 100) {
         poll.stop();
         QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
