@@ -285,6 +285,35 @@ TEST_F(SettingsDialogTest, MixtureDialogCarriesThePreviewPanel) {
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
+// Chosen files keep their permissions; a mixture named with ".GRD" gets no
+// second extension.
+TEST_F(SettingsDialogTest, ChosenFilesKeepTheirModeAndExtension) {
+  Start(2);
+  std::filesystem::create_directories(home.Folder() + "Print");
+  const std::string title = home.Folder() + "Print/title.rtf";
+  std::ofstream(title) << "{\\rtf1 }";
+  ASSERT_EQ(::chmod(title.c_str(), 0444), 0);
+  const std::string mix = MakeMix("MIX.GRD", "");
+  ASSERT_EQ(::chmod(mix.c_str(), 0400), 0);
+  Open();
+  Find<QCheckBox>("CheckBox_BegProt")->click();
+  AnswerNextFileDialog(QString::fromStdString(title));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
+  SelectNode(QStringLiteral("Контроль градуировки"));
+  Find<QGroupBox>("GroupBox_GradFile")->setChecked(true);
+  AnswerNextFileDialog(QString::fromStdString(mix));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix"))->click();
+  EXPECT_EQ(Boxes(), std::vector<QString>{});
+  Ok();
+  EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.General.FileBeg), title);
+  EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.Chrom[0].MixFile), mix);
+  struct stat st {};
+  ASSERT_EQ(::stat(title.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ASSERT_EQ(::stat(mix.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0400u);
+}
+
 // Switching to instrument 2 and back stores both pages into their blocks;
 // Cancel puts every block back as it was at opening.
 TEST_F(SettingsDialogTest, CancelAfterSwitchingThereAndBackRestoresTheBlocks) {
