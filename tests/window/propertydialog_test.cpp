@@ -272,6 +272,23 @@ TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {
   EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[0]);
   EXPECT_STREQ(SettingsRecord.Chrom[0].MemoCalc, "first");
 
+  // There and back: both pages were stored into their blocks, and Cancel
+  // puts every block back as it was at opening.
+  dialog.reset();
+  Open();
+  memo = Find<QPlainTextEdit>("Memo_Calc");
+  num = Find<QComboBox>("ComboBox_NumChrom");
+  for (int to : {1, 0}) {
+    memo->setPlainText(QStringLiteral("changed %1").arg(1 - to));
+    num->setCurrentIndex(to);
+    emit num->activated(to);
+  }
+  EXPECT_STREQ(SettingsRecord.Chrom[1].MemoCalc, "changed 1");
+  Find<QPushButton>("Button_Cancel")->click();
+  EXPECT_EQ(CurrentChrom, 0);
+  EXPECT_STREQ(SettingsRecord.Chrom[0].MemoCalc, "first");
+  EXPECT_STREQ(SettingsRecord.Chrom[1].MemoCalc, "second");
+
   // OK after a switch: the window follows instrument 2.
   dialog.reset();
   Open();

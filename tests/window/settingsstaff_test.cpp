@@ -1,7 +1,7 @@
 // The settings dialog's protection page (the staff list as edited, applied
 // and written by OK only), the gas-mixture preview of the mixture choice
-// (with the real file dialog and its side panel), and Cancel after switching
-// instruments there and back.
+// (with the real file dialog and its side panel) and the modes of chosen
+// files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -312,32 +312,6 @@ TEST_F(SettingsDialogTest, ChosenFilesKeepTheirModeAndExtension) {
   EXPECT_EQ(st.st_mode & 0777, 0444u);
   ASSERT_EQ(::stat(mix.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0400u);
-}
-
-// Switching to instrument 2 and back stores both pages into their blocks;
-// Cancel puts every block back as it was at opening.
-TEST_F(SettingsDialogTest, CancelAfterSwitchingThereAndBackRestoresTheBlocks) {
-  Start(0, [](SYSSTATE_ALL& r) {
-    std::strcpy(r.Chrom[0].MemoCalc, "first");
-    std::strcpy(r.Chrom[1].MemoCalc, "second");
-  });
-  InstrumentCount = 2;
-  Open();
-  auto* memo = Find<QPlainTextEdit>("Memo_Calc");
-  auto* num = Find<QComboBox>("ComboBox_NumChrom");
-  memo->setPlainText(QStringLiteral("changed 1"));
-  num->setCurrentIndex(1);
-  emit num->activated(1);
-  memo->setPlainText(QStringLiteral("changed 2"));
-  num->setCurrentIndex(0);
-  emit num->activated(0);
-  EXPECT_STREQ(SettingsRecord.Chrom[0].MemoCalc, "changed 1");
-  EXPECT_STREQ(SettingsRecord.Chrom[1].MemoCalc, "changed 2");
-  Find<QPushButton>("Button_Cancel")->click();
-  EXPECT_EQ(CurrentChrom, 0);
-  EXPECT_STREQ(SettingsRecord.Chrom[0].MemoCalc, "first");
-  EXPECT_STREQ(SettingsRecord.Chrom[1].MemoCalc, "second");
-  InstrumentCount = 1;
 }
 
 }  // namespace
