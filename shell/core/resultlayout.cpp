@@ -102,8 +102,10 @@ const Table& ParamGasTable() {
 
 // One table serves the start and the settings' OK alike: where the re-layout
 // after a method change sets other widths than the lists' own design
-// (calibration columns 5 and 6 of methods 2 to 5, column 4 of the gas
-// properties for method 2), the re-layout's widths are the ones kept.
+// (calibration columns 5 and 6 of methods 3 to 5, column 4 of the gas
+// properties for method 2), the re-layout's widths are the ones kept. Method
+// 2's calibration columns 5 and 6 keep 17u and 22u: its sixth caption
+// ("Норматив относитель-") would not fit in 17u.
 const Table& GradTable() {
   constexpr int r3 = bFlagGradRelSKO, r4 = bFlagGradRangeArea, r5 = bFlagGradMolRange;
   constexpr C normRelRange{"Норматив относитель-", "ного размаха, %"};
@@ -114,8 +116,8 @@ const Table& GradTable() {
       {{7}, 5, {kName, Col({"Размах", "Кград, %"}, 19), Col({"Ксред.град", nullptr}, 15),
                 Col(kRelRange, 17, r3, r4), Col(normRelRange, 22), Col(kBlank, 0), Col(kBlank, 0)}},
       {{2}, 7, {kName, Col({"K1 град", nullptr}, 15), Col({"K2 град", nullptr}, 15),
-                Col({"K3 град", nullptr}, 15), Col({"Ксред.град", nullptr}, 19), Col(kRelRange, 22, r3, r4),
-                Col(normRelRange, 17)}},
+                Col({"K3 град", nullptr}, 15), Col({"Ксред.град", nullptr}, 19), Col(kRelRange, 17, r3, r4),
+                Col(normRelRange, 22)}},
       {{3, 4, 5}, 7, {kName, Col({"Размах", "площадей, %"}, 15), Col(kNormRange, 15, r3, r4),
                       Col({"Молярная", "доля, %"}, 15), Col({"Молярная доля", "в ГСО, %"}, 19),
                       Col({"Размах молярных", "долей, %"}, 22, r5), Col(kNormRange, 17)}},

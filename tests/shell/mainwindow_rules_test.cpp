@@ -140,7 +140,7 @@ TEST(ResultLayouts, ColumnsCaptionsWidthsByListAndMethod) {
       {ResultList::ParamGas, 8, 3, {46, 16, 25, 0, 0}},
       {ResultList::Grad, 1, 5, {22, 19, 15, 17, 22, 0, 0}},
       {ResultList::Grad, 7, 5, {22, 19, 15, 17, 22, 0, 0}},
-      {ResultList::Grad, 2, 7, {22, 15, 15, 15, 19, 22, 17}},
+      {ResultList::Grad, 2, 7, {22, 15, 15, 15, 19, 17, 22}},
       {ResultList::Grad, 4, 7, {22, 15, 15, 15, 19, 22, 17}},
       {ResultList::Grad, 8, 7, {22, 17, 17, 17, 17, 17, 21}},
       {ResultList::Grad, 9, 7, {22, 18, 18, 18, 16, 16, 14}},
