@@ -4,7 +4,16 @@
 #include <cctype>
 #include <charconv>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include "calclib/core/numtext.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "common/mixfile.h"
 #include "shell/core/inputkeys.h"
 #include "shell/core/windowtexts.h"
 
@@ -224,6 +233,45 @@ std::string WithRtfExtension(const std::string& name) {
 
 std::string WithGrdExtension(const std::string& name) {
   return EndsWithNoCase(name, ".grd") ? name : name + ".grd";
+}
+
+std::string MixtureUnitName(int index) {
+  static const char* const kUnits[kMixUnitCount] = {
+      "мкг/мл", "мг/мл",  "мг/л",     "мг/м3",     "мг/кг", "г/100м3", "г",      "мл",      "% об.",
+      "% мас.", "% об.", "% мас.", "ppm об.", "ppm мас.", "г/л",    "% мол.", "ppm мол."};
+  return index >= 0 && index < kMixUnitCount ? kUnits[index] : std::string();
+}
+
+bool IsMixtureFileName(const std::string& name) { return EndsWithNoCase(name, ".grd"); }
+
+MixtureHeaderRead ReadMixturePassport(const std::string& path, MixturePassport& out) {
+  if (!IsMixtureFileName(path)) return MixtureHeaderRead::Unread;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return MixtureHeaderRead::Unread;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return MixtureHeaderRead::Unread;
+  }
+  MIX_FILE_HEADER h{};
+  auto* p = reinterpret_cast<char*>(&h);
+  std::size_t got = 0;
+  while (got < sizeof h) {
+    const ssize_t r = ::read(fd, p + got, sizeof h - got);
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  if (got < sizeof h) return MixtureHeaderRead::Short;
+  // The writer's text runs from its field up to the mixture name at most.
+  const std::string signature = FieldText(p + offsetof(MIX_FILE_HEADER, szSignature),
+                                               offsetof(MIX_FILE_HEADER, szMixName) - offsetof(MIX_FILE_HEADER, szSignature));
+  if (h.bVersion < 10 || signature.find("Corvanix V") == std::string::npos) return MixtureHeaderRead::Foreign;
+  out.name = Cp1251ToUtf8(FieldText(h.szMixName, sizeof h.szMixName));
+  out.comment = Cp1251ToUtf8(FieldText(h.szComment, sizeof h.szComment));
+  out.count = h.iMixCount;
+  out.unit = MixtureUnitName(h.bUnit);
+  return MixtureHeaderRead::Passport;
 }
 
 std::string DialogCheckedName(const std::string& name, const std::string& extension) {

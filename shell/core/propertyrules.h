@@ -108,6 +108,30 @@ std::string DialogCheckedName(const std::string& name, const std::string& extens
 // The file name of a path (after the last "/" or "\").
 std::string PathFileName(const std::string& path);
 
+// The gas-mixture preview of the mixture choice.
+// The name of concentration unit `index`; empty outside the unit table.
+std::string MixtureUnitName(int index);
+// Whether the preview looks at a selected name: one ending in ".grd" in any
+// letter case (the rule of the chosen name's extension).
+bool IsMixtureFileName(const std::string& name);
+// What a mixture file's header gives the preview: name, component count,
+// unit and comment (UTF-8).
+struct MixturePassport {
+  std::string name;
+  int count = 0;
+  std::string unit;
+  std::string comment;
+};
+enum class MixtureHeaderRead {
+  Unread,    // no such file, not a mixture name, or not readable: nothing shown
+  Short,     // fewer than 596 bytes: "Ошибка открытия файла"
+  Foreign,   // format level below 10 or another writer: the panel stays as it was
+  Passport,  // `out` holds what the panel shows
+};
+// Reads the first 596 bytes of `path`, opening it read-only; its permissions
+// are never changed. Each text is read no further than its own field.
+MixtureHeaderRead ReadMixturePassport(const std::string& path, MixturePassport& out);
+
 // The numbers of the dialog as typed, and what the checks need besides.
 struct PropertyInput {
   int method = 0;                 // the method chosen in the dialog

@@ -87,7 +87,7 @@ const Table& ParamGasTable() {
       {{3, 4}, 4, {param, value, repeat, Col(kExpanded, 25, bFlagParamGas), Col(kBlank, 0)}},
       {{2}, 3, {param, Col({"Значение физико-", "химического показателя"}, 23),
                 Col({"Значение расширенной неоп-", "ределенности Приложение N"}, 27),
-                Col(kBlank, 0, bFlagParamGas), Col(kBlank, 0)}},
+                Col(kBlank, 0, bFlagParamGas), Col(kBlank, 25)}},
       {{5}, 3, {param, value, Col(kExpanded, 25), Col(kBlank, 0, bFlagParamGas), Col(kBlank, 0)}},
       {{7}, 5, {param, value, repeat,
                 Col({"Неопределенность, абс. ед.", "Приложение N"}, 25, bFlagParamGas),
@@ -100,6 +100,12 @@ const Table& ParamGasTable() {
   return t;
 }
 
+// One table serves the start and the settings' OK alike: where the re-layout
+// after a method change sets other widths than the lists' own design
+// (calibration columns 5 and 6 of methods 3 to 5, column 4 of the gas
+// properties for method 2), the re-layout's widths are the ones kept. Method
+// 2's calibration columns 5 and 6 keep 17u and 22u: its sixth caption
+// ("Норматив относитель-") would not fit in 17u.
 const Table& GradTable() {
   constexpr int r3 = bFlagGradRelSKO, r4 = bFlagGradRangeArea, r5 = bFlagGradMolRange;
   constexpr C normRelRange{"Норматив относитель-", "ного размаха, %"};
@@ -114,7 +120,7 @@ const Table& GradTable() {
                 Col(normRelRange, 22)}},
       {{3, 4, 5}, 7, {kName, Col({"Размах", "площадей, %"}, 15), Col(kNormRange, 15, r3, r4),
                       Col({"Молярная", "доля, %"}, 15), Col({"Молярная доля", "в ГСО, %"}, 19),
-                      Col({"Размах молярных", "долей, %"}, 17, r5), Col(kNormRange, 22)}},
+                      Col({"Размах молярных", "долей, %"}, 22, r5), Col(kNormRange, 17)}},
       {{8}, 7, {kName, Col({"Концентрация 1,", "молярн. %"}, 17), Col({"Концентрация 2,", "молярн. %"}, 17),
                 Col({"Концентрация 3,", "молярн. %"}, 17), Col({"Концентрация", "сред.молярн. %"}, 17, r5),
                 Col({"Отн.стандартное", "отклонение, %"}, 17, r3, r4),

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,6 +37,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/core/windowtexts.h"
 #include "shell/window/mainwindow.h"
+#include "shell/window/mixturepreview.h"
 
 namespace vestra {
 namespace {
@@ -114,7 +116,8 @@ int PageOfTab(int tab) {
 }  // namespace
 
 std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title, const QString& folder,
-                                          const QString& filter, const QString& name) {
+                                          const QString& filter, const QString& name, const QString& acceptText,
+                                          QWidget* sidePanel, const std::function<void(const QString&)>& selectionChanged) {
   LastFileDialogRequests().push_back({title, folder, name});
   if (!FileAnswers().empty()) {
     std::optional<QString> answer = FileAnswers().front();
@@ -122,11 +125,34 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
     return answer;
   }
   QFileDialog dialog(parent, title, folder, filter);
+  dialog.setObjectName(QStringLiteral("OpenDialog"));
+  // Qt's own dialog: it can carry the side panel and speaks Russian here.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::ReadOnly, true);  // no new folders from here
+  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
+  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
+  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
+  dialog.setLabelText(QFileDialog::Accept, acceptText);
+  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
+  // File names only, without the places column: nothing that would need
+  // the toolkit's own (English) captions.
+  dialog.setViewMode(QFileDialog::List);
+  if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->hide();
+  if (sidePanel != nullptr) {
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+      grid->addWidget(sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);
+    dialog.resize(dialog.sizeHint().width() + sidePanel->sizeHint().width(), dialog.sizeHint().height());
+  }
+  if (selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
   dialog.selectFile(name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+  if (sidePanel != nullptr) {  // the panel is the caller's: it leaves with the dialog
+    sidePanel->hide();
+    sidePanel->setParent(nullptr);
+  }
+  if (!chosen) return std::nullopt;
   return dialog.selectedFiles().front();
 }
 
@@ -166,10 +192,11 @@ FormProperty::FormProperty(QWidget* parent) : QDialog(parent) {
   numChrom_->setCurrentIndex(CurrentChrom);
   // 2, 3
   FillControls();
-  protect_->setChecked(GeneralState->Protect != 0);
-  // The staff list and its editing live on their own page, not built here:
-  // protection is left as stored.
-  protect_->setEnabled(false);
+  // The staff list is edited as a copy: only OK applies and writes it.
+  staff_ = StaffList;
+  ShowStaff();
+  protect_->setChecked(GeneralState->Protect != 0 && staff_.count > 0);
+  protect_->setEnabled(staff_.count > 0);
   // 4 to 7
   auto* window = dynamic_cast<FormMain*>(parent);
   const int tab = window != nullptr ? window->ActiveTab() : kTabCalc;
@@ -360,6 +387,7 @@ void FormProperty::NumChromChange(int index) {
     return;
   }
   StoreInstrumentPage(n);
+  switched_ = true;
   CurrentChrom = index;
   CurrentChromState = &SettingsRecord.Chrom[index];
   FillControls();
@@ -438,9 +466,14 @@ void FormProperty::ChooseMixture(int slot) {
   QString folder = QDir(Q(ExeFolder)).filePath(QStringLiteral("Grads/Grad") + QString::number(CurrentChrom + 1));
   if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists()) folder = QFileInfo(path).absolutePath();
   std::optional<QString> chosen;
+  // The side panel with the selected mixture's passport, made before the
+  // dialog opens and gone with it.
+  MixturePreview panel;
   for (;;) {
     chosen = ChooseSettingsFile(this, QStringLiteral("Список градуировок"), folder,
-                                QStringLiteral("Градуировки (*.grd)"), QFileInfo(path).fileName());
+                                QStringLiteral("Градуировки (*.grd)"), QFileInfo(path).fileName(),
+                                QStringLiteral("&Открыть"), &panel,
+                                [this, &panel](const QString& selected) { MixtureSelectionChange(panel, selected); });
     if (!chosen) return;
     if (IsValidFileName(DialogCheckedName(U(*chosen), "")) && StorablePath(Q(WithGrdExtension(U(*chosen))))) break;
     ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
@@ -450,6 +483,61 @@ void FormProperty::ChooseMixture(int slot) {
   ShowFile(slot);
   LogEvent(CurrentChrom, ek_FOLDER,
            ToCp1251(QStringLiteral("Выбрана поверочная газовая смесь - ") + QFileInfo(name).fileName()));
+}
+
+void FormProperty::MixtureSelectionChange(MixturePreview& panel, const QString& path) {
+  MixturePassport passport;
+  switch (ReadMixturePassport(U(path), passport)) {
+    case MixtureHeaderRead::Passport:
+      panel.SetPassport(Q(passport.name), passport.count, Q(passport.unit), Q(passport.comment));
+      break;
+    case MixtureHeaderRead::Short:
+      // The file can still be chosen; the panel keeps what it showed.
+      ShowMessageBox(panel.window(), BoxKind::Error, QStringLiteral("Ошибка открытия файла"));
+      break;
+    case MixtureHeaderRead::Unread:
+    case MixtureHeaderRead::Foreign:
+      break;
+  }
+}
+
+void FormProperty::ShowStaff() {
+  for (int r = 0; r < kStaffMax; ++r) {
+    auto* cell = staffGrid_->item(r, 1);
+    cell->setText(r < staff_.count ? QStringLiteral(" ") + FromCp1251(StaffName(staff_, r)) : QString());
+  }
+}
+
+void FormProperty::StaffAddClick() {
+  std::string name, password;
+  if (!ToCp1251Strict(staffName_->text(), name) || !ToCp1251Strict(staffPassword_->text(), password)) {
+    // The login compares Windows-1251 bytes: such a text could never be typed back.
+    ShowMessageBox(this, BoxKind::Error, QStringLiteral("Недопустимый символ в фамилии или пароле"));
+    return;
+  }
+  int index = -1;
+  const StaffAddResult result = AddStaffMember(staff_, name, password, &index);
+  if (result != StaffAddResult::Added && result != StaffAddResult::Updated) {
+    ShowMessageBox(this, BoxKind::Error, Q(StaffAddMessage(result)));
+    return;
+  }
+  ShowStaff();
+  staffGrid_->setCurrentCell(index, 1);
+  staffChanged_ = true;
+  protect_->setEnabled(true);
+}
+
+void FormProperty::StaffDelClick() {
+  const int row = staffGrid_->currentRow();
+  if (row < 0 || !RemoveStaffMember(staff_, row)) return;
+  staffName_->clear();
+  staffPassword_->clear();
+  ShowStaff();
+  if (staff_.count == 0) {
+    protect_->setChecked(false);
+    protect_->setEnabled(false);
+  }
+  staffChanged_ = true;
 }
 
 PropertyInput FormProperty::Input() const {
@@ -551,7 +639,16 @@ void FormProperty::ButtonOKClick() {
   }
   SYSSTATE_GENERAL& g = *GeneralState;
   StoreInstrumentPage(n);                                          // 2
-  // Protection stays as stored while the staff page is not here.
+  g.Protect = protect_->isChecked() && staff_.count > 0;
+  if (staffChanged_) {                                             // 3
+    StaffList = staff_;
+    // Written whole through a temporary file (mode 0600), created when
+    // missing; a failure is never passed over.
+    if (!SaveStaffList()) {
+      LogEvent(CurrentChrom, ek_SETTINGS, ToCp1251(QStringLiteral("Ошибка записи файла сотрудников")));
+      ShowMessageBox(this, BoxKind::Error, QStringLiteral("Ошибка записи файла сотрудников"));
+    }
+  }
   const int method = ChosenMethod();                               // 4, 5
   const bool methodChanged = method != CurrentMethod;
   g.TypeCalc = static_cast<uint8_t>(method);
@@ -602,7 +699,7 @@ void FormProperty::ButtonOKClick() {
 void FormProperty::ButtonCancelClick() { reject(); }
 
 void FormProperty::done(int result) {
-  if (!applied_ && blocksAtOpen_ != nullptr && CurrentChrom != instrumentAtOpen_) {
+  if (!applied_ && blocksAtOpen_ != nullptr && (switched_ || CurrentChrom != instrumentAtOpen_)) {
     // Cancel after an instrument switch: the instrument and blocks of the opening.
     std::memcpy(static_cast<void*>(SettingsRecord.Chrom), static_cast<const void*>(blocksAtOpen_.get()),
                 sizeof SettingsRecord.Chrom);

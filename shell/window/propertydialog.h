@@ -8,12 +8,14 @@
 #include <QDialog>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/sysstate.h"
 #include "shell/core/propertyrules.h"
+#include "shell/core/staff.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,10 +38,17 @@ namespace vestra {
 // OK applied the settings.
 bool ShowPropertyDialog(QWidget* parent);
 
+class MixturePreview;
+
 // The open-file chooser of the dialog's file buttons. Tests hand the next
-// answer in advance (nullopt = cancel); every request is recorded.
+// answer in advance (nullopt = cancel); every request is recorded. A side
+// panel is shown at the right of the file list and told of every selection;
+// it stays the caller's.
 std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title, const QString& folder,
-                                          const QString& filter, const QString& name);
+                                          const QString& filter, const QString& name,
+                                          const QString& acceptText = QStringLiteral("OK"),
+                                          QWidget* sidePanel = nullptr,
+                                          const std::function<void(const QString&)>& selectionChanged = {});
 void AnswerNextFileDialog(std::optional<QString> answer);
 struct FileDialogRequest {
   QString title, folder, name;
@@ -63,6 +72,13 @@ class FormProperty final : public QDialog {
   void ButtonCancelClick();
   // The archive page's "Записать": the period report of the chosen dates.
   void ButtonWriteClick();
+  // The gas-mixture choice's preview of the file selected in its dialog.
+  void MixtureSelectionChange(MixturePreview& panel, const QString& path);
+  // The protection page's buttons: put the operator of the two edits into
+  // the list, remove the operator of the grid's current row.
+  void StaffAddClick();
+  void StaffDelClick();
+  const STAFF_LIST& EditedStaff() const { return staff_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,6 +115,7 @@ class FormProperty final : public QDialog {
   void DigitNoGostClick();
   void DigitBoxClick(int which);
   void ProtBoxClick();
+  void ShowStaff();
   void ChooseRtf(int slot);
   void ChooseMixture(int slot);
   PropertyInput Input() const;
@@ -151,8 +168,13 @@ class FormProperty final : public QDialog {
   QLabel *mainManLabel_ = nullptr, *titleLabel_ = nullptr, *addressLabel_ = nullptr;
   QLineEdit* mainMan_ = nullptr;
   QPlainTextEdit *title_ = nullptr, *address_ = nullptr;
-  // Protection page.
+  // Protection page: the staff list as edited here (applied by OK only).
   QCheckBox* protect_ = nullptr;
+  QTableWidget* staffGrid_ = nullptr;
+  QLineEdit *staffName_ = nullptr, *staffPassword_ = nullptr;
+  QToolButton *staffAdd_ = nullptr, *staffDel_ = nullptr;
+  STAFF_LIST staff_{};
+  bool staffChanged_ = false;
 
   int instrumentAtOpen_ = 0;
   int pageAtOpen_ = 0;
@@ -160,6 +182,7 @@ class FormProperty final : public QDialog {
   bool rebuilding_ = false;
   bool ctrlHeld_ = false;
   bool applied_ = false;
+  bool switched_ = false;  // an instrument switch stored into a block
   // The instrument blocks as they were at opening: Cancel after an instrument
   // switch puts them back.
   std::unique_ptr<SYSSTATE_CHROM[]> blocksAtOpen_;

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "engine/shellglobals.h"
 #include "shell/core/windowtexts.h"
@@ -432,9 +433,68 @@ QWidget* FormProperty::BuildPasportPage() {
 
 QWidget* FormProperty::BuildProtectPage() {
   auto* l = new QVBoxLayout;
+  auto* top = new QHBoxLayout;
+  // The staff list: numbers, then surnames behind one blank; rows 1 to 10.
+  auto* listBox = new QVBoxLayout;
+  listBox->addWidget(new QLabel(QStringLiteral("Список сотрудников")));
+  staffGrid_ = new QTableWidget(kStaffMax, 2);
+  staffGrid_->setObjectName(QStringLiteral("StringGrid_List"));
+  staffGrid_->setHorizontalHeaderLabels({QStringLiteral(" N "), QStringLiteral("Фамилия")});
+  staffGrid_->verticalHeader()->hide();
+  staffGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  staffGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  staffGrid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  staffGrid_->verticalHeader()->setDefaultSectionSize(staffGrid_->fontMetrics().height() + 8);
+  for (int r = 0; r < kStaffMax; ++r) {
+    auto* number = new QTableWidgetItem(QString::asprintf("%2d", r + 1));
+    number->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    staffGrid_->setItem(r, 0, number);
+    staffGrid_->setItem(r, 1, new QTableWidgetItem);
+  }
+  // The number column three letters wide (never narrower than its heading),
+  // the surnames the rest.
+  const int letters = 3 * staffGrid_->fontMetrics().horizontalAdvance(QStringLiteral("н")) + 8;
+  staffGrid_->setColumnWidth(0, std::max(letters, staffGrid_->horizontalHeader()->sectionSizeHint(0)));
+  staffGrid_->horizontalHeader()->setStretchLastSection(true);
+  staffGrid_->setFixedHeight(staffGrid_->horizontalHeader()->sizeHint().height() +
+                             staffGrid_->rowHeight(0) * kStaffMax + 2 * staffGrid_->frameWidth());
+  staffGrid_->setMinimumWidth(staffGrid_->columnWidth(0) +
+                              staffGrid_->fontMetrics().horizontalAdvance(QString(21, QChar(0x0448))));
+  listBox->addWidget(staffGrid_);
+  top->addLayout(listBox, 1);
+  // The operator being put into the list.
+  auto* person = Group("GroupBox_Staff", QStringLiteral("Данные сотрудника"));
+  auto* pl = new QFormLayout(person);
+  pl->setRowWrapPolicy(QFormLayout::WrapAllRows);
+  staffName_ = Edit("Edit_Name", 20);
+  staffPassword_ = Edit("Edit_Password", 14);
+  staffPassword_->setEchoMode(QLineEdit::Password);  // a password is never shown
+  // Room for a surname of its full 20 letters.
+  staffName_->setMinimumWidth(staffName_->fontMetrics().horizontalAdvance(QString(20, QChar(0x043D))) + 12);
+  pl->addRow(QStringLiteral("Фамилия"), staffName_);
+  pl->addRow(QStringLiteral("Пароль"), staffPassword_);
+  const auto button = [](const char* name, const QString& text, const QString& hint) {
+    auto* b = new QToolButton;
+    b->setObjectName(QString::fromLatin1(name));
+    b->setText(text);
+    b->setToolTip(hint);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+  };
+  staffAdd_ = button("SpeedButton_Add", QStringLiteral("Добавить"), QStringLiteral("Поместить сотрудника в список"));
+  staffDel_ = button("SpeedButton_Del", QStringLiteral("Удалить"), QStringLiteral("Удалить сотрудника из списка"));
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(staffAdd_);
+  buttons->addWidget(staffDel_);
+  buttons->addStretch(1);
+  pl->addRow(buttons);
+  top->addWidget(person, 0, Qt::AlignTop);
+  l->addLayout(top);
   protect_ = Box("CheckBox_Protect", QStringLiteral("Включить защиту программы"));
   l->addWidget(protect_);
   l->addStretch(1);
+  connect(staffAdd_, &QToolButton::clicked, this, [this] { StaffAddClick(); });
+  connect(staffDel_, &QToolButton::clicked, this, [this] { StaffDelClick(); });
   return Page(kPageProtect, l);
 }
 

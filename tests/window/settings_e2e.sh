@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The real program under Xvfb: Alt+Enter opens the settings dialog, the
+# operator picks the last measurement method (9) on the general page and
+# confirms. The main window's caption follows the new method, the settings
+# file holds it and the journal the change.
+#   settings_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
+# Exit 77 (skipped) without Xvfb or xdotool.
+set -uo pipefail
+build="$1"
+src="$2"
+shots="${3:-}"
+for tool in xvfb-run xdotool import; do
+  command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+home="$work/Программа"
+build="$(cd "$build" && pwd)"
+"$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
+# Method 0 in the general block (its first byte, at 48140 in the file); every
+# instrument block opens on the quality control tab (2), whose caption
+# depends on the method.
+python3 - "$home/statevestra.dat" <<'PY'
+import sys
+p = sys.argv[1]
+d = bytearray(open(p, 'rb').read())
+d[48140] = 0
+for n in range(8):
+    d[12 + 6016 * n + 1575] = 2
+open(p, 'wb').write(bytes(d))
+PY
+export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
+xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+set -uo pipefail
+fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
+"$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
+pid=$!
+wid=$(xdotool search --sync --onlyvisible --name "Контроль качества измерений" 2>/dev/null | head -1)
+[ -n "$wid" ] || fail "главное окно не появилось на вкладке контроля качества"
+sleep 1
+before=$(xdotool getwindowname "$wid")
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+xdotool mousemove $((X + 300)) $((Y + 140)) click 1; sleep 0.3
+xdotool key alt+Return
+did=$(xdotool search --sync --onlyvisible --name "Настройки программы" 2>/dev/null | head -1)
+[ -n "$did" ] || fail "диалог настроек не открылся"
+sleep 0.8
+# The page tree has the focus: its first node is the general page, whose
+# fifth control is the method list; End picks its last method.
+xdotool key Home; sleep 0.3
+xdotool key Tab Tab Tab Tab Tab; sleep 0.2
+xdotool key End; sleep 0.8
+[ -n "$SHOTS" ] && import -window "$did" "$SHOTS/settings-dialog-method-9.png"
+xdotool key Return
+for i in $(seq 1 50); do
+  xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break
+  sleep 0.2
+done
+xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
+sleep 1
+after=$(xdotool getwindowname "$wid")
+echo "заголовок до: $before"
+echo "заголовок после: $after"
+case "$after" in
+  *"Контроль точности измерений"*) ;;
+  *) fail "заголовок окна не сменился: $after" ;;
+esac
+[ "$before" != "$after" ] || fail "заголовок окна не изменился"
+[ -n "$SHOTS" ] && import -window "$wid" "$SHOTS/main-window-method-9.png"
+method=$(python3 -c "import sys; print(open(sys.argv[1], \"rb\").read()[48140])" "$VESTRA_HOME/statevestra.dat")
+[ "$method" = 9 ] || fail "в файле настроек методика $method, а не 9"
+journal=$(ls "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log | head -1)
+"$BUILD/bin/chromsim" journal "$journal" > "$WORK/journal.txt" || fail "журнал не читается"
+grep -q "Изменены настройки программы" "$WORK/journal.txt" || fail "в журнале нет изменения настроек: $(cat "$WORK/journal.txt")"
+kill "$pid" 2>/dev/null
+echo "OK"
+'
