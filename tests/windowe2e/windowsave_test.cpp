@@ -74,8 +74,8 @@ const Comp kAssociatedGas[] = {{"Метан", "55"},         {"Этан", "20"},
 // A chromatogram description: the gas, its calibration (`points` points per
 // component), the calculation type and the mixture named in the result.
 std::string Describe(const std::vector<Comp>& gas, const std::string& when, int gasType, int points,
-                     const std::string& mix, bool grad) {
-  std::string t = std::string(grad ? "bGrad=1\n" : "") + "bModel=3\ndtAnalysis=" + when +
+                     const std::string& mix) {
+  std::string t = "bModel=3\ndtAnalysis=" + when +
                   "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
                   "[components]\n";
   for (const Comp& c : gas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
@@ -224,13 +224,12 @@ class WindowSave : public ::testing::Test {
 
   // Chromatograms "<stem>_1.chr".. in the chromatogram folder, a minute apart.
   std::vector<std::string> WriteChromatograms(const std::string& stem, int count, const std::vector<Comp>& gas,
-                                              int gasType, int points, const std::string& mix,
-                                              bool grad = false) {
+                                              int gasType, int points, const std::string& mix) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
       names.push_back(stem + "_" + std::to_string(i + 1) + ".chr");
       const std::string when = "13.12.2026 09:1" + std::to_string(i) + ":00";
-      testsupport::WriteChromFixture(chroms_ + "/" + names.back(), Describe(gas, when, gasType, points, mix, grad));
+      testsupport::WriteChromFixture(chroms_ + "/" + names.back(), Describe(gas, when, gasType, points, mix));
     }
     return names;
   }
@@ -300,6 +299,7 @@ class WindowSave : public ::testing::Test {
     if (!testsupport::Keys({"ctrl+s"})) return {};
     WindowPlace dialog;
     if (!testsupport::FindWindow("Записать отчет как", 0, 20, dialog)) {
+      if (!shots_.empty()) testsupport::Screenshot(shots_ + "/no-dialog.png");
       ADD_FAILURE() << "диалог записи не появился\n" << Log();
       return {};
     }
@@ -558,7 +558,9 @@ TEST_F(WindowSave, Method0CalibrationControlAsPdf) {
   const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
   WriteMixture(mix, gas);
   WriteSettings(0, mix);
-  const auto names = WriteChromatograms("grad", 1, gas, 8, 3, mix, true);
+  // Method 0 checks its calibration on an analysis of the mixture (a
+  // chromatogram without the calibration flag).
+  const auto names = WriteChromatograms("grad", 1, gas, 8, 3, mix);
 
   TakeSettingsIntoEngine();
   chrom_.SelGrad[0] = 0;
