@@ -249,6 +249,19 @@ class WindowSave : public ::testing::Test {
     vestra::PatchComponentRows();
   }
 
+  // The calculation of the two analyses `names` by the engine's driver, as
+  // the window runs it on the same settings: its report stream, read.
+  void ComputeCalculation(const std::vector<std::string>& names, vestra::CalcResult& r) {
+    TakeSettingsIntoEngine();
+    chrom_.SelCalc[0] = 0;
+    chrom_.SelCalc[1] = 1;
+    chrom_.SelCountCalc = 2;
+    shell_.SetChromFiles(vestra::ChromList::Calc, names);
+    const int32_t verdict = vestra::RunCalc();
+    ASSERT_TRUE(verdict == 1 || verdict == 2) << Cp1251ToUtf8(vestra::LastErrorText);
+    ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+  }
+
   // --- the real program ---------------------------------------------------
 
   void StartMainProgram() {
@@ -389,15 +402,9 @@ TEST_F(WindowSave, Method3CalculationAsExcelTable) {
   WriteSettings(3, mix);
   const auto names = WriteChromatograms("Анализ", 2, {std::begin(kNaturalGas), std::end(kNaturalGas)}, 9, 10, mix);
 
-  TakeSettingsIntoEngine();
-  chrom_.SelCalc[0] = 0;
-  chrom_.SelCalc[1] = 1;
-  chrom_.SelCountCalc = 2;
-  shell_.SetChromFiles(vestra::ChromList::Calc, names);
-  const int32_t verdict = vestra::RunCalc();
-  ASSERT_TRUE(verdict == 1 || verdict == 2) << Cp1251ToUtf8(vestra::LastErrorText);
   vestra::CalcResult r;
-  ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+  ComputeCalculation(names, r);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(r.lines.size(), std::size(kNaturalGas));
 
   StartMainProgram();
@@ -511,15 +518,9 @@ TEST_F(WindowSave, Method0CalculationReportAsPdf) {
   const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
   const auto names = WriteChromatograms("analysis", 2, gas, 8, 3, mix);
 
-  TakeSettingsIntoEngine();
-  chrom_.SelCalc[0] = 0;
-  chrom_.SelCalc[1] = 1;
-  chrom_.SelCountCalc = 2;
-  shell_.SetChromFiles(vestra::ChromList::Calc, names);
-  const int32_t verdict = vestra::RunCalc();
-  ASSERT_TRUE(verdict == 1 || verdict == 2) << Cp1251ToUtf8(vestra::LastErrorText);
   vestra::CalcResult r;
-  ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+  ComputeCalculation(names, r);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(r.lines.size(), gas.size());
   ASSERT_TRUE(r.header.bFlag_CompMethod && r.header.bFlag_SourceData && r.header.bFlag_Comp31369);
 
