@@ -74,8 +74,8 @@ const Comp kAssociatedGas[] = {{"Метан", "55"},         {"Этан", "20"},
 // A chromatogram description: the gas, its calibration (`points` points per
 // component), the calculation type and the mixture named in the result.
 std::string Describe(const std::vector<Comp>& gas, const std::string& when, int gasType, int points,
-                     const std::string& mix) {
-  std::string t = "bModel=3\ndtAnalysis=" + when +
+                     const std::string& mix, const std::string& header) {
+  std::string t = header + "bModel=3\ndtAnalysis=" + when +
                   "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
                   "[components]\n";
   for (const Comp& c : gas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
@@ -222,14 +222,16 @@ class WindowSave : public ::testing::Test {
     ASSERT_TRUE(vestra::SaveSettingsFile(settings_, path));
   }
 
-  // Chromatograms "<stem>_1.chr".. in the chromatogram folder, a minute apart.
+  // Chromatograms "<stem>_1.chr".. in the chromatogram folder, a minute
+  // apart; `header` adds header fields.
   std::vector<std::string> WriteChromatograms(const std::string& stem, int count, const std::vector<Comp>& gas,
-                                              int gasType, int points, const std::string& mix) {
+                                              int gasType, int points, const std::string& mix,
+                                              const std::string& header = {}) {
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
       names.push_back(stem + "_" + std::to_string(i + 1) + ".chr");
       const std::string when = "13.12.2026 09:1" + std::to_string(i) + ":00";
-      testsupport::WriteChromFixture(chroms_ + "/" + names.back(), Describe(gas, when, gasType, points, mix));
+      testsupport::WriteChromFixture(chroms_ + "/" + names.back(), Describe(gas, when, gasType, points, mix, header));
     }
     return names;
   }
@@ -550,6 +552,39 @@ TEST_F(WindowSave, Method0CalculationReportAsPdf) {
     ASSERT_NE(T(row.szValue[0]), "");
     EXPECT_TRUE(HasRow(lines, realLabels[i], {T(row.szValue[0]), T(row.szValue[2])})) << text;
   }
+}
+
+// With passports switched on, the calculation tab saves the quality
+// passport: its number, and every line of the result numbered on.
+TEST_F(WindowSave, Method0PassportAsPdf) {
+  const std::string mix = home_.File("mix.grd");
+  WriteSettings(0, mix);
+  settings_.Chrom[0].PrintPasport = 1;
+  settings_.Chrom[0].TypePasport = 4;
+  ASSERT_TRUE(vestra::SaveSettingsFile(settings_, home_.File(vestra::kSettingsFileName)));
+  const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
+  const auto names = WriteChromatograms("analysis", 2, gas, 8, 3, mix, "iNumPasport=317\n");
+  vestra::CalcResult r;
+  ComputeCalculation(names, r);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(r.lines.size(), gas.size());
+  ASSERT_EQ(r.header.iNumPasport, 317);
+
+  StartMainProgram();
+  SelectAndRun(2);
+  const std::string pdf = SaveFromWindow(kFormatPdf, "passport0.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_TRUE(HasRow(lines, "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "ПРОТОКОЛ №", {"317"}) || HasRow(lines, "Протокол №", {"317"})) << text;
+  int n = 0;
+  for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+    ++n;
+    SCOPED_TRACE(T(l.Calc_szNameComp));
+    EXPECT_TRUE(HasRow(lines, std::to_string(n), {T(l.Calc_szNameComp), T(l.Calc_szConc)})) << text;
+  }
+  EXPECT_FALSE(HasRow(lines, "Расчёт по", {}));  // the passport alone, no protocol page
 }
 
 // Calibration control by МИ 01.11.30 saved as PDF: every component line's
