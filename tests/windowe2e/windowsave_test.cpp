@@ -307,16 +307,18 @@ class WindowSave : public ::testing::Test {
   }
 
   // Ctrl+S, the format picked in the dialog's type list (by its place), the
-  // file name typed; waits for the printing program to have written the file
-  // and ended. The path of the file.
-  std::string SaveFromWindow(int format, const std::string& name, const std::string& shot = {}) {
-    const std::string target = out_ + "/" + name;
-    if (!testsupport::Keys({"ctrl+s"})) return {};
+  // name `target` typed and accepted. False when the dialog did not appear.
+  bool AskSave(int format, const std::string& target, const std::string& shot) {
+    // The keyboard goes to the main window after a click on its status bar
+    // (there is no window manager to give it the focus back).
+    testsupport::Click(main_.x + 400, main_.y + main_.height - 8);
+    testsupport::Pause(200);
+    if (!testsupport::Keys({"ctrl+s"})) return false;
     WindowPlace dialog;
     if (!testsupport::FindWindow("Записать отчет как", 0, 20, dialog)) {
       if (!shots_.empty()) testsupport::Screenshot(shots_ + "/no-dialog.png");
       ADD_FAILURE() << "диалог записи не появился\n" << Log();
-      return {};
+      return false;
     }
     testsupport::Pause(500);
     // The type list: the lowest line of the dialog, right of its label.
@@ -327,13 +329,21 @@ class WindowSave : public ::testing::Test {
     keys.push_back("Return");
     testsupport::Keys(keys);
     testsupport::Pause(300);
-    // The name field keeps the focus it had when the dialog opened.
+    // The name field, above it.
     testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 54);
     testsupport::Keys({"ctrl+a"});
     testsupport::TypeText(target);
     testsupport::Pause(300);
     if (!shot.empty() && !shots_.empty()) testsupport::Screenshot(shots_ + "/" + shot, dialog.id);
-    testsupport::Keys({"Return"});
+    return testsupport::Keys({"Return"});
+  }
+
+  // Saves the report as `name` in the output folder (see AskSave); waits
+  // for the printing program to have written the file and ended. The path
+  // of the file.
+  std::string SaveFromWindow(int format, const std::string& name, const std::string& shot = {}) {
+    const std::string target = out_ + "/" + name;
+    if (!AskSave(format, target, shot)) return {};
     // The printing program is started for this main program; the file is
     // complete once it has ended.
     for (int i = 0; i < 300; ++i) {
@@ -585,6 +595,32 @@ TEST_F(WindowSave, Method0PassportAsPdf) {
     EXPECT_TRUE(HasRow(lines, std::to_string(n), {T(l.Calc_szNameComp), T(l.Calc_szConc)})) << text;
   }
   EXPECT_FALSE(HasRow(lines, "Расчёт по", {}));  // the passport alone, no protocol page
+}
+
+// A save that cannot be written: the printing program shows the operator
+// "Ошибка записи файла" in an error box, and once it is closed the main
+// program is not left busy: the next save is written.
+TEST_F(WindowSave, FailedSaveIsShownAndTheNextSaveWorks) {
+  const std::string mix = home_.File("mix.grd");
+  WriteSettings(3, mix);
+  WriteChromatograms("Анализ", 2, {std::begin(kNaturalGas), std::end(kNaturalGas)}, 9, 10, mix);
+  { std::ofstream(out_ + "/not-a-folder") << "x"; }
+
+  StartMainProgram();
+  SelectAndRun(2);
+  ASSERT_TRUE(AskSave(kFormatTable, out_ + "/not-a-folder/calc3.xls", {}));
+  WindowPlace box;
+  ASSERT_TRUE(testsupport::FindWindow("Ошибка", 0, 20, box)) << "нет окна с ошибкой записи\n" << Log();
+  testsupport::Pause(400);
+  if (!shots_.empty()) testsupport::Screenshot(shots_ + "/save-error.png", box.id);
+  // Its one button, "OK", at the lower right.
+  testsupport::Click(box.x + box.width - 50, box.y + box.height - 25);
+  for (int i = 0; i < 100 && PrintProgramRunsFor(mainPid_); ++i) testsupport::Pause(100);
+  ASSERT_FALSE(PrintProgramRunsFor(mainPid_)) << "программа печати не завершилась после ошибки";
+  EXPECT_FALSE(std::filesystem::exists(out_ + "/not-a-folder/calc3.xls"));
+
+  const std::string xls = SaveFromWindow(kFormatTable, "calc3.xls");
+  EXPECT_TRUE(std::filesystem::exists(xls));
 }
 
 // Calibration control by МИ 01.11.30 saved as PDF: every component line's
