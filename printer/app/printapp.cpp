@@ -9,6 +9,7 @@
 
 #include "desktop/display.h"
 #include "desktop/messagebox.h"
+#include "desktop/translations.h"
 #include "printer/app/mainform.h"
 #include "printer/app/reportservers.h"
 #include "printer/handover/qprinterdata.h"
@@ -32,6 +33,7 @@ int RunFallbackWindow(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(kPrintAppTitle);
+  InstallQtTranslations(app);
   TMainForm form;
   form.show();
   return QApplication::exec();
@@ -79,6 +81,7 @@ int LoadPrintData(int argc, char** argv) {
   UseOffscreenPlatformWithoutDisplay();
   QApplication app(argc, argv);
   QApplication::setApplicationName(kPrintAppTitle);
+  InstallQtTranslations(app);
   const bool windowsVisible = QGuiApplication::platformName() != QStringLiteral("offscreen");
 
   if (status != RequestStatus::Ready) {

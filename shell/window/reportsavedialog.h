@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace vestra {
@@ -24,6 +25,14 @@ std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString
 
 // The filter list of the dialog, one entry per format, in format order.
 QStringList ReportSaveFilters();
+
+// Sets up the dialog as the save command shows it: title aside, save mode,
+// no overwrite question, the seven filters with `format`'s selected (format
+// 0 when out of range). The format selected.
+int SetUpReportSaveDialog(QFileDialog& dialog, int format);
+
+// The format of a filter as the dialog gives it back; -1 for none of them.
+int ReportSaveFormatOfFilter(const QString& selected);
 
 void AnswerNextReportSave(std::optional<ReportSaveChoice> answer);
 

@@ -9,6 +9,7 @@
 #include "desktop/display.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
+#include "desktop/translations.h"
 #include "shell/core/commandline.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/windowrun.h"
@@ -46,6 +47,7 @@ int RunMainWindow(int argc, char** argv) {
   }
   VestraApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("CorvanixVestra"));
+  InstallQtTranslations(app);
   FormMain form;
   try {
     form.FormCreate();

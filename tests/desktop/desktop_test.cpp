@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "common/cp1251.h"
 #include "desktop/display.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
+#include "desktop/translations.h"
 
 using namespace vestra;
 
@@ -58,4 +62,21 @@ TEST(DesktopMessageBox, CaptionsIconsAndAnswers) {
   EXPECT_EQ(BoxCaption(BoxKind::Error), QStringLiteral("Ошибка"));
   EXPECT_EQ(BoxCaption(BoxKind::Warning), QStringLiteral("Предупреждение"));
   EXPECT_EQ(BoxCaption(BoxKind::RetryInput), QStringLiteral("Повторите ввод"));
+}
+
+// Qt's standard dialogs speak Russian once the translations are installed:
+// the save dialog's labels and buttons are no longer English.
+TEST(QtTranslations, StandardDialogTextsAreRussian) {
+  int argc = 1;
+  char name[] = "tests_desktop";
+  char* argv[] = {name, nullptr};
+  QCoreApplication* app = QCoreApplication::instance();
+  std::unique_ptr<QCoreApplication> own;
+  if (app == nullptr) {
+    own = std::make_unique<QCoreApplication>(argc, argv);
+    app = own.get();
+  }
+  ASSERT_TRUE(vestra::InstallQtTranslations(*app)) << "нет переводов Qt (пакет qt6-translations-l10n)";
+  EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
 }

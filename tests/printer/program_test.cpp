@@ -175,17 +175,38 @@ TEST_F(PrintProgram, KindsWithoutTheirReportYet) {
 
 // The main program's own hand-over with the real printing program: a waited
 // run that the printing program could not serve is a failure, and the next
-// request is not refused as busy.
+// request is not refused as busy. The failure is certain: the export's folder
+// is a regular file, so no report can be written there, whoever runs the test.
 TEST_F(PrintProgram, WaitedRunThatFailsIsReportedAndLeavesTheChannelFree) {
-  if (ReportServerFor(TReportKind::rk_LIBRARY) != nullptr) GTEST_SKIP() << "the reference report exists";
   InstallPrintProgram(VESTRA_PRINT_PROGRAM);
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
-  EXPECT_FALSE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_PRINT, true));
-  EXPECT_EQ(LastErrorText, W("Ошибка программы печати - повторите попытку"));
-  EXPECT_EQ(SharedConfig().ProtocolReady, 0);
-  EXPECT_FALSE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_PRINT, true));
-  EXPECT_EQ(LastErrorText, W("Ошибка программы печати - повторите попытку"));  // not "busy"
+  const std::string notAFolder = home_.File("not-a-folder");
+  { std::ofstream(notAFolder) << "x"; }
+  for (uint8_t format : {uint8_t{1}, uint8_t{6}}) {  // the report as PDF, and the table writer's workbook
+    SCOPED_TRACE(static_cast<int>(format));
+    chrom_.SaveFormat = format;
+    const std::string target = notAFolder + "/reference." + std::string(ExportFormatExtension(format));
+    SetFieldText(chrom_.SaveFileName, target);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      LastErrorText.clear();
+      EXPECT_FALSE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true));
+      // Reported as the printing program's failure, never as "busy".
+      EXPECT_EQ(LastErrorText, W("Ошибка программы печати - повторите попытку"));
+      const TMemConfig config = SharedConfig();
+      EXPECT_EQ(config.ProtocolReady, 0);
+      EXPECT_EQ(config.PrinterDataReady, 0);
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
+  }
+  // The channel is free: a request that can be served right after succeeds.
+  chrom_.SaveFormat = 1;
+  const std::string good = home_.File("reference.pdf");
+  SetFieldText(chrom_.SaveFileName, good);
+  LastErrorText.clear();
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true)) << Cp1251ToUtf8(LastErrorText);
+  EXPECT_TRUE(std::filesystem::exists(good));
 }
 
 TEST_F(PrintProgram, ObjectsMissingOrGone) {

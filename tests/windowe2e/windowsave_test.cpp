@@ -1,0 +1,671 @@
+// Reports saved from the real main window. The test makes a program folder
+// with chromsim-made chromatograms and settings, starts CorvanixVestra (with
+// its window library) on a virtual display, selects the chromatograms, runs
+// the tab's calculation with F9 and saves the report with Ctrl+S through the
+// real save dialog, picking the format in its type list. The window hands
+// the report to the real CorvanixPrintVestra; the file it writes is read
+// with independent readers (python3-xlrd, pdftotext) and compared with the
+// report stream that the engine's driver computes in the test from the same
+// chromatograms and settings.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/calcreport.h"
+#include "common/controlreport.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "common/mixfile.h"
+#include "common/sysstate.h"
+#include "engine/calcdriver.h"
+#include "engine/comprows.h"
+#include "engine/controldriver.h"
+#include "engine/globals.h"
+#include "engine/shellglobals.h"
+#include "engine/shellport.h"
+#include "shell/core/settings.h"
+#include "support/chromfixture.h"
+#include "support/fakeshellport.h"
+#include "support/pdflayout.h"
+#include "support/tempfolder.h"
+#include "support/xsession.h"
+#include "xls/protocolview.h"
+#include "xls/readers.h"
+
+extern char** environ;
+
+namespace {
+
+using pdflayout::HasRow;
+using pdflayout::Lines;
+using pdflayout::Trim;
+using testsupport::WindowPlace;
+using vestra::Cp1251ToUtf8;
+
+std::string F(const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); }
+#define T(x) F(x, sizeof x)
+
+struct Comp {
+  const char* name;
+  const char* conc;
+};
+// Natural gas for methods 3 to 5 (ten calibration points), associated gas
+// for the others.
+const Comp kNaturalGas[] = {{"Метан", "92,2"}, {"Этан", "4"},   {"Пропан", "1,5"},          {"н-Бутан", "0,5"},
+                            {"2-Метилпропан", "0,6"}, {"Азот", "1"}, {"Диоксид углерода", "0,6"}};
+const Comp kAssociatedGas[] = {{"Метан", "55"},         {"Этан", "20"}, {"Пропан", "15"},          {"н-Бутан", "4"},
+                               {"2-Метилпропан", "3"}, {"Азот", "2"},  {"Диоксид углерода", "1"}};
+
+// A chromatogram description: the gas, its calibration (`points` points per
+// component), the calculation type and the mixture named in the result.
+std::string Describe(const std::vector<Comp>& gas, const std::string& when, int gasType, int points,
+                     const std::string& mix, const std::string& header) {
+  std::string t = header + "bModel=3\ndtAnalysis=" + when +
+                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
+                  "[components]\n";
+  for (const Comp& c : gas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=" + mix + "\n";
+  if (gasType == 9) t += "iMainBlock=0\n";  // methane is the main component of natural gas
+  for (const Comp& c : gas) {
+    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
+    for (int j = 0; j < points; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
+  }
+  return t;
+}
+
+void WriteMixture(const std::string& path, const std::vector<Comp>& gas) {
+  MIX_FILE_HEADER h{};
+  h.bVersion = 10;
+  vestra::SetFieldText(h.szSignature, "Corvanix V");
+  h.iRecOffset = sizeof h;
+  h.iRecSize = sizeof(MIX_FILE_RECORD);
+  vestra::SetFieldText(h.szMixName, vestra::Utf8ToCp1251("ПГС-1"));
+  h.iMixCount = static_cast<int32_t>(gas.size());
+  h.bUnit = 15;
+  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
+  for (const Comp& c : gas) {
+    MIX_FILE_RECORD r{};
+    vestra::SetFieldText(r.szName, vestra::Utf8ToCp1251(c.name));
+    std::string text = c.conc;
+    std::replace(text.begin(), text.end(), ',', '.');
+    r.dConc = std::strtod(text.c_str(), nullptr);
+    r.dError = 0.1;
+    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
+  }
+  ASSERT_TRUE(vestra::chromsim::WriteWholeFile(path, bytes.data(), bytes.size()));
+}
+
+// A number text of a report ("92,21", "±0,12", "1,2E+3") as a value; NaN
+// when it is no number.
+double NumberOf(std::string text) {
+  if (text.rfind("±", 0) == 0) text = text.substr(std::strlen("±"));
+  std::replace(text.begin(), text.end(), ',', '.');
+  if (text.empty()) return std::nan("");
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end != nullptr && *end == '\0' ? v : std::nan("");
+}
+
+// xlrd's cell ("number 92.21", "text Метан") holds the stream's text: the
+// same number, or the same text where the text is no number.
+::testing::AssertionResult CellHolds(const std::string& cell, const std::string& streamText) {
+  const double want = NumberOf(streamText);
+  if (std::isnan(want)) {
+    const bool text = cell.rfind("text ", 0) == 0;
+    if ((text && Trim(cell.substr(5)) == Trim(streamText)) || (Trim(streamText).empty() && cell == "<none>"))
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "cell '" << cell << "', stream '" << streamText << "'";
+  }
+  if (cell.rfind("number ", 0) == 0) {
+    const double got = std::strtod(cell.c_str() + 7, nullptr);
+    if (std::fabs(got - want) <= 1e-12 * std::max(1.0, std::fabs(want))) return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "cell '" << cell << "', stream '" << streamText << "'";
+}
+
+// The process ids whose command line is the printing program started for
+// the main program `mainPid`.
+bool PrintProgramRunsFor(pid_t mainPid) {
+  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), &::closedir);
+  if (!proc) return false;
+  while (const dirent* e = ::readdir(proc.get())) {
+    if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+    std::string cmd((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto zero = cmd.find('\0');
+    if (zero == std::string::npos) continue;
+    const std::string program = cmd.substr(0, zero);
+    const std::string arg = cmd.substr(zero + 1, cmd.find('\0', zero + 1) - zero - 1);
+    if (program.size() >= 19 && program.compare(program.size() - 19, 19, "CorvanixPrintVestra") == 0 &&
+        arg == std::to_string(mainPid))
+      return true;
+  }
+  return false;
+}
+
+
+// The export formats by their place in the save dialog's type list.
+constexpr int kFormatPdf = 1;
+constexpr int kFormatTable = 6;
+
+class WindowSave : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (testsupport::VirtualDisplay::MissingTools().empty())
+      display_ = std::make_unique<testsupport::VirtualDisplay>();
+  }
+  static void TearDownTestSuite() { display_.reset(); }
+
+  void SetUp() override {
+    const std::string missing = testsupport::VirtualDisplay::MissingTools();
+    if (!missing.empty()) GTEST_SKIP() << "пропущено: " << missing;
+    ASSERT_TRUE(display_ && display_->Running()) << "Xvfb не запустился";
+    // The channel's lock files and the programs' sockets in a folder of the
+    // test's own.
+    ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
+    chroms_ = home_.File("Хроматограммы");
+    std::filesystem::create_directories(chroms_);
+    std::filesystem::create_directories(out_);
+    std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
+    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) shots_ = keep;
+  }
+
+  void TearDown() override {
+    CloseMainProgram();
+    vestra::CurrentChromState = nullptr;
+    vestra::GeneralState = nullptr;
+    vestra::CalcReportStream.Clear();
+    vestra::GradReportStream.Clear();
+    vestra::ResetEngineGlobals();
+  }
+
+  // The settings of instrument 1 for `method` with the chromatogram folder
+  // on every tab, every block of the calculation report switched on, and the
+  // mixture `mix` for the controls.
+  void WriteSettings(int method, const std::string& mix) {
+    const std::string path = home_.File(vestra::kSettingsFileName);
+    vestra::LoadSettingsFile(settings_, path);  // creates the file with the defaults
+    settings_.General.TypeCalc = static_cast<uint8_t>(method);
+    SYSSTATE_CHROM& c = settings_.Chrom[0];
+    for (char* field : {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad})
+      vestra::SetFieldText(field, 260, vestra::Utf8ToCp1251(chroms_));
+    c.FireCalc = 1;
+    c.Mesur = 2;
+    c.KCalCalc = 1;
+    c.IdealGasCalc = 1;
+    c.BeginDataCalc = 1;
+    c.CompZUV = 1;
+    c.CompGOST31369 = 1;
+    c.PrintPasport = 0;
+    c.SaveFormat = 0;
+    for (char* file : {c.ControlFile, c.Control2File, c.Mix1File, c.Mix2File, c.StabMixFile, c.MixFile})
+      vestra::SetFieldText(file, 260, vestra::Utf8ToCp1251(mix));
+    c.MixFileOn = 1;
+    c.LabQuality = 10.0;
+    vestra::SetFieldText(c.MemoCalc, vestra::Utf8ToCp1251("Комментарий к расчету"));
+    vestra::SetFieldText(c.MemoGrad, vestra::Utf8ToCp1251("Комментарий градуировки"));
+    ASSERT_TRUE(vestra::SaveSettingsFile(settings_, path));
+  }
+
+  // Chromatograms "<stem>_1.chr".. in the chromatogram folder, a minute
+  // apart; `header` adds header fields.
+  std::vector<std::string> WriteChromatograms(const std::string& stem, int count, const std::vector<Comp>& gas,
+                                              int gasType, int points, const std::string& mix,
+                                              const std::string& header = {}) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back(stem + "_" + std::to_string(i + 1) + ".chr");
+      const std::string when = "13.12.2026 09:1" + std::to_string(i) + ":00";
+      testsupport::WriteChromFixture(chroms_ + "/" + names.back(), Describe(gas, when, gasType, points, mix, header));
+    }
+    return names;
+  }
+
+  // The engine's state as the main program takes it from the settings file.
+  void TakeSettingsIntoEngine() {
+    chrom_ = settings_.Chrom[0];
+    general_ = settings_.General;
+    vestra::CurrentChromState = &chrom_;
+    vestra::GeneralState = &general_;
+    vestra::CurrentMethod = settings_.General.TypeCalc;
+    vestra::AutomaticRun = 0;
+    vestra::AutomaticRunCalc = 0;
+    vestra::SingleAnalysisMode = 0;
+    vestra::LastErrorText.clear();
+    vestra::LoadComponentTable();
+    vestra::PatchComponentRows();
+  }
+
+  // The calculation of the two analyses `names` by the engine's driver, as
+  // the window runs it on the same settings: its report stream, read.
+  void ComputeCalculation(const std::vector<std::string>& names, vestra::CalcResult& r) {
+    TakeSettingsIntoEngine();
+    chrom_.SelCalc[0] = 0;
+    chrom_.SelCalc[1] = 1;
+    chrom_.SelCountCalc = 2;
+    shell_.SetChromFiles(vestra::ChromList::Calc, names);
+    const int32_t verdict = vestra::RunCalc();
+    ASSERT_TRUE(verdict == 1 || verdict == 2) << Cp1251ToUtf8(vestra::LastErrorText);
+    ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+  }
+
+  // --- the real program ---------------------------------------------------
+
+  void StartMainProgram() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string v = *e;
+      if (v.rfind("VESTRA_HOME=", 0) == 0 || v.rfind("LC_ALL=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0)
+        continue;
+      env.push_back(v);
+    }
+    env.push_back("VESTRA_HOME=" + home_.Folder());
+    env.push_back("LC_ALL=C.UTF-8");
+    std::vector<char*> envp;
+    for (auto& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string program = VESTRA_MAIN_PROGRAM;
+    char* argv[] = {program.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    ASSERT_EQ(::posix_spawn(&mainPid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_TRUE(testsupport::FindWindow("", mainPid_, 20, main_)) << "главное окно не появилось\n" << Log();
+    testsupport::Pause(800);
+  }
+
+  // Selects the first `rows` chromatograms of the shown tab and runs its
+  // calculation with F9.
+  void SelectAndRun(int rows) {
+    ASSERT_TRUE(testsupport::Click(main_.x + 60, main_.y + 127));
+    testsupport::Pause(200);
+    for (int i = 1; i < rows; ++i) ASSERT_TRUE(testsupport::Keys({"shift+Down"}));
+    testsupport::Pause(200);
+    ASSERT_TRUE(testsupport::Keys({"F9"}));
+  }
+
+  void ShowTab(int x) {
+    ASSERT_TRUE(testsupport::Click(main_.x + x, main_.y + 85));
+    testsupport::Pause(400);
+  }
+
+  // Ctrl+S, the format picked in the dialog's type list (by its place), the
+  // name `target` typed and accepted. False when the dialog did not appear.
+  bool AskSave(int format, const std::string& target, const std::string& shot) {
+    // The keyboard goes to the main window after a click on its status bar
+    // (there is no window manager to give it the focus back).
+    testsupport::Click(main_.x + 400, main_.y + main_.height - 8);
+    testsupport::Pause(200);
+    if (!testsupport::Keys({"ctrl+s"})) return false;
+    WindowPlace dialog;
+    if (!testsupport::FindWindow("Записать отчет как", 0, 20, dialog)) {
+      if (!shots_.empty()) testsupport::Screenshot(shots_ + "/no-dialog.png");
+      ADD_FAILURE() << "диалог записи не появился\n" << Log();
+      return false;
+    }
+    testsupport::Pause(500);
+    // The type list: the lowest line of the dialog, right of its label.
+    testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 20);
+    testsupport::Pause(400);
+    std::vector<std::string> keys = {"Home"};
+    for (int i = 0; i < format; ++i) keys.push_back("Down");
+    keys.push_back("Return");
+    testsupport::Keys(keys);
+    testsupport::Pause(300);
+    // The name field, above it.
+    testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 54);
+    testsupport::Keys({"ctrl+a"});
+    testsupport::TypeText(target);
+    testsupport::Pause(300);
+    if (!shot.empty() && !shots_.empty()) testsupport::Screenshot(shots_ + "/" + shot, dialog.id);
+    return testsupport::Keys({"Return"});
+  }
+
+  // Saves the report as `name` in the output folder (see AskSave); waits
+  // for the printing program to have written the file and ended. The path
+  // of the file.
+  std::string SaveFromWindow(int format, const std::string& name, const std::string& shot = {}) {
+    const std::string target = out_ + "/" + name;
+    if (!AskSave(format, target, shot)) return {};
+    // The printing program is started for this main program; the file is
+    // complete once it has ended.
+    for (int i = 0; i < 300; ++i) {
+      testsupport::Pause(100);
+      if (std::filesystem::exists(target) && !PrintProgramRunsFor(mainPid_)) break;
+    }
+    if (!std::filesystem::exists(target) && !shots_.empty()) testsupport::Screenshot(shots_ + "/not-saved.png");
+    EXPECT_TRUE(std::filesystem::exists(target)) << "файл не записан: " << target << "\n" << Log();
+    EXPECT_FALSE(PrintProgramRunsFor(mainPid_)) << "программа печати не завершилась";
+    if (!shots_.empty() && std::filesystem::exists(target))
+      std::filesystem::copy_file(target, shots_ + "/" + name, std::filesystem::copy_options::overwrite_existing);
+    return target;
+  }
+
+  void CloseMainProgram() {
+    if (mainPid_ <= 0) return;
+    // As the operator closes it: Файл, its last item "Выход"; the program
+    // then saves its settings.
+    testsupport::Click(main_.x + 15, main_.y + 8);
+    testsupport::Pause(400);
+    testsupport::Keys({"Up", "Return"});
+    int status = 0;
+    for (int i = 0; i < 50 && ::waitpid(mainPid_, &status, WNOHANG) == 0; ++i) testsupport::Pause(100);
+    if (::waitpid(mainPid_, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "главное окно не закрылось через меню";
+      ::kill(mainPid_, SIGTERM);
+      for (int i = 0; i < 30 && ::waitpid(mainPid_, &status, WNOHANG) == 0; ++i) testsupport::Pause(100);
+    }
+    if (::waitpid(mainPid_, &status, WNOHANG) == 0) {
+      ::kill(mainPid_, SIGKILL);
+      ::waitpid(mainPid_, &status, 0);
+    }
+    mainPid_ = -1;
+  }
+
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  std::string PdfText(const std::string& pdf) {
+    return pdflayout::Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
+  }
+
+  static std::unique_ptr<testsupport::VirtualDisplay> display_;
+  vestra::TempFolder runtime_, home_, work_;
+  std::string chroms_, out_ = work_.File("out"), log_ = work_.File("run.log"), shots_;
+  SYSSTATE_ALL settings_{};
+  SYSSTATE_CHROM chrom_{};
+  SYSSTATE_GENERAL general_{};
+  vestra::FakeShellPort shell_;
+  pid_t mainPid_ = -1;
+  WindowPlace main_;
+
+};
+
+std::unique_ptr<testsupport::VirtualDisplay> WindowSave::display_;
+
+// Tabs of the main window, by the x of their caption from the window's left.
+constexpr int kGradTabX = 264;
+
+// A calculation by М-МВИ-268-13 saved as "Excel  табличный": the composition
+// with its uncertainties and every gas property with its expanded
+// uncertainty in column D, as the calculation computed them.
+TEST_F(WindowSave, Method3CalculationAsExcelTable) {
+  if (xlstest::XlrdPython().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+  const std::string mix = home_.File("mix.grd");
+  WriteSettings(3, mix);
+  const auto names = WriteChromatograms("Анализ", 2, {std::begin(kNaturalGas), std::end(kNaturalGas)}, 9, 10, mix);
+
+  vestra::CalcResult r;
+  ComputeCalculation(names, r);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(r.lines.size(), std::size(kNaturalGas));
+
+  StartMainProgram();
+  SelectAndRun(2);
+  const std::string xls = SaveFromWindow(kFormatTable, "calc3.xls", "save-dialog.png");
+  ASSERT_TRUE(std::filesystem::exists(xls));
+  xlstest::ProtocolView v;
+  std::string failure;
+  ASSERT_TRUE(v.Load(xls, &failure)) << failure;
+  ASSERT_EQ(v.sheets, (std::vector<std::string>{"Исходные данные", "М-МВИ-268-13", "31369-2008"}));
+  EXPECT_EQ(v.Cell(1, 1, 0), "text Расчет по М-МВИ-268-13");
+
+  // The source data of both analyses follow their title.
+  int sourceRow = -1;
+  for (int row = 0; row <= v.LastRow(0); ++row)
+    if (v.Cell(0, row, 0) == "text Исходные данные") sourceRow = row + 2;
+  ASSERT_GE(sourceRow, 0);
+  EXPECT_EQ(v.Cell(0, 7, 1), "text Анализ_1.chr");
+  EXPECT_EQ(v.Cell(0, 8, 1), "text Анализ_2.chr");
+
+  // The composition: name, mole fraction, its expanded uncertainty, the
+  // range and its norm.
+  for (std::size_t i = 0; i < r.lines.size(); ++i) {
+    const INFORM_REPORT_CALC_ONECOMP& l = r.lines[i];
+    SCOPED_TRACE(T(l.Calc_szNameComp));
+    const int row = 6 + static_cast<int>(i);
+    EXPECT_EQ(v.Cell(1, row, 0), "text " + T(l.Calc_szNameComp));
+    EXPECT_TRUE(CellHolds(v.Cell(1, row, 2), T(l.Calc_szConc)));
+    ASSERT_NE(T(l.Calc_szExpandError), "");
+    EXPECT_TRUE(CellHolds(v.Cell(1, row, 3), T(l.Calc_szExpandError)));
+    EXPECT_TRUE(CellHolds(v.Cell(1, row, 4), T(l.Calc_szDivergence)));
+    EXPECT_TRUE(CellHolds(v.Cell(1, row, 5), T(l.Calc_szNormDivergence)));
+    const int src = sourceRow + static_cast<int>(i);
+    EXPECT_EQ(v.Cell(0, src, 0), "text " + T(l.Calc_szNameComp));
+    EXPECT_TRUE(CellHolds(v.Cell(0, src, 2), T(l.Calc_szConcBegin1)));
+    EXPECT_TRUE(CellHolds(v.Cell(0, src, 3), T(l.Calc_szConcBegin2)));
+    // The composition by GOST 31369-2008: molar, volume and mass fractions.
+    const int gost = 9 + static_cast<int>(i);
+    EXPECT_EQ(v.Cell(2, gost, 0), "text " + T(l.Calc_szNameComp));
+    EXPECT_TRUE(CellHolds(v.Cell(2, gost, 1), T(l.Calc_szConcMol)));
+    EXPECT_TRUE(CellHolds(v.Cell(2, gost, 2), T(l.Calc_szConcVol)));
+    EXPECT_TRUE(CellHolds(v.Cell(2, gost, 3), T(l.Calc_szConcMas)));
+  }
+
+  // Every property row: its label, value in B and expanded uncertainty in D.
+  struct Prop {
+    const char* label;
+    const INFORM_REPORT_PARAM_ROW* row;
+  };
+  const INFORM_REPORT_PARAM& p = r.param[0];
+  const INFORM_REPORT_PARAM_KCAL& k = r.kcal[0];
+  const char* const kLabels[] = {
+      "Молярная теплота сгорания высшая, кДж/моль", "Молярная теплота сгорания низшая, кДж/моль",
+      "Массовая теплота сгорания высшая, МДж/кг",   "Массовая теплота сгорания низшая, МДж/кг",
+      "Объемная теплота сгорания высшая, МДж/м3",   "Объемная теплота сгорания низшая, МДж/м3",
+      "Плотность относительная",                    "Плотность, кг/м3",
+      "Число Воббе высшее, МДж/м3",                 "Число Воббе низшее, МДж/м3"};
+  const char* const kKcal[] = {"Объемная теплота сгорания высшая, ккал/м3", "Объемная теплота сгорания низшая, ккал/м3",
+                               "Число Воббе высшее, ккал/м3", "Число Воббе низшее, ккал/м3"};
+  ASSERT_TRUE(r.header.bFlag_IdealGas);
+  ASSERT_TRUE(k.bFlag_Kcal);
+  std::vector<Prop> props = {{"Молярная масса, г/моль", &p.Rows[0]}, {"Коэффициент сжимаемости", &p.Rows[1]}};
+  std::vector<Prop> ideal, real;
+  for (int i = 0; i < 10; ++i) ideal.push_back({kLabels[i], &p.Rows[2 + i]});
+  for (int i = 0; i < 4; ++i) ideal.push_back({kKcal[i], &k.Rows[i]});
+  for (int i = 0; i < 10; ++i) real.push_back({kLabels[i], &p.Rows[12 + i]});
+  for (int i = 0; i < 4; ++i) real.push_back({kKcal[i], &k.Rows[4 + i]});
+  // Rows found by the titles of their blocks.
+  int idealRow = -1, realRow = -1, massRow = -1;
+  for (int row = 0; row <= v.LastRow(2); ++row) {
+    if (v.Cell(2, row, 0) == "text Идеальный газ") idealRow = row + 1;
+    if (v.Cell(2, row, 0) == "text Реальный газ") realRow = row + 1;
+    if (v.Cell(2, row, 0) == "text Молярная масса, г/моль") massRow = row;
+  }
+  ASSERT_GE(idealRow, 0);
+  ASSERT_GE(realRow, 0);
+  ASSERT_GE(massRow, 0);
+  EXPECT_EQ(v.Cell(2, massRow - 2, 3), "text Расширенная\\nабс. неопред.%");
+  int uncertainties = 0;
+  const auto check = [&](const std::vector<Prop>& block, int first) {
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      const int row = first + static_cast<int>(i);
+      SCOPED_TRACE(block[i].label);
+      EXPECT_EQ(v.Cell(2, row, 0), std::string("text ") + block[i].label);
+      EXPECT_TRUE(CellHolds(v.Cell(2, row, 1), T(block[i].row->szValue[0])));
+      EXPECT_TRUE(CellHolds(v.Cell(2, row, 2), T(block[i].row->szValue[1])));
+      EXPECT_TRUE(CellHolds(v.Cell(2, row, 3), T(block[i].row->szValue[2])));
+      if (!std::isnan(NumberOf(T(block[i].row->szValue[2])))) ++uncertainties;
+    }
+  };
+  check(props, massRow);
+  check(ideal, idealRow);
+  check(real, realRow);
+  // The method computes an uncertainty for its properties: the column is
+  // not empty.
+  EXPECT_GE(uncertainties, 10);
+
+  // The save is journalled and its name and format kept for the next save.
+  CloseMainProgram();
+  SYSSTATE_ALL after{};
+  vestra::LoadSettingsFile(after, home_.File(vestra::kSettingsFileName));
+  EXPECT_EQ(after.Chrom[0].SaveFormat, kFormatTable);
+}
+
+// A calculation by МИ 01.11.30 saved as PDF: the protocol shows the method's
+// title and every value of the composition (the uncertainties with their
+// "±"), the source data of both analyses and the real-gas properties.
+TEST_F(WindowSave, Method0CalculationReportAsPdf) {
+  const std::string mix = home_.File("mix.grd");
+  WriteSettings(0, mix);
+  const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
+  const auto names = WriteChromatograms("analysis", 2, gas, 8, 3, mix);
+
+  vestra::CalcResult r;
+  ComputeCalculation(names, r);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(r.lines.size(), gas.size());
+  ASSERT_TRUE(r.header.bFlag_CompMethod && r.header.bFlag_SourceData && r.header.bFlag_Comp31369);
+
+  StartMainProgram();
+  SelectAndRun(2);
+  const std::string pdf = SaveFromWindow(kFormatPdf, "calc0.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_TRUE(HasRow(lines, "Расчёт по МИ 01.11.30", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "Оператор: Иванов", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "analysis_1.chr", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "analysis_2.chr", {})) << text;
+  for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+    const std::string name = T(l.Calc_szNameComp);
+    SCOPED_TRACE(name);
+    EXPECT_EQ(T(l.Calc_szExpandError).rfind("±", 0), 0u) << T(l.Calc_szExpandError);
+    EXPECT_TRUE(HasRow(lines, name, {T(l.Calc_szConc), T(l.Calc_szExpandError)})) << text;
+    EXPECT_TRUE(HasRow(lines, name, {T(l.Calc_szConcBegin1), T(l.Calc_szConcBegin2)})) << text;
+    EXPECT_TRUE(HasRow(lines, name, {T(l.Calc_szConcMol), T(l.Calc_szConcVol), T(l.Calc_szConcMas)})) << text;
+  }
+  // Real-gas calorific values: the value and its uncertainty.
+  const char* realLabels[] = {"Молярная теплота сгорания высшая, кДж/моль",
+                              "Молярная теплота сгорания низшая, кДж/моль"};
+  for (int i = 0; i < 2; ++i) {
+    const INFORM_REPORT_PARAM_ROW& row = r.param[0].Rows[12 + i];
+    ASSERT_NE(T(row.szValue[0]), "");
+    EXPECT_TRUE(HasRow(lines, realLabels[i], {T(row.szValue[0]), T(row.szValue[2])})) << text;
+  }
+}
+
+// With passports switched on, the calculation tab saves the quality
+// passport: its number, and every line of the result numbered on.
+TEST_F(WindowSave, Method0PassportAsPdf) {
+  const std::string mix = home_.File("mix.grd");
+  WriteSettings(0, mix);
+  settings_.Chrom[0].PrintPasport = 1;
+  settings_.Chrom[0].TypePasport = 4;
+  ASSERT_TRUE(vestra::SaveSettingsFile(settings_, home_.File(vestra::kSettingsFileName)));
+  const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
+  const auto names = WriteChromatograms("analysis", 2, gas, 8, 3, mix, "iNumPasport=317\n");
+  vestra::CalcResult r;
+  ComputeCalculation(names, r);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(r.lines.size(), gas.size());
+  ASSERT_EQ(r.header.iNumPasport, 317);
+
+  StartMainProgram();
+  SelectAndRun(2);
+  const std::string pdf = SaveFromWindow(kFormatPdf, "passport0.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_TRUE(HasRow(lines, "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "ПРОТОКОЛ №", {"317"}) || HasRow(lines, "Протокол №", {"317"})) << text;
+  int n = 0;
+  for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+    ++n;
+    SCOPED_TRACE(T(l.Calc_szNameComp));
+    EXPECT_TRUE(HasRow(lines, std::to_string(n), {T(l.Calc_szNameComp), T(l.Calc_szConc)})) << text;
+  }
+  EXPECT_FALSE(HasRow(lines, "Расчёт по", {}));  // the passport alone, no protocol page
+}
+
+// A save that cannot be written: the printing program shows the operator
+// "Ошибка записи файла" in an error box, and once it is closed the main
+// program is not left busy: the next save is written.
+TEST_F(WindowSave, FailedSaveIsShownAndTheNextSaveWorks) {
+  const std::string mix = home_.File("mix.grd");
+  WriteSettings(3, mix);
+  WriteChromatograms("Анализ", 2, {std::begin(kNaturalGas), std::end(kNaturalGas)}, 9, 10, mix);
+  { std::ofstream(out_ + "/not-a-folder") << "x"; }
+
+  StartMainProgram();
+  SelectAndRun(2);
+  ASSERT_TRUE(AskSave(kFormatTable, out_ + "/not-a-folder/calc3.xls", {}));
+  WindowPlace box;
+  ASSERT_TRUE(testsupport::FindWindow("Ошибка", 0, 20, box)) << "нет окна с ошибкой записи\n" << Log();
+  testsupport::Pause(400);
+  if (!shots_.empty()) testsupport::Screenshot(shots_ + "/save-error.png", box.id);
+  // Its one button, "OK", at the lower right.
+  testsupport::Click(box.x + box.width - 50, box.y + box.height - 25);
+  for (int i = 0; i < 100 && PrintProgramRunsFor(mainPid_); ++i) testsupport::Pause(100);
+  ASSERT_FALSE(PrintProgramRunsFor(mainPid_)) << "программа печати не завершилась после ошибки";
+  EXPECT_FALSE(std::filesystem::exists(out_ + "/not-a-folder/calc3.xls"));
+
+  const std::string xls = SaveFromWindow(kFormatTable, "calc3.xls");
+  EXPECT_TRUE(std::filesystem::exists(xls));
+}
+
+// Calibration control by МИ 01.11.30 saved as PDF: every component line's
+// values and the verdict as the control computed them.
+TEST_F(WindowSave, Method0CalibrationControlAsPdf) {
+  const std::string mix = home_.File("mix.grd");
+  const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
+  WriteMixture(mix, gas);
+  WriteSettings(0, mix);
+  // Method 0 checks its calibration on an analysis of the mixture (a
+  // chromatogram without the calibration flag).
+  const auto names = WriteChromatograms("grad", 1, gas, 8, 3, mix);
+
+  TakeSettingsIntoEngine();
+  chrom_.SelGrad[0] = 0;
+  chrom_.SelCountGrad = 1;
+  shell_.SetChromFiles(vestra::ChromList::Grad, names);
+  const int32_t verdict = vestra::RunControlGrad();
+  ASSERT_TRUE(verdict == vestra::kControlDone || verdict == vestra::kControlPositive)
+      << Cp1251ToUtf8(vestra::LastErrorText);
+  vestra::GradResult r;
+  ASSERT_TRUE(vestra::ReadGradResult(vestra::GradReportStream, r));
+  ASSERT_FALSE(r.lines.empty());
+
+  StartMainProgram();
+  ShowTab(kGradTabX);
+  SelectAndRun(1);
+  const std::string pdf = SaveFromWindow(kFormatPdf, "grad0.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_TRUE(HasRow(lines, "Контроль градуировки по МИ 01.11.30", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "grad_1.chr", {"13.12.2026", "09:10:00"})) << text;
+  EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", "градуировки"})) << text;
+  const std::string verdictText = T(r.header.szResult);
+  ASSERT_NE(verdictText, "");
+  EXPECT_TRUE(HasRow(lines, verdictText, {})) << verdictText << "\n" << text;
+  for (const INFORM_REPORT_GRAD_ONECOMP& l : r.lines) {
+    const std::string name = T(l.szNameComp);
+    SCOPED_TRACE(name);
+    std::vector<std::string> values = {T(l.szConcMiddle), T(l.szConcSKO), T(l.szConcRelSKO), T(l.szNorm)};
+    values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(HasRow(lines, name, values)) << text;
+  }
+}
+
+}  // namespace
