@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -120,7 +121,7 @@ class AutoRunPassportEndToEnd : public ::testing::Test {
                 block.find("iRunState[0]=1") != std::string::npos)
         << block;
     EXPECT_NE(block.find("bRunDone[0]=1"), std::string::npos);
-    EXPECT_NE(block.find("szRunMessage[0]=\n"), std::string::npos) << block;
+    EXPECT_EQ(block.find("szRunMessage[0]="), std::string::npos) << block;  // shown only when not empty
   }
 
   TempFolder root_;
@@ -139,7 +140,9 @@ int PdfPages(const std::string& pdf, std::string* size) {
 // The share of dark pixels in a band of the first page (fractions of its
 // height), read from the grey picture (PGM) that pdftoppm renders.
 double Ink(const std::string& pdf, const std::string& base, double from, double to) {
-  test::PrivateCups::Run({"/usr/bin/pdftoppm", "-r", "30", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, base});
+  // Quiet: poppler warns about every redrawn glyph of a cups-pdf file.
+  test::PrivateCups::Run({"/usr/bin/pdftoppm", "-r", "30", "-f", "1", "-l", "1", "-gray", "-singlefile", pdf, base},
+                         true);
   std::ifstream in(base + ".pgm", std::ios::binary);
   std::string magic;
   int w = 0, h = 0, max = 0;
@@ -167,6 +170,8 @@ TEST_F(AutoRunPassportEndToEnd, PrintedOnTheCupsQueue) {
   EXPECT_TRUE(cups.WaitIdle(60));
   const std::vector<std::string> pdfs = test::PrivateCups::Pdfs(cups.PdfFolder("VestraPassport"), 30);
   ASSERT_EQ(pdfs.size(), 1u) << "one passport from the queue";
+  if (const char* keep = std::getenv("VESTRA_KEEP_PDF"))
+    fs::copy_file(pdfs[0], std::string(keep) + "/autorun-passport.pdf", fs::copy_options::overwrite_existing);
   std::string size;
   EXPECT_EQ(PdfPages(pdfs[0], &size), 1);
   EXPECT_NE(size.find("595"), std::string::npos) << size;  // A4 portrait, 595 x 842 pt

@@ -6,6 +6,7 @@
 // printer-driver-cups-pdf; Available says why not when one is missing.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -126,13 +127,18 @@ class PrivateCups {
     return out;
   }
 
-  // Runs a program with its arguments (no shell); its exit status.
-  static int Run(std::vector<std::string> args) {
+  // Runs a program with its arguments (no shell); its exit status. A quiet
+  // run sends the program's diagnostics to /dev/null.
+  static int Run(std::vector<std::string> args, bool quiet = false) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      if (quiet) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) ::dup2(null, 2);
+      }
       ::execv(argv[0], argv.data());
       _exit(127);
     }

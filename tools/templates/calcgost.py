@@ -371,7 +371,7 @@ def protocol_36(name, heading, address, rich_title, rich_end, climate):
     if name == "ZUV36Page":
         bands += table_36(name)
     else:
-        widths = [28, 120, 100, 58, 58, 84, 86, 144.8]
+        widths = [28, 112, 100, 62, 62, 84, 86, 144.8]
         heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
                  "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
         bands.append(comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]",
@@ -485,7 +485,7 @@ def passport_36_3():
 
 def protocol_63():
     name = "ZUV63_1"
-    widths = [28, 120, 100, 58, 58, 84, 86, 144.8]
+    widths = [28, 112, 100, 62, 62, 84, 86, 144.8]
     heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
              "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
     bands = [fixed_title("Rich7", name + "FixedTitle"), band(name + "Gap0", 10, []), approval(name), title_lines(name, True), header_lines(name),
