@@ -658,7 +658,7 @@ void ExpectLaidOutCleanly(const PreparedReport& report) {
       EXPECT_GE(a.rect.top(), top - 0.5) << where;
       EXPECT_LE(a.rect.bottom(), bottom + 0.5) << where;
       if (a.kind != ItemKind::Text) continue;
-      EXPECT_LE(a.lines.size() * a.lineHeight + 2 * kMemoPadding, a.rect.height() + 0.5) << where << " clipped";
+      EXPECT_LE(static_cast<double>(a.lines.size()) * a.lineHeight + 2 * kMemoPadding, a.rect.height() + 0.5) << where << " clipped";
       for (std::size_t j = i + 1; j < items.size(); ++j) {
         const PItem& b = items[j];
         if (b.kind != ItemKind::Text) continue;
