@@ -456,6 +456,13 @@ void CalcGostReport::HidePassportRows() {
   const bool h2s = CalcData.iIndexH2S >= 0;
   const Dataset* comps = report_.FindDataset(QStringLiteral("CalcGostCompCalcDataSet"));
   const int c = comps ? comps->recordCount : 0;
+  if (type == 3) {
+    // The short protocol always prints its water and hydrogen-sulfide rows:
+    // they are numbered on after the last line.
+    report_.SetValue(QStringLiteral("H2O_Number"), Value::Number(c + 1));
+    report_.SetValue(QStringLiteral("H2S_Number"), Value::Number(c + 2));
+    return;
+  }
   if (type != 4 && type != 5 && type != 9) return;
   // The forms print every component line, numbered on past their fixed
   // rows, so the water and hydrogen-sulfide rows follow the last line.

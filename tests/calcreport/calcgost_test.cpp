@@ -539,6 +539,9 @@ TEST(CalcPassport, EveryLineNumberedOn) {
       {5, 1, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1", "H2SROW76_2"}},
       {5, 0, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1"}},
       {9, 8, 6, -1, -1, "ZUV_76_2", 6, 7, {"H2OROW76_1", "H2OROW76_2", "H2SROW76_1", "H2SROW76_2"}, {}},
+      // The short protocol prints both rows always, numbered after the lines.
+      {3, 0, 16, 14, 15, "ZUV36_4", 15, 16, {}, {"H2OROW36_4", "H2SROW36_4"}},
+      {3, 0, 6, -1, 5, "ZUV36_4", 6, 7, {}, {"H2OROW36_4", "H2SROW36_4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("type %1, %2 lines").arg(c.type).arg(c.lines).toStdString());
@@ -555,8 +558,11 @@ TEST(CalcPassport, EveryLineNumberedOn) {
     EXPECT_EQ(run.Var("H2S_Number"), QString::number(c.h2sNumber));
     for (const QString& row : c.collapsed) EXPECT_EQ(run.report->FindRow(row)->height, 0) << row.toStdString();
     for (const QString& row : c.kept) EXPECT_GT(run.report->FindRow(row)->height, 0) << row.toStdString();
-    if (c.h2s >= 0 && QString(c.cellPage) == "ZUV63_1") {
-      EXPECT_EQ(run.Text("H2SZUV63_1Cell0"), QString::number(c.h2sNumber) + ".");
+    if (c.h2s >= 0 && (QString(c.cellPage) == "ZUV63_1" || QString(c.cellPage) == "ZUV36_4")) {
+      EXPECT_EQ(run.Text("H2S" + QString(c.cellPage) + "Cell0"), QString::number(c.h2sNumber) + ".");
+      if (c.water >= 0 || c.type == 3) {
+        EXPECT_EQ(run.Text("H2O" + QString(c.cellPage) + "Cell0"), QString::number(c.h2oNumber) + ".");
+      }
     }
   }
 }
@@ -757,7 +763,7 @@ TEST(CalcPassport, PassportItemsAreTableRows) {
   EXPECT_EQ(two.Text("ZUV36_3Item9Cell2"), "P17.0 (K5.0)");
   EXPECT_EQ(two.Text("ZUV36_3Item10Cell0"), "10.");
   EXPECT_EQ(two.Text("ZUV36_3MercaptanCell2"), "5,05 г/м3");
-  EXPECT_EQ(two.Texts("ZUV36_3Cell6").value(0), "ГОСТ 31369-2008,\nМИ 01.11.30");
+  EXPECT_EQ(two.Texts("ZUV36_3Cell6").value(0), "ГОСТ 31369-2008, МИ 01.11.30");
   EXPECT_EQ(two.Text("ZUV36_3Instrument_0"), "Анализ выполнен на хроматографе № 2141");
 }
 

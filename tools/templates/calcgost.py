@@ -462,13 +462,13 @@ def passport_36_2():
 
 def passport_36_3():
     name = "ZUV36_3"
-    widths = [30, 180, 80, 80, 80, 100, 128.8]
+    widths = [28, 146, 70, 70, 70, 90, 204.8]
     bands = [text_band(name + "Title", ["Расчетный лист к протоколу № [iNumPasport]"], TITLE, "center", 20)]
     bands += items_1_to_5(name, "Org1Memo_2", "Org2Memo_2", "Org3Memo_2")
     bands.append(comp_band(name, widths, ["6.[Line#]", "[Calc_szNameComp]", "[Calc_szConc]", "[Calc_szConcVol]",
-                                          "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "ГОСТ 31369-2008,\r\n[SHORT_ZUV]"],
+                                          "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "ГОСТ 31369-2008, [SHORT_ZUV]"],
                            ["№ п/п", "Наименование показателя", "мол %", "об %", "масс %", "г/м3", "Метод испытания"],
-                           28, 26))
+                           28, 16))
     value = lambda text: (text, 4)
     bands.append(grid_table(name + "Items", widths, [
         (name + "Item7", ["7.", "Молекулярная масса, г/моль", value("[szMolMass0]"), GOST]),
