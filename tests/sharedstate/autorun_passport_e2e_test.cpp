@@ -20,6 +20,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/player.h"
 #include "support/privatecups.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
@@ -73,17 +74,6 @@ class AutoRunPassportEndToEnd : public ::testing::Test {
     std::ofstream(seq) << "program=" << VESTRA_BINARY_DIR << "/bin/CorvanixVestra\nhome=" << Home()
                        << "\nfolder=" << Folder() << "\nmethod=0\ninstrument=0\nkeys=/R\nblock=1\n"
                        << lines;
-    const std::string out = root_.File("output.txt");
-    std::string chromsim = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
-    std::vector<std::string> args{"faketime", "-f", kFakeTime, chromsim, "play", seq};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    int status = -1;
     // Without a display, as the data system starts the program.
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -91,24 +81,14 @@ class AutoRunPassportEndToEnd : public ::testing::Test {
       if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(*e);
     }
     env.push_back(nullptr);
-    if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), env.data()) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::vector<unsigned char> bytes = ReadBytes(out);
-    return std::string(bytes.begin(), bytes.end());
+    const Played p = PlaySequence(seq, root_.File("output.txt"), kFakeTime, env.data());
+    EXPECT_EQ(p.exitCode, 0);
+    return p.output;
   }
 
   // Journal entries of kind 5 (printing), texts in UTF-8.
   std::vector<std::string> PrintEntries() const {
-    std::vector<std::string> out;
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/13-12-2026.g_log", std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      if (e.Kind == 5) out.push_back(Cp1251ToUtf8(e.Text));
-    }
-    return out;
+    return JournalTexts(Home() + "/Journals_Vestra/Journal1/13-12-2026.g_log", 5);
   }
 
   // The block after the second run: its state is the verdict of a computed
