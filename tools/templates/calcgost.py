@@ -259,7 +259,8 @@ def grid_table(name, widths, rows, height=16, left_cols=(1,)):
 
 def comp_band(page, widths, texts, heads=None, head_h=34, row_h=16, footers=()):
     """The passport's component lines: one row per record, every line printed."""
-    headers = [grid_band(page + "CompHeader", widths, heads, head_h, True, "header")] if heads else []
+    headers = [dict(grid_band(page + "CompHeader", widths, heads, head_h, True, "header"), repeatOnNewPage=True)] \
+        if heads else []
     return data(page + "CompBand", COMP, row_h, grid_cells(page + "Cell", widths, texts, row_h),
                 headers=headers, footers=list(footers))
 
@@ -348,14 +349,18 @@ def props_table(page, widths, methods):
             ("Плотность относительная", "RealRelDensity", "-"),
             ("Низшая теплота сгорания, МДж/м3 (ккал/м3), не менее", "RealVolFireLow", FIRE_NORM),
             ("Высшее число Воббе, МДж/м3 (ккал/м3)", "RealWobbeHigh", WOBBE_NORM)]
-    out = [grid_band(page + "PropHead", widths, ["№ п/п", "Наименование показателя", "Результат", "Норматив",
-                                                 "Метод испытания"], 28, True)]
+    head = page + "PropHead"
+    table = {"type": "table", "name": page + "PropTable", "headerRows": 1, "repeatOnNewPage": True,
+             "rows": [{"name": head, "height": 28, "cells": grid_cells(head + "Cell", widths, [
+                 "№ п/п", "Наименование показателя", "Результат", "Норматив", "Метод испытания"], 28, True)}]}
     for i, (label, var, norm) in enumerate(rows):
         value = "[sz%s0] [sz%s2]" % (var, var)
         if var in ("RealVolFireLow", "RealWobbeHigh"):
             value += "\r\n([sz%s0_KCAL])" % var
-        out.append(grid_band("%sProp%d" % (page, i + 1), widths, ["%d." % (i + 1), label, value, norm, methods[i]]))
-    return out
+        name = "%sProp%d" % (page, i + 1)
+        table["rows"].append({"name": name, "height": 16, "cells": grid_cells(
+            name + "Cell", widths, ["%d." % (i + 1), label, value, norm, methods[i]], 16)})
+    return [table]
 
 
 def protocol_36(name, heading, address, rich_title, rich_end, climate):
