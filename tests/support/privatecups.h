@@ -96,10 +96,13 @@ class PrivateCups {
       const std::string out = PdfFolder(name);
       std::filesystem::create_directories(out);
       ::chmod(out.c_str(), 0777);
-      const std::string conf = "/etc/cups/cups-pdf-" + name + ".conf";
+      // The instance carries the process id: runs of other build folders
+      // at the same time keep configurations of their own.
+      const std::string instance = name + "-" + std::to_string(::getpid());
+      const std::string conf = "/etc/cups/cups-pdf-" + instance + ".conf";
       std::ofstream(conf) << "Out " << out << "\nAnonDirName " << out << "\n";
       queueConfs_.push_back(conf);
-      uri += name;
+      uri += instance;
     }
     return Run({"/usr/sbin/lpadmin", "-p", name, "-v", uri, "-P", kPpd, "-E"}) == 0 &&
            Run({"/usr/sbin/lpadmin", "-d", name}) == 0;
