@@ -88,6 +88,8 @@ struct Reader {
         !Color(o, "fillTo", obj.fillTo, where))
       return false;
     obj.decimals = o.value(QLatin1String("decimals")).toInt(-1);
+    if (obj.kind == ObjectKind::Rich && !RichParagraphs(o.value(QLatin1String("paragraphs")), obj.rich, where))
+      return false;
     if (o.contains(QLatin1String("highlight"))) {
       const QJsonObject h = o.value(QLatin1String("highlight")).toObject();
       obj.highlight.flag = h.value(QLatin1String("flag")).toString();
@@ -95,6 +97,36 @@ struct Reader {
       if (obj.highlight.flag.isEmpty()) return Fail(where, QStringLiteral("highlight without flag"));
       if (!Color(h, "fill", obj.highlight.fill, where) || !Color(h, "color", obj.highlight.color, where))
         return false;
+    }
+    return true;
+  }
+
+  // Fixed rich text of a template: paragraphs of runs, each run with its
+  // text and font ({"text", "size", "style", "name"}), each paragraph with
+  // its alignment.
+  bool RichParagraphs(const QJsonValue& v, RichDoc& doc, const QString& where) {
+    for (const QJsonValue& pv : v.toArray()) {
+      const QJsonObject po = pv.toObject();
+      RichBlock block;
+      const QString al = po.value(QLatin1String("align")).toString(QStringLiteral("left"));
+      if (al == QLatin1String("center")) block.paragraph.align = RichAlign::Center;
+      else if (al == QLatin1String("right")) block.paragraph.align = RichAlign::Right;
+      else if (al == QLatin1String("justify")) block.paragraph.align = RichAlign::Justify;
+      else if (al != QLatin1String("left")) return Fail(where, QStringLiteral("bad paragraph align ") + al);
+      block.paragraph.spaceAfterPt = po.value(QLatin1String("spaceAfter")).toDouble(0);
+      for (const QJsonValue& rv : po.value(QLatin1String("runs")).toArray()) {
+        const QJsonObject ro = rv.toObject();
+        RichRun run;
+        run.text = ro.value(QLatin1String("text")).toString();
+        run.family = ro.value(QLatin1String("name")).toString(QStringLiteral("Times New Roman"));
+        run.sizePt = ro.value(QLatin1String("size")).toDouble(10);
+        const QString style = ro.value(QLatin1String("style")).toString();
+        run.bold = style.contains(QLatin1Char('b'));
+        run.italic = style.contains(QLatin1Char('i'));
+        run.underline = style.contains(QLatin1Char('u'));
+        block.paragraph.runs.push_back(std::move(run));
+      }
+      doc.blocks.push_back(std::move(block));
     }
     return true;
   }
@@ -138,6 +170,8 @@ struct Reader {
     b.printOnFirstPage = o.value(QLatin1String("printOnFirstPage")).toBool(true);
     b.repeatOnNewPage = o.value(QLatin1String("repeatOnNewPage")).toBool(false);
     b.printIf = o.value(QLatin1String("printIf")).toString();
+    b.printOnPageFromEnd = o.value(QLatin1String("printOnPageFromEnd")).toInt(0);
+    if (b.printOnPageFromEnd < 0) return Fail(where, QStringLiteral("negative page from the end"));
     if (!Objects(o.value(QLatin1String("objects")), b.objects, where)) return false;
     if (!Bands(o.value(QLatin1String("headers")), b.headers, where, depth + 1) ||
         !Bands(o.value(QLatin1String("details")), b.details, where, depth + 1) ||

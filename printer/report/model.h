@@ -56,7 +56,7 @@ struct ReportObject {
   QColor fillTo = Qt::transparent;  // gradient end (left to right); none when transparent
   int decimals = -1;           // display format of numbers; -1 = none
   Highlight highlight;
-  RichDoc rich;                // rich-text object's content
+  RichDoc rich;                // rich-text object's content (a template may hold paragraphs)
 };
 
 enum class BandKind {
@@ -80,6 +80,9 @@ struct Band {
   bool printOnFirstPage = true;   // PageHeader/PageFooter
   bool repeatOnNewPage = false;   // Header: again at the top of each new page; Table: its header rows
   QString printIf;             // prints only when this variable is True (empty: always)
+  // PageFooter: prints only on the page this many from the report's end
+  // (1 the last page, 2 the page before it); 0 on every page.
+  int printOnPageFromEnd = 0;
   std::vector<ReportObject> objects;
   std::vector<Band> headers;   // MasterData: before its first record
   std::vector<Band> details;   // MasterData: after each record (nested data bands too)

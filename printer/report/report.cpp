@@ -266,6 +266,10 @@ class Preparer {
     for (auto it = pageFooters_.rbegin(); it != pageFooters_.rend(); ++it) {
       const Band* f = *it;
       if (!Enabled(*f) || (pageOfTemplate_ == 1 && !f->printOnFirstPage)) continue;
+      // A footer of one page from the end: known in the second pass only.
+      if (f->printOnPageFromEnd > 0 &&
+          (totalPages_ <= 0 || static_cast<int>(out_.pages.size()) != totalPages_ - f->printOnPageFromEnd + 1))
+        continue;
       Laid l = Layout(*f);
       bottom -= f->height;
       Emit(l, bottom);

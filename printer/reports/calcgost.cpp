@@ -456,6 +456,13 @@ void CalcGostReport::HidePassportRows() {
   const bool h2s = CalcData.iIndexH2S >= 0;
   const Dataset* comps = report_.FindDataset(QStringLiteral("CalcGostCompCalcDataSet"));
   const int c = comps ? comps->recordCount : 0;
+  if (type == 3) {
+    // The short protocol always prints its water and hydrogen-sulfide rows:
+    // they are numbered on after the last line.
+    report_.SetValue(QStringLiteral("H2O_Number"), Value::Number(c + 1));
+    report_.SetValue(QStringLiteral("H2S_Number"), Value::Number(c + 2));
+    return;
+  }
   if (type != 4 && type != 5 && type != 9) return;
   // The forms print every component line, numbered on past their fixed
   // rows, so the water and hydrogen-sulfide rows follow the last line.
@@ -548,24 +555,34 @@ void CalcGostReport::CalcGostCompCalcDataSetFirst(Dataset& ds) {
   SetTextVariable(report_, QStringLiteral("Dax_szConcMassGramm"), FieldText(line.szConcMassGramm));
 }
 
+// The print handler: matrix mode and rich text for every object; the texts
+// of the remarks, comment, condition and correction memos. A received text
+// reaches its memo through a variable: the memo's own text is expanded, a
+// variable's value is not, so brackets in a received text print as received
+// and never pull in another variable's value.
 void CalcGostReport::CalcGostBeforePrint(ReportObject& o) {
   ApplyMatrixMode(session_, o);
   InsertRichText(session_, o);
+  const auto show = [&](const char* variable, const QString& text) {
+    report_.SetValue(QLatin1String(variable), Value::Text(text));
+    o.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
+  };
   const QString& n = o.name;
   if (n == QLatin1String("Memo144")) {
-    o.text = session_.commonEndGostCalc + GetXMLAddOn(session_, session_.commonEndGostCalc);
+    show("CommonEndGostCalcText", session_.commonEndGostCalc + GetXMLAddOn(session_, session_.commonEndGostCalc));
   } else if (n == QLatin1String("Memo257") || n == QLatin1String("Memo258")) {
     const Dataset* lines = report_.FindDataset(QStringLiteral("StringDataSet1"));
     const int r = lines ? lines->recNo : 0;
-    o.text = n == QLatin1String("Memo257") ? conditions_.Value(r) : conditions_.Label(r);
+    if (n == QLatin1String("Memo257")) show("ConditionValueText", conditions_.Value(r));
+    else show("ConditionLabelText", conditions_.Label(r));
   } else if (n == QLatin1String("Memo14")) {
     const QString comment = FieldText(CalcData.szComment);
-    o.text = comment.trimmed() + GetXMLAddOn(session_, comment);
+    show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));
   } else if (n == QLatin1String("Memo17")) {
-    o.text = allResultText_ + GetXMLAddOn(session_, allResultText_);
+    show("AllResultText", allResultText_ + GetXMLAddOn(session_, allResultText_));
   } else if (n == QLatin1String("Memo44")) {
     const QString text = FieldText(CalcData.szCorrectInitData);
-    o.text = text + GetXMLAddOn(session_, text);
+    show("CorrectInitDataText", text + GetXMLAddOn(session_, text));
   }
   if (oneMeasureMode_) {
     if (n == QLatin1String("ConcHeaderMemo")) o.width = 150;

@@ -3,12 +3,16 @@
 // and property rows, the remarks and condition lines, the sums of method 7.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "common/fixedtext.h"
 #include "desktop/text.h"
 #include "printer/handover/receivebuffers.h"
+#include "printer/report/render.h"
 #include "printer/reports/calcgost.h"
 
 using namespace vestra;
@@ -287,6 +291,25 @@ TEST(CalcGostData, RemarksAndComment) {
   EXPECT_EQ(all.Text("Memo144"), "Плотность не рассчитана\n");  // each message ends its line
 }
 
+// Received texts print as received: a bracketed name in a comment, a
+// message, a condition line or a correction text is not a report variable.
+TEST(CalcGostData, BracketsInReceivedTextsStayText) {
+  Receive(0);
+  Put(CalcData.szComment, "Проба [szNameMan]");
+  Put(CalcData.szCalcMessage[0], "Сообщение [szNameMan]");
+  Put(CalcData.szPropMessage[0], "Свойства [szVersionProgram]");
+  Put(CalcData.szChromComment, "Проба [szNameMan]: [ZUV]");
+  Put(CalcData.szCorrectInitData, "Исправлено [szNameMan]");
+  Filled run;
+  EXPECT_EQ(run.Text("Memo14"), "Проба [szNameMan]");
+  EXPECT_EQ(run.Text("Memo17"), "Сообщение [szNameMan]\n");
+  EXPECT_EQ(run.Text("Memo144"), "Свойства [szVersionProgram]\n");
+  EXPECT_EQ(run.Text("Memo258"), "Проба [szNameMan]");
+  EXPECT_EQ(run.Text("Memo257"), " [ZUV]");
+  EXPECT_EQ(run.Text("Memo44"), "Исправлено [szNameMan]");
+  EXPECT_EQ(run.Text("OperatorMemo"), "Оператор: Иванов И.И.");  // the template's own reference
+}
+
 // Condition lines: the label before the first colon, the value after it.
 TEST(CalcGostData, ConditionLines) {
   struct Case {
@@ -456,7 +479,7 @@ TEST(CalcPassport, LineListAndSpecialComponents) {
   CalcData.iIndexN2 = 9;
   Filled one;
   EXPECT_EQ(one.Texts("ZUV36_2Cell1"), (QStringList{"К1", "К4", "К7", "К9"}));
-  EXPECT_EQ(one.Texts("ZUV36_2Cell0"), (QStringList{"1", "2", "3", "4"}));
+  EXPECT_EQ(one.Texts("ZUV36_2Cell0"), (QStringList{"6.1", "6.2", "6.3", "6.4"}));
   EXPECT_EQ(one.Var("O2_ConcMol"), "5,3");
   EXPECT_EQ(one.Var("N2_ConcVol"), "10,8");
   EXPECT_EQ(one.Var("CO2_ConcMassPercent"), "8,9");
@@ -465,7 +488,12 @@ TEST(CalcPassport, LineListAndSpecialComponents) {
   EXPECT_EQ(one.Var("MercaptanS_ConcMassGramm"), "6,05");
   EXPECT_EQ(one.Var("O2_ConcMol_1"), "5,1");  // analysis 1
   EXPECT_EQ(one.Var("O2_ConcVol_1"), "");    // the other suffixed values stay empty
-  EXPECT_TRUE(one.Texts("ZUV36_2Items4_5").value(0).contains("Кислород: 5,3 мол %, 5,8 об %, 5,9 масс %"));
+  // Item 11: the special components in the table's columns.
+  EXPECT_EQ(one.Text("ZUV36_2Item11_1Cell1"), "кислорода");
+  EXPECT_EQ(one.Text("ZUV36_2Item11_1Cell2"), "5,3");
+  EXPECT_EQ(one.Text("ZUV36_2Item11_1Cell3"), "5,8");
+  EXPECT_EQ(one.Text("ZUV36_2Item11_1Cell4"), "5,9");
+  EXPECT_EQ(one.Text("ZUV36_2Item11_5Cell3"), "10,8");  // nitrogen
 
   ReceivePassport(2, 0, 6, 2, 3);
   Filled two;
@@ -511,6 +539,9 @@ TEST(CalcPassport, EveryLineNumberedOn) {
       {5, 1, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1", "H2SROW76_2"}},
       {5, 0, 22, 20, 21, "ZUV_76_1", 21, 22, {}, {"H2OROW76_1"}},
       {9, 8, 6, -1, -1, "ZUV_76_2", 6, 7, {"H2OROW76_1", "H2OROW76_2", "H2SROW76_1", "H2SROW76_2"}, {}},
+      // The short protocol prints both rows always, numbered after the lines.
+      {3, 0, 16, 14, 15, "ZUV36_4", 15, 16, {}, {"H2OROW36_4", "H2SROW36_4"}},
+      {3, 0, 6, -1, 5, "ZUV36_4", 6, 7, {}, {"H2OROW36_4", "H2SROW36_4"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(QString("type %1, %2 lines").arg(c.type).arg(c.lines).toStdString());
@@ -518,7 +549,7 @@ TEST(CalcPassport, EveryLineNumberedOn) {
     Filled run;
     const int own = c.lines - (c.water >= 0) - (c.h2s >= 0);
     QStringList numbers, names;
-    for (int i = 1; i <= own; ++i) numbers << QString::number(i);
+    for (int i = 1; i <= own; ++i) numbers << QString::number(i) + ".";
     EXPECT_EQ(run.Texts(QString(c.cellPage) + "Cell0"), numbers);
     names = run.Texts(QString(c.cellPage) + "Cell1");
     ASSERT_EQ(names.size(), own);
@@ -527,8 +558,11 @@ TEST(CalcPassport, EveryLineNumberedOn) {
     EXPECT_EQ(run.Var("H2S_Number"), QString::number(c.h2sNumber));
     for (const QString& row : c.collapsed) EXPECT_EQ(run.report->FindRow(row)->height, 0) << row.toStdString();
     for (const QString& row : c.kept) EXPECT_GT(run.report->FindRow(row)->height, 0) << row.toStdString();
-    if (c.h2s >= 0 && QString(c.cellPage) == "ZUV63_1") {
-      EXPECT_EQ(run.Text("H2SZUV63_1Cell0"), QString::number(c.h2sNumber) + ".");
+    if (c.h2s >= 0 && (QString(c.cellPage) == "ZUV63_1" || QString(c.cellPage) == "ZUV36_4")) {
+      EXPECT_EQ(run.Text("H2S" + QString(c.cellPage) + "Cell0"), QString::number(c.h2sNumber) + ".");
+      if (c.water >= 0 || c.type == 3) {
+        EXPECT_EQ(run.Text("H2O" + QString(c.cellPage) + "Cell0"), QString::number(c.h2oNumber) + ".");
+      }
     }
   }
 }
@@ -579,4 +613,226 @@ TEST(CalcPassport, HeaderTexts) {
   Put(CalcDataOneComp[0].Calc_szExpandError, " -");
   Filled dash;
   EXPECT_EQ(dash.Texts("ZUV36_4Cell2").value(0).trimmed(), "1,3");
+}
+
+namespace {
+
+// A passport of `type` for method `method` with 20 lines: water and
+// hydrogen sulfide the last two, the other special components among the
+// first; every property block, kilocalorie row and sum filled.
+void ReceiveFullPassport(uint8_t type, uint8_t method, int lines = 20) {
+  ReceivePassport(type, method, lines, lines - 2, lines - 1);
+  CalcData.iIndexO2 = 3;
+  CalcData.iIndexMercaptan = 4;
+  CalcData.iIndexCO2 = 5;
+  CalcData.iIndexN2 = 6;
+  for (int i = 0; i < lines; ++i) {
+    const QString n = QString::number(i + 1);
+    Put(CalcDataOneComp[i].Calc_szConcBegin1, n + ",11");
+    Put(CalcDataOneComp[i].Calc_szConcBegin2, n + ",12");
+    Put(CalcDataOneComp[i].Calc_szDivergence, "0,0" + n);
+    Put(CalcDataOneComp[i].Calc_szNormDivergence, "0,5");
+  }
+  for (int b = 1; b < 3; ++b)
+    for (int r = 0; r < kParamRows; ++r)
+      for (int k = 0; k < 4; ++k) Put(Param[b].Rows[r].szValue[k], QString("B%1.%2.%3").arg(b).arg(r).arg(k));
+  ParamKCAL[0].bFlag_Kcal = 1;
+  for (char* f : {SummaData.Summa_szConcMol, SummaData.Summa_szConcVol, SummaData.Summa_szConcMas,
+                  SummaData.Summa_szConcBegin1, SummaData.Summa_szConcBegin2, SummaData.Summa_szConc,
+                  SummaData.C1_Summa, SummaData.C2_Summa, SummaData.C3_Summa})
+    Put(f, kNumberCellSize, "100,00");
+  Put(CalcData.szCondition3, "ООО «Нефтегаз», цех добычи № 2");
+  Put(CalcData.szCondition4, "2141");
+  Put(CalcData.szCondition6, "Химико-аналитическая лаборатория\r\nООО «Нефтегаз»");
+  Put(CalcData.szCondition7, "Начальнику цеха добычи нефти и газа № 2\r\nг. Нижневартовск");
+  Put(CalcData.szPlace, "Куст 5, скважина 1203");
+  Put(CalcData.szChromComment, "Газ попутный");
+}
+
+// Every text lies inside the printable area of its page, shows all its
+// lines within its cell, and covers no other text.
+void ExpectLaidOutCleanly(const PreparedReport& report) {
+  const double left = 19.8 * kUnitsPerMm, right = (210 - 10.6) * kUnitsPerMm;
+  const double top = 7.9 * kUnitsPerMm, bottom = (297 - 7.9) * kUnitsPerMm;
+  for (std::size_t p = 0; p < report.pages.size(); ++p) {
+    const std::vector<PItem>& items = report.pages[p].items;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const PItem& a = items[i];
+      const std::string where = "page " + std::to_string(p + 1) + ", " + a.name.toStdString();
+      EXPECT_GE(a.rect.left(), left - 0.5) << where;
+      EXPECT_LE(a.rect.right(), right + 0.5) << where;
+      EXPECT_GE(a.rect.top(), top - 0.5) << where;
+      EXPECT_LE(a.rect.bottom(), bottom + 0.5) << where;
+      if (a.kind != ItemKind::Text) continue;
+      EXPECT_LE(static_cast<double>(a.lines.size()) * a.lineHeight + 2 * kMemoPadding, a.rect.height() + 0.5) << where << " clipped";
+      for (std::size_t j = i + 1; j < items.size(); ++j) {
+        const PItem& b = items[j];
+        if (b.kind != ItemKind::Text) continue;
+        const QRectF both = a.rect.intersected(b.rect);
+        EXPECT_FALSE(both.width() > 0.5 && both.height() > 0.5) << where << " covers " << b.name.toStdString();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+// Every passport form with twenty lines: nothing outside the page, clipped
+// or overlapping. With VESTRA_KEEP_PDF set to a folder the forms are also
+// written there as PDF, to look at.
+TEST(CalcPassport, FormsLaidOutCleanly) {
+  for (int type = 0; type <= 10; ++type) {
+    SCOPED_TRACE(type);
+    ReceiveFullPassport(uint8_t(type), type == 6 || type == 7 || type == 8 ? 7 : 0);
+    Filled run;
+    ASSERT_FALSE(run.prepared.pages.empty());
+    ExpectLaidOutCleanly(run.prepared);
+    if (const char* keep = std::getenv("VESTRA_KEEP_PDF")) {
+      QFile file(QString::fromLocal8Bit(keep) + QString("/passport_type%1.pdf").arg(type));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+      QString error;
+      EXPECT_TRUE(WritePdf(run.prepared, &file, "passport", &error)) << error.toStdString();
+    }
+  }
+  Receive(0);
+  ParamKCAL[0].bFlag_Kcal = 1;
+  Filled protocol;
+  ExpectLaidOutCleanly(protocol.prepared);
+}
+
+// The protocol form of type 0: the composition as item 1 with its lines
+// numbered 1.1, 1.2, ..., items 2 to 6 in the table's own columns with
+// their norms, the method column citing the method.
+TEST(CalcPassport, ProtocolFormItems) {
+  ReceiveFullPassport(0, 0, 8);
+  Filled run;
+  EXPECT_EQ(run.Text("ZUV36PageItem1Cell0"), "1.");
+  EXPECT_EQ(run.Text("ZUV36PageItem1Cell1"), "Компонентный состав:");
+  EXPECT_EQ(run.Text("ZUV36PageItem1Cell8"), "МИ 01.11.30");
+  QStringList numbers;
+  for (int i = 1; i <= 8; ++i) numbers << "1." + QString::number(i);
+  EXPECT_EQ(run.Texts("ZUV36PageCell0"), numbers);  // every line, water and hydrogen sulfide too
+  EXPECT_EQ(run.Texts("ZUV36PageCell1").value(7), "Сероводород");
+  EXPECT_EQ(run.Texts("ZUV36PageCell3").value(0), "±0,1");
+  EXPECT_EQ(run.Texts("ZUV36PageCell6").value(0), "1,05");
+  struct Item {
+    const char* cell;
+    QString text;
+  } items[] = {{"ZUV36PageItem2Cell2", "P19.0"},  // real density
+               {"ZUV36PageItem2Cell7", "от 0,8 до 2,2"},
+               {"ZUV36PageItem3Cell2", "P17.0 (K5.0)"},  // real lower calorific value, MJ and kcal
+               {"ZUV36PageItem3Cell7", "12,1\n(2900)"},
+               {"ZUV36PageItem4Cell2", "P20.0 (K6.0)"},
+               {"ZUV36PageItem4Cell7", "от 13,8 до 83,8\n(от 3300 до\n20000)"},
+               {"ZUV36PageItem5Cell2", "8,3"},  // hydrogen sulfide: molar
+               {"ZUV36PageItem5Cell4", "8,8"},  // volume
+               {"ZUV36PageItem5Cell6", "8,05"},  // g/m3
+               {"ZUV36PageItem5Cell7", "85,9\n(6,0)"},
+               {"ZUV36PageItem6Cell5", "7,9"},  // water: mass %
+               {"ZUV36PageItem6Cell6", "7,05"}};
+  for (const Item& i : items) EXPECT_EQ(run.Text(i.cell), i.text) << i.cell;
+  // The items follow the last line in the same columns.
+  const auto lastLine = run.Items("ZUV36PageCell2").back();
+  const auto density = run.Items("ZUV36PageItem2Cell2").front();
+  EXPECT_NEAR(density->rect.left(), lastLine->rect.left(), 0.01);
+  EXPECT_NEAR(density->rect.top(), lastLine->rect.bottom(), 0.01);
+  EXPECT_EQ(run.Text("ZUV36PageSign3"), "Анализ выполнен на хроматографе № 2141");
+}
+
+// Types 1 and 2: the items after the composition are rows of the same table.
+TEST(CalcPassport, PassportItemsAreTableRows) {
+  ReceiveFullPassport(1, 0, 10);
+  Filled one;
+  struct Item {
+    const char* cell;
+    QString text;
+  } rows[] = {{"ZUV36_2Item7Cell0", "7."}, {"ZUV36_2Item7Cell2", "P0.0"}, {"ZUV36_2Item8Cell2", "P19.0"},
+              {"ZUV36_2Item11Cell1", "Содержание:"}, {"ZUV36_2Item11_2Cell2", "10,3"},  // hydrogen sulfide
+              {"ZUV36_2Item11_3Cell4", "5,9"},  // mercaptan sulfur, mass %
+              {"ZUV36_2Item12Cell2", "P17.0 МДж/м3 (K5.0 ккал/м3)"},
+              {"ZUV36_2Item13Cell2", "P20.0 МДж/м3 (K6.0 ккал/м3)"}, {"ZUV36_2Item13Cell5", "ГОСТ 31369-2008"}};
+  for (const Item& r : rows) EXPECT_EQ(one.Text(r.cell), r.text) << r.cell;
+  EXPECT_EQ(one.Texts("ZUV36_2Cell5").value(0), "МИ 01.11.30");  // the method of every line
+  const auto lastLine = one.Items("ZUV36_2Cell2").back();
+  const auto seven = one.Items("ZUV36_2Item7Cell2").front();
+  EXPECT_NEAR(seven->rect.left(), lastLine->rect.left(), 0.01);
+  EXPECT_NEAR(seven->rect.top(), lastLine->rect.bottom(), 0.01);
+
+  ReceiveFullPassport(2, 0, 10);
+  Filled two;
+  EXPECT_EQ(two.Text("ZUV36_3Item9Cell2"), "P17.0 (K5.0)");
+  EXPECT_EQ(two.Text("ZUV36_3Item10Cell0"), "10.");
+  EXPECT_EQ(two.Text("ZUV36_3MercaptanCell2"), "5,05 г/м3");
+  EXPECT_EQ(two.Texts("ZUV36_3Cell6").value(0), "ГОСТ 31369-2008, МИ 01.11.30");
+  EXPECT_EQ(two.Text("ZUV36_3Instrument_0"), "Анализ выполнен на хроматографе № 2141");
+}
+
+// The long protocol: its table head by method, the page numbers and the
+// "Протокол от" footer on the page before the last only.
+TEST(CalcPassport, LongProtocolHeadsAndFooter) {
+  struct Case {
+    uint8_t method;
+    const char* head;
+  } heads[] = {{1, "ZUV_76_1Header1Cell2"}, {6, "ZUV_76_1Header1Cell2"}, {0, "ZUV_76_1Header2Cell2"},
+               {8, "ZUV_76_1Header3Cell2"}};
+  for (const Case& c : heads) {
+    SCOPED_TRACE(int(c.method));
+    ReceiveFullPassport(5, c.method, 6);
+    Filled run;
+    int printed = 0;
+    for (const char* h : {"ZUV_76_1Header1Cell2", "ZUV_76_1Header2Cell2", "ZUV_76_1Header3Cell2"}) {
+      printed += run.Printed(h) ? 1 : 0;
+      EXPECT_EQ(run.Printed(h), QString(h) == c.head) << h;
+    }
+    EXPECT_EQ(printed, 1);
+    ASSERT_EQ(run.prepared.pages.size(), 2u);
+    const auto of = run.Items("ZUV_76_1ProtocolOf");
+    ASSERT_EQ(of.size(), 1u);
+    EXPECT_EQ(run.Text("ZUV_76_1ProtocolNo"), "05 марта 2026 г    № 125");
+    EXPECT_TRUE(std::any_of(run.prepared.pages[0].items.begin(), run.prepared.pages[0].items.end(),
+                            [](const PItem& i) { return i.name == "ZUV_76_1ProtocolOf"; }));
+    EXPECT_EQ(run.Texts("ZUV_76_1PageNo"), QStringList{"Стр. 1 из 2"});
+  }
+  // Forty lines take a second page of the protocol (the appendix still fits
+  // one): the footer moves to it.
+  ReceiveFullPassport(5, 0, 40);
+  Filled longer;
+  const std::size_t pages = longer.prepared.pages.size();
+  ASSERT_EQ(pages, 3u);
+  for (std::size_t p = 0; p < pages; ++p) {
+    const auto& items = longer.prepared.pages[p].items;
+    const bool footer = std::any_of(items.begin(), items.end(), [](const PItem& i) { return i.name == "ZUV_76_1ProtocolOf"; });
+    EXPECT_EQ(footer, p == pages - 2) << p;
+  }
+  EXPECT_EQ(longer.Texts("ZUV_76_1Cell0").size(), 38);
+  EXPECT_EQ(longer.Texts("ZUV_76_2Cell0").size(), 38);
+  EXPECT_EQ(longer.Text("H2OZUV_76_1Cell0"), "39.");
+  EXPECT_EQ(longer.Text("H2SZUV_76_1Cell0"), "40.");
+  EXPECT_EQ(longer.Texts("ZUV_76_1PageNo"), (QStringList{"Стр. 1 из 3", "Стр. 2 из 3"}));
+  // The fixed rich title of the appendix, and the title RTF not asked for.
+  const auto title = longer.Items("Rich8");
+  ASSERT_EQ(title.size(), 1u);
+  EXPECT_EQ(title[0]->kind, ItemKind::Rich);
+  EXPECT_TRUE(title[0]->rich.PlainText().contains("ИСПЫТАТЕЛЬНАЯ ЛАБОРАТОРИЯ"));
+}
+
+// The forms of method 7: the real-gas properties as a table with one column
+// per metering temperature; the sums in the columns of the lines.
+TEST(CalcPassport, Method7PropertiesTable) {
+  ReceiveFullPassport(8, 7, 6);
+  Filled run;
+  EXPECT_EQ(run.Text("MI29306_1PropRealDensityCell1"), "P19.0");
+  EXPECT_EQ(run.Text("MI29306_1PropRealDensityCell2"), "B2.19.0");  // block 2: 20 °С
+  EXPECT_EQ(run.Text("MI29306_2PropRealWobbeLowCell2"), "B1.21.0");  // block 1: 15 °С
+  EXPECT_EQ(run.Text("MI29306_2PropHeadCell3"), "при 20 °С");
+  EXPECT_EQ(run.Text("MI29306_1SumsCell1"), "Итого:");
+  EXPECT_EQ(run.Text("MI29306_1SumsCell3"), "100,00");
+  EXPECT_NEAR(run.Items("MI29306_1SumsCell3")[0]->rect.left(), run.Items("MI29306_1Cell3")[0]->rect.left(), 0.01);
+  EXPECT_EQ(run.Text("MI29306_2SumsCell4"), "100,00");
+  EXPECT_EQ(run.Text("MI29306_1C5Cell1"), "100,00");
+  // The fixed rich title of the short laboratory form.
+  ReceiveFullPassport(4, 0, 6);
+  Filled four;
+  ASSERT_EQ(four.Items("Rich7").size(), 1u);
+  EXPECT_TRUE(four.Items("Rich7")[0]->rich.PlainText().contains("ИСПЫТАТЕЛЬНАЯ ЛАБОРАТОРИЯ"));
 }

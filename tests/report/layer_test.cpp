@@ -91,6 +91,33 @@ TEST(ReportLayer, TotalPagesIsRightAcrossABreakMadeByAStretchedMemo) {
   EXPECT_GE(after->rect.top(), longItem->rect.bottom() - 1e-6);
 }
 
+// A page footer of one page from the end prints on that page only, in both
+// passes' count of pages; a rich object keeps the paragraphs of its template.
+TEST(ReportLayer, FooterOfThePageBeforeTheLastAndFixedRichText) {
+  for (int bodyPages : {1, 3}) {
+    SCOPED_TRACE(bodyPages);
+    Report r(Doc(QString(R"([
+        {"type":"pageFooter","height":20,"printOnPageFromEnd":2,
+         "objects":[{"name":"F","width":200,"height":20,"text":"[Page#]/[TotalPages#]"}]},
+        {"type":"band","height":%1,"objects":[{"name":"Body","width":300,"height":20,"text":"body"}]},
+        {"type":"band","height":20,"startNewPage":true,"objects":[
+         {"type":"rich","name":"R","width":400,"height":4,"autoHeight":true,"paragraphs":[
+          {"align":"center","runs":[{"text":"ЛАБОРАТОРИЯ","size":12,"style":"b"},{"text":" газа","size":9}]}]}]}])")
+                     .arg(bodyPages == 1 ? 100 : 2500)));
+    PreparedReport p = r.Prepare();
+    ASSERT_EQ(p.pages.size(), std::size_t(bodyPages + 1));
+    for (std::size_t i = 0; i < p.pages.size(); ++i)
+      EXPECT_EQ(vestra::test::Item(p.pages[i], "F") != nullptr, i + 2 == p.pages.size()) << i;
+    const PItem* rich = vestra::test::Item(p.pages.back(), "R");
+    ASSERT_TRUE(rich);
+    EXPECT_EQ(rich->rich.PlainText().trimmed(), "ЛАБОРАТОРИЯ газа");
+    EXPECT_GT(rich->rect.height(), 12);
+    ASSERT_EQ(rich->rich.blocks.size(), 1u);
+    EXPECT_TRUE(rich->rich.blocks[0].paragraph.runs[0].bold);
+    EXPECT_EQ(rich->rich.blocks[0].paragraph.align, RichAlign::Center);
+  }
+}
+
 TEST(ReportLayer, StretchedMemoPushesObjectsBelowItAndNeverOverprints) {
   Report r(Doc(R"([{"type":"band","height":40,"objects":[
       {"name":"Top","top":0,"width":100,"height":20,"autoHeight":true,"text":"[T]"},

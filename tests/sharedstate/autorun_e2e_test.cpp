@@ -21,6 +21,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/player.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -33,11 +34,6 @@ namespace {
 // The fixed moment of every run: 13 December 2026, 12:30 (the clock stands).
 constexpr char kFakeTime[] = "2026-12-13 12:30:00";
 constexpr char kJournalDay[] = "13-12-2026.g_log";
-
-struct Played {
-  int exitCode = -1;
-  std::string output;
-};
 
 class AutoRunEndToEnd : public ::testing::Test {
  protected:
@@ -83,25 +79,7 @@ class AutoRunEndToEnd : public ::testing::Test {
                        << "\nfolder=" << Folder() << "\nmethod=" << method << "\ninstrument=0\nkeys=" << keys
                        << "\nblock=" << (block ? 1 : 0) << "\n"
                        << lines_;
-    const std::string out = root_.File("output.txt");
-    std::string chromsim = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
-    std::vector<std::string> args{"faketime", "-f", kFakeTime, chromsim, "play", seq};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    Played p;
-    if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), environ) == 0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      p.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    std::vector<unsigned char> bytes = ReadBytes(out);
-    p.output.assign(bytes.begin(), bytes.end());
+    Played p = PlaySequence(seq, root_.File("output.txt"), kFakeTime, environ);
     lines_.clear();
     return p;
   }

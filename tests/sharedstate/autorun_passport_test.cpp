@@ -15,6 +15,7 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/player.h"
 #include "shell/core/autorun.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/commandline.h"
@@ -88,15 +89,7 @@ class AutoRunPassport : public ::testing::Test {
   }
   // Journal entries of kind 5 (printing), texts in UTF-8.
   std::vector<std::string> PrintEntries() const {
-    std::vector<std::string> out;
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/13-12-2026.g_log", std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      if (e.Kind == 5) out.push_back(Cp1251ToUtf8(e.Text));
-    }
-    return out;
+    return JournalTexts(Home() + "/Journals_Vestra/Journal1/13-12-2026.g_log", 5);
   }
 
   TempFolder root_;

@@ -100,7 +100,8 @@ def main_page():
         ("Title31369", "Расчет0-31369-Заголовок", "Расчет компонентного состава и параметров [ZUV], ГОСТ 31369-2008"),
         ("TitleMI011176", "Расчет МИ011176", "Расчет компонентного состава и параметров [ZUV]"),
         ("TitleFR15512", "Расчет МИ ФР.1.31.2013.15152", "Расчет компонентного состава [ZUV]")]:
-        bands.append(data(name + "Band", ds, 40, [memo(name + "Memo", 0, 4, W, 34, text, big, align="center")]))
+        bands.append(data(name + "Band", ds, 40, [memo(name + "Memo", 0, 4, W, 34, text, big, align="center",
+                                                        autoHeight=True)]))
     bands.append(band("PathBand", 20, [memo("PathLabel", 0, 0, 50, 18, "Путь:", BOLD),
                                         memo("PathMemo", 50, 0, W - 50, 18, "[ChromPath]", wrap=False)]))
     chrom_head = band("ChromHeader", 20, [cell("ChromHead1", 0, 40, "№", head=True),
@@ -214,75 +215,88 @@ PASSPORT_PAGES = ["ZUV36Page", "ZUV36_2", "ZUV36_3", "ZUV36_4", "ZUV63_1", "MI29
 
 SMALL = {"name": "Arial", "size": 8}
 SMALLB = {"name": "Arial", "size": 8, "style": "b"}
+TITLE = {"name": "Arial", "size": 12, "style": "b"}
+GOST = "ГОСТ 31369-2008"
 
 
-def text_band(name, lines, font=FONT, align="left", height=16):
+def text_band(name, lines, font=FONT, align="left", height=0):
+    # A line of the font with the memo's padding above and below it.
+    height = max(height, int(font["size"] * 1.54 + 5.5))
     objs = [memo("%s_%d" % (name, i), 0, i * height, W, height, t, font, align=align) for i, t in enumerate(lines)]
     return band(name, height * len(lines) + 4, objs)
 
 
-def comp_table(page, cols, row_h=18):
-    """cols: (head, width, text); the first column is the line number."""
-    heads, cells, x = [], [], 0
-    for i, (head, width, text) in enumerate(cols):
-        heads.append(cell("%sHead%d" % (page, i), x, width, head, 34, True, font=SMALLB))
-        c = cell("%sCell%d" % (page, i), x, width, text, row_h, font=SMALL)
-        if i == 1:
+def grid_cells(prefix, widths, texts, height, head=False, font=None, left_cols=(1,)):
+    """Framed cells side by side: texts[i] is a text or (text, span), a span
+    taking that many columns; cell names are prefix + column index."""
+    cells, x, col = [], 0, 0
+    for t in texts:
+        text, span = t if isinstance(t, tuple) else (t, 1)
+        width = sum(widths[col:col + span])
+        # A cell that grows stretches its whole row: every cell takes the
+        # band's height, so the frames stay one grid.
+        c = cell("%s%d" % (prefix, col), x, width, text, height, head,
+                 font=font or (SMALLB if head else SMALL), autoHeight=True, stretchToBand=True)
+        if col in left_cols and not head:
             c["align"] = "left"
         cells.append(c)
         x += width
-    return data(page + "CompBand", COMP, row_h, cells,
-                headers=[band(page + "CompHeader", 34, heads, kind="header")])
+        col += span
+    return cells
 
 
-def special_rows(page, suffix, cols):
-    """Rows of water and hydrogen sulfide after the component lines."""
+def grid_band(name, widths, texts, height=16, head=False, kind="band", font=None, left_cols=(1,)):
+    return band(name, height, grid_cells(name + "Cell", widths, texts, height, head, font, left_cols), kind=kind)
+
+
+def grid_table(name, widths, rows, height=16, left_cols=(1,)):
+    """A table band: rows of (row name, texts)."""
+    return {"type": "table", "name": name, "height": height * len(rows),
+            "rows": [{"name": rn, "height": height,
+                      "cells": grid_cells(rn + "Cell", widths, texts, height, left_cols=left_cols)}
+                     for rn, texts in rows]}
+
+
+def comp_band(page, widths, texts, heads=None, head_h=34, row_h=16, footers=()):
+    """The passport's component lines: one row per record, every line printed."""
+    headers = [dict(grid_band(page + "CompHeader", widths, heads, head_h, True, "header"), repeatOnNewPage=True)] \
+        if heads else []
+    return data(page + "CompBand", COMP, row_h, grid_cells(page + "Cell", widths, texts, row_h),
+                headers=headers, footers=list(footers))
+
+
+def special_rows(table, page, suffix, widths, texts_of):
+    """Rows of water and hydrogen sulfide after the component lines, numbered
+    on from them ([H2O_Number], [H2S_Number])."""
     rows = []
     for comp in ("H2O", "H2S"):
-        texts = ["[%s_Number]." % comp, "[%s_Name]" % comp, "[%s_ConcMol] [%s_ConcDelta]" % (comp, comp),
-                 "[%s_ConcVol]" % comp, "[%s_ConcMassPercent]" % comp, "[%s_ConcMassGramm]" % comp]
-        x, cells = 0, []
-        for i, (_, width, _t) in enumerate(cols):
-            t = texts[i] if i < len(texts) else ""
-            c = cell("%s%sCell%d" % (comp, page, i), x, width, t, 18, font=SMALL)
-            if i == 1:
-                c["align"] = "left"
-            cells.append(c)
-            x += width
-        rows.append({"name": "%sROW%s" % (comp, suffix), "height": 18, "cells": cells})
-    return {"type": "table", "name": page + "SpecialTable", "height": 36, "rows": rows}
+        rows.append({"name": "%sROW%s" % (comp, suffix), "height": 16,
+                     "cells": grid_cells("%s%sCell" % (comp, page), widths, texts_of(comp), 16)})
+    return {"type": "table", "name": table, "height": 32, "rows": rows}
 
 
-PROPS = [("Плотность, кг/м3", "RealDensity"), ("Плотность относительная", "RealRelDensity"),
-         ("Низшая теплота сгорания, МДж/м3", "RealVolFireLow"), ("Высшее число Воббе, МДж/м3", "RealWobbeHigh")]
+H2S_NORM = "Не более \r\n85,9 г/м3\r\n(6,0% мол.)"
+DENSITY_NORM = "от 0,8 до 2,2"
+FIRE_NORM = "12,1\r\n(2900)"
+WOBBE_NORM = "от 13,8 до 83,8\r\n(от 3300 до\r\n20000)"
+NORMS_NOTE = ("Нормативные значения показателей - по техническим требованиям к газу, согласованным "
+              "с заказчиком.")
 
 
-def prop_table(page, suffix=""):
-    objs = []
-    for i, (label, var) in enumerate(PROPS):
-        objs.append(memo("%sPropLabel%d" % (page, i), 0, i * 18, 400, 18, label, SMALL, "LTRB"))
-        objs.append(dict(cell("%sPropValue%d" % (page, i), 400, W - 400,
-                              "[sz%s0%s] [sz%s2%s]" % (var, suffix, var, suffix), 18, font=SMALL), top=i * 18))
-    return band(page + "PropBand", 18 * len(PROPS) + 8, objs)
+def signatures(page, instrument=False):
+    objs = [memo(page + "Sign1", 0, 10, W, 18, "Исполнитель: ____________ [szNameMan]", FONT),
+            memo(page + "Sign2", 0, 32, W, 18, "Руководитель лаборатории: ____________ [szCondition5]", FONT)]
+    if instrument:
+        objs.append(memo(page + "Sign3", 0, 54, W, 18, "Анализ выполнен на хроматографе № [szCondition4]", FONT))
+    return band(page + "Signatures", 76 if instrument else 56, objs)
 
 
-def signatures(page):
-    return band(page + "Signatures", 56, [
-        memo(page + "Sign1", 0, 12, W, 18, "Исполнитель: ____________ [szNameMan]", FONT),
-        memo(page + "Sign2", 0, 34, W, 18, "Руководитель лаборатории: ____________ [szCondition5]", FONT)])
-
-
-def header_lines(page):
-    return text_band(page + "Lines", [
-        "Наименование заказчика: [szCondition3]", "Место отбора проб: [szCondition2]",
-        "Дата  и время отбора пробы: [dtDateTimeProbe]", "Дата  проведения анализа: [dtDateTimeAnalys]",
-        "Условия в лаборатории: t = [dTempLab] °С, P = [dPressLab] кПа"])
-
-
-MAIN_COLS = [("№", 30, "[Line#]"), ("Наименование показателя", 170, "[Calc_szNameComp]"),
-             ("Молярная доля, % ± Δ", 130, "[Calc_szConc] [Dax_szExpandError]"),
-             ("Объемная доля, %", 110, "[Calc_szConcVol]"), ("Массовая доля, %", 110, "[Calc_szConcMas]"),
-             ("Массовая концентрация, г/м3", W - 550, "[Dax_szConcMassGramm]")]
+def header_lines(page, climate=True):
+    lines = ["Наименование заказчика: [szCondition3]", "Место отбора проб: [szCondition2]",
+             "Дата  и время отбора пробы: [dtDateTimeProbe]", "Дата  проведения анализа: [dtDateTimeAnalys]"]
+    if climate:
+        lines.append("Условия в лаборатории: температура [dTempLab] °С, давление [dPressLab] кПа")
+    return text_band(page + "Lines", lines)
 
 
 def page_of(name, bands):
@@ -290,81 +304,212 @@ def page_of(name, bands):
             "bands": bands}
 
 
-TITLE = {"name": "Arial", "size": 12, "style": "b"}
+def rich(name, paragraphs=None, rtf_dataset=None, band_name=None):
+    obj = {"type": "rich", "name": name, "left": 0, "top": 0, "width": W, "height": 4, "autoHeight": True}
+    if paragraphs:
+        obj["paragraphs"] = paragraphs
+    if rtf_dataset:
+        return data(band_name, rtf_dataset, 4, [obj])
+    return band(band_name, 4, [obj])
+
+
+def fixed_title(name, band_name):
+    """The laboratory's fixed title in rich text (a neutral text of our own)."""
+    return rich(name, [
+        {"align": "center", "runs": [{"text": "ИСПЫТАТЕЛЬНАЯ ЛАБОРАТОРИЯ", "size": 13, "style": "b"}]},
+        {"align": "center", "runs": [{"text": "организации, выполняющей анализ газа", "size": 10, "style": "i"}]},
+        {"align": "center", "spaceAfter": 6,
+         "runs": [{"text": "Адрес: ______________________    Телефон: ____________", "size": 9}]}], band_name=band_name)
 
 
 def approval(name):
-    return band(name + "Approval", 66, [
-        memo(name + "Approve1", W - 260, 0, 260, 16, "УТВЕРЖДАЮ", BOLD),
-        memo(name + "Approve2", W - 260, 16, 260, 16, "Руководитель лаборатории", FONT),
-        memo(name + "Approve3", W - 260, 32, 260, 16, "____________ [szCondition5]", FONT),
-        memo(name + "Accreditation", 0, 16, 300, 32, "Аттестат аккредитации лаборатории\r\n№ ________ от ________", SMALL)])
+    return band(name + "Approval", 80, [
+        memo(name + "Accreditation", 0, 10, 320, 44,
+             "Аттестат аккредитации испытательной лаборатории\r\n№ ________________ от ____________", SMALL),
+        memo(name + "Approve1", W - 260, 0, 260, 18, "УТВЕРЖДАЮ", BOLD),
+        memo(name + "Approve2", W - 260, 18, 260, 18, "Руководитель лаборатории", FONT),
+        memo(name + "Approve3", W - 260, 36, 260, 18, "____________ [szCondition5]", FONT),
+        memo(name + "Approve4", W - 260, 54, 260, 18, "\"___\" ____________ 20___ г.", FONT)])
 
 
-def protocol_form(name, suffix, heading_memo, address_memo, rich_title=None, rich_end=None, upper=False):
+def title_lines(name, upper, dated=True):
+    if upper:
+        title = ["ПРОТОКОЛ № [iNumPasport]  ", "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА"]
+    else:
+        title = ["Протокол № [iNumPasport]  ", "исследования попутного нефтяного газа"]
+    if dated:
+        title.append("от [dtDateTimeAnalys]")
+    return text_band(name + "Title", title, TITLE, "center", 20)
+
+
+def props_table(page, widths, methods):
+    """Density, relative density, lower calorific value and superior Wobbe
+    index: cell 0 and cell 2 of the row in one value cell."""
+    rows = [("Плотность, кг/м3", "RealDensity", DENSITY_NORM),
+            ("Плотность относительная", "RealRelDensity", "-"),
+            ("Низшая теплота сгорания, МДж/м3 (ккал/м3), не менее", "RealVolFireLow", FIRE_NORM),
+            ("Высшее число Воббе, МДж/м3 (ккал/м3)", "RealWobbeHigh", WOBBE_NORM)]
+    head = page + "PropHead"
+    table = {"type": "table", "name": page + "PropTable", "headerRows": 1, "repeatOnNewPage": True,
+             "rows": [{"name": head, "height": 28, "cells": grid_cells(head + "Cell", widths, [
+                 "№ п/п", "Наименование показателя", "Результат", "Норматив", "Метод испытания"], 28, True)}]}
+    for i, (label, var, norm) in enumerate(rows):
+        value = "[sz%s0] [sz%s2]" % (var, var)
+        if var in ("RealVolFireLow", "RealWobbeHigh"):
+            value += "\r\n([sz%s0_KCAL])" % var
+        name = "%sProp%d" % (page, i + 1)
+        table["rows"].append({"name": name, "height": 16, "cells": grid_cells(
+            name + "Cell", widths, ["%d." % (i + 1), label, value, norm, methods[i]], 16)})
+    return [table]
+
+
+def protocol_36(name, heading, address, rich_title, rich_end, climate):
+    """ZUV36Page and ZUV36_4: the laboratory's heading, the protocol title,
+    the addressee, the header lines, the component table and the properties."""
     bands = []
     if rich_title:
-        bands.append(data(name + "TitleRTF", "Печать титутльного RTF", 4,
-                          [{"type": "rich", "name": rich_title, "left": 0, "top": 0, "width": W, "height": 4,
-                            "autoHeight": True}]))
-    objs = []
-    if heading_memo:
-        objs.append(memo(heading_memo, 0, 0, W, 34, "", BOLD, align="center"))
-    if objs:
-        bands.append(band(name + "Heading", 38, objs))
-    if upper:
-        bands.append(approval(name))
-        title = ["ПРОТОКОЛ № [iNumPasport]", "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА", "от [dtDateTimeAnalys]"]
+        bands.append(rich(rich_title, rtf_dataset="Печать титутльного RTF", band_name=name + "TitleRTF"))
+    bands.append(band(name + "Heading", 38, [memo(heading, 0, 0, W, 34, "", BOLD, align="center", autoHeight=True)]))
+    bands.append(title_lines(name, False, dated=rich_title is not None))
+    bands.append(band(name + "Address", 36, [memo(address, W / 2, 0, W / 2, 34, "", FONT, autoHeight=True)]))
+    bands.append(header_lines(name, climate))
+    if name == "ZUV36Page":
+        bands += table_36(name)
     else:
-        title = ["Протокол № [iNumPasport]", "исследования попутного нефтяного газа", "от [dtDateTimeAnalys]"]
-    bands.append(text_band(name + "Title", title, TITLE, "center", 20))
-    if address_memo:
-        bands.append(band(name + "Address", 36, [memo(address_memo, 0, 0, W, 34, "", FONT, align="right")]))
-    bands.append(header_lines(name))
-    bands.append(comp_table(name, MAIN_COLS))
-    bands.append(special_rows(name, suffix, MAIN_COLS))
-    bands.append(text_band(name + "Method", ["Метод испытания: МИ [DaxZUV], свидетельство [DaxZUVSvid]"], SMALL))
-    bands.append(prop_table(name))
-    bands.append(signatures(name))
+        widths = [28, 112, 100, 62, 62, 84, 86, 144.8]
+        heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
+                 "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
+        bands.append(comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]",
+                                              "[Calc_szConcVol]", "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "",
+                                              "МИ [DaxZUV]"], heads))
+        bands.append(special_rows(name + "SpecialTable", name, "36_4", widths, lambda c: [
+            "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcMol] [%s_ConcDelta]" % (c, c), "[%s_ConcVol]" % c,
+            "[%s_ConcMassPercent]" % c, "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-", "МИ [DaxZUV]"]))
+        bands.append(text_band(name + "Method", ["Методика измерений МИ [DaxZUV], свидетельство об аттестации "
+                                                 "[DaxZUVSvid]"], SMALL))
+        bands.append(band(name + "Gap", 8, []))
+        bands += props_table(name, [28, 240, 170, 110, 130.8], [GOST] * 4)
+        bands.append(text_band(name + "Norms", [NORMS_NOTE], SMALL))
+    bands.append(signatures(name, instrument=name == "ZUV36Page"))
     if rich_end:
-        bands.append(data(name + "EndRTF", "Печать концевого RTF", 4,
-                          [{"type": "rich", "name": rich_end, "left": 0, "top": 0, "width": W, "height": 4,
-                            "autoHeight": True}]))
+        bands.append(rich(rich_end, rtf_dataset="Печать концевого RTF", band_name=name + "EndRTF"))
     return page_of(name, bands)
 
 
-def passport_2(name, org1, org2, org3, title):
-    bands = [text_band(name + "Title", title, TITLE, "center", 20),
-             band(name + "Org3", 22, [memo(org3, 0, 0, W, 20, "", FONT, align="center")]),
-             text_band(name + "Items", [
-                 "1. Отбор проб произведен [dtDateTimeProbe_2]"]),
-             band(name + "Org1", 20, [memo(org1, 20, 0, W - 20, 18, "", FONT)]),
-             text_band(name + "Items2", [
-                 "2. Условия и параметры газа при отборе проб: Рг= [dPressProba] кгс/см2, tлаб= [dTempLab] °С, "
-                 "V= [dVolumeS] л, Pб= [dPressLab] кПа",
-                 "3. Место отбора проб газа: [szCondition2]", "4. Организация, проводившая анализ газа:"]),
-             band(name + "Org2", 20, [memo(org2, 20, 0, W - 20, 18, "", FONT)]),
-             text_band(name + "Items3", ["5. Метод проведения анализа: [SHORT_ZUV]", "6. Результаты анализа"]),
-             comp_table(name, [("№", 30, "[Line#]"), ("Компонент", 230, "[Calc_szNameComp]"),
-                               ("мол %", 130, "[Calc_szConcMol]"), ("об %", 130, "[Calc_szConcVol]"),
-                               ("масс %", W - 520, "[Calc_szConcMas]")])]
-    specials = []
-    for c, label in [("O2", "Кислород"), ("H2S", "Сероводород"), ("MercaptanS", "Меркаптановая сера"),
-                     ("CO2", "Диоксид углерода"), ("N2", "Азот")]:
-        specials.append("%s: [%s_ConcMol] мол %%, [%s_ConcVol] об %%, [%s_ConcMassPercent] масс %%" % (label, c, c, c))
-    bands.append(text_band(name + "Items4", ["7. Молекулярная масса: [szMolMass0]",
-                                             "8. Плотность, кг/м3: [szRealDensity0]",
-                                             "9. Влажность: ____", "10. Точка росы: ____",
-                                             "11. Содержание:"] + specials + [
-        "12. Низшая теплота сгорания: [szRealVolFireLow0] МДж/м3 ([szRealVolFireLow0_KCAL] ккал/м3)",
-        "13. Высшее число Воббе: [szRealWobbeHigh0] МДж/м3 ([szRealWobbeHigh0_KCAL] ккал/м3)",
-        "Меркаптановая сера: [MercaptanS_ConcMassGramm] г/м3", "Хроматограф № [szCondition4]"]))
+def table_36(name):
+    """The item-numbered table of the protocol form: 1 the composition (one
+    row per line), 2 density, 3 lower calorific value, 4 superior Wobbe
+    index, 5 hydrogen sulfide, 6 water vapour; the norm and method columns."""
+    widths = [28, 140, 56, 44, 56, 56, 80, 100, 118.8]
+    heads = ["№ п/п", "Наименование показателя", "Молярная доля, %", "± D", "Объемная доля, %", "Массовая доля, %",
+             "Массовая концентрация, г/м3", "Нормативное значение", "Метод испытания"]
+    bands = [grid_band(name + "Item1", widths, ["1.", ("Компонентный состав:", 6), "-",
+                                                "МИ [DaxZUV]"]).copy()]
+    bands[0]["objects"] = [dict(o, font=SMALLB) if o["name"].endswith("Cell1") else o for o in bands[0]["objects"]]
+    bands.insert(0, grid_band(name + "Head", widths, heads, 46, True))
+    bands.append(comp_band(name, widths, ["1.[Line#]", "[Calc_szNameComp]", "[Calc_szConc]", "[Dax_szExpandError]",
+                                          "[Calc_szConcVol]", "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "", ""]))
+    value = lambda text: (text, 5)
+    bands.append(grid_table(name + "Items", widths, [
+        (name + "Item2", ["2.", "Плотность, кг/м3", value("[szRealDensity0]"), DENSITY_NORM, GOST]),
+        (name + "Item3", ["3.", "Низшая теплота сгорания, МДж/м3 (ккал/м3), не менее",
+                          value("[szRealVolFireLow0] ([szRealVolFireLow0_KCAL])"), FIRE_NORM, GOST]),
+        (name + "Item4", ["4.", "Высшее число Воббе, МДж/м3 (ккал/м3)",
+                          value("[szRealWobbeHigh0] ([szRealWobbeHigh0_KCAL])"), WOBBE_NORM, GOST]),
+        (name + "Item5", ["5.", "Сероводород, г/м3 (молярная доля, %), не более", "[H2S_ConcMol]", "[H2S_ConcDelta]",
+                          "[H2S_ConcVol]", "", "[H2S_ConcMassGramm]", "85,9\r\n(6,0)", "МИ [DaxZUV]"]),
+        (name + "Item6", ["6.", "Пары воды", "", "", "", "[H2O_ConcMassPercent]", "[H2O_ConcMassGramm]", "-",
+                          "МИ [DaxZUV]"])]))
+    bands.append(text_band(name + "Norms", [NORMS_NOTE], SMALL))
+    return bands
+
+
+def items_1_to_5(name, org1, org2, org3):
+    return [band(name + "Org3", 22, [memo(org3, 0, 0, W, 20, "", FONT, align="center", autoHeight=True)]),
+            text_band(name + "Items", ["1. Отбор проб произведен [dtDateTimeProbe_2]"]),
+            band(name + "Org1", 20, [memo(org1, 20, 0, W - 20, 18, "", FONT, autoHeight=True)]),
+            text_band(name + "Items2", [
+                "2. Условия и параметры газа при отборе проб: Рг= [dPressProba] кгс/см2, tлаб= [dTempLab] °С, "
+                "V= [dVolumeS] л, Pб= [dPressLab] кПа",
+                "3. Место отбора проб газа: [szCondition2]", "4. Организация, проводившая анализ газа:"]),
+            band(name + "Org2", 20, [memo(org2, 20, 0, W - 20, 18, "", FONT, autoHeight=True)]),
+            text_band(name + "Items3", ["5. Метод проведения анализа: [SHORT_ZUV]", "6. Результаты анализа"])]
+
+
+def passport_36_2():
+    name = "ZUV36_2"
+    widths = [34, 230, 90, 90, 90, 144.8]
+    bands = [text_band(name + "Title", ["ПАСПОРТ № [iNumPasport]", "на попутный нефтяной газ",
+                                        "от [dtDateTimeAnalys_2]"], TITLE, "center", 20)]
+    bands += items_1_to_5(name, "Org1Memo_1", "Org2Memo_1", "Org3Memo_1")
+    bands.append(comp_band(name, widths, ["6.[Line#]", "[Calc_szNameComp]", "[Calc_szConcMol]", "[Calc_szConcVol]",
+                                          "[Calc_szConcMas]", "[SHORT_ZUV]"],
+                           ["№ п/п", "Наименование показателя", "мол %", "об %", "масс %", "Метод испытания"], 28))
+    value = lambda text: (text, 3)
+    rows = [(name + "Item7", ["7.", "Молекулярная масса, г/моль", value("[szMolMass0]"), GOST]),
+            (name + "Item8", ["8.", "Плотность, кг/м3", value("[szRealDensity0]"), GOST]),
+            (name + "Item9", ["9.", "Влажность, г/м3", value(""), ""]),
+            (name + "Item10", ["10.", "Точка росы по воде / по углеводородам, °С", value(""), ""]),
+            (name + "Item11", ["11.", ("Содержание:", 4), "[SHORT_ZUV]"])]
+    for i, (c, label) in enumerate([("O2", "кислорода"), ("H2S", "сероводорода"),
+                                    ("MercaptanS", "меркаптановой серы"), ("CO2", "диоксида углерода"),
+                                    ("N2", "азота")]):
+        rows.append((name + "Item11_%d" % (i + 1), ["11.%d" % (i + 1), label, "[%s_ConcMol]" % c,
+                                                    "[%s_ConcVol]" % c, "[%s_ConcMassPercent]" % c, "[SHORT_ZUV]"]))
+    rows += [(name + "Item12", ["12.", "Низшая теплота сгорания",
+                                value("[szRealVolFireLow0] МДж/м3 ([szRealVolFireLow0_KCAL] ккал/м3)"), GOST]),
+             (name + "Item13", ["13.", "Высшее число Воббе",
+                                value("[szRealWobbeHigh0] МДж/м3 ([szRealWobbeHigh0_KCAL] ккал/м3)"), GOST])]
+    bands.append(grid_table(name + "Items", widths, rows))
     bands.append(signatures(name))
+    return page_of(name, bands)
+
+
+def passport_36_3():
+    name = "ZUV36_3"
+    widths = [28, 146, 70, 70, 70, 90, 204.8]
+    bands = [text_band(name + "Title", ["Расчетный лист к протоколу № [iNumPasport]"], TITLE, "center", 20)]
+    bands += items_1_to_5(name, "Org1Memo_2", "Org2Memo_2", "Org3Memo_2")
+    bands.append(comp_band(name, widths, ["6.[Line#]", "[Calc_szNameComp]", "[Calc_szConc]", "[Calc_szConcVol]",
+                                          "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "ГОСТ 31369-2008, [SHORT_ZUV]"],
+                           ["№ п/п", "Наименование показателя", "мол %", "об %", "масс %", "г/м3", "Метод испытания"],
+                           28, 16))
+    value = lambda text: (text, 4)
+    bands.append(grid_table(name + "Items", widths, [
+        (name + "Item7", ["7.", "Молекулярная масса, г/моль", value("[szMolMass0]"), GOST]),
+        (name + "Item8", ["8.", "Плотность, кг/м3", value("[szRealDensity0]"), GOST]),
+        (name + "Item9", ["9.", "Низшая теплота сгорания, МДж/м3 (ккал/м3)",
+                          value("[szRealVolFireLow0] ([szRealVolFireLow0_KCAL])"), GOST]),
+        (name + "Item10", ["10.", "Высшее число Воббе, МДж/м3 (ккал/м3)",
+                           value("[szRealWobbeHigh0] ([szRealWobbeHigh0_KCAL])"), GOST]),
+        (name + "Mercaptan", ["", "Меркаптановая сера", value("[MercaptanS_ConcMassGramm] г/м3"), "[SHORT_ZUV]"])]))
+    bands.append(text_band(name + "Instrument", ["Анализ выполнен на хроматографе № [szCondition4]"]))
+    bands.append(signatures(name))
+    return page_of(name, bands)
+
+
+def protocol_63():
+    name = "ZUV63_1"
+    widths = [28, 112, 100, 62, 62, 84, 86, 144.8]
+    heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
+             "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
+    bands = [fixed_title("Rich7", name + "FixedTitle"), band(name + "Gap0", 10, []), approval(name), title_lines(name, True), header_lines(name),
+             comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]",
+                                      "[Calc_szConcVol]", "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "",
+                                      "[DaxZUVSvid]"], heads),
+             special_rows("ZUV63MainTable", name, "63", widths, lambda c: [
+                 "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcMol] [%s_ConcDelta]" % (c, c), "[%s_ConcVol]" % c,
+                 "[%s_ConcMassPercent]" % c, "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-",
+                 "[DaxZUVSvid]"]),
+             band(name + "Gap", 8, [])]
+    bands += props_table(name, [28, 240, 170, 110, 130.8], [GOST] * 4)
+    bands += [text_band(name + "Norms", [NORMS_NOTE], SMALL), signatures(name),
+              rich("Rich6", rtf_dataset="Печать концевого RTF", band_name=name + "EndRTF")]
     return page_of(name, bands)
 
 
 def mi29306(name, second):
-    bands = [band(name + "PageHeader", 18, [memo(name + "PageNo", 0, 0, W, 16,
+    bands = [band(name + "PageHeader", 20, [memo(name + "PageNo", 0, 0, W, 18,
                                                  "Стр. [Page#] ( всего стр. [TotalPages#])", SMALL, align="right")],
                   kind="pageHeader"),
              text_band(name + "Title", ["Анализ № [iNumPasport] от [dtDateTimeAnalys_2]"], TITLE, "center", 22),
@@ -374,72 +519,106 @@ def mi29306(name, second):
                                         "Средство измерения:  [szCondition4]"]
                        + (["НД на измерения: ФР.1.31.2013.14306"] if second else []))]
     if second:
-        cols = [("№", 26, "[Line#]"), ("Компонент", 140, "[Calc_szNameComp]"), ("проба 1", 70, "[Calc_szConcBegin1]"),
-                ("проба 2", 70, "[Calc_szConcBegin2]"), ("среднее", 70, "[Calc_szConc]"),
-                ("Абсолютное расхождение x1-x2", 90, "[Calc_szDivergence]"),
-                ("Допустимая ошибка, %", 70, "[Calc_szNormDivergence]"),
-                ("Показатель качества", 70, "[Calc_Comp_Yes_No]"),
-                ("Границы абс. погрешности, %", W - 606, "[Calc_szExpandError]")]
-        sums = "Сумма: [Summa_szConcBegin1]   [Summa_szConcBegin2]   [Summa_szConc]"
-        props = [("при 0 °С", ""), ("при 15 °С", "_1"), ("при 20 °С", "_2")]
+        widths = [24, 124, 60, 60, 60, 84, 74, 74, 118.8]
+        heads = ["№", "Компонент", "проба 1", "проба 2", "среднее", "Абсолютное расхождение x1-x2",
+                 "Допустимая ошибка, %", "Показатель качества", "Границы абс. погрешности, %"]
+        texts = ["[Line#]", "[Calc_szNameComp]", "[Calc_szConcBegin1]", "[Calc_szConcBegin2]", "[Calc_szConc]",
+                 "[Calc_szDivergence]", "[Calc_szNormDivergence]", "[Calc_Comp_Yes_No]", "[Calc_szExpandError]"]
+        sums = ["", "Сумма:", "[Summa_szConcBegin1]", "[Summa_szConcBegin2]", "[Summa_szConc]", "", "", "", ""]
+        temps = [("при 0 °С", ""), ("при 15 °С", "_1"), ("при 20 °С", "_2")]
     else:
-        cols = [("№", 30, "[Line#]"), ("Компонент", 200, "[Calc_szNameComp]"),
-                ("Молярная доля, %", 160, "[Calc_szConcMol]   [Calc_szExpandError]"),
-                ("Объемная доля, %", 140, "[Calc_szConcVol]"), ("Массовая доля, %", W - 530, "[Calc_szConcMas]")]
-        sums = "Итого: [Summa_szConcMol]   [Summa_szConcVol]   [Summa_szConcMas]"
-        props = [("при 0 °С", ""), ("при 20 °С", "_2")]
-    bands.append(comp_table(name, cols))
-    bands.append(text_band(name + "Sums", [sums], BOLD))
-    for label, suffix in props:
-        bands.append(text_band(name + "Props" + (suffix or "_0"), [
-            "Теплота сгорания высшая (сгорание 25 °С, измерение %s): [szRealVolFireHigh0%s] МДж/м3" % (label, suffix),
-            "Теплота сгорания низшая: [szRealVolFireLow0%s] МДж/м3;  плотность: [szRealDensity0%s] кг/м3;  "
-            "число Воббе высшее: [szRealWobbeHigh0%s] МДж/м3" % (suffix, suffix, suffix)], SMALL))
+        widths = [30, 200, 160, 140, 148.8]
+        heads = ["№", "Компонент", "Молярная доля, %", "Объемная доля, %", "Массовая доля, %"]
+        texts = ["[Line#]", "[Calc_szNameComp]", "[Calc_szConcMol]   [Calc_szExpandError]", "[Calc_szConcVol]",
+                 "[Calc_szConcMas]"]
+        sums = ["", "Итого:", "[Summa_szConcMol]", "[Summa_szConcVol]", "[Summa_szConcMas]"]
+        temps = [("при 0 °С", ""), ("при 20 °С", "_2")]
+    total = grid_band(name + "Sums", widths, sums, 16, kind="footer", font=SMALLB)
+    bands.append(comp_band(name, widths, texts, heads, 34, 16, [total]))
+    bands.append(band(name + "Gap", 10, []))
+    label_w = 300 if second else 360
+    tw = [label_w] + [(W - label_w) / len(temps)] * len(temps)
+    bands.append(grid_band(name + "PropHead", tw, [
+        "Свойства реального газа (температура сгорания 25 °С), температура измерения:"] + [t for t, _ in temps],
+        30, True, left_cols=()))
+    rows = [("Молярная масса, г/моль", "MolMass"), ("Коэффициент сжимаемости", "Compress"),
+            ("Плотность, кг/м3", "RealDensity"), ("Плотность относительная", "RealRelDensity"),
+            ("Теплота сгорания высшая, МДж/м3", "RealVolFireHigh"), ("Теплота сгорания низшая, МДж/м3", "RealVolFireLow"),
+            ("Число Воббе высшее, МДж/м3", "RealWobbeHigh"), ("Число Воббе низшее, МДж/м3", "RealWobbeLow")]
+    bands.append(grid_table(name + "Props", tw, [
+        ("%sProp%s" % (name, var), [label] + ["[sz%s0%s]" % (var, s) for _, s in temps]) for label, var in rows],
+        left_cols=(0,)))
     if not second:
-        bands.append(text_band(name + "C3", ["Содержание C3+: [C1_Summa] г/м3, C3+C4: [C2_Summa] г/м3, "
-                                             "C5+: [C3_Summa] г/м3",
-                                             "Результат испытаний получен как среднее из двух параллельных определений"]))
-    bands.append(band(name + "Footer", 18, [memo(name + "Program", 0, 0, W, 16,
+        bands.append(band(name + "Gap2", 10, []))
+        cw = [360, W - 360]
+        bands.append(grid_table(name + "Heavy", cw, [
+            (name + "C3", ["Содержание углеводородов C3 и выше, г/м3", "[C1_Summa]"]),
+            (name + "C34", ["Содержание углеводородов C3+C4, г/м3", "[C2_Summa]"]),
+            (name + "C5", ["Содержание углеводородов C5 и выше, г/м3", "[C3_Summa]"])], left_cols=(0,)))
+        bands.append(text_band(name + "Mean", ["Результат испытаний получен как среднее из двух параллельных "
+                                               "определений"], FONT, height=20))
+    bands.append(band(name + "Footer", 20, [memo(name + "Program", 0, 2, W, 18,
                                                  "CorvanixVestra [szVersionProgram]", SMALL)], kind="pageFooter"))
     return page_of(name, bands)
 
 
-def zuv76(name, second):
-    if second:
-        cols = [("№", 30, "[Line#]"), ("Наименование показателя", 200, "[Calc_szNameComp]"),
-                ("Объемная доля, %", 140, "[Calc_szConcVol]"), ("Массовая доля, %", 140, "[Calc_szConcMas]"),
-                ("Массовая концентрация, г/м3", W - 510, "[Dax_szConcMassGramm]")]
-        bands = [text_band(name + "Title", ["Приложение к протоколу №  [iNumPasport]",
-                                            "Лабораторных исследований ПНГ", "от  [dtDateTimeAnalys]"],
-                           TITLE, "center", 20),
-                 comp_table(name, cols), special_rows(name, "76_2", cols), signatures(name)]
-        return page_of(name, bands)
-    cols = [("№", 30, "[Line#]"), ("Наименование показателя", 230, "[Calc_szNameComp]"),
-            ("Результат, % ± Δ", 180, "[Calc_szConc] [Dax_szExpandError]"), ("Метод испытания", W - 440, "[DaxFR]")]
-    bands = [data(name + "TitleRTF", "Печать титутльного RTF", 4,
-                  [{"type": "rich", "name": "Rich9", "left": 0, "top": 0, "width": W, "height": 4,
-                    "autoHeight": True}]),
-             approval(name),
-             text_band(name + "Title", ["ПРОТОКОЛ № [iNumPasport]",
-                                        "ЛАБОРАТОРНЫХ ИССЛЕДОВАНИЙ ПОПУТНОГО НЕФТЯНОГО ГАЗА",
-                                        "от [dtDateTimeAnalys]"], TITLE, "center", 20),
-             header_lines(name), comp_table(name, cols, 26), special_rows(name, "76_1", cols),
-             text_band(name + "Gost", ["Теплота сгорания рассчитана по [DaxGOST]"], SMALL, height=28),
-             prop_table(name), signatures(name)]
+HEADS_76 = [("Заголовок 1", ["№ п/п", "Наименование показателя", "Результат измерений молярной доли, % ± Δ",
+                             "Норматив", "Метод испытаний"]),
+            ("Заголовок 2", ["№ п/п", "Наименование компонента",
+                             "Молярная доля, % ± расширенная неопределенность U", "Норма", "НД на метод испытаний"]),
+            ("Заголовок 3", ["№ п/п", "Наименование показателя",
+                             "Результат измерений молярной доли, % ± границы погрешности Δ", "Норматив",
+                             "Метод измерений"])]
+
+
+def protocol_76_1():
+    name = "ZUV_76_1"
+    widths = [28, 200, 180, 120, 150.8]
+    bands = [rich("Rich9", rtf_dataset="Печать титутльного RTF", band_name=name + "TitleRTF"), approval(name),
+             title_lines(name, True), header_lines(name)]
+    for i, (ds, heads) in enumerate(HEADS_76):
+        bands.append(data("%sHeader%d" % (name, i + 1), ds, 40,
+                          grid_cells("%sHeader%dCell" % (name, i + 1), widths, heads, 40, True)))
+    bands.append(comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]", "",
+                                          "[DaxFR]"], row_h=16))
+    bands.append(special_rows(name + "SpecialTable", name, "76_1", widths, lambda c: [
+        "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcMol] [%s_ConcDelta]" % (c, c),
+        H2S_NORM if c == "H2S" else "-", "[DaxFR]"]))
+    bands.append(text_band(name + "PropTitle", ["Физико-химические показатели газа при 25 °С"], BOLD, height=20))
+    bands += props_table(name, [28, 220, 160, 120, 150.8], ["[DaxFR]", "[DaxFR]", "[DaxGOST]", "[DaxFR]"])
+    bands += [text_band(name + "Norms", [NORMS_NOTE], SMALL), signatures(name),
+              band(name + "PageNumber", 20, [memo(name + "PageNo", 0, 2, W, 18, "Стр. [Page#] из [TotalPages#]",
+                                                   SMALL, align="right")], kind="pageFooter"),
+              band(name + "ProtocolFooter", 38, [
+                  memo(name + "ProtocolOf", 0, 2, W, 18, "Протокол от", SMALL),
+                  memo(name + "ProtocolNo", 0, 20, W, 18, "[dtDateTimeAnalys]    № [iNumPasport]", SMALL)],
+                   kind="pageFooter", printOnPageFromEnd=2)]
+    return page_of(name, bands)
+
+
+def protocol_76_2():
+    name = "ZUV_76_2"
+    widths = [28, 150, 74, 74, 90, 120, 142.8]
+    heads = ["№ п/п", "Наименование показателя", "Объемная доля, %", "Массовая доля, %",
+             "Массовая концентрация, г/м3", "Норматив", "Метод испытаний"]
+    bands = [fixed_title("Rich8", name + "FixedTitle"), band(name + "Gap", 10, []),
+             text_band(name + "Title", ["Приложение к протоколу №  [iNumPasport]", "Лабораторных исследований ПНГ",
+                                        "от  [dtDateTimeAnalys]"], TITLE, "center", 20),
+             comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConcVol]", "[Calc_szConcMas]",
+                                      "[Dax_szConcMassGramm]", "", "[DaxFR]"], heads),
+             special_rows(name + "SpecialTable", name, "76_2", widths, lambda c: [
+                 "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcVol]" % c, "[%s_ConcMassPercent]" % c,
+                 "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-", "[DaxFR]"]),
+             signatures(name)]
     return page_of(name, bands)
 
 
 def passport_pages():
-    pages = [protocol_form("ZUV36Page", "36", "ZUV36HeaderMemo", "ZUV36AdressMemo"),
-             passport_2("ZUV36_2", "Org1Memo_1", "Org2Memo_1", "Org3Memo_1",
-                        ["ПАСПОРТ № [iNumPasport]", "на попутный нефтяной газ", "от [dtDateTimeAnalys_2]"]),
-             passport_2("ZUV36_3", "Org1Memo_2", "Org2Memo_2", "Org3Memo_2",
-                        ["Расчетный лист к протоколу № [iNumPasport]"]),
-             protocol_form("ZUV36_4", "36_4", "ZUV36HeaderMemo_4", "ZUV36AdressMemo_4", "Rich3", "Rich4"),
-             protocol_form("ZUV63_1", "63", None, None, None, "Rich6", upper=True),
-             mi29306("MI29306_1", False), mi29306("MI29306_2", True),
-             zuv76("ZUV_76_1", False), zuv76("ZUV_76_2", True)]
-    return pages
+    return [protocol_36("ZUV36Page", "ZUV36HeaderMemo", "ZUV36AdressMemo", None, None, False),
+            passport_36_2(), passport_36_3(),
+            protocol_36("ZUV36_4", "ZUV36HeaderMemo_4", "ZUV36AdressMemo_4", "Rich3", "Rich4", True),
+            protocol_63(), mi29306("MI29306_1", False), mi29306("MI29306_2", True),
+            protocol_76_1(), protocol_76_2()]
 
 
 DATASETS = [
