@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "printer/app/reportservers.h"
+#include "printer/reports/firstgradreport.h"
 #include "printer/reports/gradreport.h"
 
 namespace vestra {
@@ -43,6 +44,14 @@ bool ServeStabGradReport(PrintContext& context) {
   return Serve(context, report::LoadStabGradReport, [](report::Report& r, report::PrintSession& s) -> std::shared_ptr<void> {
     auto fill = std::make_shared<report::StabGradReport>(r, s);
     fill->FillStabGradReport();
+    return fill;
+  });
+}
+
+bool ServeFirstGradReport(PrintContext& context) {
+  return Serve(context, report::LoadFirstGradReport, [](report::Report& r, report::PrintSession& s) -> std::shared_ptr<void> {
+    auto fill = std::make_shared<report::FirstGradReport>(r, s);
+    fill->FillFirstGradReport();
     return fill;
   });
 }

@@ -1,5 +1,5 @@
-// The servers of the control reports: calibration control (kind 1) and
-// calibration stability control (kind 7).
+// The servers of the control reports: calibration control (kind 1), first
+// calibration control (kind 6) and calibration stability control (kind 7).
 #pragma once
 
 #include "printer/app/reportservers.h"
@@ -8,5 +8,6 @@ namespace vestra {
 
 bool ServeGradReport(PrintContext& context);
 bool ServeStabGradReport(PrintContext& context);
+bool ServeFirstGradReport(PrintContext& context);
 
 }  // namespace vestra

@@ -166,8 +166,9 @@ ReportServer ReportServerFor(TReportKind kind) {
       return ServeGradReport;
     case TReportKind::rk_ACCURACY:
     case TReportKind::rk_CONTROL:
-    case TReportKind::rk_FIRSTGRAD:
       return nullptr;
+    case TReportKind::rk_FIRSTGRAD:
+      return ServeFirstGradReport;
     case TReportKind::rk_STABGRAD:
       return ServeStabGradReport;
   }
