@@ -305,24 +305,50 @@ std::vector<std::string> HtmlCells(const std::string& file) {
 }
 
 // Rows of the first sheet of an ODS file as LibreOffice converts it to
-// tab-separated UTF-8 text: the non-empty cells of each row, in order.
+// tab-separated UTF-8 text: the non-empty cells of each row, in order (a
+// quoted cell may hold line breaks and doubled quotes).
 std::vector<Row> OdsRows(const std::string& file, const std::string& outdir) {
   vestra::test::ConvertWithLibreOffice(QString::fromStdString(file), "csv:Text - txt - csv (StarCalc):9,34,76,1",
                                        QString::fromStdString(outdir));
-  const QString csv = QString::fromStdString(outdir) + "/" + QFileInfo(QString::fromStdString(file)).completeBaseName() + ".csv";
+  const QString csv =
+      QString::fromStdString(outdir) + "/" + QFileInfo(QString::fromStdString(file)).completeBaseName() + ".csv";
   QFile f(csv);
   EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << csv.toStdString();
+  const QString text = QString::fromUtf8(f.readAll());
   std::vector<Row> rows;
-  for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
-    Row row;
-    for (QString cell : line.split('\t')) {
-      cell = cell.trimmed();
-      if (cell.startsWith('"') && cell.endsWith('"') && cell.size() >= 2) cell = cell.mid(1, cell.size() - 2).replace("\"\"", "\"");
-      cell = cell.simplified();
-      if (!cell.isEmpty()) row.push_back(cell.toStdString());
+  Row row;
+  QString cell;
+  bool quoted = false;
+  const auto endCell = [&] {
+    const QString t = cell.simplified();
+    if (!t.isEmpty()) row.push_back(t.toStdString());
+    cell.clear();
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        cell += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        cell += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == '\t') {
+      endCell();
+    } else if (c == '\n') {
+      endCell();
+      if (!row.empty()) rows.push_back(row);
+      row.clear();
+    } else if (c != '\r') {
+      cell += c;
     }
-    if (!row.empty()) rows.push_back(row);
   }
+  endCell();
+  if (!row.empty()) rows.push_back(row);
   return rows;
 }
 
@@ -372,7 +398,7 @@ TEST_F(ControlReportExport, EveryFormatOfEachReport) {
     TearDown();
     SetUp();
     const Expected e = k.check(*this);
-    if (HasFailure()) return;
+    if (HasFatalFailure()) return;
     ASSERT_FALSE(e.rows.empty());
     for (const Format& f : formats) {
       SCOPED_TRACE(f.ext);
