@@ -23,7 +23,7 @@ void SetTextVariable(Report& report, const QString& name, const QString& text) {
 }
 
 QString PathFolder(const QString& path) {
-  const int cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
   return path.left(cut + 1);
 }
 QString PathFileName(const QString& path) { return path.mid(PathFolder(path).size()); }

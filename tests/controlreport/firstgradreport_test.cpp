@@ -10,12 +10,15 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <clocale>
+#include <initializer_list>
+#include <cstdlib>
 #include <set>
 #include <cstring>
 
 #include "common/fixedtext.h"
 #include "common/reportlimits.h"
 #include "desktop/text.h"
+#include "printer/export/export.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/firstgradreport.h"
 
@@ -123,10 +126,12 @@ QStringList Column(const QString& prefix, int from, int to) {
 // every column of every line, and no mean-area table. The volume method:
 // three rows and the mean-area table alone.
 TEST(FirstGradReportFill, RowsAndTablesByMethod) {
-  for (uint8_t method : {3, 4, 9}) {
+  for (const uint8_t method : std::initializer_list<uint8_t>{3, 4, 9}) {
     SCOPED_TRACE(int(method));
     ReceiveFirstGrad(method);
     Filled run;
+    if (const char* keep = std::getenv("VESTRA_KEEP_PDF"))  // to look at the pages
+      ExportPrepared(run.prepared, 1, QString("%1/firstgrad-prepared%2.pdf").arg(keep).arg(method), nullptr);
     const int rows = method == 9 ? 3 : 10;
     QStringList numbers, names, dates, times;
     for (int i = 0; i < rows; ++i) {
@@ -324,7 +329,7 @@ TEST(FirstGradReportFill, DatesWhateverTheLocale) {
 // table's cells under their heading cells and inside the printable width,
 // the verdict under the tables and the operator last.
 TEST(FirstGradReportFill, Geometry) {
-  for (uint8_t method : {3, 9}) {
+  for (const uint8_t method : std::initializer_list<uint8_t>{3, 9}) {
     SCOPED_TRACE(int(method));
     ReceiveFirstGrad(method);
     Put(FirstGradData.szMessage[0], "Замечание");

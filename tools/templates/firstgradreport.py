@@ -24,9 +24,9 @@ MAIN_TABLES = [[
 # The mean areas of the volume method (block GradFr_15152_DataSet).
 FR_TABLES = [[
     (N, 150, "szNameComp", None),
-    ("Площадь средняя", 130, "szRangeConcMol1", "bFlag_SelectRelSKO1"),
+    ("Площадь средняя", 120, "szRangeConcMol1", "bFlag_SelectRelSKO1"),
     ("Относительное СКО площади,  %", 130, "szRelSKO1", "bFlag_SelectRelSKO1"),
-    ("Норматив относительного СКО, %", 130, "szNormRelSKO1", None)]]
+    ("Норматив относительного СКО, %", 150, "szNormRelSKO1", None)]]
 
 
 def first_page():
