@@ -3,10 +3,11 @@
 calibration control report: up to ten chromatograms, the two calibration
 gases, and either the table pair of the natural-gas methods or the mean-area
 table of the volume method. Run from the source root."""
-import json, os, re, sys
+import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gradreport import BOLD, COMP, FONT, HEAD_FILL, W, band, cell, data, memo, results, table, title_bands
+from gradreport import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
+                        head_bands, memo, results, table, tail_bands, write_template)
 
 N = "Компонент"
 # Table pair of the natural-gas methods (block GradAllVariant).
@@ -30,20 +31,8 @@ FR_TABLES = [[
 
 
 def first_page():
-    bands = title_bands()
-    bands.append(data("TitleRTFBand", "Печать титутльного RTF", 4,
-                      [{"type": "rich", "name": "Rich1", "left": 0, "top": 0, "width": W, "height": 4,
-                        "autoHeight": True}]))
-    bands.append(band("HeadingBand", 36, [memo("HeadingMemo", 0, 4, W, 30,
-                                              "Контроль первичной градуировки по [ZUV]",
-                                              {"name": "Arial", "size": 11, "style": "b"}, align="center",
-                                              autoHeight=True)]))
-    bands.append(band("PathBand", 20, [memo("PathLabel", 0, 0, 50, 18, "Путь:", BOLD),
-                                        memo("PathMemo", 50, 0, W - 50, 18, "[ChromPath]", wrap=False)]))
-    chrom_head = band("ChromHeader", 20, [cell("ChromHead1", 0, 40, "№", head=True),
-                                          cell("ChromHead2", 40, 400, "Хроматограмма", head=True),
-                                          cell("ChromHead3", 440, 119, "Дата", head=True),
-                                          cell("ChromHead4", 559, W - 559, "Время", head=True)], kind="header")
+    bands = head_bands("Контроль первичной градуировки по [ZUV]")
+    chrom_head = chrom_header(kind="header")
     bands.append(data("ChromListBand", "Список хроматограмм", 20, [
         cell("ChromNo", 0, 40, "[Line#]"),
         dict(cell("ChromName", 40, 400, "[szNameFileChrom]"), align="left"),
@@ -55,25 +44,13 @@ def first_page():
                  fill=HEAD_FILL),
             memo("GradMix%dMemo" % i, 260, 6 if i == 1 else 0, W - 260, 20, "[szNameFileGrad%d]" % i, FONT,
                  "LTRB")]))
-    bands.append(data("CommentBand", "Комментарии", 24, [
-        memo("CommentLabel", 0, 6, 150, 18, "Комментарии:", BOLD),
-        memo("Memo3", 150, 6, W - 150, 18, "", autoHeight=True)]))
+    bands.append(comment_band())
     bands.append(results("FirstMain", "Градуировка_основная",
                          [table("FirstMainT%d" % (i + 1), t) for i, t in enumerate(MAIN_TABLES)]))
     bands.append(results("FirstFr15152", "Градуировка-ФР15512",
                          [table("FirstFr15152T%d" % (i + 1), t) for i, t in enumerate(FR_TABLES)]))
-    bands.append(data("AllResultBand", "AllGostResult", 26, [
-        memo("Memo24", 0, 6, W, 20, "", BOLD,
-             highlight={"flag": "bFlag_Correct", "fill": "transparent", "color": "#ff0000"}, autoHeight=True)]))
-    bands.append(data("RemarkBand", "Remark", 24, [
-        memo("RemarkLabel", 0, 6, 150, 18, "Замечания:", BOLD),
-        memo("Memo12", 150, 6, W - 150, 18, "", autoHeight=True)]))
-    bands.append(band("OperatorBand", 30, [memo("OperatorMemo", 0, 8, W, 20, "Оператор: [szNameMan]", BOLD)]))
-    bands.append(data("EndRTFBand", "Печать концевого RTF", 4,
-                      [{"type": "rich", "name": "Rich2", "left": 0, "top": 0, "width": W, "height": 4,
-                        "autoHeight": True}]))
-    return {"name": "FirstGradPage", "paper": "A4", "orientation": "portrait",
-            "margins": [19.8, 10.6, 7.9, 7.9], "bands": bands}
+    bands.extend(tail_bands("bFlag_Correct"))
+    return a4_page("FirstGradPage", bands)
 
 
 DATASETS = [
@@ -84,18 +61,7 @@ DATASETS = [
 
 
 def main():
-    doc = {"format": "vestra-report-template/1", "name": "FirstGradReport",
-           "datasets": [{"name": n, "userName": u, "records": r} for n, u, r in DATASETS],
-           "variables": {}, "pages": [first_page()]}
-    text = json.dumps(doc, ensure_ascii=False)
-    names = sorted(set(re.findall(r"\[([A-Za-z_][A-Za-z0-9_]*)\]", text)) -
-                   {"Date", "Time", "PAGE", "TOTALPAGES", "Line"})
-    for n in names:
-        doc["variables"][n] = "''"
-    doc["variables"]["NameGrad"] = "'Поверочная газовая смесь'"
-    with open("printer/reports/templates/FirstGradReport.vrt", "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+    write_template("FirstGradReport", DATASETS, first_page(), {"NameGrad": "'Поверочная газовая смесь'"})
 
 
 if __name__ == "__main__":
