@@ -4,7 +4,8 @@
 // calibration gas lines; the remarks' line rules; received texts shown as
 // received; the verdict and out-of-norm colours against matrix mode; the
 // line count clamped to the buffer; dates and times whatever the locale;
-// and where the rows and columns stand on the page.
+// where the rows and columns stand on the page; and the chromatogram-list
+// handler it shares with the calculation report.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -384,5 +385,52 @@ TEST(FirstGradReportFill, Geometry) {
       if (i.name.contains("Head") && i.kind == ItemKind::Text) {
         EXPECT_LE(double(i.lines.size()) * i.lineHeight, i.rect.height() + 0.5) << i.name.toStdString();
       }
+  }
+}
+
+// The chromatogram-list handler shared by the calculation report and the
+// first calibration control report: a calculation takes its row 2 (the
+// third analysis of Р Газпром 5.9-2010) from CalcData_59 and its other rows
+// from CalcData; a first calibration control takes every row from
+// FirstGradData; any other kind sets nothing.
+TEST(ChromListDataSetFirst, RowsByRequestKind) {
+  EnsureApp();
+  struct Case {
+    uint8_t kind;
+    int row;
+    QString name, date, time;  // "" = left as it was
+  } cases[] = {
+      {0, 0, "расч1.chr", "13.12.2026", "12:00:00"},
+      {0, 1, "расч2.chr", "13.12.2026", "18:00:00"},
+      {0, 2, "третий.chr", "14.12.2026", "06:00:00"},
+      {6, 0, "перв1.chr", "13.12.2026", "12:00:00"},
+      {6, 2, "перв3.chr", "14.12.2026", "00:00:00"},
+      {6, 9, "перв10.chr", "15.12.2026", "18:00:00"},
+      {6, 25, "перв10.chr", "15.12.2026", "18:00:00"},  // beyond the list: its last row
+      {1, 0, "", "", ""},
+      {5, 0, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QString("kind %1 row %2").arg(c.kind).arg(c.row).toStdString());
+    ReceiveFirstGrad(3);
+    PrintRequest.bReportKind = c.kind;
+    Put(CalcData.szNameFileChrom[0], "C:\\Расчет\\расч1.chr");
+    Put(CalcData.szNameFileChrom[1], "/data/расч2.chr");
+    CalcData.dtDateTimeChrom[0] = 46369.5;
+    CalcData.dtDateTimeChrom[1] = 46369.75;
+    Put(CalcData_59.szNameFileChrom3, "/data/59/третий.chr");
+    CalcData_59.dtDateTimeChrom3 = 46370.25;
+    QString error;
+    std::unique_ptr<Report> report = LoadFirstGradReport(&error);
+    ASSERT_TRUE(report) << error.toStdString();
+    report->SetVariable("szNameFileChrom", "'прежнее'");
+    Dataset ds;
+    ds.recNo = c.row;
+    ChromListDataSetFirst(*report, ds);
+    EXPECT_EQ(DisplayText(report->Variable("szNameFileChrom")), c.name.isEmpty() ? "прежнее" : c.name);
+    if (!c.name.isEmpty()) {
+      EXPECT_EQ(DisplayText(report->Variable("szNameFileChromDate")), c.date);
+      EXPECT_EQ(DisplayText(report->Variable("szNameFileChromTime")), c.time);
+    }
   }
 }
