@@ -8,7 +8,6 @@
 // handler it shares with the calculation report.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <QLocale>
 #include <clocale>
 #include <initializer_list>
@@ -16,9 +15,8 @@
 #include <set>
 #include <cstring>
 
-#include "common/fixedtext.h"
 #include "common/reportlimits.h"
-#include "desktop/text.h"
+#include "controlreport/preparedpages.h"
 #include "printer/export/export.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/firstgradreport.h"
@@ -28,17 +26,8 @@ using namespace vestra::report;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "tests_controlreport";
-  static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-template <std::size_t N>
-void Put(char (&field)[N], const QString& text) {
-  SetFieldText(field, N, ToCp1251(text));
-}
+using preparedpages::EnsureApp;
+using preparedpages::Put;
 
 const QStringList kNames = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
@@ -75,11 +64,10 @@ void ReceiveFirstGrad(uint8_t method, int lines = 5) {
   }
 }
 
-struct Filled {
+struct Filled : preparedpages::Pages {
   std::unique_ptr<Report> report;
   PrintSession session;
   std::unique_ptr<FirstGradReport> fill;
-  PreparedReport prepared;
 
   explicit Filled(bool matrix = false) {
     EnsureApp();
@@ -94,24 +82,6 @@ struct Filled {
     fill->FillFirstGradReport();
     prepared = report->Prepare();
   }
-
-  std::vector<const PItem*> Items(const QString& name) const {
-    std::vector<const PItem*> out;
-    for (const PPage& p : prepared.pages)
-      for (const PItem& i : p.items)
-        if (i.name == name) out.push_back(&i);
-    return out;
-  }
-  QStringList Texts(const QString& name) const {
-    QStringList out;
-    for (const PItem* i : Items(name)) out << i->Text();
-    return out;
-  }
-  QString Text(const QString& name) const {
-    const auto items = Items(name);
-    return items.empty() ? QStringLiteral("<absent>") : items.front()->Text();
-  }
-  bool Printed(const QString& name) const { return !Items(name).empty(); }
 };
 
 QStringList Column(const QString& prefix, int from, int to) {
