@@ -24,7 +24,7 @@ QString FieldText(const char (&field)[N]) {
 // Sets a text variable as a report literal made by QuoteReportText.
 void SetTextVariable(Report& report, const QString& name, const QString& text);
 
-// The folder part of a stored path with its trailing separator ("\\" or
+// The folder part of a stored path with its trailing separator ("\" or
 // "/"), and the file name after it.
 QString PathFolder(const QString& path);
 QString PathFileName(const QString& path);
