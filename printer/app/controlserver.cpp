@@ -5,6 +5,7 @@
 
 #include "printer/app/reportservers.h"
 #include "printer/reports/accreport.h"
+#include "printer/reports/firstgradreport.h"
 #include "printer/reports/gradreport.h"
 
 namespace vestra {
@@ -53,6 +54,14 @@ bool ServeAccReport(PrintContext& context) {
     auto fill = std::make_shared<report::ACCReport>(r, s);
     fill->FillConditionLists();
     fill->FillAccuracyReport();
+    return fill;
+  });
+}
+
+bool ServeFirstGradReport(PrintContext& context) {
+  return Serve(context, report::LoadFirstGradReport, [](report::Report& r, report::PrintSession& s) -> std::shared_ptr<void> {
+    auto fill = std::make_shared<report::FirstGradReport>(r, s);
+    fill->FillFirstGradReport();
     return fill;
   });
 }

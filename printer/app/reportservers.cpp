@@ -168,7 +168,7 @@ ReportServer ReportServerFor(TReportKind kind) {
     case TReportKind::rk_CONTROL:
       return ServeAccReport;
     case TReportKind::rk_FIRSTGRAD:
-      return nullptr;
+      return ServeFirstGradReport;
     case TReportKind::rk_STABGRAD:
       return ServeStabGradReport;
   }

@@ -1,9 +1,12 @@
 #include "printer/reports/calcdata.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/cp1251.h"
+#include "common/datetime.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/reporttext.h"
 #include "printer/reports/accreport.h"
@@ -18,6 +21,40 @@ QString FieldText(const char* field, std::size_t size) {
 
 void SetTextVariable(Report& report, const QString& name, const QString& text) {
   report.SetVariable(name, QString::fromStdString(QuoteReportText(text.toStdString())));
+}
+
+QString PathFolder(const QString& path) {
+  const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+  return path.left(cut + 1);
+}
+QString PathFileName(const QString& path) { return path.mid(PathFolder(path).size()); }
+
+void ChromListDataSetFirst(Report& report, const Dataset& ds) {
+  QString path;
+  double when = 0;
+  switch (PrintRequest.bReportKind) {
+    case 0:
+      if (ds.recNo == 2) {
+        path = FieldText(CalcData_59.szNameFileChrom3);
+        when = CalcData_59.dtDateTimeChrom3;
+      } else {
+        const int row = std::clamp(ds.recNo, 0, 1);
+        path = FieldText(CalcData.szNameFileChrom[row]);
+        when = CalcData.dtDateTimeChrom[row];
+      }
+      break;
+    case 6: {
+      const int row = std::clamp(ds.recNo, 0, int(std::size(FirstGradData.dtDateTimeChrom)) - 1);
+      path = FieldText(FirstGradData.szNameFileChrom[row]);
+      when = FirstGradData.dtDateTimeChrom[row];
+      break;
+    }
+    default:
+      return;
+  }
+  SetTextVariable(report, QStringLiteral("szNameFileChrom"), PathFileName(path));
+  SetTextVariable(report, QStringLiteral("szNameFileChromDate"), QString::fromStdString(FormatShortDate(when)));
+  SetTextVariable(report, QStringLiteral("szNameFileChromTime"), QString::fromStdString(FormatLongTime(when)));
 }
 
 namespace {

@@ -24,6 +24,18 @@ QString FieldText(const char (&field)[N]) {
 // Sets a text variable as a report literal made by QuoteReportText.
 void SetTextVariable(Report& report, const QString& name, const QString& text);
 
+// The folder part of a stored path with its trailing separator ("\" or
+// "/"), and the file name after it.
+QString PathFolder(const QString& path);
+QString PathFileName(const QString& path);
+
+// The handler of the chromatogram-list rows (record `ds.recNo` counted from
+// 0) of the calculation report (kind 0: row 2 is the third analysis of
+// CalcData_59, other rows CalcData's) and the first calibration control
+// report (kind 6: FirstGradData's row); sets szNameFileChrom,
+// szNameFileChromDate and szNameFileChromTime. Other kinds: nothing.
+void ChromListDataSetFirst(Report& report, const Dataset& ds);
+
 // The condition lines of a calculation, quality or acceptability report:
 // up to two texts of the form "label: value"; entries 2 to 4 stay empty.
 struct ConditionLists {

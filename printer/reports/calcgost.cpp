@@ -21,13 +21,6 @@ const char* const kPassportPages[] = {"ZUV36Page", "ZUV36_2",  "ZUV36_3",  "ZUV3
 
 QString Literal(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// The folder part of a path, with its trailing separator ("\" or "/").
-QString FolderOf(const QString& path) {
-  const int cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-  return path.left(cut + 1);
-}
-QString FileNameOf(const QString& path) { return path.mid(FolderOf(path).size()); }
-
 bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The heading of the short protocol form when the instrument names no
@@ -128,7 +121,7 @@ void CalcGostReport::FillGostReport() {
 
   // 17. Header variables.
   SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(CalcData.szVersionProgram).left(20));
-  SetTextVariable(r, QStringLiteral("ChromPath"), FolderOf(FieldText(CalcData.szNameFileChrom[0])));
+  SetTextVariable(r, QStringLiteral("ChromPath"), PathFolder(FieldText(CalcData.szNameFileChrom[0])));
   r.SetValue(QStringLiteral("bFlag_CorrectInitData"), Value::Boolean(CalcData.bFlag_CorrectInitData != 0));
   r.SetValue(QStringLiteral("iTempFire"), Value::Number(CalcData.iTempFire));
   r.SetValue(QStringLiteral("iTempMeasurement"), Value::Number(CalcData.iTempMeasurement));
@@ -526,22 +519,7 @@ void CalcGostReport::PassportHeader() {
   SetTextVariable(r, QStringLiteral("szConcWater2"), FieldText(CalcData.szConcWater2));
 }
 
-void CalcGostReport::ChromListDataSetFirst(Dataset& ds) {
-  if (PrintRequest.bReportKind != 0) return;
-  QString path;
-  double when = 0;
-  if (ds.recNo == 2) {
-    path = FieldText(CalcData_59.szNameFileChrom3);
-    when = CalcData_59.dtDateTimeChrom3;
-  } else {
-    const int row = std::clamp(ds.recNo, 0, 1);
-    path = FieldText(CalcData.szNameFileChrom[row]);
-    when = CalcData.dtDateTimeChrom[row];
-  }
-  SetTextVariable(report_, QStringLiteral("szNameFileChrom"), FileNameOf(path));
-  SetTextVariable(report_, QStringLiteral("szNameFileChromDate"), QString::fromStdString(FormatShortDate(when)));
-  SetTextVariable(report_, QStringLiteral("szNameFileChromTime"), QString::fromStdString(FormatLongTime(when)));
-}
+void CalcGostReport::ChromListDataSetFirst(Dataset& ds) { report::ChromListDataSetFirst(report_, ds); }
 
 void CalcGostReport::CalcGostCompCalcDataSetFirst(Dataset& ds) {
   SetCompLineVariables(report_, ds.recNo, pasportDataOneComp_.data());

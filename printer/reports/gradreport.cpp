@@ -11,13 +11,6 @@ namespace vestra::report {
 
 namespace {
 
-// The folder part of a path, with its trailing separator ("\" or "/").
-QString FolderOf(const QString& path) {
-  const int cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
-  return path.left(cut + 1);
-}
-QString FileNameOf(const QString& path) { return path.mid(FolderOf(path).size()); }
-
 bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The result blocks, one per family of methods.
@@ -25,9 +18,9 @@ const char* const kResultDatasets[] = {"GradAllVariant",         "Grad_TypeRGasP
                                        "Grad_Type_MZUV_DataSet", "GradFr_14306_DataSet",
                                        "Grad_MI_01_11_76_DataSet", "GradFr_15152_DataSet"};
 
-// One table row per received line, never more than the buffer holds; the
-// rows take their values from the component dataset's value routine.
-void InstallLineHandler(Dataset* comps, int32_t count, Report& report) {
+}  // namespace
+
+void InstallControlLines(Dataset* comps, int32_t count, Report& report) {
   if (!comps) return;
   comps->recordCount = std::clamp(static_cast<int>(count), 0, kReportMaxLines);
   const auto onMove = [&report](Dataset& d) { SetCompLineVariables(report, d.recNo, nullptr); };
@@ -36,13 +29,11 @@ void InstallLineHandler(Dataset* comps, int32_t count, Report& report) {
   comps->onPrior = onMove;
 }
 
-// The print handler of the calibration reports: matrix mode and rich text
-// for every object; the comment, verdict and remarks memos. A received text
-// reaches its memo through a variable: the memo's own text is expanded, a
-// variable's value is not, so brackets in the text print as received, line
-// breaks kept.
-void ShowReceivedTexts(Report& report, PrintSession& session, ReportObject& o, const QString& comment,
-                       const QString& verdict, const QString& remarks) {
+// A received text reaches its memo through a variable: the memo's own text
+// is expanded, a variable's value is not, so brackets in the text print as
+// received, line breaks kept.
+void ShowControlTexts(Report& report, PrintSession& session, ReportObject& o, const QString& comment,
+                      const QString& verdict, const QString& remarks) {
   ApplyMatrixMode(session, o);
   InsertRichText(session, o);
   const auto show = [&](const char* variable, const QString& text) {
@@ -58,8 +49,6 @@ void ShowReceivedTexts(Report& report, PrintSession& session, ReportObject& o, c
     show("RemarkText", remarks + GetXMLAddOn(session, remarks));
   }
 }
-
-}  // namespace
 
 std::unique_ptr<Report> LoadGradReport(QString* error) {
   return Report::FromFile(QStringLiteral(":/vestra/reports/GradReport.vrt"), error);
@@ -125,16 +114,16 @@ void GradReport::FillGradReport() {
   SetDataSetOn(ds("AllResultDataSet"), !Blank(allResultText_));
   SetDataSetOn(ds("CommentDataSet"), !Blank(FieldText(GradData.szComment)));
 
-  InstallLineHandler(ds("CalcGostCompCalcDataSet"), GradData.iCountComp, report_);
+  InstallControlLines(ds("CalcGostCompCalcDataSet"), GradData.iCountComp, report_);
 
   SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(GradData.szVersionProgram));
   r.SetValue(QStringLiteral("bFlag_Correct"), Value::Boolean(GradData.bFlag_Correct != 0));
   SetTextVariable(r, QStringLiteral("szNameMan"), FieldText(GradData.szNameMan));
-  SetTextVariable(r, QStringLiteral("ChromPath"), FolderOf(FieldText(GradData.szNameFileChrom[0])));
+  SetTextVariable(r, QStringLiteral("ChromPath"), PathFolder(FieldText(GradData.szNameFileChrom[0])));
   for (int i = 0; i < 3; ++i) {
     const QString base = QStringLiteral("szNameFileChrom") + QString::number(i + 1);
     const double when = GradData.dtDateTimeChrom[i];
-    SetTextVariable(r, base, FileNameOf(FieldText(GradData.szNameFileChrom[i])));
+    SetTextVariable(r, base, PathFileName(FieldText(GradData.szNameFileChrom[i])));
     SetTextVariable(r, base + QStringLiteral("Date"), QString::fromStdString(FormatShortDate(when)));
     SetTextVariable(r, base + QStringLiteral("Time"), QString::fromStdString(FormatLongTime(when)));
   }
@@ -142,7 +131,7 @@ void GradReport::FillGradReport() {
 }
 
 void GradReport::GradReportBeforePrint(ReportObject& o) {
-  ShowReceivedTexts(report_, session_, o, FieldText(GradData.szComment), allResultText_, remarkText_);
+  ShowControlTexts(report_, session_, o, FieldText(GradData.szComment), allResultText_, remarkText_);
 }
 
 std::unique_ptr<Report> LoadStabGradReport(QString* error) {
@@ -170,15 +159,15 @@ void StabGradReport::FillStabGradReport() {
   SetDataSetOn(ds("AllResultDataSet"), !Blank(allResultText_));
   SetDataSetOn(ds("RemarkDataSet"), !Blank(remarkText_));
   SetDataSetOn(ds("CommentDataSet"), !Blank(FieldText(StabGradData.szComment)));
-  InstallLineHandler(ds("CalcGostCompCalcDataSet"), StabGradData.iCountComp, report_);
+  InstallControlLines(ds("CalcGostCompCalcDataSet"), StabGradData.iCountComp, report_);
 
   SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(StabGradData.szVersionProgram));
   r.SetValue(QStringLiteral("bFlag_Control"), Value::Boolean(StabGradData.bFlag_Correct != 0));
   SetTextVariable(r, QStringLiteral("szNameMan"), FieldText(StabGradData.szNameMan));
   const QString chrom = FieldText(StabGradData.szNameFileChrom);
-  SetTextVariable(r, QStringLiteral("ChromPath"), FolderOf(chrom));
-  SetTextVariable(r, QStringLiteral("szNameFileChrom"), FileNameOf(chrom));
-  SetTextVariable(r, QStringLiteral("szNameFileGrad"), FileNameOf(FieldText(StabGradData.szNameFileGrad)));
+  SetTextVariable(r, QStringLiteral("ChromPath"), PathFolder(chrom));
+  SetTextVariable(r, QStringLiteral("szNameFileChrom"), PathFileName(chrom));
+  SetTextVariable(r, QStringLiteral("szNameFileGrad"), PathFileName(FieldText(StabGradData.szNameFileGrad)));
   const double when = StabGradData.dtDateTimeChrom;
   SetTextVariable(r, QStringLiteral("dtDate"), QString::fromStdString(FormatShortDate(when)));
   SetTextVariable(r, QStringLiteral("dtTime"), QString::fromStdString(FormatLongTime(when)));
@@ -186,7 +175,7 @@ void StabGradReport::FillStabGradReport() {
 }
 
 void StabGradReport::StabGradReportBeforePrint(ReportObject& o) {
-  ShowReceivedTexts(report_, session_, o, FieldText(StabGradData.szComment), allResultText_, remarkText_);
+  ShowControlTexts(report_, session_, o, FieldText(StabGradData.szComment), allResultText_, remarkText_);
 }
 
 }  // namespace vestra::report

@@ -13,6 +13,17 @@
 
 namespace vestra::report {
 
+// What the control reports share. The component dataset gets one record per
+// received line, never more than the buffer holds (a negative count: none),
+// and its rows take their values from SetCompLineVariables.
+void InstallControlLines(Dataset* comps, int32_t count, Report& report);
+// The print handler's common part: matrix mode and rich text for every
+// object; the comment (Memo3), verdict (Memo24) and remarks (Memo12) memos
+// show their received texts through variables, so brackets in them print as
+// received and are never expanded.
+void ShowControlTexts(Report& report, PrintSession& session, ReportObject& object, const QString& comment,
+                      const QString& verdict, const QString& remarks);
+
 // The template GradReport, loaded from the program's resources.
 std::unique_ptr<Report> LoadGradReport(QString* error);
 

@@ -5,10 +5,7 @@
 // as the stream holds them, and the verdict.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,142 +14,31 @@
 #include <vector>
 
 #include "common/controlreport.h"
-#include "common/cp1251.h"
-#include "common/fixedtext.h"
-#include "common/mixfile.h"
-#include "common/sysstate.h"
-#include "engine/comprows.h"
+#include "controlreport/controlrun.h"
 #include "engine/controldriver.h"
-#include "engine/globals.h"
-#include "engine/shellglobals.h"
-#include "engine/shellport.h"
 #include "printer/handover/reporttext.h"
-#include "printers/printers.h"
-#include "shell/core/printhandover.h"
-#include "shell/core/shellstate.h"
-#include "support/chromfixture.h"
-#include "support/fakeshellport.h"
-#include "support/pdflayout.h"
-#include "support/tempfolder.h"
 
 namespace {
 
 using vestra::Cp1251ToUtf8;
-
-struct Comp {
-  const char* name;
-  const char* conc;
-};
-const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
-
-std::string Describe(int minute, int gasType, const std::string& mix) {
-  char when[32];
-  std::snprintf(when, sizeof when, "13.12.2026 09:%02d:00", minute);
-  std::string t = std::string("bModel=3\ndtAnalysis=") + when +
-                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
-                  "[components]\n";
-  for (const Comp& c : kGas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=" + mix + "\n";
-  if (gasType == 9) t += "iMainBlock=0\n";  // methane is the main component of natural gas
-  for (const Comp& c : kGas) {
-    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
-    for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
-  }
-  return t;
-}
-
-void WriteMixture(const std::string& path) {
-  MIX_FILE_HEADER h{};
-  h.bVersion = 10;
-  vestra::SetFieldText(h.szSignature, "Corvanix V");
-  h.iRecOffset = sizeof h;
-  h.iRecSize = sizeof(MIX_FILE_RECORD);
-  vestra::SetFieldText(h.szMixName, vestra::Utf8ToCp1251("ПГС-1"));
-  h.iMixCount = static_cast<int32_t>(std::size(kGas));
-  h.bUnit = 15;
-  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  for (const Comp& c : kGas) {
-    MIX_FILE_RECORD r{};
-    vestra::SetFieldText(r.szName, vestra::Utf8ToCp1251(c.name));
-    double value = 0;
-    std::from_chars(c.conc, c.conc + std::strlen(c.conc), value);
-    r.dConc = value;
-    r.dError = 0.1;
-    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-  }
-  ASSERT_TRUE(vestra::chromsim::WriteWholeFile(path, bytes.data(), bytes.size()));
-}
 
 using pdflayout::HasRow;
 using pdflayout::Lines;
 using pdflayout::Shell;
 using pdflayout::Trim;
 
-std::string F(const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); }
+using controlrun::Describe;
+using controlrun::F;
 
-std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
-
-class GradReportEndToEnd : public ::testing::Test {
+class GradReportEndToEnd : public controlrun::ControlRunTest {
  protected:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    std::memset(&chrom_, 0, sizeof chrom_);
-    std::memset(&general_, 0, sizeof general_);
-    mix_ = data_.File("mix.grd");
-    WriteMixture(mix_);
-    for (char* folder : {chrom_.FolderGrad, chrom_.FolderStabGrad, chrom_.FolderAccuracy, chrom_.FolderControl})
-      vestra::SetFieldText(folder, 260, data_.Folder());
-    for (char* file : {chrom_.ControlFile, chrom_.Control2File, chrom_.Mix1File, chrom_.Mix2File,
-                       chrom_.StabMixFile, chrom_.MixFile})
-      vestra::SetFieldText(file, 260, mix_);
-    chrom_.MixFileOn = 1;
-    chrom_.LabQuality = 10.0;
-    vestra::SetFieldText(chrom_.MemoGrad, vestra::Utf8ToCp1251("Комментарий градуировки"));
-    vestra::SetFieldText(chrom_.MemoStabGrad, vestra::Utf8ToCp1251("Комментарий стабильности"));
-    vestra::SetFieldText(chrom_.MemoAccuracy, vestra::Utf8ToCp1251("Комментарий качества"));
-    vestra::SetFieldText(chrom_.MemoControl, vestra::Utf8ToCp1251("Комментарий приемлемости"));
-    vestra::CurrentChromState = &chrom_;
-    vestra::GeneralState = &general_;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::SingleAnalysisMode = 0;
-    vestra::LastErrorText.clear();
-    vestra::ExeFolder = home_.Folder();
-    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
-      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    vestra::SetSystemPrinterSource(&NoPrinters);
-    vestra::CreateConfigMapping();
-  }
-  void TearDown() override {
-    vestra::ReleaseMemoryWorker();
-    vestra::SetSystemPrinterSource(nullptr);
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::ExeFolder.clear();
-    vestra::GradReportStream.Clear();
-    vestra::StabGradReportStream.Clear();
-    vestra::AccuracyReportStream.Clear();
-    vestra::ControlReportStream.Clear();
-    vestra::ResetEngineGlobals();
-  }
-
   // The calibration chromatograms the method's check takes, checked by the driver.
   void Check(int method) {
-    vestra::CurrentMethod = static_cast<uint8_t>(method);
-    vestra::LoadComponentTable();
-    vestra::PatchComponentRows();
+    SetMethod(method);
     const int n = (method == 0 || method == 1 || method == 6) ? 1 : 3;
     const int gasType = (method >= 3 && method <= 5) ? 9 : 8;
-    std::vector<std::string> names;
-    for (int i = 0; i < n; ++i) {
-      names.push_back("grad" + std::to_string(i) + ".chr");
-      testsupport::WriteChromFixture(data_.File(names.back()), Describe(10 + i, gasType, mix_));
-      chrom_.SelGrad[i] = i;
-    }
     chrom_.SelCountGrad = n;
-    shell_.SetChromFiles(vestra::ChromList::Grad, names);
+    shell_.SetChromFiles(vestra::ChromList::Grad, Write("grad", n, gasType, chrom_.SelGrad));
     const int32_t verdict = vestra::RunControlGrad();
     ASSERT_TRUE(verdict == vestra::kControlDone || verdict == vestra::kControlPositive)
         << Cp1251ToUtf8(vestra::LastErrorText);
@@ -160,10 +46,8 @@ class GradReportEndToEnd : public ::testing::Test {
 
   // One chromatogram checked for stability by the driver.
   void CheckStability(int method) {
-    vestra::CurrentMethod = static_cast<uint8_t>(method);
-    vestra::LoadComponentTable();
-    vestra::PatchComponentRows();
-    testsupport::WriteChromFixture(data_.File("stab0.chr"), Describe(20, 13, mix_));
+    SetMethod(method);
+    testsupport::WriteChromFixture(data_.File("stab0.chr"), controlrun::Describe(20, 13, mix_));
     chrom_.SelStabGrad[0] = 0;
     chrom_.SelCountStabGrad = 1;
     shell_.SetChromFiles(vestra::ChromList::StabGrad, {"stab0.chr"});
@@ -205,12 +89,6 @@ class GradReportEndToEnd : public ::testing::Test {
                                  std::filesystem::copy_options::overwrite_existing);
     return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
-
-  vestra::TempFolder lock_, home_, data_, out_;
-  vestra::FakeShellPort shell_;
-  SYSSTATE_CHROM chrom_{};
-  SYSSTATE_GENERAL general_{};
-  std::string mix_;
 };
 
 TEST_F(GradReportEndToEnd, EveryLineAndTheVerdict) {
@@ -323,7 +201,7 @@ TEST_F(GradReportEndToEnd, QualityAndAcceptabilityLinesAndVerdict) {
     EXPECT_TRUE(HasRow(lines, "analysis0.chr", {"13.12.2026", "09:30:00"})) << text;
     const bool oneAnalysis = quality && (c.method == 9 || c.single);
     EXPECT_EQ(HasRow(lines, "analysis1.chr", {"13.12.2026", "09:31:00"}), !oneAnalysis) << text;
-    EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", quality ? "качества" : "приемлемости"})) << text;
+    EXPECT_TRUE(HasRow(lines, "Комментарии:", {"Комментарий", quality ? "качества" : "контроля"})) << text;
     // The driver names the sample and the place for these checks.
     if (quality ? c.method == 0 : c.method == 9) {
       EXPECT_TRUE(HasRow(lines, "Проба", {"Газ", "с", "куста"})) << text;

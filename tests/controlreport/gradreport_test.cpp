@@ -4,13 +4,11 @@
 // buffer; and the line variables of the control kinds at their offsets.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <cstddef>
 #include <cstring>
 
-#include "common/fixedtext.h"
 #include "common/reportlimits.h"
-#include "desktop/text.h"
+#include "controlreport/preparedpages.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/gradreport.h"
 
@@ -19,18 +17,8 @@ using namespace vestra::report;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "tests_controlreport";
-  static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-void Put(char* field, std::size_t size, const QString& text) { SetFieldText(field, size, ToCp1251(text)); }
-template <std::size_t N>
-void Put(char (&field)[N], const QString& text) {
-  Put(field, N, text);
-}
+using preparedpages::EnsureApp;
+using preparedpages::Put;
 
 const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
@@ -94,12 +82,11 @@ void ReceiveStab() {
   }
 }
 
-struct Filled {
+struct Filled : preparedpages::Pages {
   std::unique_ptr<Report> report;
   PrintSession session;
   std::unique_ptr<GradReport> fill;
   std::unique_ptr<StabGradReport> stabFill;
-  PreparedReport prepared;
 
   explicit Filled(bool matrix = false, bool stab = false) {
     EnsureApp();
@@ -119,24 +106,6 @@ struct Filled {
     }
     prepared = report->Prepare();
   }
-
-  std::vector<const PItem*> Items(const QString& name) const {
-    std::vector<const PItem*> out;
-    for (const PPage& p : prepared.pages)
-      for (const PItem& i : p.items)
-        if (i.name == name) out.push_back(&i);
-    return out;
-  }
-  QStringList Texts(const QString& name) const {
-    QStringList out;
-    for (const PItem* i : Items(name)) out << i->Text();
-    return out;
-  }
-  QString Text(const QString& name) const {
-    const auto items = Items(name);
-    return items.empty() ? QStringLiteral("<absent>") : items.front()->Text();
-  }
-  bool Printed(const QString& name) const { return !Items(name).empty(); }
 };
 
 const char* const kBlocks[] = {"GradMainPage", "GasPromPage", "GradMZUVPage", "GradFr14306", "GradMI011186Page",
@@ -446,7 +415,7 @@ TEST(ControlLineVariables, FieldsAtTheirOffsets) {
     ClearReceiveBuffers();
     PrintRequest.bReportKind = l.kind;
     PrintRequest.bMethod = l.method;
-    Put(l.name, 25, "Последний");
+    vestra::SetFieldText(l.name, 25, vestra::ToCp1251(QString("Последний")));
     QString error;
     std::unique_ptr<Report> report = LoadGradReport(&error);
     ASSERT_TRUE(report);

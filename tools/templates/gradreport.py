@@ -50,6 +50,70 @@ def title_bands():
             band("PageHeader", 28, [head_l, head_r], kind="pageHeader", printOnFirstPage=False)]
 
 
+def rich_band(name, dataset, rich):
+    return data(name, dataset, 4, [{"type": "rich", "name": rich, "left": 0, "top": 0, "width": W, "height": 4,
+                                    "autoHeight": True}])
+
+
+def head_bands(heading):
+    """The title bands, the title RTF, the heading and the path."""
+    bands = title_bands()
+    bands.append(rich_band("TitleRTFBand", "Печать титутльного RTF", "Rich1"))
+    bands.append(band("HeadingBand", 36, [memo("HeadingMemo", 0, 4, W, 30, heading,
+                                              {"name": "Arial", "size": 11, "style": "b"}, align="center",
+                                              autoHeight=True)]))
+    bands.append(band("PathBand", 20, [memo("PathLabel", 0, 0, 50, 18, "Путь:", BOLD),
+                                        memo("PathMemo", 50, 0, W - 50, 18, "[ChromPath]", wrap=False)]))
+    return bands
+
+
+def chrom_header(**extra):
+    return band("ChromHeader", 20, [cell("ChromHead1", 0, 40, "№", head=True),
+                                    cell("ChromHead2", 40, 400, "Хроматограмма", head=True),
+                                    cell("ChromHead3", 440, 119, "Дата", head=True),
+                                    cell("ChromHead4", 559, W - 559, "Время", head=True)], **extra)
+
+
+def comment_band():
+    return data("CommentBand", "Комментарии", 24, [
+        memo("CommentLabel", 0, 6, 150, 18, "Комментарии:", BOLD),
+        memo("Memo3", 150, 6, W - 150, 18, "", autoHeight=True)])
+
+
+def tail_bands(verdict_flag):
+    """The verdict (red by its flag), the remarks, the operator and the end RTF."""
+    return [data("AllResultBand", "AllGostResult", 26, [
+                memo("Memo24", 0, 6, W, 20, "", BOLD,
+                     highlight={"flag": verdict_flag, "fill": "transparent", "color": "#ff0000"}, autoHeight=True)]),
+            data("RemarkBand", "Remark", 24, [
+                memo("RemarkLabel", 0, 6, 150, 18, "Замечания:", BOLD),
+                memo("Memo12", 150, 6, W - 150, 18, "", autoHeight=True)]),
+            band("OperatorBand", 30, [memo("OperatorMemo", 0, 8, W, 20, "Оператор: [szNameMan]", BOLD)]),
+            rich_band("EndRTFBand", "Печать концевого RTF", "Rich2")]
+
+
+def a4_page(name, bands):
+    return {"name": name, "paper": "A4", "orientation": "portrait", "margins": [19.8, 10.6, 7.9, 7.9],
+            "bands": bands}
+
+
+def write_template(name, datasets, page, fixed=None):
+    """Writes printer/reports/templates/<name>.vrt: every bracketed name of the
+    page is a variable, empty but for the `fixed` ones."""
+    doc = {"format": "vestra-report-template/1", "name": name,
+           "datasets": [{"name": n, "userName": u, "records": r} for n, u, r in datasets],
+           "variables": {}, "pages": [page]}
+    text = json.dumps(doc, ensure_ascii=False)
+    names = sorted(set(re.findall(r"\[([A-Za-z_][A-Za-z0-9_]*)\]", text)) -
+                   {"Date", "Time", "PAGE", "TOTALPAGES", "Line"})
+    for n in names:
+        doc["variables"][n] = "''"
+    doc["variables"].update(fixed or {})
+    with open("printer/reports/templates/%s.vrt" % name, "w", encoding="utf-8") as f:
+        json.dump(doc, f, ensure_ascii=False, indent=1)
+        f.write("\n")
+
+
 def table(prefix, cols, head_h=54):
     """cols: (heading, width, variable, flag or None); a grey heading row and
     one row per component."""
@@ -116,19 +180,8 @@ RESULT_PAGES = [
 
 
 def grad_page():
-    bands = title_bands()
-    bands.append(data("TitleRTFBand", "Печать титутльного RTF", 4,
-                      [{"type": "rich", "name": "Rich1", "left": 0, "top": 0, "width": W, "height": 4,
-                        "autoHeight": True}]))
-    bands.append(band("HeadingBand", 36, [memo("HeadingMemo", 0, 4, W, 30, "Контроль градуировки по [ZUV]",
-                                              {"name": "Arial", "size": 11, "style": "b"}, align="center",
-                                              autoHeight=True)]))
-    bands.append(band("PathBand", 20, [memo("PathLabel", 0, 0, 50, 18, "Путь:", BOLD),
-                                        memo("PathMemo", 50, 0, W - 50, 18, "[ChromPath]", wrap=False)]))
-    bands.append(band("ChromHeader", 20, [cell("ChromHead1", 0, 40, "№", head=True),
-                                          cell("ChromHead2", 40, 400, "Хроматограмма", head=True),
-                                          cell("ChromHead3", 440, 119, "Дата", head=True),
-                                          cell("ChromHead4", 559, W - 559, "Время", head=True)]))
+    bands = head_bands("Контроль градуировки по [ZUV]")
+    bands.append(chrom_header())
 
     def chrom_row(n):
         return [cell("ChromNo%d" % n, 0, 40, str(n)),
@@ -141,22 +194,11 @@ def grad_page():
     bands.append(data("GradMixBand", "Градуировка -  поверочная смесь", 26, [
         memo("GradMixLabel", 0, 6, 260, 20, "[NameGrad]", BOLD, "LTRB", fill=HEAD_FILL),
         memo("GradMixMemo", 260, 6, W - 260, 20, "[szNameFileGrad]", FONT, "LTRB")]))
-    bands.append(data("CommentBand", "Комментарии", 24, [
-        memo("CommentLabel", 0, 6, 150, 18, "Комментарии:", BOLD),
-        memo("Memo3", 150, 6, W - 150, 18, "", autoHeight=True)]))
+    bands.append(comment_band())
     for name, ds, tables in RESULT_PAGES:
         bands.append(results(name, ds, [table("%sT%d" % (name, i + 1), t) for i, t in enumerate(tables)]))
-    bands.append(data("AllResultBand", "AllGostResult", 26, [
-        memo("Memo24", 0, 6, W, 20, "", BOLD, highlight={"flag": "bFlag_Correct", "fill": "transparent", "color": "#ff0000"}, autoHeight=True)]))
-    bands.append(data("RemarkBand", "Remark", 24, [
-        memo("RemarkLabel", 0, 6, 150, 18, "Замечания:", BOLD),
-        memo("Memo12", 150, 6, W - 150, 18, "", autoHeight=True)]))
-    bands.append(band("OperatorBand", 30, [memo("OperatorMemo", 0, 8, W, 20, "Оператор: [szNameMan]", BOLD)]))
-    bands.append(data("EndRTFBand", "Печать концевого RTF", 4,
-                      [{"type": "rich", "name": "Rich2", "left": 0, "top": 0, "width": W, "height": 4,
-                        "autoHeight": True}]))
-    return {"name": "GradPage", "paper": "A4", "orientation": "portrait",
-            "margins": [19.8, 10.6, 7.9, 7.9], "bands": bands}
+    bands.extend(tail_bands("bFlag_Correct"))
+    return a4_page("GradPage", bands)
 
 
 DATASETS = [
@@ -171,20 +213,7 @@ DATASETS = [
 
 
 def main():
-    doc = {"format": "vestra-report-template/1", "name": "GradReport",
-           "datasets": [{"name": n, "userName": u, "records": r} for n, u, r in DATASETS],
-           "variables": {}, "pages": [grad_page()]}
-    text = json.dumps(doc, ensure_ascii=False)
-    names = sorted(set(re.findall(r"\[([A-Za-z_][A-Za-z0-9_]*)\]", text)) -
-                   {"Date", "Time", "PAGE", "TOTALPAGES", "Line"})
-    for n in names:
-        doc["variables"][n] = "''"
-    doc["variables"]["NameGrad"] = "'Поверочная газовая смесь'"
-    for n in []:
-        doc["variables"][n] = "False"
-    with open("printer/reports/templates/GradReport.vrt", "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+    write_template("GradReport", DATASETS, grad_page(), {"NameGrad": "'Поверочная газовая смесь'"})
 
 
 if __name__ == "__main__":
