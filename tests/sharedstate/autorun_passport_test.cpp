@@ -20,6 +20,7 @@
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
+#include "sharedstate/runjournal.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -46,10 +47,7 @@ class AutoRunPassport : public ::testing::Test {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_RUNTIME_DIR", root_.Folder().c_str(), 1);
-    DateTimeParts p;
-    p.year = 2026, p.month = 12, p.day = 13, p.hour = 12, p.minute = 30;
-    const double now = EncodeDateTimeOrZero(p);
-    SetClockForTests([now] { return now; });
+    StopClockAtTestDay();
   }
   void TearDown() override {
     SetClockForTests({});
@@ -89,12 +87,8 @@ class AutoRunPassport : public ::testing::Test {
   // Journal entries of kind 5 (printing), texts in UTF-8.
   std::vector<std::string> PrintEntries() const {
     std::vector<std::string> out;
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/13-12-2026.g_log", std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      if (e.Kind == 5) out.push_back(Cp1251ToUtf8(e.Text));
+    for (const TChromEvent& e : ReadRunJournal(Home())) {
+      if (e.Kind == 5) out.push_back(e.Text);
     }
     return out;
   }
