@@ -7,10 +7,11 @@
 
 namespace vestra {
 
+using excel::CommentBlock;
 using excel::ComponentRows;
 using excel::HasNonBlank;
 using excel::LineCount;
-using excel::Trim;
+using excel::SourceDataHeading;
 using excel::V;
 using excel::Value;
 
@@ -91,22 +92,11 @@ void TExcelModule::WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t ki
     if (HasNonBlank(c.place)) WriteTextLines(c.place);
     if (kind == 3) ++Row;
   }
-  if (HasNonBlank(c.comment)) {
-    ++Row;
-    MergeRow();
-    Text(0, "Комментарии:", TitleFormat);
-    WriteTextLines(Trim(c.comment));
-    ++Row;
-  }
+  CommentBlock(*this, c.comment);
   const auto& accLines = in.accuracy.lines;
   const int accCount = LineCount(c.count, kExcelTableLines, accLines.size());
   if (kind == 2 && method != 9) {
-    ++Row;
-    MergeRow();
-    Text(0, "Исходные данные", TitleFormat);
-    ++Row;
-    Merge(Row, 0, Row, 1);
-    Text(0, "Название", TitleCenterFormat);
+    SourceDataHeading(*this);
     Text(2, "Концентрация 1", TitleCenterFormat);
     if (analyses == 2) Text(3, "Концентрация 2", TitleCenterFormat);
     ComponentRows(*this, 2, accLines, accCount, [analyses](const AccuracyLine& l) {

@@ -39,6 +39,29 @@ inline void TableHeader(TExcelModule& m, int lastColumn, const std::vector<std::
   m.Row += 2;
 }
 
+// After an empty row, "Комментарии:" and the operator's comment, trimmed;
+// nothing for a blank comment. The cursor ends on the row after it.
+inline void CommentBlock(TExcelModule& m, std::string_view comment) {
+  const std::string text = Trim(comment);
+  if (text.empty()) return;
+  ++m.Row;
+  m.MergeRow();
+  m.Text(0, "Комментарии:", m.TitleFormat);
+  m.WriteTextLines(text);
+  ++m.Row;
+}
+
+// After an empty row, the heading "Исходные данные" and, on the next row,
+// "Название" over A:B; the caller adds its value column captions.
+inline void SourceDataHeading(TExcelModule& m) {
+  ++m.Row;
+  m.MergeRow();
+  m.Text(0, "Исходные данные", m.TitleFormat);
+  ++m.Row;
+  m.Merge(m.Row, 0, m.Row, 1);
+  m.Text(0, "Название", m.TitleCenterFormat);
+}
+
 // One value of a protocol row: the text of its field and whether its flag
 // makes it red.
 struct Value {
