@@ -8,6 +8,7 @@ namespace vestra {
 
 using excel::ComponentRows;
 using excel::LineCount;
+using excel::ResultsHeading;
 using excel::TableHeader;
 using excel::Trim;
 using excel::V;
@@ -61,9 +62,7 @@ void TExcelModule::WriteGrad(const ExcelProtocolInput& in) {
   } else {
     ++Row;
   }
-  WriteTextLines("Результаты расчета");
-  Format(0, TitleFormat);
-  ++Row;
+  ResultsHeading(*this);
 
   using L = INFORM_REPORT_GRAD_ONECOMP;
   const auto& lines = in.grad.lines;
@@ -168,9 +167,7 @@ void TExcelModule::WriteFirstGrad(const ExcelProtocolInput& in) {
     WriteTextLines("Комментарий:\r\n" + Trim(comment));
     ++Row;
   }
-  WriteTextLines("Результаты расчета");
-  Format(0, TitleFormat);
-  ++Row;
+  ResultsHeading(*this);
 
   using L = INFORM_REPORT_FIRSTGRAD_ONECOMP;
   const auto& lines = in.firstGrad.lines;
@@ -222,9 +219,7 @@ void TExcelModule::WriteStabGrad(const ExcelProtocolInput& in) {
     WriteTextLines("Комментарий:\r\n" + Trim(comment));
   }
   ++Row;
-  WriteTextLines("Результаты расчета");
-  Format(0, TitleFormat);
-  ++Row;
+  ResultsHeading(*this);
   using L = INFORM_REPORT_STABGRAD_ONECOMP;
   const auto& lines = in.stabGrad.lines;
   Table<L>(*this, 6,

@@ -62,6 +62,13 @@ inline void SourceDataHeading(TExcelModule& m) {
   m.Text(0, "Название", m.TitleCenterFormat);
 }
 
+// The bold "Результаты расчета" on the current row; the cursor moves on.
+inline void ResultsHeading(TExcelModule& m) {
+  m.WriteTextLines("Результаты расчета");
+  m.Format(0, m.TitleFormat);
+  ++m.Row;
+}
+
 // One value of a protocol row: the text of its field and whether its flag
 // makes it red.
 struct Value {

@@ -162,11 +162,7 @@ class CalcDriverTest : public ::testing::Test {
     return r;
   }
 
-  std::vector<std::string> List(vestra::ResultList list) {
-    std::vector<std::string> out;
-    for (const std::string& s : shell_.lists[list]) out.push_back(Cp1251ToUtf8(s));
-    return out;
-  }
+  std::vector<std::string> List(vestra::ResultList list) { return shell_.Utf8List(list); }
 
   vestra::TempFolder tmp_;
   vestra::FakeShellPort shell_;

@@ -286,11 +286,7 @@ class ControlDriverTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::string> List(ResultList list) {
-    std::vector<std::string> out;
-    for (const std::string& s : shell_.lists[list]) out.push_back(Cp1251ToUtf8(s));
-    return out;
-  }
+  std::vector<std::string> List(ResultList list) { return shell_.Utf8List(list); }
 
   vestra::TempFolder tmp_;
   vestra::FakeShellPort shell_;
