@@ -11,7 +11,7 @@ namespace vestra {
 
 inline constexpr char kSettingsFileName[] = "statevestra.dat";
 
-// Defaults that LoadSettings sets before it reads the file (header and all
+// Defaults that LoadSettingsFile sets before it reads the file (header and all
 // fields without a default are left as they are).
 void SetSettingsDefaults(SYSSTATE_ALL& rec);
 
