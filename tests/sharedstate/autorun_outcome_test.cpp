@@ -50,26 +50,12 @@ struct Outcome {
   std::string errors;  // the run's error output
 };
 
-class AutoRunOutcome : public ::testing::Test {
+class AutoRunOutcome : public InProcessRunTest {
  protected:
   void SetUp() override {
-    RemoveSharedBlock();
-    std::filesystem::create_directories(Folder());
-    std::filesystem::create_directories(Home());
-    setenv("VESTRA_HOME", Home().c_str(), 1);
-    StopClockAtTestDay();
+    InProcessRunTest::SetUp();
     Method(3);
   }
-  void TearDown() override {
-    SetClockForTests({});
-    unsetenv("VESTRA_HOME");
-    CloseChromSharedState();
-    RemoveSharedBlock();
-    ResetEngineGlobals();
-  }
-  std::string Folder() const { return root_.File("Прибор 1"); }
-  std::string Home() const { return root_.File("home"); }
-  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
 
   void Method(int m) {
     SYSSTATE_ALL rec{};
@@ -109,8 +95,6 @@ class AutoRunOutcome : public ::testing::Test {
     std::filesystem::remove_all(Home() + "/Journals_Vestra");
     std::ofstream(Home() + "/Journals_Vestra") << "x";
   }
-
-  TempFolder root_;
 };
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }

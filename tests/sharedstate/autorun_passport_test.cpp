@@ -37,28 +37,14 @@ int32_t Fails() {
 
 const std::string kPassport = "Печать паспорта качества. ";
 
-class AutoRunPassport : public ::testing::Test {
+class AutoRunPassport : public InProcessRunTest {
  protected:
   void SetUp() override {
-    RemoveSharedBlock();
-    std::filesystem::create_directories(Folder());
-    std::filesystem::create_directories(Home());
-    setenv("VESTRA_HOME", Home().c_str(), 1);
+    InProcessRunTest::SetUp();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_RUNTIME_DIR", root_.Folder().c_str(), 1);
-    StopClockAtTestDay();
   }
-  void TearDown() override {
-    SetClockForTests({});
-    unsetenv("VESTRA_HOME");
-    CloseChromSharedState();
-    RemoveSharedBlock();
-    ResetEngineGlobals();
-  }
-  std::string Folder() const { return root_.File("Прибор 1"); }
-  std::string Home() const { return root_.File("home"); }
-  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
 
   void Settings(int method, bool autoPassport) {
     SYSSTATE_ALL rec{};
@@ -93,7 +79,6 @@ class AutoRunPassport : public ::testing::Test {
     return out;
   }
 
-  TempFolder root_;
   std::string errors_;
 };
 

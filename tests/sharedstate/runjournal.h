@@ -1,14 +1,23 @@
-// The test day of the automatic-run tests (13 December 2026, 12:30) and the
-// journal of that day that a run writes under its program folder.
+// The test day of the automatic-run tests (13 December 2026, 12:30), the
+// journal of that day that a run writes under its program folder, and the
+// fixture of the runs made inside the test process.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "engine/globals.h"
+#include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
+#include "support/sharedblock.h"
+#include "support/tempfolder.h"
 
 namespace vestra {
 
@@ -39,5 +48,32 @@ inline void StopClockAtTestDay() {
   const double now = EncodeDateTimeOrZero(p);
   SetClockForTests([now] { return now; });
 }
+
+// An automatic run inside the test process: the instrument folder
+// "Прибор 1" and the program folder "home" (VESTRA_HOME) in a fresh folder,
+// no data-system block, the clock at the test day; afterwards the block,
+// the engine's globals and the clock are reset.
+class InProcessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveSharedBlock();
+    std::filesystem::create_directories(Folder());
+    std::filesystem::create_directories(Home());
+    ::setenv("VESTRA_HOME", Home().c_str(), 1);
+    StopClockAtTestDay();
+  }
+  void TearDown() override {
+    SetClockForTests({});
+    ::unsetenv("VESTRA_HOME");
+    CloseChromSharedState();
+    RemoveSharedBlock();
+    ResetEngineGlobals();
+  }
+  std::string Folder() const { return root_.File("Прибор 1"); }
+  std::string Home() const { return root_.File("home"); }
+  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+
+  TempFolder root_;
+};
 
 }  // namespace vestra
