@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <deque>
+#include <string_view>
+
+#include "common/boxcaptions.h"
 
 namespace vestra {
 namespace {
@@ -22,15 +25,26 @@ QMessageBox::Icon DefaultIcon(BoxKind kind, QMessageBox::StandardButtons buttons
   return QMessageBox::Information;
 }
 
+QString Utf8Text(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 }  // namespace
 
 QString BoxCaption(BoxKind kind) {
   switch (kind) {
-    case BoxKind::Error: return QStringLiteral("Ошибка");
-    case BoxKind::Warning: return QStringLiteral("Предупреждение");
-    case BoxKind::RetryInput: return QStringLiteral("Повторите ввод");
+    case BoxKind::Error: return Utf8Text(kCaptionError);
+    case BoxKind::Warning: return Utf8Text(kCaptionWarning);
+    case BoxKind::RetryInput: return Utf8Text(kCaptionRetryInput);
   }
   return {};
+}
+
+BoxKind BoxKindOfCaption(const QString& caption) {
+  for (BoxKind kind : {BoxKind::Error, BoxKind::RetryInput}) {
+    if (caption == BoxCaption(kind)) return kind;
+  }
+  return BoxKind::Warning;
 }
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, BoxKind kind, const QString& text,

@@ -1,6 +1,6 @@
-// Message boxes of the programs. Three captions serve every box: "Ошибка"
-// (error icon) for failures, "Предупреждение" for notices and questions,
-// "Повторите ввод" for refused input.
+// Message boxes of the programs. The three captions of common/boxcaptions.h
+// serve every box: "Ошибка" (error icon) for failures, "Предупреждение" for
+// notices and questions, "Повторите ввод" for refused input.
 //
 // Tests answer boxes in advance: AnswerNextMessageBox queues the button that
 // the next box returns without showing it, and every box shown or answered is
@@ -18,6 +18,8 @@ namespace vestra {
 enum class BoxKind { Error, Warning, RetryInput };
 
 QString BoxCaption(BoxKind kind);
+// The kind whose caption `caption` is; Warning for any other caption.
+BoxKind BoxKindOfCaption(const QString& caption);
 
 // Shows a modal box with the caption of `kind` and returns the button pressed.
 // The icon is the error icon for Error, the warning icon for RetryInput and,

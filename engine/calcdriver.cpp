@@ -19,6 +19,7 @@
 #include "engine/naturalgas.h"
 #include "engine/preparation.h"
 #include "engine/protocol.h"
+#include "engine/resultheader.h"
 #include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
@@ -303,9 +304,7 @@ void CompleteHeader(CalcRun& run) {
   const TYPE_DATA_ALL_DLL& w = *run.work;
   const SYSSTATE_CHROM& s = ChromSettings();
   const SYSSTATE_GENERAL& g = GeneralSettings();
-  SetFieldText(h.szVersionProgram, ProgramVersionText);
-  SetFieldText(h.szComment, FieldText(s.MemoCalc));
-  SetFieldText(h.szNameMan, OperatorName);
+  FillCommon(h, s.MemoCalc, sizeof s.MemoCalc);
   h.iIndexH2S = w.PosH2S;
   h.iIndexH2O = w.PosH2O;
   h.iIndexO2 = w.PosO2;
@@ -328,8 +327,7 @@ void CompleteHeader(CalcRun& run) {
   h.bFlag_SourceData = s.BeginDataCalc;
   h.bFlag_CompMethod = s.CompZUV;
   h.bFlag_Comp31369 = s.CompGOST31369;
-  if (!Empty(w.Sample)) SetFieldText(h.szChromComment, (W("Проба: ") + FieldText(w.Sample)).substr(0, 234));
-  if (!Empty(w.Place)) SetFieldText(h.szPlace, W("Место отбора: ") + FieldText(w.Place));
+  FillSampleAndPlace(h, w);
   SetFieldText(h.szCondition3, FieldText(w.Condition3));
   SetFieldText(h.szCondition4, FieldText(w.Condition4));
   SetFieldText(h.szCondition5, FieldText(g.MainMan));

@@ -122,21 +122,26 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
   return true;
 }
 
+// The failures of a gas-mixture file: each sets LastErrorText and gives false.
+bool MixNotNamed() {
+  LastErrorText = W("Не задан файл поверочной газовой смеси");
+  return false;
+}
+bool MixNotFound(const std::string& path) {
+  LastErrorText = W("Не найден файл поверочной газовой смеси ") + MessagePath(path);
+  return false;
+}
+bool MixNotRead(const std::string& path) {
+  LastErrorText = W("Ошибка чтения файла поверочной газовой смеси ") + MessagePath(path);
+  return false;
+}
+
 // Reads one gas mixture named by a setting (no error bits): empty, missing
 // and unreadable files fail with their messages.
 bool LoadNamedMixture(const std::string& path, TYPE_DATA_MIX_DLL* mix) {
-  if (path.empty()) {
-    LastErrorText = W("Не задан файл поверочной газовой смеси");
-    return false;
-  }
-  if (!FileExists(path)) {
-    LastErrorText = W("Не найден файл поверочной газовой смеси ") + MessagePath(path);
-    return false;
-  }
-  if (!ReadMixture(path, *mix)) {
-    LastErrorText = W("Ошибка чтения файла поверочной газовой смеси ") + MessagePath(path);
-    return false;
-  }
+  if (path.empty()) return MixNotNamed();
+  if (!FileExists(path)) return MixNotFound(path);
+  if (!ReadMixture(path, *mix)) return MixNotRead(path);
   return true;
 }
 
@@ -149,53 +154,38 @@ bool LoadMixtures(TYPE_DATA_ALL_DLL* record, TOperationKind kind, const FirstPas
   std::string path;
   if (kind == TOperationKind::op_ACCURACY || control8) {
     path = s ? StoredPath(kind == TOperationKind::op_ACCURACY ? s->ControlFile : s->Control2File) : std::string();
-    if (path.empty()) {
-      LastErrorText = W("Не задан файл поверочной газовой смеси");
-      return false;
-    }
-    if (!FileExists(path)) {
-      LastErrorText = W("Не найден файл поверочной газовой смеси ") + MessagePath(path);
-      return false;
-    }
+    if (path.empty()) return MixNotNamed();
+    if (!FileExists(path)) return MixNotFound(path);
   } else if (grad) {
     const bool mixFileOn = s != nullptr && s->MixFileOn != 0;
     const std::string fallback = s ? StoredPath(s->MixFile) : std::string();
     path = Cp1251ToUtf8(first.firstMixFile);
     if (path.empty() && mixFileOn) path = fallback;
     if (path.empty()) {
-      LastErrorText = W("Не задан файл поверочной газовой смеси");
       AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
-      return false;
+      return MixNotNamed();
     }
     if (!FileExists(path) && mixFileOn) {
       path = fallback;
       if (!FileExists(path)) {
-        LastErrorText = W("Не найден файл поверочной газовой смеси ") + MessagePath(path);
         AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
-        return false;
+        return MixNotFound(path);
       }
     }
   }
   if (!path.empty()) {
     MixFileName = path;
     if (!ReadMixture(path, *record->MixData1)) {
-      LastErrorText = W("Ошибка чтения файла поверочной газовой смеси ") + MessagePath(path);
       AddErrorBits(kErrorBitMixFile, kErrorBitMixFile);
-      return false;
+      return MixNotRead(path);
     }
   }
   if (kind == TOperationKind::op_CONTROL && CurrentMethodIn({3, 4, 5})) {
     const std::string mix1 = s ? StoredPath(s->Mix1File) : std::string();
     const std::string mix2 = s ? StoredPath(s->Mix2File) : std::string();
-    if (mix1.empty() || mix2.empty()) {
-      LastErrorText = W("Не задан файл поверочной газовой смеси");
-      return false;
-    }
+    if (mix1.empty() || mix2.empty()) return MixNotNamed();
     for (const std::string* p : {&mix1, &mix2}) {
-      if (!FileExists(*p)) {
-        LastErrorText = W("Не найден файл поверочной газовой смеси ") + MessagePath(*p);
-        return false;
-      }
+      if (!FileExists(*p)) return MixNotFound(*p);
     }
     return LoadNamedMixture(mix1, record->MixData1) && LoadNamedMixture(mix2, record->MixData2);
   }

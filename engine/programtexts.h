@@ -5,13 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/boxcaptions.h"
+
 namespace vestra {
 
 // What a chromatogram's (and a gas-mixture file's) szSignature contains.
 inline constexpr std::string_view kFileSignature = "Corvanix V";
-
-// Caption of the failure messages.
-inline constexpr std::string_view kCaptionError = "Ошибка";
 
 // Folders under the program folder.
 inline constexpr char kFolderReports[] = "Reports_Vestra";

@@ -32,9 +32,8 @@ rules=(
 
 # Includes that the table does not allow but the code has today, each with
 # its reason ("file include"); they are reported, not failed, until moved.
+# None is left.
 exceptions=(
-  # chromsim's data-system player writes the main program's settings file.
-  "tools/chromsim/player/player.cpp shell/core/settings.h"
 )
 
 # Folders whose code has no Qt, libgsf or CUPS dependency.

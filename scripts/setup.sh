@@ -54,7 +54,8 @@ case "$mode" in
     bash scripts/demo.sh build
     ;;
   test)
-    build build
+    # CI: a warning fails the build (both builds below).
+    build build -DVESTRA_WERROR=ON
     # Every #include against the layer table of the design notes.
     bash scripts/check-layers.sh
     LC_ALL=C ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
@@ -65,7 +66,7 @@ case "$mode" in
     # takes a second to start, so each suite runs as one process rather than
     # one per test. The end-to-end tests preload faketime after the
     # sanitizer's runtime, so the order of preloaded libraries is not checked.
-    build build-asan -DVESTRA_SANITIZE=ON -DVESTRA_QT=OFF -DCMAKE_BUILD_TYPE=Debug
+    build build-asan -DVESTRA_WERROR=ON -DVESTRA_SANITIZE=ON -DVESTRA_QT=OFF -DCMAKE_BUILD_TYPE=Debug
     export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
     mkdir -p build-asan/suite-logs
     failed=0

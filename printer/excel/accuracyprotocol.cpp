@@ -1,13 +1,19 @@
 // Protocol of measurement quality control (kind 2) and of acceptability
 // control (kind 3).
+#include <vector>
+
 #include "common/fixedtext.h"
 #include "printer/excel/protocolhelpers.h"
 
 namespace vestra {
 
+using excel::CommentBlock;
+using excel::ComponentRows;
 using excel::HasNonBlank;
 using excel::LineCount;
-using excel::Trim;
+using excel::SourceDataHeading;
+using excel::V;
+using excel::Value;
 
 namespace {
 
@@ -30,9 +36,14 @@ void ResultHeader(TExcelModule& m, const char* c, const char* d, const char* e, 
   m.Text(5, f, m.TitleCenterFormat);
 }
 
-void NameOverAB(TExcelModule& m, const char* field, std::size_t size) {
-  m.Merge(m.Row, 0, m.Row, 1);
-  m.Text(0, FieldUtf8(field, size));
+using AccuracyLine = INFORM_REPORT_ACCURACY_ONECOMP;
+
+// The two analyses' concentrations, their divergence and its norm of an
+// acceptability control line.
+template <typename Line>
+std::vector<Value> DivergenceValues(const Line& l) {
+  return {V(l.szConcBegin1, l.bFlag_NormConc1), V(l.szConcBegin2, l.bFlag_NormConc2),
+          V(l.szDivergence, l.bFlag_NormDivergence), V(l.szNormDivergence)};
 }
 
 // The header fields that both records share.
@@ -81,31 +92,18 @@ void TExcelModule::WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t ki
     if (HasNonBlank(c.place)) WriteTextLines(c.place);
     if (kind == 3) ++Row;
   }
-  if (HasNonBlank(c.comment)) {
-    ++Row;
-    MergeRow();
-    Text(0, "Комментарии:", TitleFormat);
-    WriteTextLines(Trim(c.comment));
-    ++Row;
-  }
+  CommentBlock(*this, c.comment);
   const auto& accLines = in.accuracy.lines;
   const int accCount = LineCount(c.count, kExcelTableLines, accLines.size());
   if (kind == 2 && method != 9) {
-    ++Row;
-    MergeRow();
-    Text(0, "Исходные данные", TitleFormat);
-    ++Row;
-    Merge(Row, 0, Row, 1);
-    Text(0, "Название", TitleCenterFormat);
+    SourceDataHeading(*this);
     Text(2, "Концентрация 1", TitleCenterFormat);
     if (analyses == 2) Text(3, "Концентрация 2", TitleCenterFormat);
-    for (int i = 0; i < accCount; ++i) {
-      const auto& l = accLines[static_cast<std::size_t>(i)];
-      ++Row;
-      NameOverAB(*this, l.szNameComp, sizeof l.szNameComp);
-      WriteValueCell(FieldUtf8(l.szConcBegin1), 2);
-      if (analyses == 2) WriteValueCell(FieldUtf8(l.szConcBegin2), 3);
-    }
+    ComponentRows(*this, 2, accLines, accCount, [analyses](const AccuracyLine& l) {
+      std::vector<Value> values{V(l.szConcBegin1)};
+      if (analyses == 2) values.push_back(V(l.szConcBegin2));
+      return values;
+    });
   }
   ++Row;
   MergeRow();
@@ -121,15 +119,10 @@ void TExcelModule::WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t ki
       ResultHeader(*this, "Концентрация, молярн. %", "Концентрация ПГС, молярн. %", "Расхождение, %",
                    "Норматив расхождения, %");
     }
-    for (int i = 0; i < accCount; ++i) {
-      const auto& l = accLines[static_cast<std::size_t>(i)];
-      ++Row;
-      NameOverAB(*this, l.szNameComp, sizeof l.szNameComp);
-      WriteValueCell(FieldUtf8(l.szConc), 2, l.bFlag_NormConc != 0);
-      WriteValueCell(FieldUtf8(l.szControlConc), 3, l.bFlag_NormControlConc != 0);
-      WriteValueCell(FieldUtf8(l.szDivergence), 4, l.bFlag_NormDivergence != 0);
-      WriteValueCell(FieldUtf8(l.szNormDivergence), 5);
-    }
+    ComponentRows(*this, 2, accLines, accCount, [](const AccuracyLine& l) {
+      return std::vector<Value>{V(l.szConc, l.bFlag_NormConc), V(l.szControlConc, l.bFlag_NormControlConc),
+                                V(l.szDivergence, l.bFlag_NormDivergence), V(l.szNormDivergence)};
+    });
     ++Row;
   } else if (method == 8) {
     const auto& lines = in.control.lines76;
@@ -137,27 +130,15 @@ void TExcelModule::WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t ki
     Row += 2;
     ResultHeader(*this, "Концентрация 1, молярн. %", "Концентрация 2, молярн. %", "Расхождение, %",
                  "Норматив расхождения, %");
-    for (int i = 0; i < count; ++i) {
-      const auto& l = lines[static_cast<std::size_t>(i)];
-      ++Row;
-      NameOverAB(*this, l.szNameComp, sizeof l.szNameComp);
-      WriteValueCell(FieldUtf8(l.szConcBegin1), 2, l.bFlag_NormConc1 != 0);
-      WriteValueCell(FieldUtf8(l.szConcBegin2), 3, l.bFlag_NormConc2 != 0);
-      WriteValueCell(FieldUtf8(l.szDivergence), 4, l.bFlag_NormDivergence != 0);
-      WriteValueCell(FieldUtf8(l.szNormDivergence), 5);
-    }
+    ComponentRows(*this, 2, lines, count, DivergenceValues<INFORM_REPORT_CONTROL_76_ONECOMP>);
     Row += 3;
     ResultHeader(*this, "Концентрация , молярн. %", "Концентрация ПГС, молярн. %", "Размах молярных долей, %",
                  "Норматив размаха, %");
-    for (int i = 0; i < count; ++i) {
-      const auto& l = lines[static_cast<std::size_t>(i)];
-      ++Row;
-      NameOverAB(*this, l.szNameComp, sizeof l.szNameComp);
-      WriteValueCell(FieldUtf8(l.szConcMiddle), 2);
-      WriteValueCell(FieldUtf8(l.szControlConc), 3, l.bFlag_NormControlConc != 0);
-      WriteValueCell(FieldUtf8(l.szControlDivergence), 4, l.bFlag_ControlNormDivergence != 0);
-      WriteValueCell(FieldUtf8(l.szControlNormDivergence), 5);
-    }
+    ComponentRows(*this, 2, lines, count, [](const INFORM_REPORT_CONTROL_76_ONECOMP& l) {
+      return std::vector<Value>{V(l.szConcMiddle), V(l.szControlConc, l.bFlag_NormControlConc),
+                                V(l.szControlDivergence, l.bFlag_ControlNormDivergence),
+                                V(l.szControlNormDivergence)};
+    });
     ++Row;
   } else {
     const auto& lines = in.control.lines;
@@ -165,15 +146,7 @@ void TExcelModule::WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t ki
     Row += 2;
     ResultHeader(*this, "Концентрация 1, молярн. %", "Концентрация 2, молярн. %", "Расхождение, %",
                  "Норматив расхождения, %");
-    for (int i = 0; i < count; ++i) {
-      const auto& l = lines[static_cast<std::size_t>(i)];
-      ++Row;
-      NameOverAB(*this, l.szNameComp, sizeof l.szNameComp);
-      WriteValueCell(FieldUtf8(l.szConcBegin1), 2, l.bFlag_NormConc1 != 0);
-      WriteValueCell(FieldUtf8(l.szConcBegin2), 3, l.bFlag_NormConc2 != 0);
-      WriteValueCell(FieldUtf8(l.szDivergence), 4, l.bFlag_NormDivergence != 0);
-      WriteValueCell(FieldUtf8(l.szNormDivergence), 5);
-    }
+    ComponentRows(*this, 2, lines, count, DivergenceValues<INFORM_REPORT_CONTROL_ONECOMP>);
     ++Row;
   }
   ++Row;

@@ -5,8 +5,10 @@
 
 namespace vestra {
 
+using excel::CommentBlock;
 using excel::HasNonBlank;
 using excel::LineCount;
+using excel::SourceDataHeading;
 using excel::Trim;
 
 namespace {
@@ -59,21 +61,9 @@ void TExcelModule::WriteCalc(const ExcelProtocolInput& in) {
   if (HasNonBlank(chromComment)) WriteTextLines(chromComment);
   if (HasNonBlank(place)) WriteTextLines(place);
   ++Row;
-  const std::string comment = Trim(FieldUtf8(h.szComment));
-  if (!comment.empty()) {
-    ++Row;
-    MergeRow();
-    Text(0, "Комментарии:", TitleFormat);
-    WriteTextLines(comment);
-    ++Row;
-  }
+  CommentBlock(*this, FieldUtf8(h.szComment));
   if (h.bFlag_SourceData && method != 9) {
-    ++Row;
-    MergeRow();
-    Text(0, "Исходные данные", TitleFormat);
-    ++Row;
-    Merge(Row, 0, Row, 1);
-    Text(0, "Название", TitleCenterFormat);
+    SourceDataHeading(*this);
     Text(2, method == 2 ? "Молярная доля 1, %" : "Концентрация 1", TitleCenterFormat);
     if (analyses == 2) Text(3, method == 2 ? "Молярная доля 2, %" : "Концентрация 2", TitleCenterFormat);
     if (third) Text(4, "Молярная доля 3, %", TitleCenterFormat);

@@ -6,39 +6,26 @@
 
 namespace vestra {
 
-using excel::ComponentName;
+using excel::ComponentRows;
 using excel::LineCount;
+using excel::ResultsHeading;
 using excel::TableHeader;
 using excel::Trim;
+using excel::V;
+using excel::Value;
 
 namespace {
 
 const std::vector<std::pair<int, double>> kGradWidths = {{0, 5}, {1, 22}, {2, 16}, {3, 16}, {4, 16},
                                                          {5, 16}, {6, 16}, {7, 16}, {8, 16}};
 
-// One value of a line: its text field and the flag that makes it red.
-struct Value {
-  std::string text;
-  bool red = false;
-};
-
-template <std::size_t N>
-Value V(const char (&field)[N], uint8_t flag = 0) {
-  return Value{FieldUtf8(field), flag != 0};
-}
-
-// Header texts and the line's values of one calibration table.
+// Header texts and the line's values of one calibration table: the name over
+// A:C, the values from D on.
 template <typename Line>
 void Table(TExcelModule& m, int lastColumn, const std::vector<std::string>& header, const std::vector<Line>& lines,
            int count, std::vector<Value> (*values)(const Line&)) {
   TableHeader(m, lastColumn, header);
-  for (int i = 0; i < count; ++i) {
-    ++m.Row;
-    const Line& line = lines[static_cast<std::size_t>(i)];
-    ComponentName(m, line.szNameComp, sizeof line.szNameComp);
-    const std::vector<Value> row = values(line);
-    for (std::size_t k = 0; k < row.size(); ++k) m.WriteValueCell(row[k].text, 3 + static_cast<int>(k), row[k].red);
-  }
+  ComponentRows(m, 3, lines, count, values);
   ++m.Row;
 }
 
@@ -75,9 +62,7 @@ void TExcelModule::WriteGrad(const ExcelProtocolInput& in) {
   } else {
     ++Row;
   }
-  WriteTextLines("Результаты расчета");
-  Format(0, TitleFormat);
-  ++Row;
+  ResultsHeading(*this);
 
   using L = INFORM_REPORT_GRAD_ONECOMP;
   const auto& lines = in.grad.lines;
@@ -182,9 +167,7 @@ void TExcelModule::WriteFirstGrad(const ExcelProtocolInput& in) {
     WriteTextLines("Комментарий:\r\n" + Trim(comment));
     ++Row;
   }
-  WriteTextLines("Результаты расчета");
-  Format(0, TitleFormat);
-  ++Row;
+  ResultsHeading(*this);
 
   using L = INFORM_REPORT_FIRSTGRAD_ONECOMP;
   const auto& lines = in.firstGrad.lines;
@@ -236,9 +219,7 @@ void TExcelModule::WriteStabGrad(const ExcelProtocolInput& in) {
     WriteTextLines("Комментарий:\r\n" + Trim(comment));
   }
   ++Row;
-  WriteTextLines("Результаты расчета");
-  Format(0, TitleFormat);
-  ++Row;
+  ResultsHeading(*this);
   using L = INFORM_REPORT_STABGRAD_ONECOMP;
   const auto& lines = in.stabGrad.lines;
   Table<L>(*this, 6,

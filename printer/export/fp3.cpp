@@ -172,7 +172,8 @@ QByteArray SaveFp3(const PreparedReport& report) {
   QByteArray out(kMagic, sizeof kMagic);
   QDataStream h(&out, QIODevice::Append);
   h << kVersion << quint32(payload.size())
-    << quint32(crc32(0, reinterpret_cast<const Bytef*>(payload.constData()), payload.size()));
+    << quint32(crc32_z(0, reinterpret_cast<const Bytef*>(payload.constData()),
+                       static_cast<z_size_t>(payload.size())));
   out += payload;
   return out;
 }

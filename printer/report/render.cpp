@@ -64,7 +64,7 @@ void PaintText(QPainter& p, const PItem& it) {
   p.setFont(font);
   p.setPen(it.color);
   const QRectF inner = it.rect.adjusted(kMemoPadding, kMemoPadding, -kMemoPadding, -kMemoPadding);
-  const double textHeight = it.lines.size() * it.lineHeight;
+  const double textHeight = static_cast<double>(it.lines.size()) * it.lineHeight;
   double y = inner.top();
   if (it.valign == 1) y += (inner.height() - textHeight) / 2;
   if (it.valign == 2) y += inner.height() - textHeight;

@@ -155,7 +155,7 @@ QStringList BreakMemoLines(const ReportObject& obj, const QString& text, double*
       line = word;
       // A word wider than the memo is broken between characters.
       while (line.size() > 1 && fm.horizontalAdvance(line) > avail) {
-        int n = line.size() - 1;
+        qsizetype n = line.size() - 1;
         while (n > 1 && fm.horizontalAdvance(line.left(n)) > avail) --n;
         out << line.left(n);
         line = line.mid(n);
@@ -434,11 +434,11 @@ class Preparer {
 
   QString Expand(const QString& text, int decimals) const {
     QString out;
-    int i = 0;
+    qsizetype i = 0;
     while (i < text.size()) {
-      int open = text.indexOf('[', i);
+      const qsizetype open = text.indexOf('[', i);
       if (open < 0) break;
-      int close = text.indexOf(']', open + 1);
+      const qsizetype close = text.indexOf(']', open + 1);
       if (close < 0) break;
       out += text.mid(i, open - i);
       const QString name = text.mid(open + 1, close - open - 1).trimmed();
@@ -520,7 +520,7 @@ class Preparer {
       measured.bold = it.bold;
       it.lines = BreakMemoLines(measured, Expand(o.text, o.decimals), &it.lineHeight);
       if (o.autoHeight) {
-        double need = it.lines.size() * it.lineHeight + 2 * kMemoPadding;
+        double need = static_cast<double>(it.lines.size()) * it.lineHeight + 2 * kMemoPadding;
         p.height = std::max(o.height, it.lines.isEmpty() ? 0.0 : need);
       }
     }

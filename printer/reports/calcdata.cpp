@@ -114,14 +114,14 @@ bool IsPasportLineType(uint8_t type) {
 QString ConditionLists::Label(int r) const {
   if (r < 0 || r >= static_cast<int>(common.size())) return {};
   const QString& e = common[size_t(r)];
-  const int colon = e.indexOf(QLatin1Char(':'));
+  const qsizetype colon = e.indexOf(QLatin1Char(':'));
   return colon < 0 ? e : e.left(colon);
 }
 
 QString ConditionLists::Value(int r) const {
   if (r < 0 || r >= static_cast<int>(common.size())) return {};
   const QString& e = common[size_t(r)];
-  const int colon = e.indexOf(QLatin1Char(':'));
+  const qsizetype colon = e.indexOf(QLatin1Char(':'));
   return colon < 0 ? QString() : e.mid(colon + 1);
 }
 

@@ -73,7 +73,7 @@ struct PageSetup {
 
 class Sheet {
  public:
-  explicit Sheet(std::string name = "Sheet1") : name(std::move(name)) {}
+  explicit Sheet(std::string sheetName = "Sheet1") : name(std::move(sheetName)) {}
 
   std::string name;
   int defaultColumnWidth = 8;                // characters

@@ -381,9 +381,9 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
 }
 
 void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first) {
-  std::size_t cells = 0;
-  for (const auto& [row, columns] : sheet.rows) cells += columns.size();
-  out.reserve(out.size() + 18 * cells + 20 * (sheet.rows.size() + sheet.rowHeights.size()) +
+  std::size_t cellCount = 0;
+  for (const auto& [row, columns] : sheet.rows) cellCount += columns.size();
+  out.reserve(out.size() + 18 * cellCount + 20 * (sheet.rows.size() + sheet.rowHeights.size()) +
               16 * sheet.columnWidths.size() + 8 * sheet.merges.size() + 1024);
   PutBof(out, biff::kBofWorksheet);
   {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/boxcaptions.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/filelookup.h"
@@ -329,14 +330,14 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
     result.outcome = PeriodArchiveOutcome::BadRange;
     result.endDate = input.beginDate;
     result.message = W("Неверно задан диапазон дат");
-    result.caption = W("Повторите ввод");
+    result.caption = W(kCaptionRetryInput);
     return result;
   }
   if (WholeDaysBetween(begin, end) > kMaxPeriodArchiveDays) {
     result.outcome = PeriodArchiveOutcome::TooLong;
     result.message = W("Диапазон времени периодического архива ограничен ") +
                      std::to_string(kMaxPeriodArchiveDays) + W(" днями");
-    result.caption = W("Повторите ввод");
+    result.caption = W(kCaptionRetryInput);
     return result;
   }
   const std::string existing = FindPathNoCase(file);

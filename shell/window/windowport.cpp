@@ -1,6 +1,5 @@
 #include "shell/window/windowport.h"
 
-#include "common/cp1251.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "shell/window/mainwindow.h"
@@ -20,9 +19,7 @@ std::string WindowShellPort::ChromListCaption(ChromList list, int index) {
 }
 
 void WindowShellPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
-  BoxKind kind = BoxKind::Warning;
-  if (caption == W("Ошибка")) kind = BoxKind::Error;
-  else if (caption == W("Повторите ввод")) kind = BoxKind::RetryInput;
+  const BoxKind kind = BoxKindOfCaption(FromCp1251(caption));
   QMessageBox::Icon qicon = QMessageBox::Information;
   if (icon == MessageIcon::Error) qicon = QMessageBox::Critical;
   else if (icon == MessageIcon::Warning) qicon = QMessageBox::Warning;

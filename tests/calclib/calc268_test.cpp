@@ -147,7 +147,7 @@ TEST(Calc268, RangeBoundsAndTheEightDecimals) {
 
 TEST(Calc268, Library269StoresNoUncertaintyAndIgnoresSingleAnalysis) {
   std::vector<std::vector<uint8_t>> results;
-  for (uint8_t single : {0, 1}) {
+  for (uint8_t single : {uint8_t{0}, uint8_t{1}}) {
     CalcFixture fx(TMethodType::mt_269_13);
     NaturalGas(fx, 4, 4.1);
     fx.work.SingleAnalysis = single;

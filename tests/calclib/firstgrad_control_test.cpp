@@ -202,7 +202,7 @@ TEST(FirstGradControl, NoDataAndReferenceGasError) {
 // Code 3 with SingleAnalysis takes the single-analysis rows, in which
 // Водород has none.
 TEST(FirstGradControl, SingleAnalysisRowsOfCode3) {
-  for (uint8_t single : {0, 1}) {
+  for (uint8_t single : {uint8_t{0}, uint8_t{1}}) {
     GradWork w = TwoGases(e::kHydrogen, 0.15, 0.4, 5, 5);
     w.work.SingleAnalysis = single;
     w.Run(vestra::CalcControlFirstGrad, TMethodType::mt_268_13);

@@ -111,7 +111,7 @@ TEST(StabGradControl, OnlyTheFirstAnalysisCounts) {
 // left them: with МИ 01.11.36's stored rows н-Пентан has a row, after a
 // patch that clears it the component is named as having no data.
 TEST(StabGradControl, RowsAsPatchedForTheConfiguredMethod) {
-  for (uint8_t row : {8, 0}) {
+  for (uint8_t row : {uint8_t{8}, uint8_t{0}}) {
     GradWork w({e::kPentane}, 1);
     w.Entry(e::kPentane).Row36 = row;
     w.Rec(0).Conc[0] = 1;

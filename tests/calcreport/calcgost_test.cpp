@@ -182,7 +182,7 @@ TEST(CalcGostLayout, ColumnsByMethod) {
 // One analysis of methods 3 to 5 and three of method 2: chromatogram rows,
 // the source-data columns and the line values of each analysis.
 TEST(CalcGostLayout, AnalysesAndSourceColumns) {
-  for (uint8_t method : {3, 4, 5}) {
+  for (uint8_t method : {uint8_t{3}, uint8_t{4}, uint8_t{5}}) {
     SCOPED_TRACE(int(method));
     Receive(method);
     CalcData.bFlag_OneMeasure = 1;
@@ -374,7 +374,7 @@ TEST(CalcGostData, PropertyRows) {
 // Sums by passport type only; iNumProbe always. A sum not set keeps the
 // template's empty default.
 TEST(CalcGostData, SumsOfMethod7) {
-  for (uint8_t type : {2, 6, 7, 8}) {
+  for (uint8_t type : {uint8_t{2}, uint8_t{6}, uint8_t{7}, uint8_t{8}}) {
     SCOPED_TRACE(int(type));
     Receive(7, 0, type);
     SummaData.iNumProbe = 42;

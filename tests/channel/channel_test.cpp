@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/channel/memoryworker.h"
+#include "support/lockfolder.h"
 #include "support/tempfolder.h"
 
 using namespace vestra;
@@ -63,24 +64,6 @@ int InChild(F work) {
   ::waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-// A lock folder of the test's own, so that holding the lock here slows no
-// other test running at the same time.
-class OwnLockFolder {
- public:
-  OwnLockFolder() {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", folder_.Folder().c_str(), 1);
-  }
-  ~OwnLockFolder() { had_ ? ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR"); }
-
- private:
-  TempFolder folder_;
-  bool had_ = false;
-  std::string old_;
-};
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
+#include "driverstate.h"
 #include "support/childrun.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
@@ -34,6 +35,7 @@
 namespace {
 
 namespace cs = vestra::chromsim;
+using drivertest::SetMethod;
 using vestra::Cp1251ToUtf8;
 using vestra::FieldText;
 using vestra::W;
@@ -126,30 +128,10 @@ class CalcDriverTest : public ::testing::Test {
     general_.ArchAuto = 1;
     vestra::CurrentChromState = &chrom_;
     vestra::GeneralState = &general_;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::SingleAnalysisMode = 0;
-    vestra::CalcErrorBits = 0;
-    vestra::LastErrorText.clear();
-    vestra::RunChromWritten = {};
+    drivertest::StartWindowRun();
     vestra::ArchiveRecord = nullptr;
   }
-  void TearDown() override {
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::ArchiveRecord = nullptr;
-    vestra::RunChromNames = {};
-    vestra::RunResultNames = {};
-    vestra::ResetEngineGlobals();
-  }
-
-  void SetMethod(int method) {
-    vestra::CurrentMethod = static_cast<uint8_t>(method);
-    vestra::LoadComponentTable();
-    vestra::PatchComponentRows();
-  }
+  void TearDown() override { drivertest::ResetDriverState(); }
 
   // Writes the chromatograms and selects them on the calculation tab.
   void Select(const std::vector<ChromSpec>& specs) {
@@ -180,11 +162,7 @@ class CalcDriverTest : public ::testing::Test {
     return r;
   }
 
-  std::vector<std::string> List(vestra::ResultList list) {
-    std::vector<std::string> out;
-    for (const std::string& s : shell_.lists[list]) out.push_back(Cp1251ToUtf8(s));
-    return out;
-  }
+  std::vector<std::string> List(vestra::ResultList list) { return shell_.Utf8List(list); }
 
   vestra::TempFolder tmp_;
   vestra::FakeShellPort shell_;

@@ -158,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RoundTrip{3000, "{\\rtf1 A}"}, RoundTrip{3000, std::string(15000, 'x')},
                     RoundTrip{13000, "{\\rtf1 A}"}, RoundTrip{13000, std::string(15000, 'y')},
                     RoundTrip{12188, "{\\rtf1 B}"}),
-    [](const testing::TestParamInfo<RoundTrip>& info) {
-      return "Header" + std::to_string(info.param.headerSize) + "Protocol" +
-             std::to_string(info.param.protocol.size());
+    [](const testing::TestParamInfo<RoundTrip>& tested) {
+      return "Header" + std::to_string(tested.param.headerSize) + "Protocol" +
+             std::to_string(tested.param.protocol.size());
     });
 
 TEST_F(ChromFileTest, HeaderOnlyWriteBackKeepsTheStoredProtocol) {
@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
         Patch{"extra record size negative", 2506, -128, 4},
         Patch{"last record size negative", 2592, -66, 4},
         Patch{"last count negative", 2596, -1, 4}, Patch{"last count huge", 2596, 0x7FFFFFFF, 4}),
-    [](const testing::TestParamInfo<Patch>& info) { return testsupport::CaseName(info.param.what); });
+    [](const testing::TestParamInfo<Patch>& tested) { return testsupport::CaseName(tested.param.what); });
 
 TEST_F(ChromFileTest, TruncatedAtAnySectionBoundaryIsRefused) {
   const cs::ChromImage img = Build(kFullDescription);
@@ -343,7 +343,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeekCase{"point count huge", kBody0, 0x7FFFFFFF, 2, 1, 0},
         SeekCase{"point count huge, own points", kBody0, 0x7FFFFFFF, 3, 0, 100000},
         SeekCase{"point count negative", kBody0, -1, 2, 0, 0}),
-    [](const testing::TestParamInfo<SeekCase>& info) { return testsupport::CaseName(info.param.what); });
+    [](const testing::TestParamInfo<SeekCase>& tested) { return testsupport::CaseName(tested.param.what); });
 
 TEST_F(ChromFileTest, ComponentIndicesOutsideTheirTablesAreRefused) {
   cs::ChromImage img = Build(kFullDescription);
@@ -392,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ShortResult{1020, 9, 0, ""}, ShortResult{10408, 9, 0, ""},
                     ShortResult{10410, 9, 3, ""}, ShortResult{14587, 9, 3, "/смеси/"},
                     ShortResult{14840, 9, 3, "/смеси/длинное имя файла смеси.grd"}),
-    [](const testing::TestParamInfo<ShortResult>& info) {
-      return "Size" + std::to_string(info.param.size);
+    [](const testing::TestParamInfo<ShortResult>& tested) {
+      return "Size" + std::to_string(tested.param.size);
     });
 
 TEST_F(ChromFileTest, TextsThatFillTheirFieldsAreReadWhole) {

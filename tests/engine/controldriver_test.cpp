@@ -37,6 +37,7 @@
 #include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
+#include "driverstate.h"
 #include "support/childrun.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
@@ -46,6 +47,7 @@
 namespace {
 
 namespace cs = vestra::chromsim;
+using drivertest::SetMethod;
 using vestra::ChromList;
 using vestra::Cp1251ToUtf8;
 using vestra::FieldText;
@@ -226,28 +228,12 @@ class ControlDriverTest : public ::testing::Test {
     vestra::SetFieldText(chrom_.MemoControl, W("Комментарий приемлемости"));
     vestra::SetFieldText(chrom_.MemoStabGrad, W("Комментарий стабильности"));
     vestra::CurrentChromState = &chrom_;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::SingleAnalysisMode = 0;
-    vestra::GradErrorBits = 0;
-    vestra::LastErrorText.clear();
-    vestra::RunChromWritten = {};
+    drivertest::StartWindowRun();
     vestra::SetClockForTests([] { return 46369.5; });
   }
   void TearDown() override {
     vestra::SetClockForTests({});
-    vestra::CurrentChromState = nullptr;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::RunChromNames = {};
-    vestra::RunResultNames = {};
-    vestra::ResetEngineGlobals();
-  }
-
-  void SetMethod(int method) {
-    vestra::CurrentMethod = static_cast<uint8_t>(method);
-    vestra::LoadComponentTable();
-    vestra::PatchComponentRows();
+    drivertest::ResetDriverState();
   }
 
   // Writes `n` chromatograms and selects them on the operation's tab.
@@ -300,11 +286,7 @@ class ControlDriverTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::string> List(ResultList list) {
-    std::vector<std::string> out;
-    for (const std::string& s : shell_.lists[list]) out.push_back(Cp1251ToUtf8(s));
-    return out;
-  }
+  std::vector<std::string> List(ResultList list) { return shell_.Utf8List(list); }
 
   vestra::TempFolder tmp_;
   vestra::FakeShellPort shell_;

@@ -17,6 +17,7 @@
 #include "engine/globals.h"
 #include "engine/preparation.h"
 #include "engine/shellglobals.h"
+#include "driverstate.h"
 #include "support/chromfixture.h"
 #include "support/grdfile.h"
 #include "support/tempfolder.h"
@@ -69,23 +70,14 @@ class GradControlFiles : public ::testing::Test {
     vestra::AutomaticRun = 1;
     vestra::SingleAnalysisMode = 0;
   }
-  void TearDown() override {
-    vestra::FreeDataAllDll();
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::AutomaticRun = 0;
-    vestra::RunChromNames = {};
-    vestra::ResetEngineGlobals();
-  }
+  void TearDown() override { drivertest::ResetDriverState(); }
 
   // Writes the gas mixture (certified values `certified`, else the
   // components' own) and `count` chromatograms for `method`, and prepares
   // the work record for `kind`.
   TYPE_DATA_ALL_DLL* Prepare(int method, TOperationKind kind, const std::vector<Comp>& comps,
                              int count, const std::vector<double>& certified = {}) {
-    vestra::CurrentMethod = static_cast<uint8_t>(method);
-    vestra::LoadComponentTable();
-    vestra::PatchComponentRows();
+    drivertest::SetMethod(method);
     const bool naturalGas = method >= 3 && method <= 5;
     std::vector<grdtest::Comp> mix;
     for (std::size_t i = 0; i < comps.size(); ++i) {

@@ -378,9 +378,9 @@ TEST_P(NaturalGasMixture, OneOutOfRangeMatchesTheModel) { CheckAgainstModel(true
 
 INSTANTIATE_TEST_SUITE_P(ReferenceConditions, NaturalGasMixture,
                          ::testing::Values(Conditions{3, 2}, Conditions{1, 0}),
-                         [](const auto& info) {
-                           return "Fire" + std::to_string(info.param.fire) + "Metering" +
-                                  std::to_string(info.param.mesur);
+                         [](const auto& tested) {
+                           return "Fire" + std::to_string(tested.param.fire) + "Metering" +
+                                  std::to_string(tested.param.mesur);
                          });
 
 // ---------------------------------------------------------------------------

@@ -470,7 +470,7 @@ TEST_F(Preparation, NumberOfDecimalsByOperation) {
   SetStored(s.StabMixFile, Path("m.grd"));
   Chrom("x1.chr", {});
   for (const Case& c : cases) {
-    for (uint8_t on : {0, 1}) {
+    for (uint8_t on : {uint8_t{0}, uint8_t{1}}) {
       s.DigitCalc = s.DigitGrad = s.DigitAccuracy = s.DigitControl = s.DigitStabGrad = on;
       rec_ = vestra::CreateDataAllDll();
       Window(c.kind, {"x1.chr"});

@@ -29,6 +29,7 @@
 #include "shell/core/printhandover.h"
 #include "shell/core/shellstate.h"
 #include "support/fakeshellport.h"
+#include "support/lockfolder.h"
 #include "support/tempfolder.h"
 
 namespace vestra {
@@ -89,23 +90,6 @@ inline std::vector<SystemPrinter> TwoPrinters() {
   return {office, lab};
 }
 inline std::vector<SystemPrinter> NoPrinters() { return {}; }
-
-// A lock folder of the test's own.
-class OwnLockFolder {
- public:
-  OwnLockFolder() {
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    ::setenv("XDG_RUNTIME_DIR", folder_.Folder().c_str(), 1);
-  }
-  ~OwnLockFolder() { had_ ? ::setenv("XDG_RUNTIME_DIR", old_.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR"); }
-
- private:
-  TempFolder folder_;
-  bool had_ = false;
-  std::string old_;
-};
 
 class HandoverTest : public ::testing::Test {
  protected:

@@ -18,6 +18,7 @@
 #include "printers/printers.h"
 #include "printer/handover/printersetup.h"
 #include "printer/handover/qprinterdata.h"
+#include "support/qtapp.h"
 #include "support/tempfolder.h"
 
 using namespace vestra;
@@ -115,11 +116,7 @@ TEST(CupsPrinters, BothProgramsMeanTheSamePrinterByItsIndex) {
   const PrinterSetup setup = MakePrinterSetup(record, SystemPrinters());
   EXPECT_EQ(setup.printerName, "Office");
 
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  static int argc = 1;
-  static char name[] = "tests_printer";
-  static char* argv[] = {name, nullptr};
-  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end
+  testsupport::EnsureQtApp();
   QPrinter printer(QPrinter::HighResolution);
   INFORM_PRINTER_DATA labRecord = record;
   labRecord.iPrinterIndex = 0;

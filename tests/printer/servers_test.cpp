@@ -16,18 +16,11 @@
 #include "printer/app/reportservers.h"
 #include "printer/handover/receivebuffers.h"
 #include "support/tempfolder.h"
+#include "support/qtapp.h"
 
 using namespace vestra;
 
 namespace {
-
-void App() {
-  static int argc = 1;
-  static char name[] = "tests_printer";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end
-}
 
 // A reference-data request exporting in `format` to `file`.
 void LibraryRequest(uint8_t format, const std::string& file, bool hidden) {
@@ -46,7 +39,7 @@ void LibraryRequest(uint8_t format, const std::string& file, bool hidden) {
 }  // namespace
 
 TEST(ReportServers, AFileThatCannotBeWrittenIsReportedToTheOperator) {
-  App();
+  testsupport::EnsureQtApp();
   TempFolder folder;
   const std::string file = folder.File("missing/protocol.xls");
   struct Case {
@@ -85,7 +78,7 @@ TEST(ReportServers, AFileThatCannotBeWrittenIsReportedToTheOperator) {
 
 // The request's output choices and the table input taken from the buffers.
 TEST(ReportServers, OptionsFromTheRequest) {
-  App();
+  testsupport::EnsureQtApp();
   LibraryRequest(5, "/tmp/Отчет.ods", true);
   SetFieldText(PrintRequest.szExportFile, W("/tmp/Отчет.ods"));
   PrintRequest.bTitleRTF = 1;
@@ -108,7 +101,7 @@ TEST(ReportServers, OptionsFromTheRequest) {
 // protocol to the file the operator chooses; a cancelled dialog writes
 // nothing; a file that cannot be written is reported in a box.
 TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
-  App();
+  testsupport::EnsureQtApp();
   TempFolder folder;
   struct Case {
     const char* name;
@@ -155,7 +148,7 @@ TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
 // with no printer in the system, a preview of a shown request without a
 // screen.
 TEST(ReportServers, RequestsThisRunCannotServe) {
-  App();
+  testsupport::EnsureQtApp();
   struct Case {
     const char* name;
     bool print, preview, printAllowed, unattended, windowsVisible;

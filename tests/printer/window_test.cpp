@@ -13,23 +13,12 @@
 #include "printer/app/mainform.h"
 #include "printer/app/reportservers.h"
 #include "printer/handover/qprinterdata.h"
+#include "support/qtapp.h"
 
 using namespace vestra;
 
-namespace {
-
-void App() {
-  static int argc = 1;
-  static char name[] = "tests_printer";
-  static char* argv[] = {name, nullptr};
-  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (QCoreApplication::instance() == nullptr) new QApplication(argc, argv);  // lives to the end
-}
-
-}  // namespace
-
 TEST(FallbackWindow, SaysThereIsNothingToPrintAndCloses) {
-  App();
+  testsupport::EnsureQtApp();
   TMainForm form;
   form.show();
   QApplication::processEvents();
@@ -50,7 +39,7 @@ TEST(FallbackWindow, SaysThereIsNothingToPrintAndCloses) {
 }
 
 TEST(QtPrinterSetup, OrientationPaperCopiesAndDuplex) {
-  App();
+  testsupport::EnsureQtApp();
   struct Case {
     const char* name;
     PrinterSetup setup;

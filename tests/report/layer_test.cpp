@@ -269,7 +269,7 @@ TEST(ReportLayer, BandTallerThanAPageSplitsBetweenLines) {
       if (it.name != "Long") continue;
       printed << it.lines;
       EXPECT_LE(it.rect.bottom(), bottom + 1e-6) << i;
-      EXPECT_LE(it.lines.size() * it.lineHeight, it.rect.height() + 1e-6) << "no line cut in half, page " << i;
+      EXPECT_LE(static_cast<double>(it.lines.size()) * it.lineHeight, it.rect.height() + 1e-6) << "no line cut in half, page " << i;
     }
     EXPECT_TRUE(TextsOf(p.pages[i]).contains(QString("%1/%2").arg(i + 1).arg(p.pages.size())));
   }

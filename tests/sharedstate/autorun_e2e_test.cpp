@@ -22,6 +22,7 @@
 #include "shell/core/settings.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/player.h"
+#include "sharedstate/runjournal.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -33,7 +34,6 @@ namespace {
 
 // The fixed moment of every run: 13 December 2026, 12:30 (the clock stands).
 constexpr char kFakeTime[] = "2026-12-13 12:30:00";
-constexpr char kJournalDay[] = "13-12-2026.g_log";
 
 class AutoRunEndToEnd : public ::testing::Test {
  protected:
@@ -93,18 +93,7 @@ class AutoRunEndToEnd : public ::testing::Test {
     return p.output.substr(start, end == std::string::npos ? std::string::npos : end - start);
   }
 
-  std::vector<TChromEvent> Journal() const {
-    std::vector<TChromEvent> events;
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + kJournalDay, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      e.Text = Cp1251ToUtf8(e.Text);
-      events.push_back(e);
-    }
-    return events;
-  }
+  std::vector<TChromEvent> Journal() const { return ReadRunJournal(Home()); }
 
   static std::string Protocol(const std::string& path) {
     if (!ReadChromFile(path)) return {};

@@ -27,6 +27,7 @@
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
+#include "sharedstate/runjournal.h"
 #include "support/childrun.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
@@ -36,8 +37,6 @@ extern char** environ;
 
 namespace vestra {
 namespace {
-
-constexpr char kJournalDay[] = "13-12-2026.g_log";
 
 int32_t Positive() { return 2; }
 int32_t Negative() { return 1; }
@@ -51,29 +50,12 @@ struct Outcome {
   std::string errors;  // the run's error output
 };
 
-class AutoRunOutcome : public ::testing::Test {
+class AutoRunOutcome : public InProcessRunTest {
  protected:
   void SetUp() override {
-    RemoveSharedBlock();
-    std::filesystem::create_directories(Folder());
-    std::filesystem::create_directories(Home());
-    setenv("VESTRA_HOME", Home().c_str(), 1);
-    DateTimeParts p;
-    p.year = 2026, p.month = 12, p.day = 13, p.hour = 12, p.minute = 30;
-    const double now = EncodeDateTimeOrZero(p);
-    SetClockForTests([now] { return now; });
+    InProcessRunTest::SetUp();
     Method(3);
   }
-  void TearDown() override {
-    SetClockForTests({});
-    unsetenv("VESTRA_HOME");
-    CloseChromSharedState();
-    RemoveSharedBlock();
-    ResetEngineGlobals();
-  }
-  std::string Folder() const { return root_.File("Прибор 1"); }
-  std::string Home() const { return root_.File("home"); }
-  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
 
   void Method(int m) {
     SYSSTATE_ALL rec{};
@@ -102,18 +84,7 @@ class AutoRunOutcome : public ::testing::Test {
     o.errors = ::testing::internal::GetCapturedStderr();
     return o;
   }
-  std::vector<TChromEvent> Journal() const {
-    std::vector<TChromEvent> events;
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + kJournalDay, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      e.Text = Cp1251ToUtf8(e.Text);
-      events.push_back(e);
-    }
-    return events;
-  }
+  std::vector<TChromEvent> Journal() const { return ReadRunJournal(Home()); }
   bool Journalled(const std::string& text) const {
     for (const TChromEvent& e : Journal())
       if (e.Text == text) return true;
@@ -124,8 +95,6 @@ class AutoRunOutcome : public ::testing::Test {
     std::filesystem::remove_all(Home() + "/Journals_Vestra");
     std::ofstream(Home() + "/Journals_Vestra") << "x";
   }
-
-  TempFolder root_;
 };
 
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }

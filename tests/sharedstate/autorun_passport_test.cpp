@@ -21,6 +21,7 @@
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
+#include "sharedstate/runjournal.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -37,31 +38,14 @@ int32_t Fails() {
 
 const std::string kPassport = "Печать паспорта качества. ";
 
-class AutoRunPassport : public ::testing::Test {
+class AutoRunPassport : public InProcessRunTest {
  protected:
   void SetUp() override {
-    RemoveSharedBlock();
-    std::filesystem::create_directories(Folder());
-    std::filesystem::create_directories(Home());
-    setenv("VESTRA_HOME", Home().c_str(), 1);
+    InProcessRunTest::SetUp();
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     setenv("XDG_RUNTIME_DIR", root_.Folder().c_str(), 1);
-    DateTimeParts p;
-    p.year = 2026, p.month = 12, p.day = 13, p.hour = 12, p.minute = 30;
-    const double now = EncodeDateTimeOrZero(p);
-    SetClockForTests([now] { return now; });
   }
-  void TearDown() override {
-    SetClockForTests({});
-    unsetenv("VESTRA_HOME");
-    CloseChromSharedState();
-    RemoveSharedBlock();
-    ResetEngineGlobals();
-  }
-  std::string Folder() const { return root_.File("Прибор 1"); }
-  std::string Home() const { return root_.File("home"); }
-  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
 
   void Settings(int method, bool autoPassport) {
     SYSSTATE_ALL rec{};
@@ -89,10 +73,13 @@ class AutoRunPassport : public ::testing::Test {
   }
   // Journal entries of kind 5 (printing), texts in UTF-8.
   std::vector<std::string> PrintEntries() const {
-    return JournalTexts(Home() + "/Journals_Vestra/Journal1/13-12-2026.g_log", 5);
+    std::vector<std::string> out;
+    for (const TChromEvent& e : ReadRunJournal(Home())) {
+      if (e.Kind == 5) out.push_back(e.Text);
+    }
+    return out;
   }
 
-  TempFolder root_;
   std::string errors_;
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp1251.h"
 #include "engine/shellport.h"
 
 namespace vestra {
@@ -43,6 +44,13 @@ class FakeShellPort final : public ShellPort {
     auto& c = captions[list];
     c.clear();
     for (const auto& n : names) c.push_back(" " + n);
+  }
+
+  // The items of a result list, in UTF-8.
+  std::vector<std::string> Utf8List(ResultList list) {
+    std::vector<std::string> out;
+    for (const std::string& s : lists[list]) out.push_back(Cp1251ToUtf8(s));
+    return out;
   }
 
   std::map<ResultList, std::vector<std::string>> lists;

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadDescription{"protocol without end", "[protocol]\n{\\rtf1 }\n", "[/protocol]"},
         BadDescription{"signal channels out of range", "[signal]\nchannels=256\n", "сигнал"},
         BadDescription{"line without equals sign", "just text\n", "имя=значение"}),
-    [](const testing::TestParamInfo<BadDescription>& info) { return testsupport::CaseName(info.param.what); });
+    [](const testing::TestParamInfo<BadDescription>& tested) { return testsupport::CaseName(tested.param.what); });
 
 TEST(ChromsimParse, NumbersTakeCommaOrPoint) {
   cs::ChromDescription d;

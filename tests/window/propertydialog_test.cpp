@@ -140,7 +140,7 @@ TEST_F(PropertyDialogTest, ArchivePeriodOnLeavingAndOnOk) {
   Ok();
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
   const double beg = SettingsRecord.General.ArchPeriodBeg;
-  EXPECT_DOUBLE_EQ(beg, QDate(1899, 12, 30).daysTo(QDate(2026, 3, 1)) + 0.25);
+  EXPECT_DOUBLE_EQ(beg, static_cast<double>(QDate(1899, 12, 30).daysTo(QDate(2026, 3, 1))) + 0.25);
   EXPECT_EQ(Val(SettingsRecord.General.ContractHour), 6);
 }
 

@@ -5,20 +5,15 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "printer/excel/excelmodule.h"
-#include "protocolview.h"
-#include "support/tempfolder.h"
+#include "protocoltest.h"
 
 namespace {
 
 using namespace vestra;
+using xlstest::kShortNames;
+using xlstest::Num;
 using xlstest::ProtocolView;
-
-const char* const kShortNames[] = {"МИ 01.11.30", "МИ 01.11.36", "Р Газпром 5.9-2010", "М-МВИ-268-13",
-                                   "М-МВИ-269-13", "МИ 268-16", "МИ 01.11.63", "МИ ФР.1.31.2013.14306",
-                                   "МИ 01.11.76", "МИ ФР.1.31.2013.15152"};
-
-std::string Val(int code, int line) { return std::to_string(code) + "," + std::to_string(line + 1); }
-std::string Num(int code, int line) { return "number " + std::to_string(code) + "." + std::to_string(line + 1); }
+using xlstest::Val;
 
 // Property cell k of block row r reads back as r.(k+1); kcal rows as (100+r).(k+1).
 std::string Prop(int row, int cell) { return "number " + std::to_string(row) + "." + std::to_string(cell + 1); }
@@ -70,22 +65,9 @@ ExcelProtocolInput CalcInput(uint8_t method, int n) {
   return in;
 }
 
-class CalcProtocol : public ::testing::Test {
+class CalcProtocol : public xlstest::ProtocolTest {
  protected:
-  void SetUp() override {
-    if (xlstest::XlrdPython().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
-  }
-  ProtocolView Write(const ExcelProtocolInput& in, uint8_t kind = 0) {
-    TExcelModule m;
-    const std::string path = dir.File("calc.xls");
-    std::string error;
-    EXPECT_TRUE(m.SaveToExcelXLS(path, kind, in, &error)) << error;
-    ProtocolView v;
-    std::string failure;
-    EXPECT_TRUE(v.Load(path, &failure)) << failure;
-    return v;
-  }
-  vestra::TempFolder dir;
+  ProtocolView Write(const ExcelProtocolInput& in, uint8_t kind = 0) { return ProtocolTest::Write(kind, in); }
 };
 
 TEST_F(CalcProtocol, Method0ThreeSheetsRowByRow) {

@@ -5,16 +5,14 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "printer/excel/excelmodule.h"
-#include "protocolview.h"
-#include "support/tempfolder.h"
+#include "protocoltest.h"
 
 namespace {
 
 using namespace vestra;
+using xlstest::Num;
 using xlstest::ProtocolView;
-
-std::string Val(int code, int line) { return std::to_string(code) + "," + std::to_string(line + 1); }
-std::string Num(int code, int line) { return "number " + std::to_string(code) + "." + std::to_string(line + 1); }
+using xlstest::Val;
 
 template <typename Header>
 void FillHeader(Header& h, int n) {
@@ -72,22 +70,7 @@ ExcelProtocolInput ControlInput(uint8_t method, int n) {
   return in;
 }
 
-class ControlProtocols : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (xlstest::XlrdPython().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
-  }
-  ProtocolView Write(uint8_t kind, const ExcelProtocolInput& in) {
-    TExcelModule m;
-    const std::string path = dir.File("protocol.xls");
-    EXPECT_TRUE(m.SaveToExcelXLS(path, kind, in));
-    ProtocolView v;
-    std::string failure;
-    EXPECT_TRUE(v.Load(path, &failure)) << failure;
-    return v;
-  }
-  vestra::TempFolder dir;
-};
+using ControlProtocols = xlstest::ProtocolTest;
 
 TEST_F(ControlProtocols, QualityMethod0RowByRow) {
   const int n = 2;

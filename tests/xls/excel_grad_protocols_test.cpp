@@ -6,21 +6,15 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "printer/excel/excelmodule.h"
-#include "protocolview.h"
-#include "support/tempfolder.h"
+#include "protocoltest.h"
 
 namespace {
 
 using namespace vestra;
+using xlstest::kShortNames;
+using xlstest::Num;
 using xlstest::ProtocolView;
-
-const char* const kShortNames[] = {"МИ 01.11.30", "МИ 01.11.36", "Р Газпром 5.9-2010", "М-МВИ-268-13",
-                                   "М-МВИ-269-13", "МИ 268-16", "МИ 01.11.63", "МИ ФР.1.31.2013.14306",
-                                   "МИ 01.11.76", "МИ ФР.1.31.2013.15152"};
-
-// A value text "<code>,<line + 1>": code k of line i reads back as the number k.(i+1).
-std::string Val(int code, int line) { return std::to_string(code) + "," + std::to_string(line + 1); }
-std::string Num(int code, int line) { return "number " + std::to_string(code) + "." + std::to_string(line + 1); }
+using xlstest::Val;
 
 double Day(int d, int h) {
   double t = 0;
@@ -57,24 +51,13 @@ ExcelProtocolInput GradInput(uint8_t method, int n, const std::string& comment, 
   return in;
 }
 
-class GradProtocols : public ::testing::Test {
+class GradProtocols : public xlstest::ProtocolTest {
  protected:
   void SetUp() override {
-    if (xlstest::XlrdPython().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+    ProtocolTest::SetUp();
     SetClockForTests([] { return Day(20, 14); });
   }
   void TearDown() override { SetClockForTests({}); }
-  ProtocolView Write(uint8_t kind, const ExcelProtocolInput& in) {
-    TExcelModule m;
-    const std::string path = dir.File("protocol.xls");
-    std::string error;
-    EXPECT_TRUE(m.SaveToExcelXLS(path, kind, in, &error)) << error;
-    ProtocolView v;
-    std::string failure;
-    EXPECT_TRUE(v.Load(path, &failure)) << failure;
-    return v;
-  }
-  vestra::TempFolder dir;
 };
 
 TEST_F(GradProtocols, Method0WithoutCommentRowByRow) {

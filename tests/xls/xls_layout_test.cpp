@@ -174,8 +174,8 @@ class Stream {
     s.insert(s.end(), data.begin(), data.end());
   }
   void Put16(uint16_t v) {
-    s.push_back(v & 0xFF);
-    s.push_back(v >> 8);
+    s.push_back(static_cast<uint8_t>(v & 0xFF));
+    s.push_back(static_cast<uint8_t>(v >> 8));
   }
 };
 

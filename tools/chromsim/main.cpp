@@ -8,9 +8,7 @@
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/chromdump.h"
 #include "tools/chromsim/grdfile.h"
-#ifdef VESTRA_CHROMSIM_PLAYER
 #include "tools/chromsim/player/player.h"
-#endif
 
 namespace {
 
@@ -60,7 +58,6 @@ int RunBlockRemove(const Args&) {
   return Report(vestra::chromsim::RemoveSharedBlock(error), error);
 }
 
-#ifdef VESTRA_CHROMSIM_PLAYER
 int RunPlay(const Args& a) {
   std::string error;
   return Report(vestra::chromsim::PlaySequence(a[0], std::cout, error), error);
@@ -82,7 +79,6 @@ int RunSettings(const Args& a) {
   if (a[1].size() == 1 && a[1][0] >= '0' && a[1][0] <= '9') method = a[1][0] - '0';
   return Report(vestra::chromsim::WriteProgramSettings(a[0], method, a[2], error), error);
 }
-#endif
 int RunMakeGrd(const Args& a) {
   std::string error;
   return Report(vestra::chromsim::MakeMixFile(a[0], a[1], error), error);
@@ -108,7 +104,6 @@ const Command kCommands[] = {
     {"block-fill", "ОПИСАНИЕ", 1, RunBlockFill, "задать поля блока состояния по описанию"},
     {"block-dump", "", 0, RunBlockDump, "показать поля блока состояния"},
     {"block-remove", "", 0, RunBlockRemove, "удалить блок состояния"},
-#ifdef VESTRA_CHROMSIM_PLAYER
     {"play", "ПОСЛЕДОВАТЕЛЬНОСТЬ", 1, RunPlay,
      "сыграть хроматографическую систему: анализы, запуск основной программы, блок и журнал"},
     {"story", "ПОСЛЕДОВАТЕЛЬНОСТЬ", 1, RunStory,
@@ -116,7 +111,6 @@ const Command kCommands[] = {
     {"journal", "ФАЙЛ", 1, RunJournal, "показать строки файла журнала событий"},
     {"settings", "ПАПКА_ПРОГРАММЫ МЕТОД ПАПКА_ХРОМАТОГРАММ", 3, RunSettings,
      "записать файл настроек основной программы: метод и папку хроматограмм прибора 1"},
-#endif
     {"make-grd", "ОПИСАНИЕ ФАЙЛ", 2, RunMakeGrd, "записать файл газовой смеси (.grd) по текстовому описанию"},
     {"dump-grd", "ФАЙЛ", 1, RunDumpGrd, "показать поля файла газовой смеси"},
 };

@@ -1,0 +1,212 @@
+#include "common/settingsfile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "common/atomicfile.h"
+#include "common/datetime.h"
+
+namespace vestra {
+
+namespace {
+
+constexpr uint8_t kDefaultFireCalc = 3;
+constexpr uint8_t kDefaultMesur = 2;
+constexpr uint8_t kDefaultContractHour = 10;
+constexpr uint8_t kPasportTypes = 6;
+constexpr uint8_t kPageCount = 6;
+// Longest keeping periods the settings dialog accepts, in days.
+constexpr int32_t kMaxJournalKeep = 1000;
+constexpr int32_t kMaxArchKeep = 300;
+constexpr int32_t kDefaultKeep = 60;
+
+void SetChromDefaults(SYSSTATE_CHROM& c) {
+  c.DigitCalc = c.DigitGrad = c.DigitAccuracy = c.DigitControl = 1;
+  c.NumDigitCalc = c.NumDigitGrad = c.NumDigitAccuracy = c.NumDigitControl = 4;
+  c.FireCalc = kDefaultFireCalc;
+  c.Mesur = kDefaultMesur;
+  c.CompZUV = 1;
+  c.CompGOST31369 = 1;
+  c.PasportPressure = 2.0;
+  c.PasportLabTemp = 21.2;
+  c.PasportVolumeH2S = 0.2;
+  c.PasportAtmPressure = 101.0;
+  c.LabQuality = 10.0;
+}
+
+void SetCurrentHeader(SYSSTATE_ALL& rec) {
+  rec.Marker = kSettingsMarker;
+  rec.ChromBlockSize = kChromBlockSize;
+  rec.GeneralBlockSize = kGeneralBlockSize;
+}
+
+// Sets the packed field `field` to `fallback` when `bad` holds for its value
+// (the field is copied, never bound by reference) and notes it in `clamped`.
+#define VESTRA_RESET_IF(field, bad, fallback)   \
+  do {                                          \
+    const auto value_ = (field);                \
+    if (bad(value_)) {                          \
+      (field) = (fallback);                     \
+      clamped = true;                           \
+    }                                           \
+  } while (false)
+
+bool OutOfRange(int32_t v, int32_t max) { return v < 0 || v > max; }
+
+// Reads up to `size` bytes at `offset`; returns how many were read.
+std::size_t ReadAt(int fd, void* out, std::size_t size, int64_t offset) {
+  std::size_t done = 0;
+  auto* p = static_cast<char*>(out);
+  while (done < size) {
+    ssize_t n = ::pread(fd, p + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// Copies one recorded block into the start of its slot: at most the slot's
+// size, the rest of a longer block skipped, a missing end left at defaults.
+// False when defaults had to stand in for the file's content: a recorded
+// size of 0 or below or above the slot, or a block cut by the file's end.
+bool ReadBlock(int fd, unsigned char* slot, int32_t slotSize, int32_t recorded, int64_t offset) {
+  if (recorded <= 0) return false;
+  const auto wanted = static_cast<std::size_t>(std::min(recorded, slotSize));
+  return ReadAt(fd, slot, wanted, offset) == wanted && recorded <= slotSize;
+}
+
+// False when any block of the file was damaged (see ReadBlock).
+bool ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t generalSize) {
+  auto* base = reinterpret_cast<unsigned char*>(&rec);
+  const int64_t step = std::max<int32_t>(chromSize, 0);
+  bool whole = true;
+  for (int i = 0; i < kInstrumentSlots; ++i) {
+    whole &= ReadBlock(fd, base + offsetof(SYSSTATE_ALL, Chrom) + i * sizeof(SYSSTATE_CHROM), kChromBlockSize,
+                       chromSize, kSettingsHeaderSize + i * step);
+  }
+  // A negative instrument size leaves the general block's place unknown.
+  if (chromSize < 0) return false;
+  whole &= ReadBlock(fd, base + offsetof(SYSSTATE_ALL, General), kGeneralBlockSize, generalSize,
+                     kSettingsHeaderSize + kInstrumentSlots * step);
+  return whole;
+}
+
+// Opens an existing settings file, for writing when allowed. -1 when it is
+// missing (errno ENOENT) or cannot be opened at all.
+int OpenExisting(const std::string& path, bool& readOnly) {
+  readOnly = false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && errno != ENOENT) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    readOnly = fd >= 0;
+  }
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+void SetSettingsDefaults(SYSSTATE_ALL& rec) {
+  for (auto& c : rec.Chrom) SetChromDefaults(c);
+  SYSSTATE_GENERAL& g = rec.General;
+  g.JournalKeep = 60;
+  g.ArchKeep = 60;
+  g.ContractHour = kDefaultContractHour;
+  const double today = std::floor(Now());
+  g.ArchPeriodBeg = today + 10.0 / 24.0;
+  g.ArchPeriodEnd = today + 10.0 / 24.0;
+  g.ArchCleanDate = today;
+  g.ArchAuto = 1;
+}
+
+bool ClampSettings(SYSSTATE_ALL& rec) {
+  bool clamped = false;
+  const auto badCount = [](int32_t v) { return OutOfRange(v, kSavedSelections); };
+  for (auto& c : rec.Chrom) {
+    VESTRA_RESET_IF(c.FireCalc, [](uint8_t v) { return v > 3; }, kDefaultFireCalc);
+    VESTRA_RESET_IF(c.Mesur, [](uint8_t v) { return v > 2; }, kDefaultMesur);
+    VESTRA_RESET_IF(c.ActivePage, [](uint8_t v) { return v >= kPageCount; }, 0);
+    VESTRA_RESET_IF(c.TypePasport, [](uint8_t v) { return v >= kPasportTypes; }, 0);
+    VESTRA_RESET_IF(c.SelCountCalc, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountGrad, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountAccuracy, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountControl, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountStabGrad, badCount, 0);
+  }
+  SYSSTATE_GENERAL& g = rec.General;
+  VESTRA_RESET_IF(g.TypeCalc, [](uint8_t v) { return v > 9; }, 0);
+  VESTRA_RESET_IF(g.ContractHour, [](uint8_t v) { return v > 23; }, kDefaultContractHour);
+  VESTRA_RESET_IF(g.JournalKeep, [](int32_t v) { return OutOfRange(v, kMaxJournalKeep); }, kDefaultKeep);
+  VESTRA_RESET_IF(g.ArchKeep, [](int32_t v) { return OutOfRange(v, kMaxArchKeep); }, kDefaultKeep);
+  return clamped;
+}
+#undef VESTRA_RESET_IF
+
+SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) {
+  SettingsLoadResult result;
+  SetSettingsDefaults(rec);
+  bool readOnly = false;
+  int fd = OpenExisting(path, readOnly);
+  if (fd < 0) {
+    const bool missing = errno == ENOENT;
+    SetCurrentHeader(rec);
+    if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, DefaultFileMode());
+    return result;
+  }
+  result.readOnly = readOnly;
+  struct stat st {};
+  ::fstat(fd, &st);
+  int32_t header[3] = {0, 0, 0};
+  ReadAt(fd, header, sizeof header, 0);
+  const bool current = st.st_size >= static_cast<off_t>(sizeof(SYSSTATE_ALL)) ||
+                       header[0] == kSettingsMarker;
+  if (current) result.damaged = !ReadCurrentLayout(fd, rec, header[1], header[2]);
+  ::close(fd);
+  SetCurrentHeader(rec);
+  if (!current) {
+    result.reset = true;
+    if (!readOnly)
+      result.created = ReplaceFileAtomically(path, &rec, sizeof rec, st.st_mode & 07777);
+  }
+  result.damaged |= ClampSettings(rec);
+  return result;
+}
+
+bool SaveSettingsFile(const SYSSTATE_ALL& rec, const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<unsigned char> image(sizeof rec);
+  std::memcpy(image.data(), &rec, sizeof rec);
+  if (st.st_size > static_cast<off_t>(sizeof rec)) {
+    const auto tail = static_cast<std::size_t>(st.st_size) - sizeof rec;
+    image.resize(sizeof rec + tail);
+    if (ReadAt(fd, image.data() + sizeof rec, tail, sizeof rec) != tail) {
+      ::close(fd);
+      return false;
+    }
+  }
+  ::close(fd);
+  return ReplaceFileAtomically(path, image.data(), image.size(), st.st_mode & 07777);
+}
+
+}  // namespace vestra

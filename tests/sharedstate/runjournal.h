@@ -1,0 +1,79 @@
+// The test day of the automatic-run tests (13 December 2026, 12:30), the
+// journal of that day that a run writes under its program folder, and the
+// fixture of the runs made inside the test process.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/datetime.h"
+#include "engine/globals.h"
+#include "shell/core/chromshared.h"
+#include "shell/core/journal.h"
+#include "support/sharedblock.h"
+#include "support/tempfolder.h"
+
+namespace vestra {
+
+// The journal file of the test day, under the program folder.
+inline std::string RunJournalPath(const std::string& home) {
+  return home + "/Journals_Vestra/Journal1/13-12-2026.g_log";
+}
+
+// The entries of the test day's journal, texts in UTF-8; none when the file
+// is missing.
+inline std::vector<TChromEvent> ReadRunJournal(const std::string& home) {
+  std::vector<TChromEvent> events;
+  std::ifstream in(RunJournalPath(home), std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    TChromEvent e;
+    GetDecodedEvent(line, e);
+    e.Text = Cp1251ToUtf8(e.Text);
+    events.push_back(e);
+  }
+  return events;
+}
+
+// The program's clock stands at the test day, 12:30.
+inline void StopClockAtTestDay() {
+  DateTimeParts p;
+  p.year = 2026, p.month = 12, p.day = 13, p.hour = 12, p.minute = 30;
+  const double now = EncodeDateTimeOrZero(p);
+  SetClockForTests([now] { return now; });
+}
+
+// An automatic run inside the test process: the instrument folder
+// "Прибор 1" and the program folder "home" (VESTRA_HOME) in a fresh folder,
+// no data-system block, the clock at the test day; afterwards the block,
+// the engine's globals and the clock are reset.
+class InProcessRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RemoveSharedBlock();
+    std::filesystem::create_directories(Folder());
+    std::filesystem::create_directories(Home());
+    ::setenv("VESTRA_HOME", Home().c_str(), 1);
+    StopClockAtTestDay();
+  }
+  void TearDown() override {
+    SetClockForTests({});
+    ::unsetenv("VESTRA_HOME");
+    CloseChromSharedState();
+    RemoveSharedBlock();
+    ResetEngineGlobals();
+  }
+  std::string Folder() const { return root_.File("Прибор 1"); }
+  std::string Home() const { return root_.File("home"); }
+  std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+
+  TempFolder root_;
+};
+
+}  // namespace vestra
