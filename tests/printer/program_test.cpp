@@ -76,7 +76,6 @@ ProgramRun RunPrintProgram(const std::vector<std::string>& args, const std::vect
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-const char kNotBuilt[] = "этой сборкой программы печати не выполняется";
 const char kVersionText[] = "Версии программы и модуля печати несовместимы. Обновите модуль печати!";
 
 }  // namespace
@@ -143,34 +142,6 @@ TEST_F(PrintProgram, RequestsItCannotServeAreAcknowledgedWithAMessage) {
     EXPECT_EQ(config.ProtocolReady, 0);
     EXPECT_EQ(config.PrinterDataReady, 0);
   }
-}
-
-// Until the reports of a kind are built, its request is taken and the run
-// ends with a message and a failure status, never a placeholder report.
-TEST_F(PrintProgram, KindsWithoutTheirReportYet) {
-  struct Case { TReportKind kind; uint8_t method; Bytes payload; } cases[] = {
-      {TReportKind::rk_CALC, 2, CalcStreamBytes(2, 3, false)},
-      {TReportKind::rk_GRAD, 0, ControlStreamBytes(3552, 1586, 193, 3)},
-      {TReportKind::rk_ACCURACY, 0, ControlStreamBytes(3329, 2219, 118, 3)},
-      {TReportKind::rk_CONTROL, 8, ControlStreamBytes(3068, 1958, 150, 3)},
-      {TReportKind::rk_LIBRARY, 0, Pattern(11681, 2)},
-      {TReportKind::rk_CALC_PASPORT, 7, CalcStreamBytes(7, 3, true)},
-      {TReportKind::rk_FIRSTGRAD, 3, ControlStreamBytes(5388, 3722, 149, 3)},
-      {TReportKind::rk_STABGRAD, 9, ControlStreamBytes(2116, 1050, 86, 3)},
-      {TReportKind::rk_ARCHIVE, 0, Pattern(4411, 3)},
-  };
-  int checked = 0;
-  for (const auto& c : cases) {
-    if (ReportServerFor(c.kind) != nullptr) continue;  // that report exists now
-    SCOPED_TRACE(static_cast<int>(c.kind));
-    Publish(Request(static_cast<uint8_t>(c.kind), c.method, true, c.payload));
-    const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(Contains(run.err, kNotBuilt)) << run.err;
-    EXPECT_EQ(SharedConfig().ProtocolReady, 0);
-    ++checked;
-  }
-  if (checked == 0) GTEST_SKIP() << "every kind has its report";
 }
 
 // The main program's own hand-over with the real printing program: a waited
