@@ -3,8 +3,8 @@
 // procedure, the main program's hand-over publishes the report stream, the
 // real printing program writes the report. First calibration control to PDF
 // (every chromatogram row, every component line's values as the stream holds
-// them, the verdict); then the calibration, stability and first calibration
-// reports in every format of the report engine (prepared pages, PDF, HTML,
+// them, the verdict); then the calibration, stability, first calibration,
+// quality and acceptability reports in every format of the report engine (prepared pages, PDF, HTML,
 // RTF, ODS), each read back by a reader of its own: our prepared-report
 // loader, pdftotext, Python's HTML parser, unrtf and LibreOffice.
 #include <gtest/gtest.h>
@@ -109,6 +109,45 @@ class ControlReportExport : public controlrun::ControlRunTest {
     if (result) *result = r;
     return e;
   }
+
+  // Measurement quality control of method 0 (two analyses of the quality tab).
+  Expected CheckQuality() {
+    SetMethod(0);
+    chrom_.SelCountAccuracy = 2;
+    shell_.SetChromFiles(vestra::ChromList::Accuracy, Write("quality", 2, 8, chrom_.SelAccuracy));
+    EXPECT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+    vestra::AccuracyResult r;
+    EXPECT_TRUE(vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r));
+    Expected e{"Контроль качества измерений по", {}, T(r.header.szResult)};
+    for (const INFORM_REPORT_ACCURACY_ONECOMP& l : r.lines) {
+      e.rows.push_back(MakeRow({T(l.szNameComp), T(l.szConc), T(l.szControlConc), T(l.szDivergence),
+                                T(l.szNormDivergence)}));
+      e.rows.push_back(MakeRow({T(l.szNameComp), T(l.szConcBegin1), T(l.szConcBegin2)}));
+    }
+    return e;
+  }
+
+  // Acceptability control of method 8 (two analyses; its lines carry the
+  // second table of mean values against the reference gas).
+  Expected CheckAcceptability() {
+    SetMethod(8);
+    chrom_.SelCountControl = 2;
+    shell_.SetChromFiles(vestra::ChromList::Control, Write("accept", 2, 8, chrom_.SelControl));
+    EXPECT_EQ(vestra::RunControlCorrect(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
+    vestra::ControlCorrectResult r;
+    EXPECT_TRUE(vestra::ReadControlResult(vestra::ControlReportStream, r));
+    EXPECT_FALSE(r.lines76.empty());
+    Expected e{"Контроль приемлимости измерений по", {}, T(r.header.szResult)};
+    for (const INFORM_REPORT_CONTROL_76_ONECOMP& l : r.lines76) {
+      e.rows.push_back(MakeRow({T(l.szNameComp), T(l.szConcBegin1), T(l.szConcBegin2), T(l.szDivergence),
+                                T(l.szNormDivergence)}));
+      e.rows.push_back(MakeRow({T(l.szNameComp), T(l.szConcMiddle), T(l.szControlConc), T(l.szControlDivergence),
+                                T(l.szControlNormDivergence)}));
+    }
+    return e;
+  }
+
+  void EveryFormat(const char* name, TReportKind kind, const Expected& e);
 
   // The report of `kind` written by the printing program in `format`.
   std::string Export(TReportKind kind, int format, const std::string& name) {
@@ -249,88 +288,97 @@ std::string Join(const std::vector<std::string>& cells) {
   return out;
 }
 
-// Each control report in formats 0 (prepared pages), 1 (PDF), 2 (HTML),
+// A control report in formats 0 (prepared pages), 1 (PDF), 2 (HTML),
 // 3 (RTF) and 5 (ODS): the heading, every component row's values in their
 // order and the verdict, read back by the format's own reader.
-TEST_F(ControlReportExport, EveryFormatOfEachReport) {
-  struct Kind {
-    const char* name;
-    TReportKind kind;
-    std::function<Expected(ControlReportExport&)> check;
-  } kinds[] = {
-      {"grad", TReportKind::rk_GRAD, [](ControlReportExport& t) { return t.CheckGrad(); }},
-      {"stab", TReportKind::rk_STABGRAD, [](ControlReportExport& t) { return t.CheckStability(); }},
-      {"first", TReportKind::rk_FIRSTGRAD, [](ControlReportExport& t) { return t.CheckFirstGrad(); }},
-  };
+void ControlReportExport::EveryFormat(const char* name, TReportKind kind, const Expected& e) {
   struct Format {
     int format;
     const char* ext;
   } formats[] = {{0, "fp3"}, {1, "pdf"}, {2, "htm"}, {3, "rtf"}, {5, "ods"}};
   vestra::test::EnsureApp();
-  for (const Kind& k : kinds) {
-    SCOPED_TRACE(k.name);
-    TearDown();
-    SetUp();
-    const Expected e = k.check(*this);
-    if (HasFatalFailure()) return;
-    ASSERT_FALSE(e.rows.empty());
-    for (const Format& f : formats) {
-      SCOPED_TRACE(f.ext);
-      const std::string file = Export(k.kind, f.format, std::string(k.name) + "." + f.ext);
-      // Cells of the whole document and, where the reader keeps them, of each row.
-      std::vector<std::string> cells;
-      std::vector<Row> rows;
-      switch (f.format) {
-        case 0: {
-          vestra::report::PreparedReport loaded;
-          QString error;
-          ASSERT_TRUE(vestra::report::LoadFp3File(QString::fromStdString(file), loaded, &error)) << error.toStdString();
-          for (const vestra::report::PPage& p : loaded.pages) {
-            std::vector<const vestra::report::PItem*> items;
-            for (const vestra::report::PItem& i : p.items)
-              if (i.kind == vestra::report::ItemKind::Text) items.push_back(&i);
-            std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) {
-              return a->rect.top() < b->rect.top() - 0.5 ||
-                     (std::abs(a->rect.top() - b->rect.top()) <= 0.5 && a->rect.left() < b->rect.left());
-            });
-            for (const auto* i : items) cells.push_back(i->Text().simplified().toStdString());
-          }
-          break;
+  ASSERT_FALSE(e.rows.empty());
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.ext);
+    const std::string file = Export(kind, f.format, std::string(name) + "." + f.ext);
+    // Cells of the whole document and, where the reader keeps them, of each row.
+    std::vector<std::string> cells;
+    std::vector<Row> rows;
+    switch (f.format) {
+      case 0: {
+        vestra::report::PreparedReport loaded;
+        QString error;
+        ASSERT_TRUE(vestra::report::LoadFp3File(QString::fromStdString(file), loaded, &error)) << error.toStdString();
+        for (const vestra::report::PPage& p : loaded.pages) {
+          std::vector<const vestra::report::PItem*> items;
+          for (const vestra::report::PItem& i : p.items)
+            if (i.kind == vestra::report::ItemKind::Text) items.push_back(&i);
+          std::stable_sort(items.begin(), items.end(), [](auto* a, auto* b) {
+            return a->rect.top() < b->rect.top() - 0.5 ||
+                   (std::abs(a->rect.top() - b->rect.top()) <= 0.5 && a->rect.left() < b->rect.left());
+          });
+          for (const auto* i : items) cells.push_back(i->Text().simplified().toStdString());
         }
-        case 1: {
-          const std::vector<std::string> lines = Lines(Shell("pdftotext -layout -enc UTF-8 '" + file + "' -"));
-          for (const Row& r : e.rows) EXPECT_TRUE(HasRow(lines, r[0], Row(r.begin() + 1, r.end()))) << r[0];
-          for (const std::string& l : lines) cells.push_back(QString::fromStdString(l).simplified().toStdString());
-          break;
-        }
-        case 2:
-          cells = HtmlCells(file);
-          break;
-        case 3:
-          for (const QString& l : vestra::test::UnrtfText(QString::fromStdString(file)).split('\n'))
-            if (!l.simplified().isEmpty()) cells.push_back(l.simplified().toStdString());
-          break;
-        case 5:
-          rows = OdsRows(file, out_.File(std::string("ods-") + k.name));
-          for (const Row& r : rows) cells.insert(cells.end(), r.begin(), r.end());
-          break;
+        break;
       }
-      ASSERT_FALSE(cells.empty());
-      EXPECT_TRUE(Contains(cells, e.heading)) << Join(cells);
-      if (f.format != 1) {
-        for (const Row& r : e.rows) {
-          EXPECT_TRUE(InOrder(cells, r)) << r[0] << "\n" << Join(cells);
-          if (!rows.empty()) {
-            EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return InOrder(row, r); }))
-                << r[0];
-          }
-        }
+      case 1: {
+        const std::vector<std::string> lines = Lines(Shell("pdftotext -layout -enc UTF-8 '" + file + "' -"));
+        for (const Row& r : e.rows) EXPECT_TRUE(HasRow(lines, r[0], Row(r.begin() + 1, r.end()))) << r[0];
+        for (const std::string& l : lines) cells.push_back(QString::fromStdString(l).simplified().toStdString());
+        break;
       }
-      if (!e.verdict.empty()) {
-        EXPECT_TRUE(Contains(cells, e.verdict)) << e.verdict << "\n" << Join(cells);
+      case 2:
+        cells = HtmlCells(file);
+        break;
+      case 3:
+        for (const QString& l : vestra::test::UnrtfText(QString::fromStdString(file)).split('\n'))
+          if (!l.simplified().isEmpty()) cells.push_back(l.simplified().toStdString());
+        break;
+      case 5:
+        rows = OdsRows(file, out_.File(std::string("ods-") + name));
+        for (const Row& r : rows) cells.insert(cells.end(), r.begin(), r.end());
+        break;
+    }
+    ASSERT_FALSE(cells.empty());
+    EXPECT_TRUE(Contains(cells, e.heading)) << Join(cells);
+    if (f.format != 1) {
+      for (const Row& r : e.rows) {
+        EXPECT_TRUE(InOrder(cells, r)) << r[0] << "\n" << Join(cells);
+        if (!rows.empty()) {
+          EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return InOrder(row, r); }))
+              << r[0];
+        }
       }
     }
+    if (!e.verdict.empty()) {
+      EXPECT_TRUE(Contains(cells, e.verdict)) << e.verdict << "\n" << Join(cells);
+    }
   }
+}
+
+TEST_F(ControlReportExport, CalibrationInEveryFormat) {
+  const Expected e = CheckGrad();
+  if (!HasFatalFailure()) EveryFormat("grad", TReportKind::rk_GRAD, e);
+}
+
+TEST_F(ControlReportExport, StabilityInEveryFormat) {
+  const Expected e = CheckStability();
+  if (!HasFatalFailure()) EveryFormat("stab", TReportKind::rk_STABGRAD, e);
+}
+
+TEST_F(ControlReportExport, FirstCalibrationInEveryFormat) {
+  const Expected e = CheckFirstGrad();
+  if (!HasFatalFailure()) EveryFormat("first", TReportKind::rk_FIRSTGRAD, e);
+}
+
+TEST_F(ControlReportExport, QualityInEveryFormat) {
+  const Expected e = CheckQuality();
+  if (!HasFatalFailure()) EveryFormat("quality", TReportKind::rk_ACCURACY, e);
+}
+
+TEST_F(ControlReportExport, AcceptabilityInEveryFormat) {
+  const Expected e = CheckAcceptability();
+  if (!HasFatalFailure()) EveryFormat("accept", TReportKind::rk_CONTROL, e);
 }
 
 }  // namespace
