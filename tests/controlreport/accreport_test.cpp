@@ -4,7 +4,6 @@
 // mode, and the acceptability report of 100 lines over several pages.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <cstring>
 #include <ostream>
 
@@ -24,17 +23,8 @@ using namespace vestra::report;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "tests_controlreport";
-  static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-template <std::size_t N>
-void Put(char (&field)[N], const QString& text) {
-  SetFieldText(field, N, ToCp1251(text));
-}
+using testsupport::EnsureApp;
+using testsupport::Put;
 
 const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 QString NameOf(int i) { return i < 5 ? kNames[i] : "К" + QString::number(i + 1); }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "common/mixfile.h"
 #include "common/sysstate.h"
 #include "engine/comprows.h"
 #include "engine/globals.h"
@@ -28,57 +26,30 @@
 #include "shell/core/shellstate.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
+#include "support/gasfixture.h"
 #include "support/pdflayout.h"
 #include "support/tempfolder.h"
 
 namespace controlrun {
 
-struct Comp {
-  const char* name;
-  const char* conc;
-};
 // The gas of every chromatogram and of the gas-mixture file.
-inline const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
+inline const std::vector<testsupport::GasComp> kGas = {
+    {"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
 
 // A chromatogram analysed at 13.12.2026 09:<minute>:00, calibrated on the
 // gas-mixture file `mix`, of gas type `gasType` (9: natural gas).
 inline std::string Describe(int minute, int gasType, const std::string& mix) {
   char when[32];
   std::snprintf(when, sizeof when, "13.12.2026 09:%02d:00", minute);
-  std::string t = std::string("bModel=3\ndtAnalysis=") + when +
-                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
-                  "[components]\n";
-  for (const Comp& c : kGas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=" + mix + "\n";
-  if (gasType == 9) t += "iMainBlock=0\n";  // methane is the main component of natural gas
-  for (const Comp& c : kGas) {
-    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
-    for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
-  }
-  return t;
+  testsupport::GasChrom c;
+  c.gas = kGas;
+  c.analysed = when;
+  c.gasType = gasType;
+  c.mix = mix;
+  return testsupport::DescribeGasChrom(c);
 }
 
-inline void WriteMixture(const std::string& path) {
-  MIX_FILE_HEADER h{};
-  h.bVersion = 10;
-  vestra::SetFieldText(h.szSignature, "Corvanix V");
-  h.iRecOffset = sizeof h;
-  h.iRecSize = sizeof(MIX_FILE_RECORD);
-  vestra::SetFieldText(h.szMixName, vestra::Utf8ToCp1251("ПГС-1"));
-  h.iMixCount = static_cast<int32_t>(std::size(kGas));
-  h.bUnit = 15;
-  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  for (const Comp& c : kGas) {
-    MIX_FILE_RECORD r{};
-    vestra::SetFieldText(r.szName, vestra::Utf8ToCp1251(c.name));
-    double value = 0;
-    std::from_chars(c.conc, c.conc + std::strlen(c.conc), value);
-    r.dConc = value;
-    r.dError = 0.1;
-    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-  }
-  ASSERT_TRUE(vestra::chromsim::WriteWholeFile(path, bytes.data(), bytes.size()));
-}
+inline void WriteMixture(const std::string& path) { testsupport::WriteGasMixture(path, kGas); }
 
 // A received text field as UTF-8, trimmed.
 inline std::string F(const char* field, std::size_t n) {

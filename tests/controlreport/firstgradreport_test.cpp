@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "common/reportlimits.h"
-#include "controlreport/preparedpages.h"
+#include "support/preparedpages.h"
 #include "printer/export/export.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/firstgradreport.h"
@@ -26,8 +26,8 @@ using namespace vestra::report;
 
 namespace {
 
-using preparedpages::EnsureApp;
-using preparedpages::Put;
+using testsupport::EnsureApp;
+using testsupport::Put;
 
 const QStringList kNames = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
@@ -64,7 +64,7 @@ void ReceiveFirstGrad(uint8_t method, int lines = 5) {
   }
 }
 
-struct Filled : preparedpages::Pages {
+struct Filled : testsupport::PreparedPages {
   std::unique_ptr<Report> report;
   PrintSession session;
   std::unique_ptr<FirstGradReport> fill;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/reportlimits.h"
-#include "controlreport/preparedpages.h"
+#include "support/preparedpages.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/gradreport.h"
 
@@ -17,8 +17,8 @@ using namespace vestra::report;
 
 namespace {
 
-using preparedpages::EnsureApp;
-using preparedpages::Put;
+using testsupport::EnsureApp;
+using testsupport::Put;
 
 const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
@@ -82,7 +82,7 @@ void ReceiveStab() {
   }
 }
 
-struct Filled : preparedpages::Pages {
+struct Filled : testsupport::PreparedPages {
   std::unique_ptr<Report> report;
   PrintSession session;
   std::unique_ptr<GradReport> fill;

@@ -1,16 +1,32 @@
-// Reading prepared pages in report tests: the items that a template object
-// became, by the object's name, their texts, and where they stand.
+// What the prepared-page tests of the reports share: the application that
+// fonts need, received text fields written as the main program writes them,
+// and the items of prepared pages found by the name of the template object
+// they came from, their texts, and where they stand.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstddef>
-#include <ostream>
 #include <vector>
 
+#include "common/fixedtext.h"
+#include "desktop/text.h"
 #include "printer/report/prepared.h"
+#include "support/qtapp.h"
 
 namespace testsupport {
+
+// Fonts need an application; every report test makes it the same way.
+inline void EnsureApp() { EnsureQtApp(); }
+
+// A received text field: Windows-1251, zero-padded.
+inline void Put(char* field, std::size_t size, const QString& text) {
+  vestra::SetFieldText(field, size, vestra::ToCp1251(text));
+}
+template <std::size_t N>
+void Put(char (&field)[N], const QString& text) {
+  Put(field, N, text);
+}
 
 struct PreparedPages {
   vestra::report::PreparedReport prepared;
