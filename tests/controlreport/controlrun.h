@@ -51,6 +51,13 @@ inline std::string Describe(int minute, int gasType, const std::string& mix) {
 
 inline void WriteMixture(const std::string& path) { testsupport::WriteGasMixture(path, kGas); }
 
+// How the end-to-end tests read the exported reports and the stream.
+using pdflayout::HasRow;
+using pdflayout::Lines;
+using pdflayout::Shell;
+using pdflayout::Trim;
+using vestra::Cp1251ToUtf8;
+
 // A received text field as UTF-8, trimmed.
 inline std::string F(const char* field, std::size_t n) {
   return pdflayout::Trim(vestra::Cp1251ToUtf8(vestra::FieldText(field, n)));
