@@ -29,6 +29,7 @@
 #include "support/fakeshellport.h"
 #include "support/gasfixture.h"
 #include "support/pdflayout.h"
+#include "support/printrun.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -46,16 +47,9 @@ using pdflayout::Lines;
 using pdflayout::Shell;
 using pdflayout::Trim;
 
-std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
-
-class CalcProtocolEndToEnd : public ::testing::Test {
+class CalcProtocolEndToEnd : public testsupport::PrintRunTest {
  protected:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    std::memset(&chrom_, 0, sizeof chrom_);
-    std::memset(&general_, 0, sizeof general_);
+  void FillSettings() override {
     chrom_.FireCalc = 1;
     chrom_.Mesur = 2;
     chrom_.KCalCalc = 1;
@@ -67,25 +61,8 @@ class CalcProtocolEndToEnd : public ::testing::Test {
     chrom_.CompGOST31369 = 1;
     vestra::SetFieldText(chrom_.FolderCalc, data_.Folder());
     vestra::SetFieldText(chrom_.MemoCalc, vestra::Utf8ToCp1251("Комментарий к расчету"));
-    vestra::CurrentChromState = &chrom_;
-    vestra::GeneralState = &general_;
-    vestra::AutomaticRun = 0;
-    vestra::LastErrorText.clear();
-    vestra::ExeFolder = home_.Folder();
-    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
-      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    vestra::SetSystemPrinterSource(&NoPrinters);
-    vestra::CreateConfigMapping();
   }
-  void TearDown() override {
-    vestra::ReleaseMemoryWorker();
-    vestra::SetSystemPrinterSource(nullptr);
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::ExeFolder.clear();
-    vestra::CalcReportStream.Clear();
-    vestra::ResetEngineGlobals();
-  }
+  void ClearStreams() override { vestra::CalcReportStream.Clear(); }
 
   // Two analyses of the method's gas, computed by the driver.
   void Compute(int method) {
@@ -134,11 +111,6 @@ class CalcProtocolEndToEnd : public ::testing::Test {
         std::filesystem::copy_options::overwrite_existing);
     return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
-
-  vestra::TempFolder lock_, home_, data_, out_;
-  vestra::FakeShellPort shell_;
-  SYSSTATE_CHROM chrom_{};
-  SYSSTATE_GENERAL general_{};
 };
 
 TEST_F(CalcProtocolEndToEnd, EveryValueAsTheStreamHoldsIt) {

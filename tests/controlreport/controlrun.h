@@ -28,6 +28,7 @@
 #include "support/fakeshellport.h"
 #include "support/gasfixture.h"
 #include "support/pdflayout.h"
+#include "support/printrun.h"
 #include "support/tempfolder.h"
 
 namespace controlrun {
@@ -63,16 +64,9 @@ inline std::string F(const char* field, std::size_t n) {
   return pdflayout::Trim(vestra::Cp1251ToUtf8(vestra::FieldText(field, n)));
 }
 
-inline std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
-
-class ControlRunTest : public ::testing::Test {
+class ControlRunTest : public testsupport::PrintRunTest {
  public:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    std::memset(&chrom_, 0, sizeof chrom_);
-    std::memset(&general_, 0, sizeof general_);
+  void FillSettings() override {
     mix_ = data_.File("mix.grd");
     WriteMixture(mix_);
     for (char* folder : {chrom_.FolderGrad, chrom_.FolderStabGrad, chrom_.FolderAccuracy, chrom_.FolderControl})
@@ -87,30 +81,13 @@ class ControlRunTest : public ::testing::Test {
     // Acceptability and first calibration control share this comment.
     vestra::SetFieldText(chrom_.MemoControl, vestra::Utf8ToCp1251("Комментарий контроля"));
     vestra::SetFieldText(chrom_.MemoStabGrad, vestra::Utf8ToCp1251("Комментарий стабильности"));
-    vestra::CurrentChromState = &chrom_;
-    vestra::GeneralState = &general_;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::SingleAnalysisMode = 0;
-    vestra::LastErrorText.clear();
-    vestra::ExeFolder = home_.Folder();
-    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
-      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    vestra::SetSystemPrinterSource(&NoPrinters);
-    vestra::CreateConfigMapping();
   }
-  void TearDown() override {
-    vestra::ReleaseMemoryWorker();
-    vestra::SetSystemPrinterSource(nullptr);
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::ExeFolder.clear();
+  void ClearStreams() override {
     vestra::GradReportStream.Clear();
     vestra::StabGradReportStream.Clear();
     vestra::FirstGradReportStream.Clear();
     vestra::AccuracyReportStream.Clear();
     vestra::ControlReportStream.Clear();
-    vestra::ResetEngineGlobals();
   }
 
   void SetMethod(int method) {
@@ -132,10 +109,6 @@ class ControlRunTest : public ::testing::Test {
   }
 
  protected:
-  vestra::TempFolder lock_, home_, data_, out_;
-  vestra::FakeShellPort shell_;
-  SYSSTATE_CHROM chrom_{};
-  SYSSTATE_GENERAL general_{};
   std::string mix_;
 };
 
