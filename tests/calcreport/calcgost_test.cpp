@@ -68,19 +68,11 @@ void Receive(uint8_t method, uint8_t kind = 0, uint8_t pasport = 0) {
     for (int k = 0; k < 4; ++k) Put(ParamKCAL[0].Rows[r].szValue[k], QString("K%1.%2").arg(r).arg(k));
 }
 
-struct Filled : testsupport::PreparedPages {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<CalcGostReport> fill;
 
   Filled() {
-    EnsureApp();
-    QString error;
-    report = LoadCalcGostReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
+    if (!Load(LoadCalcGostReport)) return;
     fill = std::make_unique<CalcGostReport>(*report, session);
     fill->FillConditionLists();
     fill->FillGostReport();

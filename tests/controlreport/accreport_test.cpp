@@ -87,20 +87,11 @@ void ReceiveControl(uint8_t method, int lines = 5) {
   }
 }
 
-struct Filled : testsupport::PreparedPages {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<ACCReport> fill;
 
   explicit Filled(bool matrix = false) {
-    EnsureApp();
-    QString error;
-    report = LoadACCReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
-    session.matrixMode = matrix;
+    if (!Load(LoadACCReport, matrix)) return;
     fill = std::make_unique<ACCReport>(*report, session);
     fill->FillConditionLists();
     fill->FillAccuracyReport();

@@ -82,21 +82,12 @@ void ReceiveStab() {
   }
 }
 
-struct Filled : testsupport::PreparedPages {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<GradReport> fill;
   std::unique_ptr<StabGradReport> stabFill;
 
   explicit Filled(bool matrix = false, bool stab = false) {
-    EnsureApp();
-    QString error;
-    report = stab ? LoadStabGradReport(&error) : LoadGradReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
-    session.matrixMode = matrix;
+    if (!Load(stab ? LoadStabGradReport : LoadGradReport, matrix)) return;
     if (stab) {
       stabFill = std::make_unique<StabGradReport>(*report, session);
       stabFill->FillStabGradReport();

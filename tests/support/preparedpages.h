@@ -4,14 +4,20 @@
 // they came from, their texts, and where they stand.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QString>
 #include <QStringList>
+#include <QDateTime>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "common/fixedtext.h"
 #include "desktop/text.h"
 #include "printer/report/prepared.h"
+#include "printer/report/report.h"
+#include "printer/reports/printing.h"
 #include "support/qtapp.h"
 
 namespace testsupport {
@@ -57,6 +63,27 @@ struct PreparedPages {
     int n = 0;
     for (const vestra::report::PItem& i : prepared.pages[p].items) n += i.name == name;
     return n;
+  }
+};
+
+// A report template loaded as the printing program loads it, dated the
+// test day (13.12.2026 10:20:30), with the session its fill prints into;
+// the test's fill then fills it and keeps its prepared pages.
+struct FilledReport : PreparedPages {
+  std::unique_ptr<vestra::report::Report> report;
+  vestra::report::PrintSession session;
+
+  // False (and a failed expectation) when the template does not load.
+  bool Load(std::unique_ptr<vestra::report::Report> (*load)(QString*), bool matrix = false) {
+    EnsureApp();
+    QString error;
+    report = load(&error);
+    EXPECT_TRUE(report) << error.toStdString();
+    if (!report) return false;
+    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
+    session.workReport = report.get();
+    session.matrixMode = matrix;
+    return true;
   }
 };
 
