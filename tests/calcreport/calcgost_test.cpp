@@ -21,9 +21,8 @@ using namespace vestra::report;
 namespace {
 
 using testsupport::EnsureApp;
+using testsupport::kNames;
 using testsupport::Put;
-
-const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
 // A received calculation of `method` with five lines: line i holds values
 // that name their line and column ("1,1" = line 1, column 1).

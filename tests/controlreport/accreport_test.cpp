@@ -24,9 +24,8 @@ using namespace vestra::report;
 namespace {
 
 using testsupport::EnsureApp;
+using testsupport::kNames;
 using testsupport::Put;
-
-const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 QString NameOf(int i) { return i < 5 ? kNames[i] : "К" + QString::number(i + 1); }
 
 // The header fields both kinds share; the value texts of the lines name

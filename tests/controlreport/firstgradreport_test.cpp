@@ -27,9 +27,8 @@ using namespace vestra::report;
 namespace {
 
 using testsupport::EnsureApp;
+using testsupport::kNames;
 using testsupport::Put;
-
-const QStringList kNames = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
 // A received first calibration control of `method` with `lines` lines: the
 // chromatograms are "перв<N>.chr", one every six hours from 13.12.2026

@@ -18,9 +18,8 @@ using namespace vestra::report;
 namespace {
 
 using testsupport::EnsureApp;
+using testsupport::kNames;
 using testsupport::Put;
-
-const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
 
 // A received calibration control of `method` with `lines` lines: the value
 // texts name their line and field ("2:Coef1").

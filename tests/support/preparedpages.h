@@ -25,6 +25,9 @@ namespace testsupport {
 // Fonts need an application; every report test makes it the same way.
 inline void EnsureApp() { EnsureQtApp(); }
 
+// The component names of the received reports' lines, in line order.
+inline const QStringList kNames = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+
 // A received text field: Windows-1251, zero-padded.
 inline void Put(char* field, std::size_t size, const QString& text) {
   vestra::SetFieldText(field, size, vestra::ToCp1251(text));
