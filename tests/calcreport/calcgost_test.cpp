@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -14,26 +13,16 @@
 #include "printer/handover/receivebuffers.h"
 #include "printer/report/render.h"
 #include "printer/reports/calcgost.h"
+#include "support/preparedpages.h"
 
 using namespace vestra;
 using namespace vestra::report;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "tests_calcreport";
-  static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-void Put(char* field, std::size_t size, const QString& text) { SetFieldText(field, size, ToCp1251(text)); }
-template <std::size_t N>
-void Put(char (&field)[N], const QString& text) {
-  Put(field, N, text);
-}
-
-const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+using testsupport::EnsureApp;
+using testsupport::kNames;
+using testsupport::Put;
 
 // A received calculation of `method` with five lines: line i holds values
 // that name their line and column ("1,1" = line 1, column 1).
@@ -78,43 +67,17 @@ void Receive(uint8_t method, uint8_t kind = 0, uint8_t pasport = 0) {
     for (int k = 0; k < 4; ++k) Put(ParamKCAL[0].Rows[r].szValue[k], QString("K%1.%2").arg(r).arg(k));
 }
 
-struct Filled {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<CalcGostReport> fill;
-  PreparedReport prepared;
 
   Filled() {
-    EnsureApp();
-    QString error;
-    report = LoadCalcGostReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
+    if (!Load(LoadCalcGostReport)) return;
     fill = std::make_unique<CalcGostReport>(*report, session);
     fill->FillConditionLists();
     fill->FillGostReport();
     prepared = report->Prepare();
   }
 
-  std::vector<const PItem*> Items(const QString& name) const {
-    std::vector<const PItem*> out;
-    for (const PPage& p : prepared.pages)
-      for (const PItem& i : p.items)
-        if (i.name == name) out.push_back(&i);
-    return out;
-  }
-  QStringList Texts(const QString& name) const {
-    QStringList out;
-    for (const PItem* i : Items(name)) out << i->Text();
-    return out;
-  }
-  QString Text(const QString& name) const {
-    const auto items = Items(name);
-    return items.empty() ? QStringLiteral("<absent>") : items.front()->Text();
-  }
-  bool Printed(const QString& name) const { return !Items(name).empty(); }
   QString Var(const char* name) const {
     const Value v = report->Variable(QLatin1String(name));
     return v.kind == Value::Kind::Empty ? QStringLiteral("<unset>") : DisplayText(v);

@@ -25,38 +25,21 @@
 #include "printers/printers.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/shellstate.h"
+#include "support/chromfixture.h"
 #include "support/fakeshellport.h"
+#include "support/gasfixture.h"
 #include "support/pdflayout.h"
+#include "support/printrun.h"
 #include "support/tempfolder.h"
-#include "tools/chromsim/chromdesc.h"
 
 namespace {
 
-namespace cs = vestra::chromsim;
 using vestra::Cp1251ToUtf8;
 using vestra::FieldText;
 
-struct Comp {
-  std::string name;
-  double conc;
-};
-
-std::string Num(double v) { return std::to_string(v); }
-
-// A chromatogram description of chromsim: the components, their
-// calibration points (named "grad0".."gradN") and the calculation type.
-std::string Describe(const std::vector<Comp>& comps, int gasType, int points, bool mainBlock) {
-  std::string t =
-      "bModel=3\ndtAnalysis=13.12.2026 09:30:00\ndtSampling=13.12.2026 08:00:00\nszSample=Газ попутный\n"
-      "szPlace=Куст 5\nszOperator=Иванов\n[components]\n";
-  for (const Comp& c : comps) t += c.name + "; " + Num(c.conc) + "; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=смесь.grd\n";
-  if (mainBlock) t += "iMainBlock=0\n";
-  for (const Comp& c : comps) {
-    t += "[calibration]\nszName=" + c.name + "\ndCoef[0]=" + Num(c.conc / 1000) + "; 0\n";
-    for (int j = 0; j < points; ++j) t += "point=1000; 100; " + Num(c.conc) + "; 0; grad" + std::to_string(j) + "\n";
-  }
-  return t;
+// A component of the gas: mole fraction and coefficient conc / 1000.
+testsupport::GasComp Comp(const std::string& name, double conc) {
+  return {name, std::to_string(conc), std::to_string(conc / 1000)};
 }
 
 using pdflayout::HasRow;
@@ -64,16 +47,9 @@ using pdflayout::Lines;
 using pdflayout::Shell;
 using pdflayout::Trim;
 
-std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
-
-class CalcProtocolEndToEnd : public ::testing::Test {
+class CalcProtocolEndToEnd : public testsupport::PrintRunTest {
  protected:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    std::memset(&chrom_, 0, sizeof chrom_);
-    std::memset(&general_, 0, sizeof general_);
+  void FillSettings() override {
     chrom_.FireCalc = 1;
     chrom_.Mesur = 2;
     chrom_.KCalCalc = 1;
@@ -85,25 +61,8 @@ class CalcProtocolEndToEnd : public ::testing::Test {
     chrom_.CompGOST31369 = 1;
     vestra::SetFieldText(chrom_.FolderCalc, data_.Folder());
     vestra::SetFieldText(chrom_.MemoCalc, vestra::Utf8ToCp1251("Комментарий к расчету"));
-    vestra::CurrentChromState = &chrom_;
-    vestra::GeneralState = &general_;
-    vestra::AutomaticRun = 0;
-    vestra::LastErrorText.clear();
-    vestra::ExeFolder = home_.Folder();
-    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
-      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    vestra::SetSystemPrinterSource(&NoPrinters);
-    vestra::CreateConfigMapping();
   }
-  void TearDown() override {
-    vestra::ReleaseMemoryWorker();
-    vestra::SetSystemPrinterSource(nullptr);
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::ExeFolder.clear();
-    vestra::CalcReportStream.Clear();
-    vestra::ResetEngineGlobals();
-  }
+  void ClearStreams() override { vestra::CalcReportStream.Clear(); }
 
   // Two analyses of the method's gas, computed by the driver.
   void Compute(int method) {
@@ -111,20 +70,25 @@ class CalcProtocolEndToEnd : public ::testing::Test {
     vestra::LoadComponentTable();
     vestra::PatchComponentRows();
     const bool natural = method >= 3 && method <= 5;
-    const std::vector<Comp> gas =
-        natural ? std::vector<Comp>{{"Метан", 92.2}, {"Этан", 4.0}, {"Пропан", 1.5}, {"н-Бутан", 0.5},
-                                    {"2-Метилпропан", 0.6}, {"Азот", 1.0}, {"Диоксид углерода", 0.6}}
-                : std::vector<Comp>{{"Метан", 55}, {"Этан", 20}, {"Пропан", 15}, {"н-Бутан", 4},
-                                    {"2-Метилпропан", 3}, {"Азот", 2}, {"Диоксид углерода", 1}};
+    const std::vector<testsupport::GasComp> gas =
+        natural ? std::vector{Comp("Метан", 92.2), Comp("Этан", 4.0), Comp("Пропан", 1.5), Comp("н-Бутан", 0.5),
+                              Comp("2-Метилпропан", 0.6), Comp("Азот", 1.0), Comp("Диоксид углерода", 0.6)}
+                : std::vector{Comp("Метан", 55), Comp("Этан", 20), Comp("Пропан", 15), Comp("н-Бутан", 4),
+                              Comp("2-Метилпропан", 3), Comp("Азот", 2), Comp("Диоксид углерода", 1)};
+    // Calibration points "grad0".."gradN" on the mixture "смесь.grd".
+    testsupport::GasChrom chrom;
+    chrom.gas = gas;
+    chrom.gasType = natural ? 9 : 8;
+    chrom.points = natural ? 10 : 3;
+    chrom.mix = "смесь.grd";
+    chrom.sample = "Газ попутный";
+    chrom.pointPrefix = "grad";
     std::vector<std::string> names;
     for (int i = 0; i < 2; ++i) {
       names.push_back("analysis" + std::to_string(i) + ".chr");
-      cs::ChromDescription d;
-      std::string error;
-      ASSERT_TRUE(cs::ParseChromDescription(Describe(gas, natural ? 9 : 8, natural ? 10 : 3, natural), d, error))
-          << error;
-      const cs::ChromImage image = cs::BuildChromImage(d);
-      ASSERT_TRUE(cs::WriteWholeFile(data_.File(names.back()), image.bytes.data(), image.bytes.size()));
+      const auto image = testsupport::WriteChromFixture(data_.File(names.back()), testsupport::DescribeGasChrom(chrom));
+      ASSERT_FALSE(image.bytes.empty());
+      ASSERT_TRUE(std::filesystem::exists(data_.File(names.back())));
       chrom_.SelCalc[i] = i;
     }
     chrom_.SelCountCalc = 2;
@@ -147,11 +111,6 @@ class CalcProtocolEndToEnd : public ::testing::Test {
         std::filesystem::copy_options::overwrite_existing);
     return Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
-
-  vestra::TempFolder lock_, home_, data_, out_;
-  vestra::FakeShellPort shell_;
-  SYSSTATE_CHROM chrom_{};
-  SYSSTATE_GENERAL general_{};
 };
 
 TEST_F(CalcProtocolEndToEnd, EveryValueAsTheStreamHoldsIt) {

@@ -4,7 +4,6 @@
 // mode, and the acceptability report of 100 lines over several pages.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
 #include <cstring>
 #include <ostream>
 
@@ -24,19 +23,9 @@ using namespace vestra::report;
 
 namespace {
 
-void EnsureApp() {
-  static int argc = 1;
-  static char name[] = "tests_controlreport";
-  static char* argv[] = {name, nullptr};
-  if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
-}
-
-template <std::size_t N>
-void Put(char (&field)[N], const QString& text) {
-  SetFieldText(field, N, ToCp1251(text));
-}
-
-const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+using testsupport::EnsureApp;
+using testsupport::kNames;
+using testsupport::Put;
 QString NameOf(int i) { return i < 5 ? kNames[i] : "К" + QString::number(i + 1); }
 
 // The header fields both kinds share; the value texts of the lines name
@@ -97,20 +86,11 @@ void ReceiveControl(uint8_t method, int lines = 5) {
   }
 }
 
-struct Filled : testsupport::PreparedPages {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<ACCReport> fill;
 
   explicit Filled(bool matrix = false) {
-    EnsureApp();
-    QString error;
-    report = LoadACCReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
-    session.matrixMode = matrix;
+    if (!Load(LoadACCReport, matrix)) return;
     fill = std::make_unique<ACCReport>(*report, session);
     fill->FillConditionLists();
     fill->FillAccuracyReport();

@@ -31,13 +31,8 @@
 
 namespace {
 
-using vestra::Cp1251ToUtf8;
-using pdflayout::HasRow;
-using pdflayout::Lines;
-using pdflayout::Shell;
-using pdflayout::Trim;
-
-using controlrun::F;
+// The readers of the reports and the received fields (F).
+using namespace controlrun;
 #define T(x) F(x, sizeof x)
 
 // A row of a report table: the component's name, then its values in column

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +16,6 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "common/mixfile.h"
 #include "common/sysstate.h"
 #include "engine/comprows.h"
 #include "engine/globals.h"
@@ -28,73 +26,47 @@
 #include "shell/core/shellstate.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
+#include "support/gasfixture.h"
 #include "support/pdflayout.h"
+#include "support/printrun.h"
 #include "support/tempfolder.h"
 
 namespace controlrun {
 
-struct Comp {
-  const char* name;
-  const char* conc;
-};
 // The gas of every chromatogram and of the gas-mixture file.
-inline const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
+inline const std::vector<testsupport::GasComp> kGas = {
+    {"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
 
 // A chromatogram analysed at 13.12.2026 09:<minute>:00, calibrated on the
 // gas-mixture file `mix`, of gas type `gasType` (9: natural gas).
 inline std::string Describe(int minute, int gasType, const std::string& mix) {
   char when[32];
   std::snprintf(when, sizeof when, "13.12.2026 09:%02d:00", minute);
-  std::string t = std::string("bModel=3\ndtAnalysis=") + when +
-                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
-                  "[components]\n";
-  for (const Comp& c : kGas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=" + mix + "\n";
-  if (gasType == 9) t += "iMainBlock=0\n";  // methane is the main component of natural gas
-  for (const Comp& c : kGas) {
-    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
-    for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
-  }
-  return t;
+  testsupport::GasChrom c;
+  c.gas = kGas;
+  c.analysed = when;
+  c.gasType = gasType;
+  c.mix = mix;
+  return testsupport::DescribeGasChrom(c);
 }
 
-inline void WriteMixture(const std::string& path) {
-  MIX_FILE_HEADER h{};
-  h.bVersion = 10;
-  vestra::SetFieldText(h.szSignature, "Corvanix V");
-  h.iRecOffset = sizeof h;
-  h.iRecSize = sizeof(MIX_FILE_RECORD);
-  vestra::SetFieldText(h.szMixName, vestra::Utf8ToCp1251("ПГС-1"));
-  h.iMixCount = static_cast<int32_t>(std::size(kGas));
-  h.bUnit = 15;
-  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  for (const Comp& c : kGas) {
-    MIX_FILE_RECORD r{};
-    vestra::SetFieldText(r.szName, vestra::Utf8ToCp1251(c.name));
-    double value = 0;
-    std::from_chars(c.conc, c.conc + std::strlen(c.conc), value);
-    r.dConc = value;
-    r.dError = 0.1;
-    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-  }
-  ASSERT_TRUE(vestra::chromsim::WriteWholeFile(path, bytes.data(), bytes.size()));
-}
+inline void WriteMixture(const std::string& path) { testsupport::WriteGasMixture(path, kGas); }
+
+// How the end-to-end tests read the exported reports and the stream.
+using pdflayout::HasRow;
+using pdflayout::Lines;
+using pdflayout::Shell;
+using pdflayout::Trim;
+using vestra::Cp1251ToUtf8;
 
 // A received text field as UTF-8, trimmed.
 inline std::string F(const char* field, std::size_t n) {
   return pdflayout::Trim(vestra::Cp1251ToUtf8(vestra::FieldText(field, n)));
 }
 
-inline std::vector<vestra::SystemPrinter> NoPrinters() { return {}; }
-
-class ControlRunTest : public ::testing::Test {
+class ControlRunTest : public testsupport::PrintRunTest {
  public:
-  void SetUp() override {
-    ::setenv("XDG_RUNTIME_DIR", lock_.Folder().c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    std::memset(&chrom_, 0, sizeof chrom_);
-    std::memset(&general_, 0, sizeof general_);
+  void FillSettings() override {
     mix_ = data_.File("mix.grd");
     WriteMixture(mix_);
     for (char* folder : {chrom_.FolderGrad, chrom_.FolderStabGrad, chrom_.FolderAccuracy, chrom_.FolderControl})
@@ -109,30 +81,13 @@ class ControlRunTest : public ::testing::Test {
     // Acceptability and first calibration control share this comment.
     vestra::SetFieldText(chrom_.MemoControl, vestra::Utf8ToCp1251("Комментарий контроля"));
     vestra::SetFieldText(chrom_.MemoStabGrad, vestra::Utf8ToCp1251("Комментарий стабильности"));
-    vestra::CurrentChromState = &chrom_;
-    vestra::GeneralState = &general_;
-    vestra::AutomaticRun = 0;
-    vestra::AutomaticRunCalc = 0;
-    vestra::SingleAnalysisMode = 0;
-    vestra::LastErrorText.clear();
-    vestra::ExeFolder = home_.Folder();
-    if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
-      std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    vestra::SetSystemPrinterSource(&NoPrinters);
-    vestra::CreateConfigMapping();
   }
-  void TearDown() override {
-    vestra::ReleaseMemoryWorker();
-    vestra::SetSystemPrinterSource(nullptr);
-    vestra::CurrentChromState = nullptr;
-    vestra::GeneralState = nullptr;
-    vestra::ExeFolder.clear();
+  void ClearStreams() override {
     vestra::GradReportStream.Clear();
     vestra::StabGradReportStream.Clear();
     vestra::FirstGradReportStream.Clear();
     vestra::AccuracyReportStream.Clear();
     vestra::ControlReportStream.Clear();
-    vestra::ResetEngineGlobals();
   }
 
   void SetMethod(int method) {
@@ -154,10 +109,6 @@ class ControlRunTest : public ::testing::Test {
   }
 
  protected:
-  vestra::TempFolder lock_, home_, data_, out_;
-  vestra::FakeShellPort shell_;
-  SYSSTATE_CHROM chrom_{};
-  SYSSTATE_GENERAL general_{};
   std::string mix_;
 };
 

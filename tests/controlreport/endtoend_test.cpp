@@ -20,15 +20,8 @@
 
 namespace {
 
-using vestra::Cp1251ToUtf8;
-
-using pdflayout::HasRow;
-using pdflayout::Lines;
-using pdflayout::Shell;
-using pdflayout::Trim;
-
-using controlrun::Describe;
-using controlrun::F;
+// The gas, the readers of the reports and the received fields (F).
+using namespace controlrun;
 
 class GradReportEndToEnd : public controlrun::ControlRunTest {
  protected:

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "common/reportlimits.h"
-#include "controlreport/preparedpages.h"
+#include "support/preparedpages.h"
 #include "printer/export/export.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/firstgradreport.h"
@@ -26,10 +26,9 @@ using namespace vestra::report;
 
 namespace {
 
-using preparedpages::EnsureApp;
-using preparedpages::Put;
-
-const QStringList kNames = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+using testsupport::EnsureApp;
+using testsupport::kNames;
+using testsupport::Put;
 
 // A received first calibration control of `method` with `lines` lines: the
 // chromatograms are "перв<N>.chr", one every six hours from 13.12.2026
@@ -64,20 +63,11 @@ void ReceiveFirstGrad(uint8_t method, int lines = 5) {
   }
 }
 
-struct Filled : preparedpages::Pages {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<FirstGradReport> fill;
 
   explicit Filled(bool matrix = false) {
-    EnsureApp();
-    QString error;
-    report = LoadFirstGradReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
-    session.matrixMode = matrix;
+    if (!Load(LoadFirstGradReport, matrix)) return;
     fill = std::make_unique<FirstGradReport>(*report, session);
     fill->FillFirstGradReport();
     prepared = report->Prepare();

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "common/reportlimits.h"
-#include "controlreport/preparedpages.h"
+#include "support/preparedpages.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/reports/gradreport.h"
 
@@ -17,10 +17,9 @@ using namespace vestra::report;
 
 namespace {
 
-using preparedpages::EnsureApp;
-using preparedpages::Put;
-
-const QString kNames[] = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+using testsupport::EnsureApp;
+using testsupport::kNames;
+using testsupport::Put;
 
 // A received calibration control of `method` with `lines` lines: the value
 // texts name their line and field ("2:Coef1").
@@ -82,21 +81,12 @@ void ReceiveStab() {
   }
 }
 
-struct Filled : preparedpages::Pages {
-  std::unique_ptr<Report> report;
-  PrintSession session;
+struct Filled : testsupport::FilledReport {
   std::unique_ptr<GradReport> fill;
   std::unique_ptr<StabGradReport> stabFill;
 
   explicit Filled(bool matrix = false, bool stab = false) {
-    EnsureApp();
-    QString error;
-    report = stab ? LoadStabGradReport(&error) : LoadGradReport(&error);
-    EXPECT_TRUE(report) << error.toStdString();
-    if (!report) return;
-    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
-    session.workReport = report.get();
-    session.matrixMode = matrix;
+    if (!Load(stab ? LoadStabGradReport : LoadGradReport, matrix)) return;
     if (stab) {
       stabFill = std::make_unique<StabGradReport>(*report, session);
       stabFill->FillStabGradReport();

@@ -41,6 +41,7 @@
 #include "support/childrun.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
+#include "support/gasfixture.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -55,12 +56,9 @@ using vestra::LibOperation;
 using vestra::ResultList;
 using vestra::W;
 
-struct Comp {
-  const char* name;
-  const char* conc;
-};
+using Comp = testsupport::GasComp;
 // The gas of every chromatogram and of the gas-mixture file.
-const Comp kGas[] = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
+const std::vector<Comp> kGas = {{"Метан", "90"}, {"Этан", "5"}, {"Пропан", "2"}, {"н-Бутан", "1"}, {"Азот", "2"}};
 constexpr int kGasLines = 5;
 const Comp kEthylene = {"Этилен", "0,5"};
 
@@ -85,20 +83,15 @@ struct ChromSpec {
 std::string Describe(const ChromSpec& s) {
   char when[32];
   std::snprintf(when, sizeof when, "13.12.2026 09:%02d:00", s.minute);
-  std::string t = std::string("bModel=3\ndtAnalysis=") + when +
-                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n";
-  if (!s.parallel1.empty()) t += "szParallel1=" + s.parallel1 + "\n";
-  if (!s.parallel2.empty()) t += "szParallel2=" + s.parallel2 + "\n";
-  t += "[components]\n";
-  std::vector<Comp> gas(std::begin(kGas), std::end(kGas));
-  if (s.ethylene) gas.push_back(kEthylene);
-  for (const Comp& c : gas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(GasTypeOf(s.method)) + "\nszMixFile=" + s.mixFile + "\n";
-  if (s.method >= 3 && s.method <= 5) t += "iMainBlock=0\n";
-  for (const Comp& c : gas) {
-    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
-    for (int j = 0; j < 3; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
-  }
+  testsupport::GasChrom c;
+  c.gas = kGas;
+  if (s.ethylene) c.gas.push_back(kEthylene);
+  c.analysed = when;
+  c.gasType = GasTypeOf(s.method);  // 9 (natural gas) for methods 3 to 5
+  c.mix = s.mixFile;
+  if (!s.parallel1.empty()) c.header += "szParallel1=" + s.parallel1 + "\n";
+  if (!s.parallel2.empty()) c.header += "szParallel2=" + s.parallel2 + "\n";
+  std::string t = testsupport::DescribeGasChrom(c);
   if (s.signalPoints > 0) t += "[signal]\nchannels=1\npoints=" + std::to_string(s.signalPoints) + "\n";
   return t;
 }
@@ -108,29 +101,9 @@ void WriteChrom(const std::string& path, const ChromSpec& spec) {
 }
 
 void WriteMixture(const std::string& path, bool ethylene = false) {
-  std::vector<Comp> gas(std::begin(kGas), std::end(kGas));
+  std::vector<Comp> gas = kGas;
   if (ethylene) gas.push_back(kEthylene);
-  MIX_FILE_HEADER h{};
-  h.bVersion = 10;
-  vestra::SetFieldText(h.szSignature, "Corvanix V");
-  h.iRecOffset = sizeof h;
-  h.iRecSize = sizeof(MIX_FILE_RECORD);
-  vestra::SetFieldText(h.szMixName, W("ПГС-1"));
-  h.iMixCount = static_cast<int32_t>(gas.size());
-  h.bUnit = 15;
-  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  for (const Comp& c : gas) {
-    MIX_FILE_RECORD r{};
-    vestra::SetFieldText(r.szName, W(c.name));
-    std::string conc = c.conc;
-    std::replace(conc.begin(), conc.end(), ',', '.');
-    double value = 0;
-    std::from_chars(conc.data(), conc.data() + conc.size(), value);
-    r.dConc = value;
-    r.dError = 0.1;
-    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-  }
-  ASSERT_TRUE(cs::WriteWholeFile(path, bytes.data(), bytes.size()));
+  testsupport::WriteGasMixture(path, gas);
 }
 
 std::vector<std::string> Fields(const std::string& item) {

@@ -1,16 +1,41 @@
-// Reading prepared pages in report tests: the items that a template object
-// became, by the object's name, their texts, and where they stand.
+// What the prepared-page tests of the reports share: the application that
+// fonts need, received text fields written as the main program writes them,
+// and the items of prepared pages found by the name of the template object
+// they came from, their texts, and where they stand.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QString>
 #include <QStringList>
+#include <QDateTime>
 #include <cstddef>
-#include <ostream>
+#include <memory>
 #include <vector>
 
+#include "common/fixedtext.h"
+#include "desktop/text.h"
 #include "printer/report/prepared.h"
+#include "printer/report/report.h"
+#include "printer/reports/printing.h"
+#include "support/qtapp.h"
 
 namespace testsupport {
+
+// Fonts need an application; every report test makes it the same way.
+inline void EnsureApp() { EnsureQtApp(); }
+
+// The component names of the received reports' lines, in line order.
+inline const QStringList kNames = {"Метан", "Этан", "Пропан", "н-Бутан", "Азот"};
+
+// A received text field: Windows-1251, zero-padded.
+inline void Put(char* field, std::size_t size, const QString& text) {
+  vestra::SetFieldText(field, size, vestra::ToCp1251(text));
+}
+template <std::size_t N>
+void Put(char (&field)[N], const QString& text) {
+  Put(field, N, text);
+}
 
 struct PreparedPages {
   vestra::report::PreparedReport prepared;
@@ -41,6 +66,27 @@ struct PreparedPages {
     int n = 0;
     for (const vestra::report::PItem& i : prepared.pages[p].items) n += i.name == name;
     return n;
+  }
+};
+
+// A report template loaded as the printing program loads it, dated the
+// test day (13.12.2026 10:20:30), with the session its fill prints into;
+// the test's fill then fills it and keeps its prepared pages.
+struct FilledReport : PreparedPages {
+  std::unique_ptr<vestra::report::Report> report;
+  vestra::report::PrintSession session;
+
+  // False (and a failed expectation) when the template does not load.
+  bool Load(std::unique_ptr<vestra::report::Report> (*load)(QString*), bool matrix = false) {
+    EnsureApp();
+    QString error;
+    report = load(&error);
+    EXPECT_TRUE(report) << error.toStdString();
+    if (!report) return false;
+    report->SetNow(QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)));
+    session.workReport = report.get();
+    session.matrixMode = matrix;
+    return true;
   }
 };
 

@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/runcapture.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -40,31 +42,7 @@ inline bool HaveProgram(const std::string& name) {
 inline bool RunFor(int seconds, const std::vector<std::string>& argv, std::string* out = nullptr) {
   std::vector<std::string> all = {"timeout", std::to_string(seconds)};
   all.insert(all.end(), argv.begin(), argv.end());
-  int pipefd[2];
-  if (::pipe(pipefd) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (auto& a : all) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipefd[1]);
-  std::string text;
-  if (rc == 0) {
-    char buf[4096];
-    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(pipefd[0]);
-  if (rc != 0) return false;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (out != nullptr) *out = text;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return RunCapture(all, out);
 }
 
 // An Xvfb server of the test program's own; DISPLAY names it while it runs.

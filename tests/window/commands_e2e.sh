@@ -6,29 +6,12 @@
 #   commands_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
-build="$1"
-src="$2"
-shots="${3:-}"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-home="$work/Программа"
-build="$(cd "$build" && pwd)"
-"$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
+. "$2/tests/window/e2e_setup.sh"
 ln -s "$build/bin/CorvanixJournalGas" "$home/CorvanixJournalGas"
 ln -s "$build/bin/CorvanixPrintVestra" "$home/CorvanixPrintVestra"
 for f in "$build"/bin/libVestra*.so; do ln -sf "$f" "$home/$(basename "$f")"; done
 # Every instrument block opens on the reference tab.
-python3 - "$home/statevestra.dat" <<'PY'
-import sys
-p = sys.argv[1]
-d = bytearray(open(p, 'rb').read())
-for n in range(8):
-    d[12 + 6016 * n + 1575] = 5
-open(p, 'wb').write(bytes(d))
-PY
+open_on_tab 5 || { echo "не изменен файл настроек"; exit 1; }
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
 set -uo pipefail

@@ -45,6 +45,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include "support/tempfolder.h"
+#include "window/windowfixture.h"
 #include "tools/chromsim/chromdesc.h"
 
 using namespace vestra;
@@ -63,78 +64,17 @@ bool AskViewerToRaiseForTest(int chrom) {
 
 namespace {
 
-void MakeChromFile(const std::string& path) {
-  const std::string text = "bVersion=14\nszSignature=Corvanix V 1.0\ndtAnalysis=13.12.2026 09:30:00\n"
-                           "szSample=Газ\nszPlace=ГРС\n\n[components]\nМетан; 94,5; 1000; 100; 0\n";
-  chromsim::ChromDescription d;
-  std::string error;
-  ASSERT_TRUE(chromsim::ParseChromDescription(text, d, error)) << error;
-  const auto image = chromsim::BuildChromImage(d);
-  WriteBytes(path, std::vector<unsigned char>(image.bytes.begin(), image.bytes.end()));
-}
+using windowtest::MakeChrom;
 
-struct Line {
-  int kind;
-  std::string text;
-};
-
-class CommandsTest : public ::testing::Test {
+class CommandsTest : public windowtest::WindowTest {
  protected:
-  void SetUp() override {
-    setenv("VESTRA_HOME", home.Folder().c_str(), 1);
-    chroms = home.Folder() + "chroms";
-    std::filesystem::create_directories(chroms);
-    LastMessageBoxes().clear();
-    LastFolderPrompts().clear();
-  }
-  void TearDown() override {
-    form.reset();
-    unsetenv("VESTRA_HOME");
-  }
-  void WriteSettings(int method, const std::function<void(SYSSTATE_ALL&)>& edit = {}) {
-    auto rec = std::make_unique<SYSSTATE_ALL>();
-    const std::string path = home.File(kSettingsFileName);
-    LoadSettingsFile(*rec, path);
-    rec->General.TypeCalc = static_cast<uint8_t>(method);
-    for (SYSSTATE_CHROM& c : rec->Chrom) {
-      char* fields[5] = {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad};
-      for (char* f : fields) SetFieldText(f, 260, W(chroms));
-    }
-    if (edit) edit(*rec);
-    ASSERT_TRUE(SaveSettingsFile(*rec, path));
-  }
-  void Start() {
-    form = std::make_unique<FormMain>();
-    form->FormCreate();
-  }
   QTreeView* Chrom(const char* name) { return form->findChild<QTreeView*>(QString::fromLatin1(name)); }
   QTabWidget* Pages() { return form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main")); }
-  std::vector<Line> Journal(int kind) {
-    std::vector<Line> out;
-    const std::string root = home.Folder() + "Journals_Vestra";
-    if (!std::filesystem::exists(root)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        TChromEvent ev;
-        GetDecodedEvent(line, ev);
-        if (ev.Kind == kind) out.push_back({ev.Kind, Cp1251ToUtf8(ev.Text)});
-      }
-    }
-    return out;
-  }
   bool SawBox(const QString& text) {
     for (const auto& b : LastMessageBoxes())
       if (b.text == text) return true;
     return false;
   }
-
-  TempFolder home;
-  std::string chroms;
-  std::unique_ptr<FormMain> form;
 };
 
 }  // namespace
@@ -222,7 +162,7 @@ TEST_F(CommandsTest, PrintJournalledExceptReferenceDataPreviewNever) {
 }
 
 TEST_F(CommandsTest, F9TakenButIdleWhileCalculationDisabledRefreshClearsSelections) {
-  for (int i = 0; i < 3; ++i) MakeChromFile(chroms + "/a" + std::to_string(i) + ".chr");
+  for (int i = 0; i < 3; ++i) MakeChrom(chroms + "/a" + std::to_string(i) + ".chr");
   WriteSettings(1);
   Start();
   QTreeView* list = Chrom("ListView_ChromCalc");

@@ -35,67 +35,17 @@
 #include "shell/window/resultlistmodel.h"
 #include "shell/window/windowport.h"
 #include "support/tempfolder.h"
+#include "window/windowfixture.h"
 #include "tools/chromsim/chromdesc.h"
 
 using namespace vestra;
 
 namespace {
 
-void MakeChrom(const std::string& path, const std::string& extra) {
-  const std::string text = "bVersion=14\nszSignature=Corvanix V 1.0\ndtAnalysis=13.12.2026 09:30:00\n"
-                           "szSample=Газ\nszPlace=ГРС\n" + extra +
-                           "\n[components]\nМетан; 94,5; 1000; 100; 0\n";
-  chromsim::ChromDescription d;
-  std::string error;
-  ASSERT_TRUE(chromsim::ParseChromDescription(text, d, error)) << error;
-  const auto image = chromsim::BuildChromImage(d);
-  WriteBytes(path, std::vector<unsigned char>(image.bytes.begin(), image.bytes.end()));
-}
+using windowtest::MakeChrom;
 
-struct JournalLine {
-  int kind;
-  std::string text;  // UTF-8
-};
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public windowtest::WindowTest {
  protected:
-  void SetUp() override {
-    setenv("VESTRA_HOME", home.Folder().c_str(), 1);
-    chroms = home.Folder() + "chroms";
-    std::filesystem::create_directories(chroms);
-    LastMessageBoxes().clear();
-    LastFolderPrompts().clear();
-  }
-  void TearDown() override {
-    form.reset();
-    unsetenv("VESTRA_HOME");
-  }
-
-  // The settings file: method and, for every instrument, the folder of each
-  // tab (empty: the chromatogram folder); `edit` changes more.
-  void WriteSettings(int method, const std::vector<std::string>& folders = {},
-                     const std::function<void(SYSSTATE_ALL&)>& edit = {}) {
-    auto rec = std::make_unique<SYSSTATE_ALL>();
-    const std::string path = home.File(kSettingsFileName);
-    LoadSettingsFile(*rec, path);
-    rec->General.TypeCalc = static_cast<uint8_t>(method);
-    for (SYSSTATE_CHROM& c : rec->Chrom) {
-      char* fields[5] = {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad};
-      for (int t = 0; t < 5; ++t) {
-        const std::string f = W(t < static_cast<int>(folders.size()) ? folders[static_cast<std::size_t>(t)] : chroms);
-        std::memset(fields[t], 0, 260);
-        std::memcpy(fields[t], f.data(), f.size());
-      }
-    }
-    if (edit) edit(*rec);
-    ASSERT_TRUE(SaveSettingsFile(*rec, path));
-  }
-
-  void Start() {
-    form = std::make_unique<FormMain>();
-    form->FormCreate();
-  }
-
   QTreeView* Chrom(const char* name) { return form->findChild<QTreeView*>(QString::fromLatin1(name)); }
   QAction* Action(const char* name) { return form->findChild<QAction*>(QString::fromLatin1(name)); }
 
@@ -105,30 +55,6 @@ class MainWindowTest : public ::testing::Test {
       view->selectionModel()->select(view->model()->index(r, 0),
                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
   }
-
-  // Every journal line of the run, whichever instrument it went to (the data
-  // system's block, when one exists on this machine, picks the instrument).
-  std::vector<JournalLine> Journal() {
-    std::vector<JournalLine> out;
-    const std::string root = home.Folder() + "Journals_Vestra";
-    if (!std::filesystem::exists(root)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        TChromEvent ev;
-        GetDecodedEvent(line, ev);
-        out.push_back({ev.Kind, Cp1251ToUtf8(ev.Text)});
-      }
-    }
-    return out;
-  }
-
-  TempFolder home;
-  std::string chroms;
-  std::unique_ptr<FormMain> form;
 };
 
 }  // namespace

@@ -39,6 +39,7 @@
 #include "shell/window/mainwindow.h"
 #include "shell/window/propertydialog.h"
 #include "support/tempfolder.h"
+#include "window/windowfixture.h"
 
 namespace vestra::proptest {
 
@@ -49,36 +50,17 @@ T Val(T v) {
   return v;
 }
 
-class PropertyDialogTest : public ::testing::Test {
+class PropertyDialogTest : public windowtest::WindowTest {
  protected:
-  void SetUp() override {
-    setenv("VESTRA_HOME", home.Folder().c_str(), 1);
-    chroms = home.Folder() + "chroms";
-    std::filesystem::create_directories(chroms);
-    LastMessageBoxes().clear();
-    LastFileDialogRequests().clear();
-  }
   void TearDown() override {
     dialog.reset();
-    form.reset();
-    unsetenv("VESTRA_HOME");
+    WindowTest::TearDown();
   }
 
-  void Start(int method, const std::function<void(SYSSTATE_ALL&)>& edit = {}) {
-    auto rec = std::make_unique<SYSSTATE_ALL>();
-    const std::string path = home.File(kSettingsFileName);
-    LoadSettingsFile(*rec, path);
-    rec->General.TypeCalc = static_cast<uint8_t>(method);
-    for (SYSSTATE_CHROM& c : rec->Chrom) {
-      for (char* f : {c.FolderCalc, c.FolderGrad, c.FolderAccuracy, c.FolderControl, c.FolderStabGrad}) {
-        std::memset(f, 0, 260);
-        std::memcpy(f, chroms.data(), chroms.size());
-      }
-    }
-    if (edit) edit(*rec);
-    ASSERT_TRUE(SaveSettingsFile(*rec, path));
-    form = std::make_unique<FormMain>();
-    form->FormCreate();
+  void Start(int method, const Edit& edit = {}) {
+    WriteSettings(method, edit);
+    if (HasFatalFailure()) return;
+    WindowTest::Start();
   }
   void Open() { dialog = std::make_unique<FormProperty>(form.get()); }
 
@@ -122,21 +104,9 @@ class PropertyDialogTest : public ::testing::Test {
       QApplication::sendEvent(w, &release);
     }
   }
-  std::vector<std::string> JournalTexts() {
+  std::vector<std::string> JournalTexts() const {
     std::vector<std::string> out;
-    const std::string root = home.Folder() + "Journals_Vestra";
-    if (!std::filesystem::exists(root)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        TChromEvent ev;
-        GetDecodedEvent(line, ev);
-        out.push_back(Cp1251ToUtf8(ev.Text));
-      }
-    }
+    for (const windowtest::JournalLine& l : Journal()) out.push_back(l.text);
     return out;
   }
   std::vector<unsigned char> SettingsFile() {
@@ -144,9 +114,6 @@ class PropertyDialogTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  TempFolder home;
-  std::string chroms;
-  std::unique_ptr<FormMain> form;
   std::unique_ptr<FormProperty> dialog;
 };
 

@@ -6,29 +6,10 @@
 #   settings_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
-build="$1"
-src="$2"
-shots="${3:-}"
-for tool in xvfb-run xdotool import; do
-  command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-home="$work/Программа"
-build="$(cd "$build" && pwd)"
-"$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
-# Method 0 in the general block (its first byte, at 48140 in the file); every
-# instrument block opens on the quality control tab (2), whose caption
-# depends on the method.
-python3 - "$home/statevestra.dat" <<'PY'
-import sys
-p = sys.argv[1]
-d = bytearray(open(p, 'rb').read())
-d[48140] = 0
-for n in range(8):
-    d[12 + 6016 * n + 1575] = 2
-open(p, 'wb').write(bytes(d))
-PY
+. "$2/tests/window/e2e_setup.sh"
+# Method 0; every instrument block opens on the quality control tab (2),
+# whose caption depends on the method.
+open_on_tab 2 0 || { echo "не изменен файл настроек"; exit 1; }
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
 set -uo pipefail

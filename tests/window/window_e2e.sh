@@ -7,19 +7,8 @@
 #   window_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
-build="$1"
-src="$2"
-shots="${3:-}"
-for tool in xvfb-run xdotool import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "пропущено: нет программы $tool (нужны xvfb, xdotool и imagemagick)"
-    exit 77
-  fi
-done
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-home="$work/Программа"
-"$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
+E2E_TOOLS=convert  # imagemagick reads the screenshots
+. "$2/tests/window/e2e_setup.sh"
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work"
 export LC_ALL=C.UTF-8
 xvfb-run -a -s '-screen 0 1280x1024x24' bash "$src/tests/window/window_e2e_run.sh"

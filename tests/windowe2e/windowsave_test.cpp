@@ -30,7 +30,6 @@
 #include "common/controlreport.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "common/mixfile.h"
 #include "common/sysstate.h"
 #include "engine/calcdriver.h"
 #include "engine/comprows.h"
@@ -41,6 +40,7 @@
 #include "shell/core/settings.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
+#include "support/gasfixture.h"
 #include "support/pdflayout.h"
 #include "support/tempfolder.h"
 #include "support/xsession.h"
@@ -60,10 +60,7 @@ using vestra::Cp1251ToUtf8;
 std::string F(const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); }
 #define T(x) F(x, sizeof x)
 
-struct Comp {
-  const char* name;
-  const char* conc;
-};
+using Comp = testsupport::GasComp;
 // Natural gas for methods 3 to 5 (ten calibration points), associated gas
 // for the others.
 const Comp kNaturalGas[] = {{"Метан", "92,2"}, {"Этан", "4"},   {"Пропан", "1,5"},          {"н-Бутан", "0,5"},
@@ -71,44 +68,20 @@ const Comp kNaturalGas[] = {{"Метан", "92,2"}, {"Этан", "4"},   {"Пр�
 const Comp kAssociatedGas[] = {{"Метан", "55"},         {"Этан", "20"}, {"Пропан", "15"},          {"н-Бутан", "4"},
                                {"2-Метилпропан", "3"}, {"Азот", "2"},  {"Диоксид углерода", "1"}};
 
-// A chromatogram description: the gas, its calibration (`points` points per
-// component), the calculation type and the mixture named in the result.
+// A chromatogram of the gas analysed at `when`, calibrated on `mix`.
 std::string Describe(const std::vector<Comp>& gas, const std::string& when, int gasType, int points,
                      const std::string& mix, const std::string& header) {
-  std::string t = header + "bModel=3\ndtAnalysis=" + when +
-                  "\ndtSampling=13.12.2026 08:00:00\nszSample=Газ с куста\nszPlace=Куст 5\nszOperator=Иванов\n"
-                  "[components]\n";
-  for (const Comp& c : gas) t += std::string(c.name) + "; " + c.conc + "; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(gasType) + "\nszMixFile=" + mix + "\n";
-  if (gasType == 9) t += "iMainBlock=0\n";  // methane is the main component of natural gas
-  for (const Comp& c : gas) {
-    t += std::string("[calibration]\nszName=") + c.name + "\ndCoef[0]=0,001; 0\n";
-    for (int j = 0; j < points; ++j) t += std::string("point=1000; 100; ") + c.conc + "; 0; g" + std::to_string(j) + "\n";
-  }
-  return t;
+  testsupport::GasChrom c;
+  c.gas = gas;
+  c.analysed = when;
+  c.gasType = gasType;
+  c.points = points;
+  c.mix = mix;
+  c.header = header;
+  return testsupport::DescribeGasChrom(c);
 }
 
-void WriteMixture(const std::string& path, const std::vector<Comp>& gas) {
-  MIX_FILE_HEADER h{};
-  h.bVersion = 10;
-  vestra::SetFieldText(h.szSignature, "Corvanix V");
-  h.iRecOffset = sizeof h;
-  h.iRecSize = sizeof(MIX_FILE_RECORD);
-  vestra::SetFieldText(h.szMixName, vestra::Utf8ToCp1251("ПГС-1"));
-  h.iMixCount = static_cast<int32_t>(gas.size());
-  h.bUnit = 15;
-  std::string bytes(reinterpret_cast<const char*>(&h), sizeof h);
-  for (const Comp& c : gas) {
-    MIX_FILE_RECORD r{};
-    vestra::SetFieldText(r.szName, vestra::Utf8ToCp1251(c.name));
-    std::string text = c.conc;
-    std::replace(text.begin(), text.end(), ',', '.');
-    r.dConc = std::strtod(text.c_str(), nullptr);
-    r.dError = 0.1;
-    bytes.append(reinterpret_cast<const char*>(&r), sizeof r);
-  }
-  ASSERT_TRUE(vestra::chromsim::WriteWholeFile(path, bytes.data(), bytes.size()));
-}
+void WriteMixture(const std::string& path, const std::vector<Comp>& gas) { testsupport::WriteGasMixture(path, gas); }
 
 // A number text of a report ("92,21", "±0,12", "1,2E+3") as a value; NaN
 // when it is no number.

@@ -1,14 +1,13 @@
 #include "readers.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "support/runcapture.h"
 
 extern char** environ;
 
@@ -36,35 +35,11 @@ std::vector<std::string> Environment(const std::string& locale) {
 bool RunProgram(const std::vector<std::string>& argv, std::string* out) { return RunProgramIn(argv, "", out); }
 
 bool RunProgramIn(const std::vector<std::string>& argv, const std::string& locale, std::string* out) {
-  int pipefd[2];
-  if (pipe(pipefd) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipefd[1], 1);
-  posix_spawn_file_actions_addclose(&actions, pipefd[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   std::vector<std::string> envText = Environment(locale);
   std::vector<char*> env;
   for (auto& e : envText) env.push_back(e.data());
   env.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipefd[1]);
-  std::string text;
-  if (rc == 0) {
-    char buf[4096];
-    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
-  }
-  close(pipefd[0]);
-  if (rc != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (out) *out = text;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return testsupport::RunCapture(argv, out, false, env.data());
 }
 
 const std::string& XlrdPython() {

@@ -1,0 +1,33 @@
+# What the end-to-end scripts of the real main window share, sourced with
+# the script's own arguments (BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]) after
+# the list of programs it needs: exit 77 (skipped) when one is missing; a
+# work folder removed at exit; a program folder made from the bundled
+# chromsim descriptions; `open_on_tab TAB [METHOD]` makes every instrument
+# block of the settings file open on that tab (and the general block hold
+# that method).
+build="$1"
+src="$2"
+shots="${3:-}"
+for tool in xvfb-run xdotool import ${E2E_TOOLS:-}; do
+  command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
+done
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+home="$work/Программа"
+build="$(cd "$build" && pwd)"
+"$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
+
+# The tab byte of instrument block n is at 12 + 6016 n + 1575; the method is
+# the first byte of the general block, at 48140.
+open_on_tab() {
+  python3 - "$home/statevestra.dat" "$1" "${2:-}" <<'PY'
+import sys
+p, tab, method = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+d = bytearray(open(p, 'rb').read())
+if method:
+    d[48140] = int(method)
+for n in range(8):
+    d[12 + 6016 * n + 1575] = tab
+open(p, 'wb').write(bytes(d))
+PY
+}
