@@ -19,6 +19,14 @@ QString FieldText(const char* field, std::size_t size) {
   return QString::fromStdString(Cp1251ToUtf8(std::string_view(field, n)));
 }
 
+bool IsBlankText(const QString& text) { return text.trimmed().isEmpty(); }
+
+void AppendMessage(QString& to, const QString& message, bool endLine) {
+  if (IsBlankText(message)) return;
+  to += message;
+  if (endLine) to += QStringLiteral("\r\n");
+}
+
 void SetTextVariable(Report& report, const QString& name, const QString& text) {
   report.SetVariable(name, QString::fromStdString(QuoteReportText(text.toStdString())));
 }

@@ -21,6 +21,13 @@ QString FieldText(const char (&field)[N]) {
   return FieldText(field, N);
 }
 
+// True when a text has nothing but white space.
+bool IsBlankText(const QString& text);
+
+// Appends a received message that is not blank to `to`, with CR LF after it
+// when `endLine`; a blank message adds nothing.
+void AppendMessage(QString& to, const QString& message, bool endLine);
+
 // Sets a text variable as a report literal made by QuoteReportText.
 void SetTextVariable(Report& report, const QString& name, const QString& text);
 
