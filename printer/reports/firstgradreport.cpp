@@ -43,7 +43,9 @@ void FirstGradReport::FillFirstGradReport() {
   // The verdict and the remarks, shown as received; the last message ends
   // without a line break.
   AppendMessage(allResultText_, FieldText(FirstGradData.szResult), true);
-  for (int i = 0; i < kMessages; ++i) AppendMessage(remarkText_, FieldText(FirstGradData.szMessage[i]), i < kMessages - 1);
+  for (int i = 0; i < kMessages; ++i) {
+    AppendMessage(remarkText_, FieldText(FirstGradData.szMessage[i]), i < kMessages - 1);
+  }
   SetControlHeaderVariables(r, FirstGradData, allResultText_, remarkText_);
   InstallControlLines(r, FirstGradData.iCountComp);
   // The list rows set their own file names (ChromListDataSetFirst).
