@@ -6,7 +6,7 @@ table of the volume method. Run from the source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gradreport import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
                         head_bands, memo, results, table, tail_bands, write_template)
 
 N = "Компонент"
@@ -61,7 +61,7 @@ DATASETS = [
 
 
 def main():
-    write_template("FirstGradReport", DATASETS, first_page(), {"NameGrad": "'Поверочная газовая смесь'"})
+    write_template("FirstGradReport", DATASETS, [first_page()], {"NameGrad": "'Поверочная газовая смесь'"})
 
 
 if __name__ == "__main__":

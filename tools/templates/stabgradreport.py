@@ -4,7 +4,7 @@ stability control report. Run from the source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gradreport import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
                         head_bands, memo, table, tail_bands, write_template)
 
 
@@ -36,7 +36,7 @@ DATASETS = [
 
 
 def main():
-    write_template("StabGradReport", DATASETS, stab_page())
+    write_template("StabGradReport", DATASETS, [stab_page()])
 
 
 if __name__ == "__main__":
