@@ -7,8 +7,8 @@ remarks. Run from the source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reportgen import (BOLD, COMP, FONT, HEAD_FILL, RED_TEXT, W, a4_page, band, cell, chrom_header, chrom_row,
-                       comment_band, data, memo, path_band, table, tail_bands, title_bands, title_rtf_band,
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, RED_TEXT, TAIL_DATASETS, W, a4_page, band, cell, chrom_header,
+                       chrom_row, comment_band, data, memo, path_band, table, tail_bands, title_bands, title_rtf_band,
                        write_template)
 
 BIG = {"name": "Arial", "size": 11, "style": "b"}
@@ -104,9 +104,7 @@ DATASETS = [
     ("AccuracyDataSet_Type2", "Контроль правильности измерений_AccuracyDataSet_Type2", 1),
     ("AccuracyDataSet_Type3", "Контроль точности измерений_AccuracyDataSet_Type3", 1),
     ("ControlDataSet", CONTROL, 1), ("ControlMI_01_11_76", "Контроль приемлимости МИ011176", 1),
-    ("SourceDataDataSet", "Исходные данные", 1), ("StringDataSet1", "Список строк 1", 5),
-    ("CommentDataSet", "Комментарии", 1), ("AllResultDataSet", "AllGostResult", 1), ("RemarkDataSet", "Remark", 1),
-    ("TitlePrintDataSet", "Печать титутльного RTF", 1), ("EndPrintDataSet", "Печать концевого RTF", 1)]
+    ("SourceDataDataSet", "Исходные данные", 1), ("StringDataSet1", "Список строк 1", 5)] + TAIL_DATASETS
 
 
 def main():

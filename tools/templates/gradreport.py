@@ -5,8 +5,8 @@ source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reportgen import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, chrom_header, chrom_row, comment_band, data,
-                       head_bands, memo, results, table, tail_bands, write_template)
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, TAIL_DATASETS, W, a4_page, band, chrom_header, chrom_row,
+                       comment_band, data, head_bands, memo, results, table, tail_bands, write_template)
 
 N = "Компонент"
 RESULT_PAGES = [
@@ -68,9 +68,7 @@ DATASETS = [
     ("Grad_GradMix", "Градуировка -  поверочная смесь", 1), ("GradAllVariant", "Градуировка_основная", 1),
     ("Grad_TypeRGasProm59_2010_DataSet", "Градуировка-Р Газпром 5.9-2010", 1),
     ("Grad_Type_MZUV_DataSet", "Градуировка-ММВИ", 1), ("GradFr_14306_DataSet", "Градуировка-ФР14306", 1),
-    ("Grad_MI_01_11_76_DataSet", "Градуировка-МИ01_11_76", 1), ("GradFr_15152_DataSet", "Градуировка-ФР15512", 1),
-    ("CommentDataSet", "Комментарии", 1), ("AllResultDataSet", "AllGostResult", 1), ("RemarkDataSet", "Remark", 1),
-    ("TitlePrintDataSet", "Печать титутльного RTF", 1), ("EndPrintDataSet", "Печать концевого RTF", 1)]
+    ("Grad_MI_01_11_76_DataSet", "Градуировка-МИ01_11_76", 1), ("GradFr_15152_DataSet", "Градуировка-ФР15512", 1)] + TAIL_DATASETS
 
 
 def main():

@@ -8,6 +8,11 @@ FONT = {"name": "Arial", "size": 9}
 BOLD = {"name": "Arial", "size": 9, "style": "b"}
 HEAD_FILL = "#ececec"
 COMP = "Компоненты CalcGostCompCalcDataSet"
+# The datasets that every control report ends with: the comment, verdict and
+# remarks blocks and the title and end RTF pages.
+TAIL_DATASETS = [
+    ("CommentDataSet", "Комментарии", 1), ("AllResultDataSet", "AllGostResult", 1), ("RemarkDataSet", "Remark", 1),
+    ("TitlePrintDataSet", "Печать титутльного RTF", 1), ("EndPrintDataSet", "Печать концевого RTF", 1)]
 # A table cell whose flag is set: grey with red text.
 RED_CELL = {"fill": "#c0c0c0", "color": "#ff0000"}
 # The verdict whose flag is set: red text.
