@@ -160,15 +160,12 @@ void ACCReport::ACCReportBeforePrint(ReportObject& o) {
   InsertRichText(session_, o);
   const auto show = [&](const char* variable, const QString& text) { ShowThroughVariable(report_, o, variable, text); };
   const QString& n = o.name;
-  if (n == QLatin1String("Memo14")) {
+  if (ShowConditionLine(report_, o, conditions_, "ConditionValue", "ConditionLabel")) {
+    // a condition line
+  } else if (n == QLatin1String("Memo14")) {
     const QString comment = FieldText(PrintRequest.bReportKind == kAccuracyKind ? AccuracyData.szComment
                                                                                  : ControlData.szComment);
     show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));
-  } else if (n == QLatin1String("Memo257") || n == QLatin1String("Memo258")) {
-    const Dataset* lines = report_.FindDataset(QStringLiteral("StringDataSet1"));
-    const int r = lines ? lines->recNo : 0;
-    if (n == QLatin1String("Memo257")) show("ConditionValue", conditions_.Value(r));
-    else show("ConditionLabel", conditions_.Label(r));
   } else if (n == QLatin1String("Memo17")) {
     show("AllResultText", allResultText_ + GetXMLAddOn(session_, allResultText_));
   } else if (n == QLatin1String("Memo1")) {

@@ -133,6 +133,17 @@ QString ConditionLists::Value(int r) const {
   return colon < 0 ? QString() : e.mid(colon + 1);
 }
 
+bool ShowConditionLine(Report& report, ReportObject& o, const ConditionLists& conditions, const char* valueVariable,
+                       const char* labelVariable) {
+  const bool value = o.name == QLatin1String("Memo257");
+  if (!value && o.name != QLatin1String("Memo258")) return false;
+  const Dataset* lines = report.FindDataset(QStringLiteral("StringDataSet1"));
+  const int r = lines ? lines->recNo : 0;
+  if (value) ShowThroughVariable(report, o, valueVariable, conditions.Value(r));
+  else ShowThroughVariable(report, o, labelVariable, conditions.Label(r));
+  return true;
+}
+
 void FillConditionLists(Report& report, const PrintSession& session, ConditionLists& out) {
   out = ConditionLists{};
   QString texts[2];

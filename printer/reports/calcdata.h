@@ -54,6 +54,12 @@ struct ConditionLists {
   QString Value(int r) const;
 };
 
+// The condition memos of the current StringDataSet1 line: Memo257 shows the
+// line's value through the variable `valueVariable`, Memo258 its label
+// through `labelVariable`. False, and nothing done, for any other object.
+bool ShowConditionLine(Report& report, ReportObject& object, const ConditionLists& conditions,
+                       const char* valueVariable, const char* labelVariable);
+
 // Takes the comment and the sampling place of the request's kind (kinds 0
 // and 5 from CalcData, 2 from AccuracyData, 3 from ControlData), keeps the
 // non-blank ones in order and sets the record count of StringDataSet1.

@@ -534,13 +534,10 @@ void CalcGostReport::CalcGostBeforePrint(ReportObject& o) {
   InsertRichText(session_, o);
   const auto show = [&](const char* variable, const QString& text) { ShowThroughVariable(report_, o, variable, text); };
   const QString& n = o.name;
-  if (n == QLatin1String("Memo144")) {
+  if (ShowConditionLine(report_, o, conditions_, "ConditionValueText", "ConditionLabelText")) {
+    // a condition line
+  } else if (n == QLatin1String("Memo144")) {
     show("CommonEndGostCalcText", session_.commonEndGostCalc + GetXMLAddOn(session_, session_.commonEndGostCalc));
-  } else if (n == QLatin1String("Memo257") || n == QLatin1String("Memo258")) {
-    const Dataset* lines = report_.FindDataset(QStringLiteral("StringDataSet1"));
-    const int r = lines ? lines->recNo : 0;
-    if (n == QLatin1String("Memo257")) show("ConditionValueText", conditions_.Value(r));
-    else show("ConditionLabelText", conditions_.Label(r));
   } else if (n == QLatin1String("Memo14")) {
     const QString comment = FieldText(CalcData.szComment);
     show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));
