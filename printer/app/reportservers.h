@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 #include "common/printrequest.h"
 #include "printer/handover/printersetup.h"
@@ -57,6 +59,28 @@ void InitPrintSession(report::PrintSession& session, PrintContext& context, repo
 // False, with a message, when the request asks what this run cannot do: a
 // preview of a shown request without a screen, a print without a printer.
 bool RequestCanBeServed(const PrintContext& context);
+
+// Loads the template, runs the fill steps of a `Fill` object made on the
+// report and the session, then prints, previews or exports as the request
+// asks; a template that cannot be loaded goes to the diagnostics. The fill
+// object stays alive while the report prints (its handlers belong to it).
+template <typename Fill>
+bool ServeFilledReport(PrintContext& context, std::unique_ptr<report::Report> (*load)(QString*),
+                       std::initializer_list<void (Fill::*)()> steps) {
+  if (!RequestCanBeServed(context)) return false;
+  report::PrintSession session;
+  QString error;
+  std::unique_ptr<report::Report> report = load(&error);
+  if (!report) {
+    InitPrintSession(session, context, nullptr);
+    session.Diagnostic(error);
+    return false;
+  }
+  InitPrintSession(session, context, report.get());
+  Fill fill(*report, session);
+  for (const auto step : steps) (fill.*step)();
+  return report::PrintReports(session);
+}
 
 // An export to the program's own .xls table (format 6) and nothing else,
 // of a kind that has a protocol: the report need not be prepared, so a

@@ -15,59 +15,16 @@ namespace {
 constexpr uint8_t kAccuracyKind = 2;  // rk_ACCURACY; rk_CONTROL otherwise
 constexpr uint8_t kMethod76 = 8, kMethod15152 = 9;
 
-bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
-
 // The verdict and the remarks of a quality or acceptability header, shown as
 // received: the verdict ends its line; the remarks are the range and
 // no-data messages, then the reference-gas and calibration messages, each
 // on a line of its own, and last the "not carried out" message.
 template <typename Header>
 void VerdictAndRemarks(const Header& h, QString& verdict, QString& remarks) {
-  const QString result = FieldText(h.szResult);
-  if (!Blank(result)) verdict = result + QStringLiteral("\r\n");
+  AppendMessage(verdict, FieldText(h.szResult), true);
   const QString texts[] = {FieldText(h.szMessage2[0]), FieldText(h.szMessage2[1]), FieldText(h.szMessage[0]),
                            FieldText(h.szMessage[1]), FieldText(h.szMessage[2])};
-  for (std::size_t i = 0; i < std::size(texts); ++i) {
-    if (Blank(texts[i])) continue;
-    remarks += texts[i];
-    if (i + 1 < std::size(texts)) remarks += QStringLiteral("\r\n");
-  }
-}
-
-// The header's fields that both kinds show; the comment, verdict and
-// remarks blocks print only when they have a text.
-template <typename Header>
-void SetCommonVariables(Report& r, const Header& h, const QString& verdict, const QString& remarks) {
-  SetDataSetOn(r.FindDataset(QStringLiteral("RemarkDataSet")), !Blank(remarks));
-  SetDataSetOn(r.FindDataset(QStringLiteral("AllResultDataSet")), !Blank(verdict));
-  SetDataSetOn(r.FindDataset(QStringLiteral("CommentDataSet")), !Blank(FieldText(h.szComment)));
-  SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(h.szVersionProgram));
-  SetTextVariable(r, QStringLiteral("szNameMan"), FieldText(h.szNameMan));
-  r.SetValue(QStringLiteral("bFlag_Correct"), Value::Boolean(h.bFlag_Correct != 0));
-}
-
-// One table row per received line, never more than the line buffer holds.
-void InstallLineHandler(Report& report, int32_t count, int capacity) {
-  Dataset* comps = report.FindDataset(QStringLiteral("CalcGostCompCalcDataSet"));
-  if (!comps) return;
-  comps->recordCount = std::clamp(static_cast<int>(count), 0, capacity);
-  const auto onMove = [&report](Dataset& d) { SetCompLineVariables(report, d.recNo, nullptr); };
-  comps->onFirst = onMove;
-  comps->onNext = onMove;
-  comps->onPrior = onMove;
-}
-
-// Path, file names, dates and times of the two chromatograms of the check.
-template <typename Header>
-void SetChromVariables(Report& r, const Header& h) {
-  SetTextVariable(r, QStringLiteral("ChromPath"), PathFolder(FieldText(h.szNameFileChrom[0])));
-  for (int i = 0; i < 2; ++i) {
-    const QString base = QStringLiteral("szNameFileChrom") + QString::number(i + 1);
-    const double when = h.dtDateTimeChrom[i];
-    SetTextVariable(r, base, PathFileName(FieldText(h.szNameFileChrom[i])));
-    SetTextVariable(r, base + QStringLiteral("Date"), QString::fromStdString(FormatShortDate(when)));
-    SetTextVariable(r, base + QStringLiteral("Time"), QString::fromStdString(FormatLongTime(when)));
-  }
+  for (std::size_t i = 0; i < std::size(texts); ++i) AppendMessage(remarks, texts[i], i + 1 < std::size(texts));
 }
 
 void SetHeading(Report& r, const char* name, const QString& text) {
@@ -82,16 +39,12 @@ struct LineSetter {
   void Flag(const char* name, uint8_t value) const { report.SetValue(QLatin1String(name), Value::Boolean(value != 0)); }
 };
 
-}  // namespace
-
-void SetAccuracyLineVariables(Report& report, int r) {
-  const INFORM_REPORT_ACCURACY_ONECOMP& l = AccuracyDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
-  const LineSetter set{report};
+// The fields that every line of a check has: the component, the values of
+// the two analyses, the reference value and the divergence with its norm.
+template <typename Line>
+void SetCheckLineVariables(const LineSetter& set, const Line& l) {
   set.Text("szNameComp", FieldText(l.szNameComp));
-  set.Text("szConc", FieldText(l.szConc));
-  set.Flag("bFlag_NormConc", l.bFlag_NormConc);
   set.Text("szControlConc", FieldText(l.szControlConc));
-  set.Flag("bFlag_NormControlConc", l.bFlag_NormControlConc);
   set.Text("szDivergence", FieldText(l.szDivergence));
   set.Text("szNormDivergence", FieldText(l.szNormDivergence));
   set.Flag("bFlag_NormDivergence", l.bFlag_NormDivergence);
@@ -99,33 +52,36 @@ void SetAccuracyLineVariables(Report& report, int r) {
   set.Text("szConcBegin2", FieldText(l.szConcBegin2));
 }
 
+// An acceptability line (both line sizes): the check's fields and the flags
+// of the two analyses.
+template <typename Line>
+void SetAcceptabilityLineVariables(const LineSetter& set, const Line& l) {
+  SetCheckLineVariables(set, l);
+  set.Flag("bFlag_NormConc1", l.bFlag_NormConc1);
+  set.Flag("bFlag_NormConc2", l.bFlag_NormConc2);
+}
+
+}  // namespace
+
+void SetAccuracyLineVariables(Report& report, int r) {
+  const INFORM_REPORT_ACCURACY_ONECOMP& l = AccuracyDataOneComp[std::clamp(r, 0, kReportMaxLines - 1)];
+  const LineSetter set{report};
+  SetCheckLineVariables(set, l);
+  set.Text("szConc", FieldText(l.szConc));
+  set.Flag("bFlag_NormConc", l.bFlag_NormConc);
+  set.Flag("bFlag_NormControlConc", l.bFlag_NormControlConc);
+}
+
 void SetControlLineVariables(Report& report, int r) {
   r = std::clamp(r, 0, kAcceptabilityMaxLines - 1);
   const LineSetter set{report};
   if (PrintRequest.bMethod != kMethod76) {
-    const INFORM_REPORT_CONTROL_ONECOMP& l = ControlDataOneComp[r];
-    set.Text("szNameComp", FieldText(l.szNameComp));
-    set.Flag("bFlag_NormConc1", l.bFlag_NormConc1);
-    set.Flag("bFlag_NormConc2", l.bFlag_NormConc2);
-    set.Text("szControlConc", FieldText(l.szControlConc));
-    set.Text("szDivergence", FieldText(l.szDivergence));
-    set.Text("szNormDivergence", FieldText(l.szNormDivergence));
-    set.Flag("bFlag_NormDivergence", l.bFlag_NormDivergence);
-    set.Text("szConcBegin1", FieldText(l.szConcBegin1));
-    set.Text("szConcBegin2", FieldText(l.szConcBegin2));
+    SetAcceptabilityLineVariables(set, ControlDataOneComp[r]);
     return;
   }
   const INFORM_REPORT_CONTROL_76_ONECOMP& l = ControlDataOneComp_76[r];
-  set.Text("szNameComp", FieldText(l.szNameComp));
-  set.Flag("bFlag_NormConc1", l.bFlag_NormConc1);
-  set.Flag("bFlag_NormConc2", l.bFlag_NormConc2);
-  set.Text("szControlConc", FieldText(l.szControlConc));
-  set.Text("szDivergence", FieldText(l.szDivergence));
-  set.Text("szNormDivergence", FieldText(l.szNormDivergence));
-  set.Flag("bFlag_NormDivergence", l.bFlag_NormDivergence);
+  SetAcceptabilityLineVariables(set, l);
   set.Flag("bFlag_NormControlConc", l.bFlag_NormControlConc);
-  set.Text("szConcBegin1", FieldText(l.szConcBegin1));
-  set.Text("szConcBegin2", FieldText(l.szConcBegin2));
   set.Text("szConcMiddle", FieldText(l.szConcMiddle));
   set.Text("szControlDivergence", FieldText(l.szControlDivergence));
   set.Text("szControlNormDivergence", FieldText(l.szControlNormDivergence));
@@ -136,20 +92,16 @@ std::unique_ptr<Report> LoadACCReport(QString* error) {
   return Report::FromFile(QStringLiteral(":/vestra/reports/ACCReport.vrt"), error);
 }
 
-ACCReport::ACCReport(Report& report, PrintSession& session) : report_(report), session_(session) {}
-
 void ACCReport::FillConditionLists() { report::FillConditionLists(report_, session_, conditions_); }
 
 void ACCReport::FillAccuracyReport() {
   const uint8_t method = PrintRequest.bMethod;
-  allResultText_.clear();
-  remarkText_.clear();
+  StartFill();
   oneMeasureMode_ = AccuracyData.bFlag_OneMeasure == 1 && method >= 3 && method <= 5;
   if (method == kMethod15152) {
     oneMeasureMode_ = true;
     SetDataSetOn(report_.FindDataset(QStringLiteral("SourceDataDataSet")), false);
   }
-  report_.SetVariable(QStringLiteral("ZUV"), QString::fromStdString(QuoteReportText(GetMethodShortName())));
   if (PrintRequest.bReportKind == kAccuracyKind) {
     FillQuality();
   } else {
@@ -179,10 +131,10 @@ void ACCReport::FillQuality() {
     SetHeading(r, "CompHeaderMemo_3", QStringLiteral("Концентрация ПГС, обьемная доля %"));
   }
   VerdictAndRemarks(AccuracyData, allResultText_, remarkText_);
-  SetCommonVariables(r, AccuracyData, allResultText_, remarkText_);
+  SetControlHeaderVariables(r, AccuracyData, allResultText_, remarkText_);
   SetTextVariable(r, QStringLiteral("szNameFileGrad"), FieldText(AccuracyData.szNameFileGrad));
-  SetChromVariables(r, AccuracyData);
-  InstallLineHandler(r, AccuracyData.iCountComp, kReportMaxLines);
+  SetChromFileVariables(r, AccuracyData, 2);
+  InstallControlLines(r, AccuracyData.iCountComp);
 }
 
 void ACCReport::FillAcceptability() {
@@ -195,31 +147,25 @@ void ACCReport::FillAcceptability() {
   SetHeading(r, "ControlCompHeaderMemo_2", QStringLiteral("Концентрация 1, обьемная доля %"));
   SetHeading(r, "ControlCompHeaderMemo_3", QStringLiteral("Концентрация 2, обьемная доля %"));
   VerdictAndRemarks(ControlData, allResultText_, remarkText_);
-  SetCommonVariables(r, ControlData, allResultText_, remarkText_);
-  SetChromVariables(r, ControlData);
-  InstallLineHandler(r, ControlData.iCountComp, kAcceptabilityMaxLines);
+  SetControlHeaderVariables(r, ControlData, allResultText_, remarkText_);
+  SetChromFileVariables(r, ControlData, 2);
+  InstallControlLines(r, ControlData.iCountComp, kAcceptabilityMaxLines);
 }
 
-// Received texts reach their memos through variables: a memo's own text is
-// expanded, a variable's value is not, so brackets in a comment, a place,
-// the verdict or a message print as received, line breaks kept.
+// Received texts reach their memos through variables (ShowThroughVariable),
+// so brackets in a comment, a place, the verdict or a message print as
+// received.
 void ACCReport::ACCReportBeforePrint(ReportObject& o) {
   ApplyMatrixMode(session_, o);
   InsertRichText(session_, o);
-  const auto show = [&](const char* variable, const QString& text) {
-    report_.SetValue(QLatin1String(variable), Value::Text(text));
-    o.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
-  };
+  const auto show = [&](const char* variable, const QString& text) { ShowThroughVariable(report_, o, variable, text); };
   const QString& n = o.name;
-  if (n == QLatin1String("Memo14")) {
+  if (ShowConditionLine(report_, o, conditions_, "ConditionValue", "ConditionLabel")) {
+    // a condition line
+  } else if (n == QLatin1String("Memo14")) {
     const QString comment = FieldText(PrintRequest.bReportKind == kAccuracyKind ? AccuracyData.szComment
                                                                                  : ControlData.szComment);
     show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));
-  } else if (n == QLatin1String("Memo257") || n == QLatin1String("Memo258")) {
-    const Dataset* lines = report_.FindDataset(QStringLiteral("StringDataSet1"));
-    const int r = lines ? lines->recNo : 0;
-    if (n == QLatin1String("Memo257")) show("ConditionValue", conditions_.Value(r));
-    else show("ConditionLabel", conditions_.Label(r));
   } else if (n == QLatin1String("Memo17")) {
     show("AllResultText", allResultText_ + GetXMLAddOn(session_, allResultText_));
   } else if (n == QLatin1String("Memo1")) {

@@ -9,8 +9,7 @@
 #include <QString>
 #include <memory>
 
-#include "printer/reports/calcdata.h"
-#include "printer/reports/printing.h"
+#include "printer/reports/controlfill.h"
 
 namespace vestra::report {
 
@@ -24,9 +23,9 @@ std::unique_ptr<Report> LoadACCReport(QString* error);
 void SetAccuracyLineVariables(Report& report, int r);
 void SetControlLineVariables(Report& report, int r);
 
-class ACCReport {
+class ACCReport : public ControlReportFill {
  public:
-  ACCReport(Report& report, PrintSession& session);
+  using ControlReportFill::ControlReportFill;
 
   // Condition lines of the request (before FillAccuracyReport).
   void FillConditionLists();
@@ -36,19 +35,13 @@ class ACCReport {
   void ACCReportBeforePrint(ReportObject& object);
 
   bool OneMeasureMode() const { return oneMeasureMode_; }
-  const QString& AllResultText() const { return allResultText_; }
-  const QString& RemarkText() const { return remarkText_; }
   const ConditionLists& Conditions() const { return conditions_; }
 
  private:
   void FillQuality();
   void FillAcceptability();
 
-  Report& report_;
-  PrintSession& session_;
   ConditionLists conditions_;
-  QString allResultText_;
-  QString remarkText_;
   bool oneMeasureMode_ = false;
 };
 

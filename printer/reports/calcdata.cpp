@@ -19,6 +19,14 @@ QString FieldText(const char* field, std::size_t size) {
   return QString::fromStdString(Cp1251ToUtf8(std::string_view(field, n)));
 }
 
+bool IsBlankText(const QString& text) { return text.trimmed().isEmpty(); }
+
+void AppendMessage(QString& to, const QString& message, bool endLine) {
+  if (IsBlankText(message)) return;
+  to += message;
+  if (endLine) to += QStringLiteral("\r\n");
+}
+
 void SetTextVariable(Report& report, const QString& name, const QString& text) {
   report.SetVariable(name, QString::fromStdString(QuoteReportText(text.toStdString())));
 }
@@ -123,6 +131,17 @@ QString ConditionLists::Value(int r) const {
   const QString& e = common[size_t(r)];
   const qsizetype colon = e.indexOf(QLatin1Char(':'));
   return colon < 0 ? QString() : e.mid(colon + 1);
+}
+
+bool ShowConditionLine(Report& report, ReportObject& o, const ConditionLists& conditions, const char* valueVariable,
+                       const char* labelVariable) {
+  const bool value = o.name == QLatin1String("Memo257");
+  if (!value && o.name != QLatin1String("Memo258")) return false;
+  const Dataset* lines = report.FindDataset(QStringLiteral("StringDataSet1"));
+  const int r = lines ? lines->recNo : 0;
+  if (value) ShowThroughVariable(report, o, valueVariable, conditions.Value(r));
+  else ShowThroughVariable(report, o, labelVariable, conditions.Label(r));
+  return true;
 }
 
 void FillConditionLists(Report& report, const PrintSession& session, ConditionLists& out) {

@@ -21,6 +21,13 @@ QString FieldText(const char (&field)[N]) {
   return FieldText(field, N);
 }
 
+// True when a text has nothing but white space.
+bool IsBlankText(const QString& text);
+
+// Appends a received message that is not blank to `to`, with CR LF after it
+// when `endLine`; a blank message adds nothing.
+void AppendMessage(QString& to, const QString& message, bool endLine);
+
 // Sets a text variable as a report literal made by QuoteReportText.
 void SetTextVariable(Report& report, const QString& name, const QString& text);
 
@@ -46,6 +53,12 @@ struct ConditionLists {
   QString Label(int r) const;
   QString Value(int r) const;
 };
+
+// The condition memos of the current StringDataSet1 line: Memo257 shows the
+// line's value through the variable `valueVariable`, Memo258 its label
+// through `labelVariable`. False, and nothing done, for any other object.
+bool ShowConditionLine(Report& report, ReportObject& object, const ConditionLists& conditions,
+                       const char* valueVariable, const char* labelVariable);
 
 // Takes the comment and the sampling place of the request's kind (kinds 0
 // and 5 from CalcData, 2 from AccuracyData, 3 from ControlData), keeps the

@@ -21,7 +21,6 @@ const char* const kPassportPages[] = {"ZUV36Page", "ZUV36_2",  "ZUV36_3",  "ZUV3
 
 QString Literal(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The heading of the short protocol form when the instrument names no
 // laboratory: a neutral text of two lines.
@@ -93,7 +92,7 @@ void CalcGostReport::FillGostReport() {
   ShowPages();
 
   // 13.-16. Blocks on or off.
-  SetDataSetOn(ds("EndResultDataSet"), !Blank(session_.commonEndGostCalc));
+  SetDataSetOn(ds("EndResultDataSet"), !IsBlankText(session_.commonEndGostCalc));
   if (code == 9) {
     for (const char* name : {"IdealGasVisible", "RealGasVisible", "SourceDataDataSet", "Calc_DefinesDataSet",
                              "CalcGostComp31369"})
@@ -106,18 +105,10 @@ void CalcGostReport::FillGostReport() {
     SetDataSetOn(ds("CalcGostComp31369"), CalcData.bFlag_Comp31369 != 0);
   }
   SetDataSetOn(ds("CalcGostCompZUV"), CalcData.bFlag_CompMethod != 0);
-  SetDataSetOn(ds("CommentDataSet"), !Blank(FieldText(CalcData.szComment)));
-  for (int i = 0; i < 4; ++i) {
-    const QString t = FieldText(CalcData.szCalcMessage[i]);
-    if (!Blank(t)) allResultText_ += t + QStringLiteral("\r\n");
-  }
-  for (int i = 0; i < 2; ++i) {
-    const QString t = FieldText(CalcData.szGradMessage[i]);
-    if (!Blank(t)) allResultText_ += t + QStringLiteral("\r\n");
-  }
-  const QString grad2 = FieldText(CalcData.szGradMessage[2]);
-  if (!Blank(grad2)) allResultText_ += grad2;
-  SetDataSetOn(ds("AllResultDataSet"), !Blank(allResultText_));
+  SetDataSetOn(ds("CommentDataSet"), !IsBlankText(FieldText(CalcData.szComment)));
+  for (int i = 0; i < 4; ++i) AppendMessage(allResultText_, FieldText(CalcData.szCalcMessage[i]), true);
+  for (int i = 0; i < 3; ++i) AppendMessage(allResultText_, FieldText(CalcData.szGradMessage[i]), i < 2);
+  SetDataSetOn(ds("AllResultDataSet"), !IsBlankText(allResultText_));
 
   // 17. Header variables.
   SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(CalcData.szVersionProgram).left(20));
@@ -161,7 +152,7 @@ void CalcGostReport::FillGostReport() {
   }
   // The source-data footer prints only with a correction text to show.
   if (Band* footer = r.FindBand(QStringLiteral("Footer1")))
-    footer->visible = !Blank(FieldText(CalcData.szCorrectInitData)) && CalcData.bFlag_SourceData != 0;
+    footer->visible = !IsBlankText(FieldText(CalcData.szCorrectInitData)) && CalcData.bFlag_SourceData != 0;
   r.SetBeforePrint([this](ReportObject& o) { CalcGostBeforePrint(o); });
 }
 
@@ -512,7 +503,7 @@ void CalcGostReport::PassportHeader() {
   SetTextVariable(r, QStringLiteral("szCondition3"), FieldText(CalcData.szCondition3));
   SetTextVariable(r, QStringLiteral("szCondition4"), FieldText(CalcData.szCondition4));
   const QString head = FieldText(CalcData.szCondition5);
-  SetTextVariable(r, QStringLiteral("szCondition5"), Blank(head) ? QString(27, ' ') : head);
+  SetTextVariable(r, QStringLiteral("szCondition5"), IsBlankText(head) ? QString(27, ' ') : head);
   SetTextVariable(r, QStringLiteral("szCondition6"), FieldText(CalcData.szCondition6));
   SetTextVariable(r, QStringLiteral("szCondition7"), FieldText(CalcData.szCondition7));
   SetTextVariable(r, QStringLiteral("szConcWater1"), FieldText(CalcData.szConcWater1));
@@ -541,18 +532,12 @@ void CalcGostReport::CalcGostCompCalcDataSetFirst(Dataset& ds) {
 void CalcGostReport::CalcGostBeforePrint(ReportObject& o) {
   ApplyMatrixMode(session_, o);
   InsertRichText(session_, o);
-  const auto show = [&](const char* variable, const QString& text) {
-    report_.SetValue(QLatin1String(variable), Value::Text(text));
-    o.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
-  };
+  const auto show = [&](const char* variable, const QString& text) { ShowThroughVariable(report_, o, variable, text); };
   const QString& n = o.name;
-  if (n == QLatin1String("Memo144")) {
+  if (ShowConditionLine(report_, o, conditions_, "ConditionValueText", "ConditionLabelText")) {
+    // a condition line
+  } else if (n == QLatin1String("Memo144")) {
     show("CommonEndGostCalcText", session_.commonEndGostCalc + GetXMLAddOn(session_, session_.commonEndGostCalc));
-  } else if (n == QLatin1String("Memo257") || n == QLatin1String("Memo258")) {
-    const Dataset* lines = report_.FindDataset(QStringLiteral("StringDataSet1"));
-    const int r = lines ? lines->recNo : 0;
-    if (n == QLatin1String("Memo257")) show("ConditionValueText", conditions_.Value(r));
-    else show("ConditionLabelText", conditions_.Label(r));
   } else if (n == QLatin1String("Memo14")) {
     const QString comment = FieldText(CalcData.szComment);
     show("CommentText", comment.trimmed() + GetXMLAddOn(session_, comment));

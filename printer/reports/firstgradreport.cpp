@@ -2,13 +2,10 @@
 
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/reporttext.h"
-#include "printer/reports/gradreport.h"
 
 namespace vestra::report {
 
 namespace {
-
-bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 constexpr int kVolumeMethod = 9;  // three chromatograms, the mean-area table
 constexpr int kRowsVolume = 3;
@@ -21,16 +18,12 @@ std::unique_ptr<Report> LoadFirstGradReport(QString* error) {
   return Report::FromFile(QStringLiteral(":/vestra/reports/FirstGradReport.vrt"), error);
 }
 
-FirstGradReport::FirstGradReport(Report& report, PrintSession& session) : report_(report), session_(session) {}
-
 void FirstGradReport::FillFirstGradReport() {
   Report& r = report_;
   const auto ds = [&](const char* name) { return r.FindDataset(QLatin1String(name)); };
   const uint8_t method = PrintRequest.bMethod;
 
-  allResultText_.clear();
-  remarkText_.clear();
-  r.SetVariable(QStringLiteral("ZUV"), QString::fromStdString(QuoteReportText(GetMethodShortName())));
+  StartFill();
   SetTextVariable(r, QStringLiteral("szNameFileGrad1"), FieldText(FirstGradData.szNameFileGrad1));
   SetTextVariable(r, QStringLiteral("szNameFileGrad2"), FieldText(FirstGradData.szNameFileGrad2));
 
@@ -49,23 +42,14 @@ void FirstGradReport::FillFirstGradReport() {
 
   // The verdict and the remarks, shown as received; the last message ends
   // without a line break.
-  const QString verdict = FieldText(FirstGradData.szResult);
-  if (!Blank(verdict)) allResultText_ = verdict + QStringLiteral("\r\n");
+  AppendMessage(allResultText_, FieldText(FirstGradData.szResult), true);
   for (int i = 0; i < kMessages; ++i) {
-    const QString t = FieldText(FirstGradData.szMessage[i]);
-    if (Blank(t)) continue;
-    remarkText_ += t;
-    if (i < kMessages - 1) remarkText_ += QStringLiteral("\r\n");
+    AppendMessage(remarkText_, FieldText(FirstGradData.szMessage[i]), i < kMessages - 1);
   }
-  SetDataSetOn(ds("RemarkDataSet"), !Blank(remarkText_));
-  SetDataSetOn(ds("AllResultDataSet"), !Blank(allResultText_));
-  SetDataSetOn(ds("CommentDataSet"), !Blank(FieldText(FirstGradData.szComment)));
-  InstallControlLines(ds("CalcGostCompCalcDataSet"), FirstGradData.iCountComp, report_);
-
-  SetTextVariable(r, QStringLiteral("szVersionProgram"), FieldText(FirstGradData.szVersionProgram));
-  r.SetValue(QStringLiteral("bFlag_Correct"), Value::Boolean(FirstGradData.bFlag_Correct != 0));
-  SetTextVariable(r, QStringLiteral("szNameMan"), FieldText(FirstGradData.szNameMan));
-  SetTextVariable(r, QStringLiteral("ChromPath"), PathFolder(FieldText(FirstGradData.szNameFileChrom[0])));
+  SetControlHeaderVariables(r, FirstGradData, allResultText_, remarkText_);
+  InstallControlLines(r, FirstGradData.iCountComp);
+  // The list rows set their own file names (ChromListDataSetFirst).
+  SetChromFileVariables(r, FirstGradData, 0);
   // The template's own calibration gas label, but for the method of the
   // certified reference material.
   if (method == 5) SetTextVariable(r, QStringLiteral("NameGrad"), QStringLiteral("Государственный стандарт. образец"));

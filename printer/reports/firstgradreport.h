@@ -8,32 +8,22 @@
 #include <QString>
 #include <memory>
 
-#include "printer/reports/calcdata.h"
-#include "printer/reports/printing.h"
+#include "printer/reports/controlfill.h"
 
 namespace vestra::report {
 
 // The template FirstGradReport, loaded from the program's resources.
 std::unique_ptr<Report> LoadFirstGradReport(QString* error);
 
-class FirstGradReport {
+class FirstGradReport : public ControlReportFill {
  public:
-  FirstGradReport(Report& report, PrintSession& session);
+  using ControlReportFill::ControlReportFill;
 
   // Variables, record counts and the result block of the method; installs
   // the handlers of the chromatogram list and the component dataset and the
   // before-print handler.
   void FillFirstGradReport();
   void FirstGradReportBeforePrint(ReportObject& object);
-
-  const QString& AllResultText() const { return allResultText_; }
-  const QString& RemarkText() const { return remarkText_; }
-
- private:
-  Report& report_;
-  PrintSession& session_;
-  QString allResultText_;
-  QString remarkText_;
 };
 
 }  // namespace vestra::report

@@ -98,6 +98,11 @@ QString GetXMLAddOn(const PrintSession& s, const QString& text) {
   return {};
 }
 
+void ShowThroughVariable(Report& report, ReportObject& object, const char* variable, const QString& text) {
+  report.SetValue(QLatin1String(variable), Value::Text(text));
+  object.text = QLatin1Char('[') + QLatin1String(variable) + QLatin1Char(']');
+}
+
 void SetDataSetOn(Dataset* dataset, bool on) {
   if (dataset) dataset->recordCount = on ? 1 : 0;
 }

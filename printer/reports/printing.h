@@ -85,6 +85,12 @@ void ApplyMatrixMode(const PrintSession& s, ReportObject& object);
 // 100 characters, when the sheet export is running; else empty.
 QString GetXMLAddOn(const PrintSession& s, const QString& text);
 
+// Shows a received text in `object` through the variable `variable`: the
+// memo's own text is expanded when it prints, a variable's value is not, so
+// brackets in the text print as received and never pull in another
+// variable's value; line breaks are kept.
+void ShowThroughVariable(Report& report, ReportObject& object, const char* variable, const QString& text);
+
 // Record count 1 (flag set) or 0; nothing when the dataset is absent.
 void SetDataSetOn(Dataset* dataset, bool on);
 

@@ -1,43 +1,16 @@
 #!/usr/bin/env python3
 """Writes printer/reports/templates/CalcGost.vrt, the calculation report:
 the protocol page and the nine passport pages. Run from the source root."""
-import json, re
+import os, sys
 
-W = 678.8
-FONT = {"name": "Arial", "size": 9}
-BOLD = {"name": "Arial", "size": 9, "style": "b"}
-
-
-def memo(name, left, top, width, height, text, font=FONT, frame=None, align="left",
-         valign="center", **extra):
-    o = {"type": "memo", "name": name, "left": left, "top": top, "width": width,
-         "height": height, "text": text, "font": font, "align": align, "valign": valign}
-    if frame:
-        o["frame"] = frame
-    o.update(extra)
-    return o
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, data, end_rtf_band, memo, operator_band,
+                       title_rtf_band, write_template)
 
 
-def band(name, height, objects, kind="band", **extra):
-    b = {"type": kind, "name": name, "height": height, "objects": objects}
-    b.update(extra)
-    return b
-
-
-def data(name, dataset, height=0, objects=(), **extra):
-    return band(name, height, list(objects), kind="masterData", dataset=dataset, **extra)
-
-
-COMP = "Компоненты CalcGostCompCalcDataSet"
-HEAD_FILL = "#ececec"
-
-
-def cell(name, left, width, text, height=20, head=False, font=None, **extra):
-    if head:
-        return memo(name, left, 0, width, height, text, font or BOLD, "LTRB", "center", fill=HEAD_FILL, **extra)
-    return memo(name, left, 0, width, height, text, font or FONT, "LTRB", "center", **extra)
-
-
+# The calculation report's own title bands: one pair per page, named after
+# it, the page line in regular type and the page header in the title's
+# gradient.
 def title_bands(page):
     left = memo(page + "TitleLeft", 0, 0, W / 2, 22, "CorvanixVestra [szVersionProgram]",
                 {"name": "Arial", "size": 10, "style": "b"}, fill="#bdbdbd", fillTo="#d9d9d9")
@@ -92,9 +65,7 @@ def gas_rows(prefix, first_k, kcal_k):
 
 def main_page():
     bands = title_bands("")
-    bands.append(data("TitleRTFBand", "Печать титутльного RTF", 4,
-                      [{"type": "rich", "name": "Rich1", "left": 0, "top": 0, "width": W, "height": 4,
-                        "autoHeight": True}]))
+    bands.append(title_rtf_band())
     big = {"name": "Arial", "size": 11, "style": "b"}
     for name, ds, text in [
         ("Title31369", "Расчет0-31369-Заголовок", "Расчет компонентного состава и параметров [ZUV], ГОСТ 31369-2008"),
@@ -201,12 +172,9 @@ def main_page():
     bands.append(data("EndResultBand", "EndResult", 22, [
         memo("EndResultLabel", 0, 4, 150, 18, "Замечания:", BOLD),
         memo("Memo144", 150, 4, W - 150, 18, "", autoHeight=True)]))
-    bands.append(band("OperatorBand", 30, [memo("OperatorMemo", 0, 8, W, 20, "Оператор: [szNameMan]", BOLD)]))
-    bands.append(data("EndRTFBand", "Печать концевого RTF", 4,
-                      [{"type": "rich", "name": "Rich2", "left": 0, "top": 0, "width": W, "height": 4,
-                        "autoHeight": True}]))
-    return {"name": "MainPage", "paper": "A4", "orientation": "portrait",
-            "margins": [19.8, 10.6, 7.9, 7.9], "bands": bands}
+    bands.append(operator_band())
+    bands.append(end_rtf_band())
+    return a4_page("MainPage", bands)
 
 
 PASSPORT_PAGES = ["ZUV36Page", "ZUV36_2", "ZUV36_3", "ZUV36_4", "ZUV63_1", "MI29306_1", "MI29306_2",
@@ -299,11 +267,6 @@ def header_lines(page, climate=True):
     return text_band(page + "Lines", lines)
 
 
-def page_of(name, bands):
-    return {"name": name, "paper": "A4", "orientation": "portrait", "margins": [19.8, 10.6, 7.9, 7.9],
-            "bands": bands}
-
-
 def rich(name, paragraphs=None, rtf_dataset=None, band_name=None):
     obj = {"type": "rich", "name": name, "left": 0, "top": 0, "width": W, "height": 4, "autoHeight": True}
     if paragraphs:
@@ -393,7 +356,7 @@ def protocol_36(name, heading, address, rich_title, rich_end, climate):
     bands.append(signatures(name, instrument=name == "ZUV36Page"))
     if rich_end:
         bands.append(rich(rich_end, rtf_dataset="Печать концевого RTF", band_name=name + "EndRTF"))
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 def table_36(name):
@@ -462,7 +425,7 @@ def passport_36_2():
                                 value("[szRealWobbeHigh0] МДж/м3 ([szRealWobbeHigh0_KCAL] ккал/м3)"), GOST])]
     bands.append(grid_table(name + "Items", widths, rows))
     bands.append(signatures(name))
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 def passport_36_3():
@@ -485,7 +448,7 @@ def passport_36_3():
         (name + "Mercaptan", ["", "Меркаптановая сера", value("[MercaptanS_ConcMassGramm] г/м3"), "[SHORT_ZUV]"])]))
     bands.append(text_band(name + "Instrument", ["Анализ выполнен на хроматографе № [szCondition4]"]))
     bands.append(signatures(name))
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 def protocol_63():
@@ -505,7 +468,7 @@ def protocol_63():
     bands += props_table(name, [28, 240, 170, 110, 130.8], [GOST] * 4)
     bands += [text_band(name + "Norms", [NORMS_NOTE], SMALL), signatures(name),
               rich("Rich6", rtf_dataset="Печать концевого RTF", band_name=name + "EndRTF")]
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 def mi29306(name, second):
@@ -559,7 +522,7 @@ def mi29306(name, second):
                                                "определений"], FONT, height=20))
     bands.append(band(name + "Footer", 20, [memo(name + "Program", 0, 2, W, 18,
                                                  "CorvanixVestra [szVersionProgram]", SMALL)], kind="pageFooter"))
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 HEADS_76 = [("Заголовок 1", ["№ п/п", "Наименование показателя", "Результат измерений молярной доли, % ± Δ",
@@ -593,7 +556,7 @@ def protocol_76_1():
                   memo(name + "ProtocolOf", 0, 2, W, 18, "Протокол от", SMALL),
                   memo(name + "ProtocolNo", 0, 20, W, 18, "[dtDateTimeAnalys]    № [iNumPasport]", SMALL)],
                    kind="pageFooter", printOnPageFromEnd=2)]
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 def protocol_76_2():
@@ -610,7 +573,7 @@ def protocol_76_2():
                  "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcVol]" % c, "[%s_ConcMassPercent]" % c,
                  "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-", "[DaxFR]"]),
              signatures(name)]
-    return page_of(name, bands)
+    return a4_page(name, bands)
 
 
 def passport_pages():
@@ -639,24 +602,11 @@ DATASETS = [
 
 
 def main():
-    pages = [main_page()] + passport_pages()
-    doc = {"format": "vestra-report-template/1", "name": "CalcGost",
-           "datasets": [{"name": n, "userName": u, "records": r} for n, u, r in DATASETS],
-           "variables": {}, "pages": pages}
-    text = json.dumps(doc, ensure_ascii=False)
-    names = sorted(set(re.findall(r"\[([A-Za-z_][A-Za-z0-9_]*)\]", text)) -
-                   {"Date", "Time", "PAGE", "TOTALPAGES", "Line"})
-    # Every variable a memo shows starts empty, so that a value the fill
-    # leaves unset prints as nothing.
-    for n in names:
-        doc["variables"][n] = "''"
-    for n in ["iTempFire", "iTempMeasurement", "dPressMeasurement"]:
-        doc["variables"][n] = "0"
-    for n in ["DaxZUV", "DaxZUVSvid", "DaxFR", "DaxGOST"]:
-        doc["variables"][n] = "'_'"
-    with open("printer/reports/templates/CalcGost.vrt", "w", encoding="utf-8") as f:
-        json.dump(doc, f, ensure_ascii=False, indent=1)
-        f.write("\n")
+    # Variables that the fill may leave unset start as the numbers and the
+    # place-holders that the pages print then.
+    fixed = {n: "0" for n in ["iTempFire", "iTempMeasurement", "dPressMeasurement"]}
+    fixed.update({n: "'_'" for n in ["DaxZUV", "DaxZUVSvid", "DaxFR", "DaxGOST"]})
+    write_template("CalcGost", DATASETS, [main_page()] + passport_pages(), fixed)
 
 
 main()

@@ -6,8 +6,8 @@ table of the volume method. Run from the source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gradreport import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
-                        head_bands, memo, results, table, tail_bands, write_template)
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, TAIL_DATASETS, W, a4_page, band, cell, chrom_header, comment_band,
+                       data, head_bands, memo, results, table, tail_bands, write_template)
 
 N = "Компонент"
 # Table pair of the natural-gas methods (block GradAllVariant).
@@ -55,13 +55,11 @@ def first_page():
 
 DATASETS = [
     ("CalcGostCompCalcDataSet", COMP, 12), ("ChromListDataSet", "Список хроматограмм", 10),
-    ("GradAllVariant", "Градуировка_основная", 1), ("GradFr_15152_DataSet", "Градуировка-ФР15512", 1),
-    ("CommentDataSet", "Комментарии", 1), ("AllResultDataSet", "AllGostResult", 1), ("RemarkDataSet", "Remark", 1),
-    ("TitlePrintDataSet", "Печать титутльного RTF", 1), ("EndPrintDataSet", "Печать концевого RTF", 1)]
+    ("GradAllVariant", "Градуировка_основная", 1), ("GradFr_15152_DataSet", "Градуировка-ФР15512", 1)] + TAIL_DATASETS
 
 
 def main():
-    write_template("FirstGradReport", DATASETS, first_page(), {"NameGrad": "'Поверочная газовая смесь'"})
+    write_template("FirstGradReport", DATASETS, [first_page()], {"NameGrad": "'Поверочная газовая смесь'"})
 
 
 if __name__ == "__main__":

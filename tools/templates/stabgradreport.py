@@ -4,8 +4,8 @@ stability control report. Run from the source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gradreport import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, chrom_header, comment_band, data,
-                        head_bands, memo, table, tail_bands, write_template)
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, TAIL_DATASETS, W, a4_page, band, cell, chrom_header, comment_band,
+                       data, head_bands, memo, table, tail_bands, write_template)
 
 
 def stab_page():
@@ -30,13 +30,11 @@ def stab_page():
 
 
 DATASETS = [
-    ("CalcGostCompCalcDataSet", COMP, 12), ("Grad_GradMix", "Градуировка -  поверочная смесь", 1),
-    ("CommentDataSet", "Комментарии", 1), ("AllResultDataSet", "AllGostResult", 1), ("RemarkDataSet", "Remark", 1),
-    ("TitlePrintDataSet", "Печать титутльного RTF", 1), ("EndPrintDataSet", "Печать концевого RTF", 1)]
+    ("CalcGostCompCalcDataSet", COMP, 12), ("Grad_GradMix", "Градуировка -  поверочная смесь", 1)] + TAIL_DATASETS
 
 
 def main():
-    write_template("StabGradReport", DATASETS, stab_page())
+    write_template("StabGradReport", DATASETS, [stab_page()])
 
 
 if __name__ == "__main__":
