@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/settingsfile.h"
+#include "common/sysstate.h"
 #include "engine/chromfile.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -27,6 +29,13 @@ class RunFolder {
     char pattern[] = "/tmp/vestra-bench-XXXXXX";
     root_ = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
     std::filesystem::create_directories(root_ + "/home");
+    // The analyses are of М-МВИ-268-13: the program's settings name that
+    // method, as the laboratory's would (a fresh program folder means method 0).
+    const std::string settingsPath = root_ + "/home/" + vestra::kSettingsFileName;
+    SYSSTATE_ALL settings{};
+    vestra::LoadSettingsFile(settings, settingsPath);  // a missing file is made with the defaults
+    settings.General.TypeCalc = 3;
+    settingsOk_ = vestra::SaveSettingsFile(settings, settingsPath);
     for (int k = 1; k <= 2; ++k) {
       std::string text, error;
       cs::ReadWholeFile(std::string(VESTRA_SOURCE_DIR) + "/demo/sequence/analysis-" + std::to_string(k) + ".txt",
@@ -47,16 +56,22 @@ class RunFolder {
       cs::WriteWholeFile(paths_[i], images_[i].data(), images_[i].size());
   }
   const std::string& Home() const { return root_; }
+  bool SettingsOk() const { return settingsOk_; }
   const std::vector<std::string>& Paths() const { return paths_; }
 
  private:
   std::string root_;
+  bool settingsOk_ = false;
   std::vector<std::vector<uint8_t>> images_;
   std::vector<std::string> paths_;
 };
 
 void BM_AutomaticRunProcess(benchmark::State& state) {
   RunFolder folder;
+  if (!folder.SettingsOk()) {
+    state.SkipWithError("the settings file was not written");
+    return;
+  }
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
   std::vector<std::string> args{program, "/N=0", "/F=" + folder.Paths()[1]};
   std::vector<std::string> env{"VESTRA_HOME=" + folder.Home() + "/home"};
