@@ -659,6 +659,10 @@ TEST_F(WindowSave, Method0CalibrationControlAsPdf) {
   }
 }
 
+// The associated gas a little off: a second analysis of it.
+const std::vector<Comp> kSecondAnalysis = {{"Метан", "54,6"},        {"Этан", "20,3"}, {"Пропан", "15,1"},         {"н-Бутан", "4"},
+                                           {"2-Метилпропан", "3"}, {"Азот", "2"},    {"Диоксид углерода", "1"}};
+
 // The values of a component line that the report shows, the empty ones
 // left out.
 std::vector<std::string> Present(std::vector<std::string> values) {
@@ -676,6 +680,8 @@ TEST_F(WindowSave, Method0QualityControlAsPdf) {
   WriteMixture(mix, gas);
   WriteSettings(0, mix);
   const auto names = WriteChromatograms("quality", 2, gas, 8, 3, mix);
+  // The second analysis differs a little: the lines show differences.
+  testsupport::WriteChromFixture(chroms_ + "/" + names[1], Describe(kSecondAnalysis, "13.12.2026 09:11:00", 8, 3, mix, {}));
   ComputeTwoAnalysisControl(true, names);
   if (HasFatalFailure()) return;
   vestra::AccuracyResult r;
@@ -715,6 +721,8 @@ TEST_F(WindowSave, Method0AcceptabilityControlAsPdf) {
   WriteMixture(mix, gas);
   WriteSettings(0, mix);
   const auto names = WriteChromatograms("accept", 2, gas, 8, 3, mix);
+  // The second analysis differs a little: the lines show differences.
+  testsupport::WriteChromFixture(chroms_ + "/" + names[1], Describe(kSecondAnalysis, "13.12.2026 09:11:00", 8, 3, mix, {}));
   ComputeTwoAnalysisControl(false, names);
   if (HasFatalFailure()) return;
   vestra::ControlCorrectResult r;
