@@ -164,6 +164,8 @@ class WindowSave : public ::testing::Test {
     vestra::GeneralState = nullptr;
     vestra::CalcReportStream.Clear();
     vestra::GradReportStream.Clear();
+    vestra::AccuracyReportStream.Clear();
+    vestra::ControlReportStream.Clear();
     vestra::ResetEngineGlobals();
   }
 
@@ -235,6 +237,19 @@ class WindowSave : public ::testing::Test {
     const int32_t verdict = vestra::RunCalc();
     ASSERT_TRUE(verdict == 1 || verdict == 2) << Cp1251ToUtf8(vestra::LastErrorText);
     ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+  }
+
+  // A quality (accuracy tab) or acceptability (control tab) control of the
+  // two analyses `names` by the engine's driver, as the window runs it on
+  // the same settings; its report stream is left for the test to read.
+  void ComputeTwoAnalysisControl(bool quality, const std::vector<std::string>& names) {
+    TakeSettingsIntoEngine();
+    for (int i = 0; i < 2; ++i) (quality ? chrom_.SelAccuracy : chrom_.SelControl)[i] = i;
+    (quality ? chrom_.SelCountAccuracy : chrom_.SelCountControl) = 2;
+    shell_.SetChromFiles(quality ? vestra::ChromList::Accuracy : vestra::ChromList::Control, names);
+    const int32_t verdict = quality ? vestra::RunControlAccuracy() : vestra::RunControlCorrect();
+    ASSERT_TRUE(verdict == vestra::kControlDone || verdict == vestra::kControlPositive)
+        << Cp1251ToUtf8(vestra::LastErrorText);
   }
 
   // --- the real program ---------------------------------------------------
@@ -375,8 +390,11 @@ class WindowSave : public ::testing::Test {
 
 std::unique_ptr<testsupport::VirtualDisplay> WindowSave::display_;
 
-// Tabs of the main window, by the x of their caption from the window's left.
+// Tabs of the main window, by the x of their caption from the window's left
+// (the captions of methods 0 to 2).
 constexpr int kGradTabX = 264;
+constexpr int kAccuracyTabX = 440;
+constexpr int kControlTabX = 640;
 
 // A calculation by М-МВИ-268-13 saved as "Excel  табличный": the composition
 // with its uncertainties and every gas property with its expanded
@@ -636,6 +654,98 @@ TEST_F(WindowSave, Method0CalibrationControlAsPdf) {
     SCOPED_TRACE(name);
     std::vector<std::string> values = {T(l.szConcMiddle), T(l.szConcSKO), T(l.szConcRelSKO), T(l.szNorm)};
     values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(HasRow(lines, name, values)) << text;
+  }
+}
+
+// The associated gas a little off: a second analysis of it.
+const std::vector<Comp> kSecondAnalysis = {{"Метан", "54,6"},        {"Этан", "20,3"}, {"Пропан", "15,1"},         {"н-Бутан", "4"},
+                                           {"2-Метилпропан", "3"}, {"Азот", "2"},    {"Диоксид углерода", "1"}};
+
+// The values of a component line that the report shows, the empty ones
+// left out.
+std::vector<std::string> Present(std::vector<std::string> values) {
+  values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+  return values;
+}
+
+// Measurement quality control by МИ 01.11.30 of two analyses of the
+// mixture saved as PDF: the check mixture, every component line (result,
+// mixture value, difference and its norm; the source values of both
+// analyses) and the verdict as the control computed them.
+TEST_F(WindowSave, Method0QualityControlAsPdf) {
+  const std::string mix = home_.File("mix.grd");
+  const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
+  WriteMixture(mix, gas);
+  WriteSettings(0, mix);
+  const auto names = WriteChromatograms("quality", 2, gas, 8, 3, mix);
+  // The second analysis differs a little: the lines show differences.
+  testsupport::WriteChromFixture(chroms_ + "/" + names[1], Describe(kSecondAnalysis, "13.12.2026 09:11:00", 8, 3, mix, {}));
+  ComputeTwoAnalysisControl(true, names);
+  if (HasFatalFailure()) return;
+  vestra::AccuracyResult r;
+  ASSERT_TRUE(vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r));
+  ASSERT_FALSE(r.lines.empty());
+
+  StartMainProgram();
+  ShowTab(kAccuracyTabX);
+  SelectAndRun(2);
+  const std::string pdf = SaveFromWindow(kFormatPdf, "quality0.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_TRUE(HasRow(lines, "Контроль качества измерений по МИ 01.11.30", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "quality_1.chr", {"13.12.2026", "09:10:00"})) << text;
+  EXPECT_TRUE(HasRow(lines, "quality_2.chr", {"13.12.2026", "09:11:00"})) << text;
+  EXPECT_TRUE(HasRow(lines, "Поверочная газовая смесь", {T(r.header.szNameFileGrad)})) << text;
+  const std::string verdictText = T(r.header.szResult);
+  ASSERT_NE(verdictText, "");
+  EXPECT_TRUE(HasRow(lines, verdictText, {})) << verdictText << "\n" << text;
+  for (const INFORM_REPORT_ACCURACY_ONECOMP& l : r.lines) {
+    const std::string name = T(l.szNameComp);
+    SCOPED_TRACE(name);
+    const auto values = Present({T(l.szConc), T(l.szControlConc), T(l.szDivergence), T(l.szNormDivergence)});
+    ASSERT_FALSE(values.empty());
+    EXPECT_TRUE(HasRow(lines, name, values)) << text;
+    EXPECT_TRUE(HasRow(lines, name, Present({T(l.szConcBegin1), T(l.szConcBegin2)}))) << text;
+  }
+}
+
+// Measurement acceptability control by МИ 01.11.30 of two analyses saved
+// as PDF: every component line (both analyses, their difference and its
+// norm) and the verdict as the control computed them.
+TEST_F(WindowSave, Method0AcceptabilityControlAsPdf) {
+  const std::string mix = home_.File("mix.grd");
+  const std::vector<Comp> gas(std::begin(kAssociatedGas), std::end(kAssociatedGas));
+  WriteMixture(mix, gas);
+  WriteSettings(0, mix);
+  const auto names = WriteChromatograms("accept", 2, gas, 8, 3, mix);
+  // The second analysis differs a little: the lines show differences.
+  testsupport::WriteChromFixture(chroms_ + "/" + names[1], Describe(kSecondAnalysis, "13.12.2026 09:11:00", 8, 3, mix, {}));
+  ComputeTwoAnalysisControl(false, names);
+  if (HasFatalFailure()) return;
+  vestra::ControlCorrectResult r;
+  ASSERT_TRUE(vestra::ReadControlResult(vestra::ControlReportStream, r));
+  ASSERT_FALSE(r.lines.empty());
+
+  StartMainProgram();
+  ShowTab(kControlTabX);
+  SelectAndRun(2);
+  const std::string pdf = SaveFromWindow(kFormatPdf, "accept0.pdf");
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  const std::string text = PdfText(pdf);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_TRUE(HasRow(lines, "Контроль приемлимости измерений по МИ 01.11.30", {})) << text;
+  EXPECT_TRUE(HasRow(lines, "accept_1.chr", {"13.12.2026", "09:10:00"})) << text;
+  EXPECT_TRUE(HasRow(lines, "accept_2.chr", {"13.12.2026", "09:11:00"})) << text;
+  const std::string verdictText = T(r.header.szResult);
+  ASSERT_NE(verdictText, "");
+  EXPECT_TRUE(HasRow(lines, verdictText, {})) << verdictText << "\n" << text;
+  for (const INFORM_REPORT_CONTROL_ONECOMP& l : r.lines) {
+    const std::string name = T(l.szNameComp);
+    SCOPED_TRACE(name);
+    const auto values = Present({T(l.szConcBegin1), T(l.szConcBegin2), T(l.szDivergence), T(l.szNormDivergence)});
     ASSERT_FALSE(values.empty());
     EXPECT_TRUE(HasRow(lines, name, values)) << text;
   }
