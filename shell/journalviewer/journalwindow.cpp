@@ -15,6 +15,7 @@
 #include <tuple>
 
 #include "common/cp1251.h"
+#include "engine/programtexts.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
 
@@ -64,7 +65,7 @@ std::vector<JournalRow> ReadJournalDay(const std::string& path) {
 }
 
 JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
-    : chrom_(chrom), folder_(programFolder + "Journals_Vestra/Journal" + std::to_string(chrom + 1)) {
+    : chrom_(chrom), folder_(programFolder + kFolderJournals + "/Journal" + std::to_string(chrom + 1)) {
   setObjectName(QStringLiteral("Form_JournalGas"));
   setWindowTitle(QString::fromStdString(JournalViewerTitle(chrom)));
   days_ = new QListWidget;

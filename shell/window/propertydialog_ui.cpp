@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "engine/shellglobals.h"
+#include "common/methodtexts.h"
 #include "shell/core/windowtexts.h"
 #include "shell/window/propertydialog.h"
 
@@ -30,10 +31,6 @@ namespace {
 
 const char* const kPageNames[kPropertyPageCount] = {"Tab_General", "Tab_Calc",  "Tab_Grad",    "Tab_Accuracy", "Tab_Control",
                                                     "Tab_StabGrad", "Tab_Arch", "Tab_Pasport", "Tab_Protect"};
-
-const char* const kMethodNames[10] = {"МИ 01.11.30",  "МИ 01.11.36", "Р Газпром 5.9-2010",    "М-МВИ-268-13",
-                                      "М-МВИ-269-13", "МИ 268-16",   "МИ 01.11.63",           "МИ ФР.1.31.2013.14306",
-                                      "МИ 01.11.76",  "МИ ФР.1.31.2013.15152"};
 
 QCheckBox* Box(const char* name, const QString& text) {
   auto* b = new QCheckBox(text);
@@ -214,7 +211,10 @@ QWidget* FormProperty::BuildGeneralPage() {
   journalKeep_->setProperty("keyFilter", QStringLiteral("days"));
   form->addRow(QStringLiteral("Хранить журнал, дни "), journalKeep_);
   QStringList methods;
-  for (const char* m : kMethodNames) methods << QString::fromUtf8(m);
+  for (int m = 0; m < kMethodCount; ++m) {
+    const std::string_view name = MethodDesignationText(static_cast<TMethodType>(m));
+    methods << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+  }
   typeCalc_ = Combo("ComboBox_TypeCalc", methods);
   typeCalc_->setToolTip(QStringLiteral(
       "Методика измерений компонентного состава попутного нефтяного газа методом газовой хроматографии"));
