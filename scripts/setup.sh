@@ -59,6 +59,8 @@ case "$mode" in
     # Every #include against the layer table of the design notes.
     bash scripts/check-layers.sh
     LC_ALL=C ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+    # The programs installed into a temporary prefix, run from there.
+    bash scripts/install-check.sh build
     # Everything that needs no Qt again under AddressSanitizer and
     # UndefinedBehaviorSanitizer, and under the Russian locale: the libraries,
     # the engine, the main program and its automatic run, chromsim and the
