@@ -707,6 +707,36 @@ TEST(CalcPassport, FormsLaidOutCleanly) {
   }
 }
 
+// Sixty lines: the source-data, method and GOST 31369-2008 tables run over
+// several pages and repeat their heading rows at the top of each.
+TEST(CalcGostLayout, LongTablesRepeatTheirHeadings) {
+  Receive(0);
+  CalcData.iCountComp = 60;
+  WidestValues(60);
+  Filled run;
+  for (const char* head : {"SourceHead1", "CompHeaderMemo_1", "Comp31369Head1"}) {
+    std::vector<std::size_t> pages;
+    for (std::size_t p = 0; p < run.prepared.pages.size(); ++p) {
+      if (run.CountOnPage(p, head) > 0) pages.push_back(p);
+    }
+    EXPECT_GE(pages.size(), 2u) << head;
+    // On each of those pages the heading stands above every row of its table.
+    for (std::size_t p : pages) {
+      double headTop = 1e9, firstRow = 1e9;
+      const QString row = QString(head) == "SourceHead1"        ? "SourceName"
+                          : QString(head) == "CompHeaderMemo_1" ? "CompValueMemo_1"
+                                                                : "Comp31369Name";
+      for (const PItem& i : run.prepared.pages[p].items) {
+        if (i.name == head) headTop = std::min(headTop, i.rect.top());
+        if (i.name == row) firstRow = std::min(firstRow, i.rect.top());
+      }
+      if (firstRow < 1e9) {
+        EXPECT_LT(headTop, firstRow) << head << " on page " << p + 1;
+      }
+    }
+  }
+}
+
 // The protocol form of type 0: the composition as item 1 with its lines
 // numbered 1.1, 1.2, ..., items 2 to 6 in the table's own columns with
 // their norms, the method column citing the method.
