@@ -14,6 +14,7 @@
 #include "desktop/text.h"
 #include "printer/app/calcserver.h"
 #include "printer/app/controlserver.h"
+#include "printer/app/printapp.h"
 #include "printer/app/tableinput.h"
 #include "printer/excel/archive.h"
 #include "printer/handover/receivebuffers.h"
@@ -188,10 +189,16 @@ QString AskTestPrintFile(QWidget* parent) {
                                       QStringLiteral("Книга Excel 97 (*.xls)"));
 }
 
-// The sample quality-control request, and its .xls protocol written to the
-// file the operator chooses.
+// The sample quality-control request: its report in the preview, then its
+// .xls protocol written to the file the operator chooses.
 void RunTestPrint(QWidget* parent) {
   FillTestPrintSample();
+  {
+    QPrinter printer(QPrinter::HighResolution);
+    const PrinterSetup setup = SetPrinterData(printer);
+    PrintContext context{printer, setup, false, true};
+    ServeAccReport(context);
+  }
   const QString file = AskTestPrintFile(parent);
   if (file.isEmpty()) return;
   QString error;

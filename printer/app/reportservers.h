@@ -89,7 +89,8 @@ bool IsTableOnlyRequest();
 bool ServeTableOnly(PrintContext& context);
 
 // The fallback window's test print: the sample quality-control request
-// (FillTestPrintSample) and its .xls protocol, written to a file that the
+// (FillTestPrintSample), its report shown in the preview and, once the
+// preview is closed, its .xls protocol, written to a file that the
 // operator chooses in a save dialog (nothing when the dialog is cancelled; a
 // box "Ошибка записи файла <name>" when it cannot be written).
 using TestPrintRunner = void (*)(QWidget* parent);

@@ -1,6 +1,9 @@
 #include "printer/report/preview.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShortcut>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -17,6 +20,8 @@
 
 #include "desktop/messagebox.h"
 #include "printer/report/render.h"
+
+#include <cmath>
 
 namespace vestra::report {
 
@@ -103,10 +108,25 @@ PreviewWindow::PreviewWindow(PreparedReport report, PreviewOptions options, QWid
   zoomBox_->setCurrentIndex(2);
   bar->addWidget(zoomBox_);
   connect(zoomBox_, &QComboBox::activated, this, [this](int i) { SetZoom(zoomBox_->itemData(i).toDouble()); });
-  connect(Button(bar, "zoomOut", QStringLiteral("−"), QStringLiteral("Уменьшить")), &QToolButton::clicked, this,
-          [this] { SetZoom(zoom_ / 1.25); });
-  connect(Button(bar, "zoomIn", QStringLiteral("+"), QStringLiteral("Увеличить")), &QToolButton::clicked, this,
-          [this] { SetZoom(zoom_ * 1.25); });
+  connect(Button(bar, "zoomOut", QStringLiteral("−"), QStringLiteral("Уменьшить (Ctrl+-)")), &QToolButton::clicked,
+          this, [this] { SetZoom(zoom_ / 1.25); });
+  connect(Button(bar, "zoomIn", QStringLiteral("+"), QStringLiteral("Увеличить (Ctrl++)")), &QToolButton::clicked,
+          this, [this] { SetZoom(zoom_ * 1.25); });
+  // Ctrl++ and Ctrl+- zoom as the buttons do; Ctrl+= serves keyboards whose
+  // "+" needs Shift.
+  // (Each key once: a key bound twice would be ambiguous and do nothing.)
+  const auto bind = [this](std::initializer_list<QKeySequence> keys, bool in) {
+    QList<QKeySequence> bound;
+    for (const QKeySequence& key : keys) {
+      if (key.isEmpty() || bound.contains(key)) continue;
+      bound << key;
+      connect(new QShortcut(key, this), &QShortcut::activated, this,
+              [this, in] { SetZoom(in ? zoom_ * 1.25 : zoom_ / 1.25); });
+    }
+  };
+  bind({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+        QKeySequence(QKeySequence::ZoomIn)}, true);
+  bind({QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(QKeySequence::ZoomOut)}, false);
   bar->addSeparator();
   findEdit_ = new QLineEdit(bar);
   findEdit_->setObjectName("findEdit");
@@ -141,11 +161,28 @@ PreviewWindow::PreviewWindow(PreparedReport report, PreviewOptions options, QWid
   view_ = new PageView(scroll_);
   scroll_->setWidget(view_);
   layout->addWidget(scroll_, 1);
-  resize(980, 900);
+  FitToScreen();
   Refresh();
 }
 
 PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::FitToScreen() {
+  // 980 x 900 where the screen has room; never larger than the screen's
+  // available area less the window frame, and placed inside it.
+  QSize size(980, 900);
+  QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) {
+    resize(size);
+    return;
+  }
+  const QRect area = screen->availableGeometry();
+  const QSize frame(kFrameAllowance, kFrameAllowance + kTitleAllowance);
+  size = size.boundedTo(area.size() - frame);
+  resize(size);
+  move(area.left() + std::max(0, (area.width() - size.width() - frame.width()) / 2),
+       area.top() + std::max(0, (area.height() - size.height() - frame.height()) / 2));
+}
 
 void PreviewWindow::Refresh() {
   const int n = int(report_.pages.size());
@@ -173,7 +210,26 @@ void PreviewWindow::GoToPage(int page) {
 
 void PreviewWindow::SetZoom(double zoom) {
   zoom_ = std::clamp(zoom, 0.25, 4.0);
+  ShowZoom();
   Refresh();
+}
+
+void PreviewWindow::ShowZoom() {
+  // The box shows the zoom in use: one of its steps, or the zoom that "+"
+  // and "-" reached, as one extra entry after the steps.
+  constexpr int kExtra = Qt::UserRole + 1;
+  for (int i = zoomBox_->count() - 1; i >= 0; --i) {
+    if (zoomBox_->itemData(i, kExtra).toBool()) zoomBox_->removeItem(i);
+  }
+  for (int i = 0; i < zoomBox_->count(); ++i) {
+    if (std::abs(zoomBox_->itemData(i).toDouble() - zoom_) < 1e-9) {
+      zoomBox_->setCurrentIndex(i);
+      return;
+    }
+  }
+  zoomBox_->addItem(QString::number(std::lround(zoom_ * 100)) + '%', zoom_);
+  zoomBox_->setItemData(zoomBox_->count() - 1, true, kExtra);
+  zoomBox_->setCurrentIndex(zoomBox_->count() - 1);
 }
 
 bool PreviewWindow::FindNext(const QString& text) {

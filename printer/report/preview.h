@@ -1,6 +1,8 @@
 // The modal preview window: zoom, page navigation, find, print through the
 // print dialog, save and load of the prepared report, and export. The
-// engine's "tools" and "edit" buttons of the original are left out.
+// engine's "tools" and "edit" buttons of the original are left out. The
+// window opens no larger than the screen's available area; the zoom box
+// shows the zoom that "+", "-", Ctrl++ and Ctrl+- reach.
 #pragma once
 
 #include <QDialog>
@@ -62,6 +64,10 @@ class PreviewWindow : public QDialog {
   QComboBox* zoomBox_ = nullptr;
   QLineEdit* findEdit_ = nullptr;
 
+  // Room that the window manager's frame and title bar take around the window.
+  static constexpr int kFrameAllowance = 16, kTitleAllowance = 32;
+  void FitToScreen();
+  void ShowZoom();
   void Refresh();
   void Print();
   void Save();

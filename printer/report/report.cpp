@@ -152,14 +152,10 @@ QStringList BreakMemoLines(const ReportObject& obj, const QString& text, double*
         continue;
       }
       if (!line.isEmpty()) out << line;
+      // Lines break between words only: a word (a number, a name) wider
+      // than the memo keeps its own line whole rather than being cut in
+      // two; templates size their cells for the widest word they show.
       line = word;
-      // A word wider than the memo is broken between characters.
-      while (line.size() > 1 && fm.horizontalAdvance(line) > avail) {
-        qsizetype n = line.size() - 1;
-        while (n > 1 && fm.horizontalAdvance(line.left(n)) > avail) --n;
-        out << line.left(n);
-        line = line.mid(n);
-      }
     }
     out << line;
   }
@@ -178,7 +174,8 @@ struct Laid {
 
 class Preparer {
  public:
-  Preparer(Report& report, int totalPages) : rep_(report), totalPages_(totalPages) {}
+  Preparer(Report& report, int totalPages, int pagesBefore)
+      : rep_(report), totalPages_(totalPages), pagesBefore_(pagesBefore) {}
 
   PreparedReport Run() {
     for (const Page& page : rep_.Templ().pages) {
@@ -191,6 +188,7 @@ class Preparer {
  private:
   Report& rep_;
   int totalPages_;
+  int pagesBefore_;  // pages opened by the passes before this one
   PreparedReport out_;
   const Page* page_ = nullptr;
   std::vector<const Band*> pageHeaders_, pageFooters_, titles_;
@@ -233,6 +231,7 @@ class Preparer {
     p.widthMm = page_->landscape ? page_->heightMm : page_->widthMm;
     p.heightMm = page_->landscape ? page_->widthMm : page_->heightMm;
     out_.pages.push_back(std::move(p));
+    if (rep_.Progress()) rep_.Progress()(pagesBefore_ + static_cast<int>(out_.pages.size()));
     pageOpen_ = true;
     ++pageOfTemplate_;
     y_ = 0;
@@ -529,6 +528,30 @@ class Preparer {
     return true;
   }
 
+  // Framed memos that stand side by side in one row (the same top and
+  // height as stored) are cells of a table row: when one of them grows with
+  // its text, the whole row grows, so that the frames stay one grid.
+  static void GrowRowsTogether(std::vector<Placed>& placed) {
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const ReportObject& a = placed[i].obj;
+      if (a.kind != ObjectKind::Memo || a.frame == 0) continue;
+      double rowHeight = placed[i].height;
+      std::vector<size_t> row;
+      for (size_t j = 0; j < placed.size(); ++j) {
+        const ReportObject& b = placed[j].obj;
+        if (b.kind != ObjectKind::Memo || b.frame == 0) continue;
+        if (std::abs(b.top - a.top) > 0.01 || std::abs(b.height - a.height) > 0.01) continue;
+        row.push_back(j);
+        rowHeight = std::max(rowHeight, placed[j].height);
+      }
+      for (size_t j : row) {
+        placed[j].height = rowHeight;
+        placed[j].delta = rowHeight - placed[j].obj.height;
+        placed[j].item.rect.setHeight(rowHeight);
+      }
+    }
+  }
+
   // Lays out a set of objects: stretched objects push those below them down,
   // objects marked to stretch to the band take its final height.
   Laid LayoutObjects(const std::vector<ReportObject>& objects, double minHeight, bool gridRow) {
@@ -538,6 +561,7 @@ class Preparer {
       if (Resolve(src, p)) placed.push_back(std::move(p));
     }
     std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    GrowRowsTogether(placed);
     std::vector<double> shift(placed.size(), 0);
     double height = minHeight;
     for (size_t i = 0; i < placed.size(); ++i) {
@@ -571,6 +595,8 @@ class Preparer {
     for (ReportObject& c : cells) {
       c.top = 0;
       c.height = row.height;
+      // A row is as tall as its tallest cell's text needs.
+      c.autoHeight = true;
     }
     return LayoutObjects(cells, row.height, true);
   }
@@ -582,7 +608,7 @@ PreparedReport Report::Prepare() {
   int total = 0;
   for (int pass = 0; pass < 2; ++pass) {
     for (auto& d : datasets_) d->recNo = 0;
-    PreparedReport r = Preparer(*this, total).Run();
+    PreparedReport r = Preparer(*this, total, total).Run();
     if (pass == 1) return r;
     total = static_cast<int>(r.pages.size());
   }

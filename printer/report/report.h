@@ -55,11 +55,16 @@ class Report {
   // Date and time that [Date] and [Time] show (tests set it).
   void SetNow(const QDateTime& now) { now_ = now; }
 
+  // Called as preparation opens each page (pages opened so far, over both
+  // passes), so that a progress window can follow a long preparation.
+  void SetProgress(std::function<void(int pages)> progress) { progress_ = std::move(progress); }
+
   // Two passes; a hook may be called for every object twice.
   PreparedReport Prepare();
 
   // Engine internals the preparation uses.
   const std::function<void(ReportObject&)>& BeforePrint() const { return beforePrint_; }
+  const std::function<void(int)>& Progress() const { return progress_; }
   QDateTime Now() const { return now_.isValid() ? now_ : QDateTime::currentDateTime(); }
 
  private:
@@ -67,6 +72,7 @@ class Report {
   std::map<QString, Value> vars_;
   std::vector<std::unique_ptr<Dataset>> datasets_;
   std::function<void(ReportObject&)> beforePrint_;
+  std::function<void(int)> progress_;
   QDateTime now_;
 };
 

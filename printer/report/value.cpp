@@ -40,8 +40,10 @@ Value ParseLiteral(const QString& literal) {
 QString ShortestNumberText(double x) {
   if (!std::isfinite(x)) return QStringLiteral(" -");
   if (x == 0) x = 0;  // no "-0"
-  char buf[64];
-  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, x);
+  // Fixed notation, never an exponent: 0.0006 shows as "0,0006". The
+  // largest double needs 309 digits before the point.
+  char buf[400];
+  auto [p, ec] = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
   if (ec != std::errc()) return QStringLiteral(" -");
   QString t = QString::fromLatin1(buf, static_cast<int>(p - buf));
   t.replace('.', ',');

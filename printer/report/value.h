@@ -28,12 +28,13 @@ struct Value {
 Value ParseLiteral(const QString& literal);
 
 // The text a value shows in a memo. A number without display format shows
-// as its shortest round-trip text with "," (891.09 -> "891,09"); with
+// as its shortest round-trip text in fixed notation with "," (891.09 ->
+// "891,09", 0.0006 -> "0,0006", never an exponent); with
 // `decimals` >= 0 it is rounded half away from zero to that many decimals.
 // A value that is not finite shows as " -". Booleans show as True/False.
 QString DisplayText(const Value& value, int decimals = -1);
 
-// Shortest round-trip text of x with "," as separator.
+// Shortest round-trip text of x in fixed notation with "," as separator.
 QString ShortestNumberText(double x);
 
 }  // namespace vestra::report

@@ -190,7 +190,7 @@ void CalcGostReport::LayoutByMethod() {
     case 6:
       everyK("PrilMMemo", [](ReportObject& o) { o.visible = false; });
       setText("PrilNMemo1", QStringLiteral("Погрешн., абс. ед."));
-      gasTitles(585.7);
+      gasTitles(583);
       break;
     case 2:
       SetTextVariable(r, QStringLiteral("SourceConcName"), QStringLiteral("Молярная доля, %"));
@@ -232,7 +232,7 @@ void CalcGostReport::LayoutByMethod() {
         everyK("Tab3Memo", [](ReportObject& o) { o.visible = false; });
         everyK("PrilNMemo", [](ReportObject& o) { o.left = 395; });
       }
-      gasTitles(five ? 578.7 : 678.7);
+      gasTitles(five ? 578.7 : 671);
       break;
     }
     case 8:
@@ -349,6 +349,14 @@ void CalcGostReport::PassportMethodAndPages() {
   } else if (type == 9) {
     multi("DaxFR", "ФР.1.31." + crlf + "2020.37672");
     multi("DaxGOST", "ФР.1.31." + crlf + "2020.37672");
+  }
+  if (type == 5 || type == 9) {
+    // The method cells of the component rows show the designation on one
+    // line, so that a row keeps the height of one line.
+    QString line = DisplayText(r.Variable(QStringLiteral("DaxFR")));
+    line.remove('\r');
+    line.remove('\n');
+    text("DaxFRLine", line);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <cstdio>
 
 #include "desktop/messagebox.h"
@@ -136,6 +137,28 @@ bool Failed(PrintSession& s, QWidget* parent, const QString& message) {
 
 }  // namespace
 
+PreparedReport PrepareWorkReport(PrintSession& s, QWidget* parent) {
+  Report& report = *s.workReport;
+  if (s.options.hidden) return report.Prepare();
+  // The progress window of a shown request appears only when preparation
+  // takes longer than half a second; it follows the pages as they open.
+  QProgressDialog progress(QStringLiteral("Подготовка отчета..."), QString(), 0, 0, parent);
+  progress.setObjectName("prepareProgress");
+  progress.setWindowTitle(QStringLiteral("Подготовка отчета"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(kPrepareProgressDelayMs);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+  report.SetProgress([&progress](int pages) {
+    progress.setLabelText(QStringLiteral("Подготовка отчета: страница %1").arg(pages));
+    progress.setValue(pages);
+  });
+  PreparedReport prepared = report.Prepare();
+  report.SetProgress(nullptr);
+  return prepared;
+}
+
 bool PrintReports(PrintSession& s, QWidget* parent) {
   if (!s.workReport) return Failed(s, parent, QStringLiteral("Отчёт не выбран"));
   const PrintOptions& o = s.options;
@@ -143,7 +166,7 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
   s.endRtf = LoadTitleEndRTF(s, 1);
   bool ok = true;
   if (o.print) {
-    PreparedReport prepared = s.workReport->Prepare();
+    PreparedReport prepared = PrepareWorkReport(s, parent);
     std::unique_ptr<QPrinter> own;
     QPrinter* printer = s.printer;
     if (!printer) printer = (own = std::make_unique<QPrinter>(QPrinter::HighResolution)).get();
@@ -151,7 +174,7 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     if (!PrintPrepared(prepared, *printer, &why)) ok = Failed(s, parent, why);
   }
   if (o.preview && !o.hidden) {
-    PreparedReport prepared = s.workReport->Prepare();
+    PreparedReport prepared = PrepareWorkReport(s, parent);
     PreviewOptions po;
     po.canPrint = o.printerIndex != -2;
     po.printer = s.printer;
@@ -167,7 +190,7 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     if (o.exportFormat == 6) {
       done = s.writers.table ? s.writers.table(file, &why) : (why = QStringLiteral("Невозможно записать файл ") + file, false);
     } else if (o.exportFormat >= 0 && o.exportFormat <= 5) {
-      PreparedReport prepared = s.workReport->Prepare();
+      PreparedReport prepared = PrepareWorkReport(s, parent);
       if (o.exportFormat == 4) {
         done = s.writers.sheet ? s.writers.sheet(prepared, file, &why)
                                : (why = QStringLiteral("Невозможно записать файл ") + file, false);

@@ -101,6 +101,12 @@ QString GetMonthRusName(const QDate& date);
 // field texts), one line each, in order.
 void FillEndGostCalc(PrintSession& s, const std::array<std::string, 3>& propMessages);
 
+// Prepares the working report. A shown request gets a progress window
+// (object name "prepareProgress") when preparation takes longer than
+// kPrepareProgressDelayMs; a hidden request never shows one.
+inline constexpr int kPrepareProgressDelayMs = 500;
+PreparedReport PrepareWorkReport(PrintSession& s, QWidget* parent = nullptr);
+
 // Prints, previews and exports the working report as the options ask, in
 // that order. A failure is reported (a box captioned "Ошибка" naming the file
 // for a shown request, the diagnostics for a hidden one) and makes the result

@@ -10,6 +10,7 @@
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -249,10 +250,17 @@ void FormMain::SetResultColumnWidths() {
     const int unit = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("н"));
     const int headerLines = QFontMetrics(view->header()->font()).lineSpacing() * 2 + 8;
     view->header()->setMinimumHeight(headerLines);
+    const QFontMetrics captionMetrics(view->header()->font());
+    const int captionMargin = 2 * view->header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->header()) + 4;
     for (int c = 0; c < layout.sections; ++c) {
       const int w = layout.column[static_cast<std::size_t>(c)].width;
       view->setColumnHidden(c, w == 0);
-      if (w != 0) view->header()->resizeSection(c, layout.pixelWidths ? w : w * unit);
+      if (w == 0) continue;
+      // The designed width, widened where a line of the caption needs more.
+      int need = 0;
+      const QStringList lines = results_[i]->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split('\n');
+      for (const QString& line : lines) need = std::max(need, captionMetrics.horizontalAdvance(line) + captionMargin);
+      view->header()->resizeSection(c, std::max(layout.pixelWidths ? w : w * unit, need));
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "printer/handover/receivebuffers.h"
 #include "printer/report/render.h"
 #include "printer/reports/calcgost.h"
+#include "support/layoutcheck.h"
 #include "support/preparedpages.h"
 
 using namespace vestra;
@@ -100,11 +101,11 @@ TEST(CalcGostLayout, ColumnsByMethod) {
     QString uncertaintyHead;
     double gasTitleWidth;
   } cases[] = {
-      {0, true, true, false, 495, 90.7, "Погрешн., абс. ед.", 585.7},
+      {0, true, true, false, 488, 95, "Погрешн., абс. ед.", 583},
       {2, true, false, false, 425, 120, "Значение расширенной неопределенности Приложение N", 544.7},
-      {3, true, true, false, 495, 183, "Расширенная абсолютная неопределеннсть, %", 678.7},
+      {3, true, true, false, 488, 183, "Расширенная абсолютная неопределеннсть, %", 671},
       {5, false, false, false, 395, 183, "Расширенная абсолютная неопределеннсть, %", 578.7},
-      {7, true, true, true, 495, 90.7, "Неопред., абс. ед.\nПрилож. N", 678.7},
+      {7, true, true, true, 488, 95, "Неопред., абс. ед.\nПрилож. N", 678.7},
       {8, true, false, false, 426, 200, "Погрешность, абс. ед.", 626},
   };
   for (const Case& c : cases) {
@@ -548,6 +549,7 @@ TEST(CalcPassport, HeaderTexts) {
     ReceivePassport(c.type, c.code, 3);
     Filled run;
     EXPECT_EQ(run.Var("DaxFR"), c.fr);
+    EXPECT_EQ(run.Var("DaxFRLine"), QString(c.fr).remove("\r\n")) << "the component rows' method cell";
     EXPECT_EQ(run.Var("DaxGOST"), c.gost);
     EXPECT_EQ(run.Var("DaxZUV"), c.zuv);
     EXPECT_EQ(run.Var("DaxZUVSvid"), c.svid);
@@ -612,55 +614,127 @@ void ReceiveFullPassport(uint8_t type, uint8_t method, int lines = 20) {
   Put(CalcData.szChromComment, "Газ попутный");
 }
 
-// Every text lies inside the printable area of its page, shows all its
-// lines within its cell, and covers no other text.
-void ExpectLaidOutCleanly(const PreparedReport& report) {
-  const double left = 19.8 * kUnitsPerMm, right = (210 - 10.6) * kUnitsPerMm;
-  const double top = 7.9 * kUnitsPerMm, bottom = (297 - 7.9) * kUnitsPerMm;
-  for (std::size_t p = 0; p < report.pages.size(); ++p) {
-    const std::vector<PItem>& items = report.pages[p].items;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const PItem& a = items[i];
-      const std::string where = "page " + std::to_string(p + 1) + ", " + a.name.toStdString();
-      EXPECT_GE(a.rect.left(), left - 0.5) << where;
-      EXPECT_LE(a.rect.right(), right + 0.5) << where;
-      EXPECT_GE(a.rect.top(), top - 0.5) << where;
-      EXPECT_LE(a.rect.bottom(), bottom + 0.5) << where;
-      if (a.kind != ItemKind::Text) continue;
-      EXPECT_LE(static_cast<double>(a.lines.size()) * a.lineHeight + 2 * kMemoPadding, a.rect.height() + 0.5) << where << " clipped";
-      for (std::size_t j = i + 1; j < items.size(); ++j) {
-        const PItem& b = items[j];
-        if (b.kind != ItemKind::Text) continue;
-        const QRectF both = a.rect.intersected(b.rect);
-        EXPECT_FALSE(both.width() > 0.5 && both.height() > 0.5) << where << " covers " << b.name.toStdString();
-      }
-    }
+// The widest values that the settings allow: 8 digits after the separator,
+// the largest value of each column, the widest component names.
+void WidestValues(int lines) {
+  for (int i = 0; i < lines; ++i) {
+    INFORM_REPORT_CALC_ONECOMP& l = CalcDataOneComp[i];
+    if (i != CalcData.iIndexH2O && i != CalcData.iIndexH2S)
+      Put(l.Calc_szNameComp, i % 2 ? "Монооксид углерода" : "Метилциклопентан");
+    for (char* f : {l.Calc_szConc, l.Calc_szConcMol, l.Calc_szConcVol, l.Calc_szConcMas, l.Calc_szConcBegin1,
+                    l.Calc_szConcBegin2})
+      Put(f, kNumberCellSize, "99,12345678");
+    Put(l.Calc_szExpandError, "±0,63343623");
+    Put(l.Calc_szDivergence, "0,63343623");
+    Put(l.Calc_szNormDivergence, "0,63343623");
+    Put(l.szConcMassGramm, "712,12345678");
   }
+  for (int b = 0; b < 3; ++b)
+    for (int r = 0; r < kParamRows; ++r)
+      for (int k = 0; k < 4; ++k) Put(Param[b].Rows[r].szValue[k], k == 0 ? "55,12345678" : "0,12345678");
+  for (int b = 0; b < 3; ++b)
+    for (int r = 0; r < kKcalRows; ++r)
+      for (int k = 0; k < 4; ++k) Put(ParamKCAL[b].Rows[r].szValue[k], "13245,12345678");
+  for (char* f : {SummaData.Summa_szConcMol, SummaData.Summa_szConcVol, SummaData.Summa_szConcMas,
+                  SummaData.Summa_szConcBegin1, SummaData.Summa_szConcBegin2, SummaData.Summa_szConc})
+    Put(f, kNumberCellSize, "100,00000000");
+  for (char* f : {SummaData.C1_Summa, SummaData.C2_Summa, SummaData.C3_Summa}) Put(f, kNumberCellSize, "812,12345678");
 }
+
+// A title RTF of three paragraphs, as an operator's title file may hold.
+const QByteArray kTitleRtf =
+    "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Arial;}}\\f0\\fs28\\qc TITLE LABORATORY\\par "
+    "\\fs20 Address of the laboratory, phone\\par Accreditation 0000\\par}";
 
 }  // namespace
 
-// Every passport form with twenty lines: nothing outside the page, clipped
-// or overlapping. With VESTRA_KEEP_PDF set to a folder the forms are also
+// Every passport form and the protocol of every method with 15 lines plus
+// water and hydrogen sulfide at the widest values: nothing outside the page,
+// cut by its cell, broken inside a word or overlapping; the forms with a
+// title RTF too. With VESTRA_KEEP_PDF set to a folder the forms are also
 // written there as PDF, to look at.
 TEST(CalcPassport, FormsLaidOutCleanly) {
+  const auto keep = [](const PreparedReport& prepared, const QString& name) {
+    const char* folder = std::getenv("VESTRA_KEEP_PDF");
+    if (!folder) return;
+    QFile file(QString::fromLocal8Bit(folder) + "/" + name + ".pdf");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QString error;
+    EXPECT_TRUE(WritePdf(prepared, &file, "passport", &error)) << error.toStdString();
+  };
   for (int type = 0; type <= 10; ++type) {
-    SCOPED_TRACE(type);
-    ReceiveFullPassport(uint8_t(type), type == 6 || type == 7 || type == 8 ? 7 : 0);
-    Filled run;
-    ASSERT_FALSE(run.prepared.pages.empty());
-    ExpectLaidOutCleanly(run.prepared);
-    if (const char* keep = std::getenv("VESTRA_KEEP_PDF")) {
-      QFile file(QString::fromLocal8Bit(keep) + QString("/passport_type%1.pdf").arg(type));
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-      QString error;
-      EXPECT_TRUE(WritePdf(run.prepared, &file, "passport", &error)) << error.toStdString();
+    for (uint8_t method : {uint8_t{0}, uint8_t{1}, uint8_t{8}}) {
+      for (bool title : {false, true}) {
+        const std::string what = "type " + std::to_string(type) + ", method " + std::to_string(method) +
+                                 (title ? ", titled" : "");
+        SCOPED_TRACE(what);
+        const uint8_t m = type == 6 || type == 7 || type == 8 ? 7 : method;
+        ReceiveFullPassport(uint8_t(type), m, 17);
+        WidestValues(17);
+        Filled run;
+        if (title) {
+          run.session.options.titleRtf = true;
+          run.session.options.titleRtfFile = "title.rtf";
+          run.session.titleRtf = kTitleRtf;
+          run.prepared = run.report->Prepare();
+        }
+        ASSERT_FALSE(run.prepared.pages.empty());
+        testsupport::ExpectLaidOutCleanly(run.prepared, what);
+        if (method == 0 && !title) keep(run.prepared, QString("passport_type%1").arg(type));
+        if (type == 4 || type == 9) keep(run.prepared, QString("passport_type%1_method%2%3").arg(type).arg(method).arg(title ? "_titled" : ""));
+      }
     }
   }
+  // Type 5 of method 1 and 8: the pages the form has, two signature lines
+  // never alone on a third.
+  for (uint8_t method : {uint8_t{1}, uint8_t{8}}) {
+    ReceiveFullPassport(5, method, 17);
+    WidestValues(17);
+    Filled run;
+    EXPECT_EQ(run.prepared.pages.size(), 2u) << int(method);
+  }
+  for (uint8_t method = 0; method <= 9; ++method) {
+    const std::string what = "protocol of method " + std::to_string(method);
+    SCOPED_TRACE(what);
+    Receive(method);
+    CalcData.iCountComp = 17;
+    WidestValues(17);
+    ParamKCAL[0].bFlag_Kcal = 1;
+    Put(CalcData.szChromComment, "Условие без двоеточия, записанное оператором длинной строкой в несколько слов");
+    Filled protocol;
+    testsupport::ExpectLaidOutCleanly(protocol.prepared, what);
+    keep(protocol.prepared, QString("protocol_method%1").arg(method));
+  }
+}
+
+// Sixty lines: the source-data, method and GOST 31369-2008 tables run over
+// several pages and repeat their heading rows at the top of each.
+TEST(CalcGostLayout, LongTablesRepeatTheirHeadings) {
   Receive(0);
-  ParamKCAL[0].bFlag_Kcal = 1;
-  Filled protocol;
-  ExpectLaidOutCleanly(protocol.prepared);
+  CalcData.iCountComp = 60;
+  WidestValues(60);
+  Filled run;
+  for (const char* head : {"SourceHead1", "CompHeaderMemo_1", "Comp31369Head1"}) {
+    std::vector<std::size_t> pages;
+    for (std::size_t p = 0; p < run.prepared.pages.size(); ++p) {
+      if (run.CountOnPage(p, head) > 0) pages.push_back(p);
+    }
+    EXPECT_GE(pages.size(), 2u) << head;
+    // On each of those pages the heading stands above every row of its table.
+    for (std::size_t p : pages) {
+      double headTop = 1e9, firstRow = 1e9;
+      const QString row = QString(head) == "SourceHead1"        ? "SourceName"
+                          : QString(head) == "CompHeaderMemo_1" ? "CompValueMemo_1"
+                                                                : "Comp31369Name";
+      for (const PItem& i : run.prepared.pages[p].items) {
+        if (i.name == head) headTop = std::min(headTop, i.rect.top());
+        if (i.name == row) firstRow = std::min(firstRow, i.rect.top());
+      }
+      if (firstRow < 1e9) {
+        EXPECT_LT(headTop, firstRow) << head << " on page " << p + 1;
+      }
+    }
+  }
 }
 
 // The protocol form of type 0: the composition as item 1 with its lines

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QTimer>
 #include <QToolButton>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "printer/app/mainform.h"
 #include "printer/app/reportservers.h"
 #include "printer/handover/receivebuffers.h"
+#include "printer/report/preview.h"
 #include "support/tempfolder.h"
 #include "support/qtapp.h"
 
@@ -97,9 +99,10 @@ TEST(ReportServers, OptionsFromTheRequest) {
   EXPECT_TRUE(o.hidden);
 }
 
-// The fallback window's test-print button writes the sample quality-control
-// protocol to the file the operator chooses; a cancelled dialog writes
-// nothing; a file that cannot be written is reported in a box.
+// The fallback window's test-print button previews the sample
+// quality-control report and then writes its protocol to the file the
+// operator chooses; a cancelled dialog writes nothing; a file that cannot be
+// written is reported in a box.
 TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
   testsupport::EnsureQtApp();
   TempFolder folder;
@@ -121,7 +124,21 @@ TEST(ReportServers, TestPrintWritesTheSampleProtocolWhereTheOperatorChooses) {
     TMainForm form;
     form.show();
     ASSERT_TRUE(form.SpeedButton1->isVisible());
+    // The preview comes first: it is read and closed as an operator would.
+    QStringList previewed;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      auto* preview = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget());
+      if (!preview) return;
+      for (const report::PPage& page : preview->Prepared().pages)
+        for (const report::PItem& item : page.items) previewed << item.Text();
+      preview->reject();
+    });
+    closer.start(20);
     form.SpeedButton1->click();
+    closer.stop();
+    EXPECT_TRUE(previewed.contains(QStringLiteral("Acc3"))) << "the quality-control report was previewed";
+    EXPECT_TRUE(previewed.join('\n').contains(QStringLiteral("Контроль точности измерений")));
     if (c.written) {
       std::string out;
       const std::string script =

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QThread>
 #include <QRegularExpression>
 
 #include "calclib/core/comptable.h"
@@ -17,6 +19,7 @@
 #include "printer/export/export.h"
 #include "printer/reports/compprop.h"
 #include "report/support.h"
+#include "support/layoutcheck.h"
 
 using namespace vestra::report;
 using namespace vestra::test;
@@ -104,6 +107,53 @@ TEST(ReferenceReport, LongFormInPdfHasEveryComponentAndItsValues) {
     EXPECT_TRUE(byPage[p].contains(stamp)) << p << byPage[p].left(300).toStdString();
   }
   EXPECT_EQ(text.count("Коэффициент сжимаемости"), 62);
+  // Helium's and neon's summation factors at 0 and 15 °C, in fixed notation.
+  const QRegularExpression sums(R"(Коэффициент суммирования\s+0,0006\s+0,0002\s+0\b)");
+  EXPECT_EQ(text.count(sums), 2) << "helium and neon";
+  EXPECT_FALSE(text.contains(QRegularExpression(R"(\de[-+]\d)"))) << "no exponent form";
+}
+
+// Both forms with every component and the widest synonyms: nothing off the
+// page, cut by its cell, broken inside a word or covering another text.
+TEST(ReferenceReport, LaidOutCleanly) {
+  for (int method : {0, 9}) {
+    PropertyReportInput in = ReferenceInput(method);
+    for (int i = 0; i < 62; ++i)
+      vestra::SetFieldText(in.synonyms[size_t(i)].data(), 25, vestra::ToCp1251("Синоним-компонента-длинный"));
+    Request run(in, PrintOptions{});
+    testsupport::ExpectLaidOutCleanly(run.report->Prepare(), "method " + std::to_string(method));
+  }
+}
+
+// A shown request whose preparation takes long gets a progress window; a
+// quick one and a hidden one never do.
+TEST(PrintReports, ProgressWindowOnlyForAShownRequestThatTakesLong) {
+  struct Case {
+    const char* name;
+    bool hidden;
+    int sleepMs;  // per record band, each pass
+    bool shown;
+  } cases[] = {{"shown, slow", false, 12, true}, {"shown, quick", false, 0, false}, {"hidden, slow", true, 12, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report r(Doc(R"([{"type":"masterData","dataset":"Список","height":300,
+        "objects":[{"name":"Row","width":300,"height":20,"text":"[Line#]"}]}])",
+                 R"([{"name":"ListDataSet","userName":"Список","records":60}])"));
+    bool seen = false;
+    r.SetBeforePrint([&](ReportObject&) {
+      if (c.sleepMs > 0) QThread::msleep(static_cast<unsigned long>(c.sleepMs));
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) seen = true;
+    });
+    PrintSession session;
+    session.workReport = &r;
+    session.options = ExportTo(1, TempDir() + "/progress.pdf");
+    session.options.hidden = c.hidden;
+    EXPECT_TRUE(PrintReports(session));
+    EXPECT_EQ(seen, c.shown);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "closed after preparation";
+  }
 }
 
 TEST(ReferenceReport, LongFormRowsCarryTheirOwnRecordsValues) {

@@ -23,6 +23,9 @@ TEST(ReportValues, LiteralsAndDisplayTexts) {
       {"2.5", 0, "3"},                   {"-1.005", 2, "-1,01"},       {"9.996", 2, "10,00"},
       {"-0.001", 2, "0,00"},             {"12", -1, "12"},             {"bare words", -1, "bare words"},
       {"''", -1, ""},
+      // Small and large numbers never show in exponent form.
+      {"0.0006", -1, "0,0006"},          {"0.0002", -1, "0,0002"},     {"-0.00001", -1, "-0,00001"},
+      {"1e21", -1, "1000000000000000000000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisplayText(ParseLiteral(QString::fromUtf8(c.literal)), c.decimals).toStdString(), c.shown)
@@ -190,6 +193,53 @@ TEST(ReportLayer, CollapsedTableRowTakesNoHeight) {
   EXPECT_NEAR(vestra::test::Item(b.pages[0], "A3")->rect.top(), vestra::test::Item(a.pages[0], "A2")->rect.top(), 1e-6);
   EXPECT_NEAR(vestra::test::Item(a.pages[0], "After")->rect.top() - vestra::test::Item(b.pages[0], "After")->rect.top(),
               20, 1e-6);
+}
+
+// Lines break between words only: a word wider than its memo keeps its own
+// line whole (the template must give it room), the words around it wrap.
+TEST(ReportLayer, LinesBreakOnlyBetweenWords) {
+  struct Case {
+    double width;
+    const char* text;
+    QStringList lines;
+  } cases[] = {
+      {40, "Молярная доля", {"Молярная", "доля"}},
+      {40, "0,63343623", {"0,63343623"}},
+      {60, "Относительное СКО, %", {"Относительное", "СКО, %"}},
+      {400, "Относительное СКО, %", {"Относительное СКО, %"}},
+  };
+  vestra::test::EnsureApp();
+  for (const Case& c : cases) {
+    ReportObject o;
+    o.width = c.width;
+    o.fontSize = 9;
+    EXPECT_EQ(BreakMemoLines(o, QString::fromUtf8(c.text), nullptr), c.lines) << c.text << " in " << c.width;
+  }
+}
+
+// A heading cell whose text needs more lines than its height holds grows,
+// and its whole row grows with it: table rows and framed cells side by side
+// in a band alike; what follows moves down.
+TEST(ReportLayer, RowsGrowToTheirTallestCell) {
+  const QString head = "Расширенная абсолютная неопределеннсть, %";
+  Report table(Doc(QString(R"([{"type":"table","name":"T","rows":[
+      {"name":"R1","height":20,"cells":[{"name":"A","width":100,"text":"Название","frame":"LTRB"},
+                                        {"name":"B","left":100,"width":100,"text":"%1","frame":"LTRB"}]}]},
+      {"type":"band","height":20,"objects":[{"name":"After","width":100,"height":20,"text":"after"}]}])").arg(head)));
+  Report band(Doc(QString(R"([{"type":"band","height":20,"objects":[
+      {"name":"A","width":100,"height":20,"text":"Название","frame":"LTRB"},
+      {"name":"B","left":100,"width":100,"height":20,"text":"%1","frame":"LTRB","autoHeight":true}]},
+      {"type":"band","height":20,"objects":[{"name":"After","width":100,"height":20,"text":"after"}]}])").arg(head)));
+  for (Report* r : {&table, &band}) {
+    const PreparedReport p = r->Prepare();
+    const PItem* a = vestra::test::Item(p.pages[0], "A");
+    const PItem* b = vestra::test::Item(p.pages[0], "B");
+    ASSERT_TRUE(a && b);
+    ASSERT_GE(b->lines.size(), 3);
+    EXPECT_GE(b->rect.height() + 1e-6, static_cast<double>(b->lines.size()) * b->lineHeight + 2 * kMemoPadding);
+    EXPECT_DOUBLE_EQ(a->rect.height(), b->rect.height()) << "one row";
+    EXPECT_NEAR(vestra::test::Item(p.pages[0], "After")->rect.top(), b->rect.bottom(), 1e-6);
+  }
 }
 
 TEST(ReportLayer, LongTablePaginatesWithItsHeaderRepeated) {

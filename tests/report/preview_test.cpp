@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +97,48 @@ TEST(PreviewWindow, ZoomChangesThePageSize) {
   box->setCurrentIndex(4);
   emit box->activated(4);
   EXPECT_DOUBLE_EQ(win.w->Zoom(), 2.0);
+}
+
+// The zoom box shows the zoom that the buttons and Ctrl++ / Ctrl+- reach.
+TEST(PreviewWindow, ZoomBoxFollowsButtonsAndKeys) {
+  Window win(ThreePages());
+  auto* box = win.Find<QComboBox>("zoomBox");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->currentText(), "100%");
+  win.w->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(win.w.get())) << "keys reach the active window";
+  struct Step {
+    const char* button;  // nullptr: the key
+    QKeySequence key;
+    const char* shown;
+  } steps[] = {{"zoomIn", {}, "125%"},
+               {nullptr, QKeySequence(Qt::CTRL | Qt::Key_Plus), "156%"},
+               {nullptr, QKeySequence(Qt::CTRL | Qt::Key_Minus), "125%"},
+               {"zoomOut", {}, "100%"},
+               {nullptr, QKeySequence(Qt::CTRL | Qt::Key_Minus), "80%"}};
+  for (const Step& s : steps) {
+    if (s.button) {
+      win.Click(s.button);
+    } else {
+      QTest::keySequence(win.w.get(), s.key);
+    }
+    EXPECT_EQ(box->currentText().toStdString(), s.shown) << (s.button ? s.button : s.key.toString().toStdString());
+  }
+  EXPECT_EQ(box->count(), 6) << "the five steps and the zoom reached";
+  EXPECT_DOUBLE_EQ(win.w->Zoom(), 0.8);
+}
+
+// The window opens within the screen's available area, never at a fixed
+// size larger than the screen.
+TEST(PreviewWindow, OpensWithinTheScreen) {
+  Window win(ThreePages());
+  QScreen* screen = win.w->screen();
+  ASSERT_TRUE(screen);
+  const QRect area = screen->availableGeometry();
+  EXPECT_LE(win.w->frameGeometry().width(), area.width());
+  EXPECT_LE(win.w->frameGeometry().height(), area.height());
+  EXPECT_TRUE(area.contains(win.w->frameGeometry())) << "at " << win.w->frameGeometry().x() << ","
+                                                      << win.w->frameGeometry().y();
 }
 
 TEST(PreviewWindow, FindGoesThroughPagesCaseInsensitively) {

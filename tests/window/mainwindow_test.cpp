@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinterInfo>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
 #include <cstdlib>
@@ -358,6 +359,23 @@ TEST_F(MainWindowTest, TabsAndColumnsFollowTheMethod) {
     QTreeView* comp = form->findChild<QTreeView*>(QStringLiteral("LMDListBox_Comp"));
     for (int col = 0; col < 5; ++col)
       EXPECT_EQ(comp->isColumnHidden(col), c.compHidden[static_cast<std::size_t>(col)]) << c.method << "/" << col;
+    // Every line of every shown caption of every result list fits its column,
+    // and the header has room for two lines.
+    for (const char* name : {"LMDListBox_Comp", "LMDListBox_ParamGas", "LMDListBox_Grad", "LMDListBox_Accuracy",
+                             "LMDListBox_Control", "LMDListBox_StabGrad"}) {
+      QTreeView* view = form->findChild<QTreeView*>(QString::fromLatin1(name));
+      ASSERT_NE(view, nullptr) << name;
+      QHeaderView* header = view->header();
+      const QFontMetrics fm(header->font());
+      const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+      EXPECT_GE(header->minimumHeight(), 2 * fm.lineSpacing()) << name;
+      for (int col = 0; col < view->model()->columnCount(); ++col) {
+        if (view->isColumnHidden(col)) continue;
+        for (const QString& line : view->model()->headerData(col, Qt::Horizontal).toString().split('\n'))
+          EXPECT_GE(header->sectionSize(col), fm.horizontalAdvance(line) + margin)
+              << c.method << " " << name << "/" << col << " \"" << line.toStdString() << "\"";
+      }
+    }
     form.reset();
   }
 }

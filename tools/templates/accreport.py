@@ -7,11 +7,11 @@ remarks. Run from the source root."""
 import os, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from reportgen import (BOLD, COMP, FONT, HEAD_FILL, RED_TEXT, TAIL_DATASETS, W, a4_page, band, cell, chrom_header,
+from reportgen import (BOLD, COMP, FONT, HEAD_FILL, HEADLINE, RED_TEXT, TAIL_DATASETS, W, a4_page, band, cell, chrom_header,
                        chrom_row, comment_band, data, memo, path_band, table, tail_bands, title_bands, title_rtf_band,
                        write_template)
 
-BIG = {"name": "Arial", "size": 11, "style": "b"}
+BIG = HEADLINE
 
 ACCURACY = "Контроль качества_AccuracyDataSet"
 CONTROL = "Контроль приемлимости"
@@ -63,7 +63,7 @@ def acc_page():
     bands.append(band("MasterData3", 20, chrom_row(2)))
     bands.append(band("GapBand1", 8, []))
     bands.append(data("ConditionBand", "Список строк 1", 20, [
-        memo("Memo258", 0, 0, 150, 20, "", BOLD, "LTRB", fill=HEAD_FILL, stretchToBand=True),
+        memo("Memo258", 0, 0, 150, 20, "", BOLD, "LTRB", fill=HEAD_FILL, stretchToBand=True, autoHeight=True),
         memo("Memo257", 150, 0, W - 150, 20, "", FONT, "LTRB", autoHeight=True)]))
     bands.append(comment_band("Memo14"))
     bands.append(source_data())

@@ -42,11 +42,11 @@ KCAL = [("VolFireHigh", "Объемная теплота сгорания выс
 def prop_row(k, label, var, suffix=""):
     h = 20
     return band("ParamRow%d" % k, h, [
-        memo("Tab1Memo%d" % k, 0, 0, 305, h, label, FONT, "LTRB"),
-        cell("Tab2Memo%d" % k, 305, 90, "[sz%s0%s]" % (var, suffix)),
-        cell("Tab3Memo%d" % k, 395, 100, "[sz%s1%s]" % (var, suffix)),
-        cell("PrilNMemo%d" % k, 495, 90.7, "[sz%s2%s]" % (var, suffix), highlight={"flag": "bFlag_" + var + suffix}),
-        cell("PrilMMemo%d" % k, 584.7, 93, "[sz%s3%s]" % (var, suffix)),
+        memo("Tab1Memo%d" % k, 0, 0, 296, h, label, FONT, "LTRB"),
+        cell("Tab2Memo%d" % k, 296, 95, "[sz%s0%s]" % (var, suffix)),
+        cell("Tab3Memo%d" % k, 391, 97, "[sz%s1%s]" % (var, suffix)),
+        cell("PrilNMemo%d" % k, 488, 95, "[sz%s2%s]" % (var, suffix), highlight={"flag": "bFlag_" + var + suffix}),
+        cell("PrilMMemo%d" % k, 583, 95.8, "[sz%s3%s]" % (var, suffix)),
     ])
 
 
@@ -86,7 +86,7 @@ def main_page():
         cell("ChromTime", 559, W - 559, "[szNameFileChromTime]")], headers=[chrom_head]))
     bands.append(band("GapBand1", 8, []))
     bands.append(data("ConditionBand", "Список строк 1", 18, [
-        memo("Memo258", 0, 0, 150, 18, "", BOLD), memo("Memo257", 150, 0, W - 150, 18, "", autoHeight=True)]))
+        memo("Memo258", 0, 0, 150, 18, "", BOLD, autoHeight=True), memo("Memo257", 150, 0, W - 150, 18, "", autoHeight=True)]))
     bands.append(data("CommentBand", "Комментарии", 20, [
         memo("CommentLabel", 0, 2, 150, 18, "Комментарии:", BOLD),
         memo("Memo14", 150, 2, W - 150, 18, "", autoHeight=True)]))
@@ -98,7 +98,7 @@ def main_page():
         dict(cell("ConcBeginHeaderMemo1", 149, 150, "1", head=True), top=40),
         dict(cell("ConcBeginHeaderMemo2", 299, 150, "2", head=True), top=40),
         dict(cell("ConcBeginHeaderMemo3", 449, 150, "3", head=True, visible=False), top=40),
-    ], kind="header")
+    ], kind="header", repeatOnNewPage=True)
     src_rows = data("SourceCompBand", COMP, 20, [
         dict(cell("SourceName", 0, 149, "[Calc_szNameComp]"), align="left"),
         cell("ConcBeginMemo1", 149, 150, "[Calc_szConcBegin1]"),
@@ -117,7 +117,8 @@ def main_page():
         cell("CompHeaderMemo_2", 149, 135, "Концентрация, молярн. %", 34, True),
         cell("CompHeaderMemo_3", 284, 141, "Погрешность,  %", 34, True),
         cell("CompHeaderMemo_4", 425, 119, "Расхождение, %", 34, True),
-        cell("CompHeaderMemo_5", 544, 134.8, "Норматив расхождения, %", 34, True)], kind="header")
+        cell("CompHeaderMemo_5", 544, 134.8, "Норматив расхождения, %", 34, True)], kind="header",
+        repeatOnNewPage=True)
     comp_rows = data("CompZUVRowBand", COMP, 20, [
         dict(cell("CompValueMemo_1", 0, 149, "[Calc_szNameComp]"), align="left"),
         cell("CompValueMemo_2", 149, 135, "[Calc_szConc]", highlight={"flag": "Calc_bFlag_NormConc"}),
@@ -142,7 +143,8 @@ def main_page():
         dict(cell("Comp31369Head1", 0, 200, "Название", head=True), top=24),
         dict(cell("Comp31369Head2", 200, 160, "Молярные %", head=True), top=24),
         dict(cell("Comp31369Head3", 360, 160, "Объемные %", head=True), top=24),
-        dict(cell("Comp31369Head4", 520, W - 520, "Массовые %", head=True), top=24)], kind="header")
+        dict(cell("Comp31369Head4", 520, W - 520, "Массовые %", head=True), top=24)], kind="header",
+        repeatOnNewPage=True)
     g_rows = data("Comp31369RowBand", COMP, 20, [
         dict(cell("Comp31369Name", 0, 200, "[Calc_szNameComp]"), align="left"),
         cell("Comp31369Mol", 200, 160, "[Calc_szConcMol]", highlight={"flag": "Calc_bFlag_NormConc_59"}),
@@ -152,11 +154,14 @@ def main_page():
     # Property table on a new page.
     param_head = band("ParamHeader", 67, [
         memo("ParamTitleMemo", 0, 0, W, 22, "Рассчитанные параметры газа", {"name": "Arial", "size": 10, "style": "b"}),
-        memo("Tab1Memo1", 0, 22, 305, 45, "Параметр", BOLD, "LTRB", "center", fill=HEAD_FILL),
-        memo("Tab2Memo1", 305, 22, 90, 45, "Значение", BOLD, "LTRB", "center", fill=HEAD_FILL),
-        memo("Tab3Memo1", 395, 22, 100, 45, "Сходимость, абс. ед.", BOLD, "LTRB", "center", fill=HEAD_FILL),
-        memo("PrilNMemo1", 495, 22, 90.7, 45, "Неопред., абс. ед.\r\nПрилож. N", BOLD, "LTRB", "center", fill=HEAD_FILL),
-        memo("PrilMMemo1", 584.7, 22, 93, 45, "Неопред, абс. ед.\r\nПрилож. М", BOLD, "LTRB", "center", fill=HEAD_FILL),
+        memo("Tab1Memo1", 0, 22, 296, 45, "Параметр", BOLD, "LTRB", "center", fill=HEAD_FILL, autoHeight=True),
+        memo("Tab2Memo1", 296, 22, 95, 45, "Значение", BOLD, "LTRB", "center", fill=HEAD_FILL, autoHeight=True),
+        memo("Tab3Memo1", 391, 22, 97, 45, "Сходимость, абс. ед.", BOLD, "LTRB", "center", fill=HEAD_FILL,
+             autoHeight=True),
+        memo("PrilNMemo1", 488, 22, 95, 45, "Неопред., абс. ед.\r\nПрилож. N", BOLD, "LTRB", "center", fill=HEAD_FILL,
+             autoHeight=True),
+        memo("PrilMMemo1", 583, 22, 95.8, 45, "Неопред, абс. ед.\r\nПрилож. М", BOLD, "LTRB", "center", fill=HEAD_FILL,
+             autoHeight=True),
     ], kind="header")
     rows = [data("MolMassBand", "Параметр-молярная масса", 0, details=[prop_row(2, "Молярная масса, г/моль", "MolMass")]),
             data("CompressBand", "Параметр-коэффициент сжимаемости", 0,
@@ -339,7 +344,7 @@ def protocol_36(name, heading, address, rich_title, rich_end, climate):
     if name == "ZUV36Page":
         bands += table_36(name)
     else:
-        widths = [28, 112, 100, 62, 62, 84, 86, 144.8]
+        widths = [28, 112, 100, 69, 69, 84, 72, 144.8]
         heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
                  "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
         bands.append(comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]",
@@ -363,7 +368,7 @@ def table_36(name):
     """The item-numbered table of the protocol form: 1 the composition (one
     row per line), 2 density, 3 lower calorific value, 4 superior Wobbe
     index, 5 hydrogen sulfide, 6 water vapour; the norm and method columns."""
-    widths = [28, 140, 56, 44, 56, 56, 80, 100, 118.8]
+    widths = [28, 104, 68.2, 68.2, 68.2, 68.2, 84, 84, 106]
     heads = ["№ п/п", "Наименование показателя", "Молярная доля, %", "± D", "Объемная доля, %", "Массовая доля, %",
              "Массовая концентрация, г/м3", "Нормативное значение", "Метод испытания"]
     bands = [grid_band(name + "Item1", widths, ["1.", ("Компонентный состав:", 6), "-",
@@ -453,7 +458,7 @@ def passport_36_3():
 
 def protocol_63():
     name = "ZUV63_1"
-    widths = [28, 112, 100, 62, 62, 84, 86, 144.8]
+    widths = [28, 112, 100, 69, 69, 84, 72, 144.8]
     heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
              "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
     bands = [fixed_title("Rich7", name + "FixedTitle"), band(name + "Gap0", 10, []), approval(name), title_lines(name, True), header_lines(name),
@@ -482,7 +487,7 @@ def mi29306(name, second):
                                         "Средство измерения:  [szCondition4]"]
                        + (["НД на измерения: ФР.1.31.2013.14306"] if second else []))]
     if second:
-        widths = [24, 124, 60, 60, 60, 84, 74, 74, 118.8]
+        widths = [24, 104, 74.3, 74.3, 74.3, 77, 74, 74, 102.9]
         heads = ["№", "Компонент", "проба 1", "проба 2", "среднее", "Абсолютное расхождение x1-x2",
                  "Допустимая ошибка, %", "Показатель качества", "Границы абс. погрешности, %"]
         texts = ["[Line#]", "[Calc_szNameComp]", "[Calc_szConcBegin1]", "[Calc_szConcBegin2]", "[Calc_szConc]",
@@ -543,10 +548,10 @@ def protocol_76_1():
         bands.append(data("%sHeader%d" % (name, i + 1), ds, 40,
                           grid_cells("%sHeader%dCell" % (name, i + 1), widths, heads, 40, True)))
     bands.append(comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]", "",
-                                          "[DaxFR]"], row_h=16))
+                                          "[DaxFRLine]"], row_h=16))
     bands.append(special_rows(name + "SpecialTable", name, "76_1", widths, lambda c: [
         "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcMol] [%s_ConcDelta]" % (c, c),
-        H2S_NORM if c == "H2S" else "-", "[DaxFR]"]))
+        H2S_NORM if c == "H2S" else "-", "[DaxFRLine]"]))
     bands.append(text_band(name + "PropTitle", ["Физико-химические показатели газа при 25 °С"], BOLD, height=20))
     bands += props_table(name, [28, 220, 160, 120, 150.8], ["[DaxFR]", "[DaxFR]", "[DaxGOST]", "[DaxFR]"])
     bands += [text_band(name + "Norms", [NORMS_NOTE], SMALL), signatures(name),
@@ -568,10 +573,10 @@ def protocol_76_2():
              text_band(name + "Title", ["Приложение к протоколу №  [iNumPasport]", "Лабораторных исследований ПНГ",
                                         "от  [dtDateTimeAnalys]"], TITLE, "center", 20),
              comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConcVol]", "[Calc_szConcMas]",
-                                      "[Dax_szConcMassGramm]", "", "[DaxFR]"], heads),
+                                      "[Dax_szConcMassGramm]", "", "[DaxFRLine]"], heads),
              special_rows(name + "SpecialTable", name, "76_2", widths, lambda c: [
                  "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcVol]" % c, "[%s_ConcMassPercent]" % c,
-                 "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-", "[DaxFR]"]),
+                 "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-", "[DaxFRLine]"]),
              signatures(name)]
     return a4_page(name, bands)
 
@@ -605,7 +610,7 @@ def main():
     # Variables that the fill may leave unset start as the numbers and the
     # place-holders that the pages print then.
     fixed = {n: "0" for n in ["iTempFire", "iTempMeasurement", "dPressMeasurement"]}
-    fixed.update({n: "'_'" for n in ["DaxZUV", "DaxZUVSvid", "DaxFR", "DaxGOST"]})
+    fixed.update({n: "'_'" for n in ["DaxZUV", "DaxZUVSvid", "DaxFR", "DaxFRLine", "DaxGOST"]})
     write_template("CalcGost", DATASETS, [main_page()] + passport_pages(), fixed)
 
 

@@ -41,8 +41,8 @@ RESULT_PAGES = [
         (N, 120, "szNameComp", None), ("Концентрация 1, объем. %", 90, "szCoef1", None),
         ("Концентрация 2, объем. %", 90, "szCoef2", None), ("Концентрация 3, объем. %", 90, "szCoef3", None),
         ("Концентрация средняя, %", 95, "szConcMiddle", "bFlag_GradMolRange"),
-        ("Относительное СКО, %", 95, "szConcRelSKO", "bFlag_SelectRelSKO"),
-        ("Норматив отн. СКО, %", 100, "szNorm", None)]]),
+        ("Относительное СКО, %", 98, "szConcRelSKO", "bFlag_SelectRelSKO"),
+        ("Норматив отн. СКО, %", 97, "szNorm", None)]]),
 ]
 
 

@@ -7,6 +7,8 @@ W = 678.8
 FONT = {"name": "Arial", "size": 9}
 BOLD = {"name": "Arial", "size": 9, "style": "b"}
 HEAD_FILL = "#ececec"
+# The control reports' headline: bold, a 19-pixel font (14.25 pt).
+HEADLINE = {"name": "Arial", "size": 14.25, "style": "b"}
 COMP = "Компоненты CalcGostCompCalcDataSet"
 # The datasets that every control report ends with: the comment, verdict and
 # remarks blocks and the title and end RTF pages.
@@ -40,6 +42,9 @@ def data(name, dataset, height=0, objects=(), **extra):
 
 
 def cell(name, left, width, text, height=20, head=False, font=None, **extra):
+    # A cell grows with its text (a heading, a two-word name); its row grows
+    # with it.
+    extra.setdefault("autoHeight", True)
     if head:
         return memo(name, left, 0, width, height, text, font or BOLD, "LTRB", "center", fill=HEAD_FILL, **extra)
     return memo(name, left, 0, width, height, text, font or FONT, "LTRB", "center", **extra)
@@ -84,7 +89,7 @@ def head_bands(heading):
     bands = title_bands()
     bands.append(title_rtf_band())
     bands.append(band("HeadingBand", 36, [memo("HeadingMemo", 0, 4, W, 30, heading,
-                                              {"name": "Arial", "size": 11, "style": "b"}, align="center",
+                                              HEADLINE, align="center",
                                               autoHeight=True)]))
     bands.append(path_band())
     return bands
