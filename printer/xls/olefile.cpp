@@ -3,12 +3,13 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 
 #include "common/atomicfile.h"
@@ -70,16 +71,13 @@ bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::st
   return true;
 }
 
-bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std::string* error) {
-  InitGsf();
+namespace {
+
+// The "Workbook" stream of a compound file read from `input`, then parsed.
+bool ReadWorkbookInput(GsfInput* input, Workbook& book, std::string* error) {
   const std::string notBook = "Файл не является книгой Excel 97";
-  Ref<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
-  if (!input.p) {
-    Fail(error, notBook);
-    return false;
-  }
   GError* gerr = nullptr;
-  Ref<GsfInfile> ole(gsf_infile_msole_new(input.p, &gerr));
+  Ref<GsfInfile> ole(gsf_infile_msole_new(input, &gerr));
   if (gerr) g_error_free(gerr);
   if (!ole.p) {
     Fail(error, notBook);
@@ -104,6 +102,18 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std
   return ParseWorkbookStream(stream.data(), stream.size(), book, error);
 }
 
+}  // namespace
+
+bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std::string* error) {
+  InitGsf();
+  Ref<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
+  if (!input.p) {
+    Fail(error, "Файл не является книгой Excel 97");
+    return false;
+  }
+  return ReadWorkbookInput(input.p, book, error);
+}
+
 bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error) {
   std::vector<uint8_t> file;
   if (!WriteWorkbookFile(book, file, error)) return false;
@@ -115,23 +125,27 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* er
 }
 
 bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
+  // Read from the file as the compound file needs it: only the workbook
+  // stream is held in memory, never a copy of the whole file besides.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
     Fail(error, "Невозможно открыть файл " + path);
     return false;
   }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::size_t>(size) > kMaxWorkbookFileSize) {
+  if (size > kMaxWorkbookFileSize) {
     Fail(error, "Файл не является книгой Excel 97");
     return false;
   }
-  std::vector<uint8_t> data(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), size)) {
-    Fail(error, "Невозможно прочитать файл " + path);
+  InitGsf();
+  GError* gerr = nullptr;
+  Ref<GsfInput> input(gsf_input_stdio_new(path.c_str(), &gerr));
+  if (gerr) g_error_free(gerr);
+  if (!input.p) {
+    Fail(error, "Невозможно открыть файл " + path);
     return false;
   }
-  return ReadWorkbookFile(data.data(), data.size(), book, error);
+  return ReadWorkbookInput(input.p, book, error);
 }
 
 }  // namespace vestra::xls
