@@ -42,7 +42,12 @@ struct Ref {
 
 }  // namespace
 
-bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error) {
+namespace {
+
+// Builds the compound file in libgsf's memory output and hands its bytes to
+// `take` (no copy of the whole file is made on the way).
+template <typename Take>
+bool BuildCompoundFile(const Workbook& book, std::string* error, Take take) {
   std::vector<uint8_t> stream;
   if (!BuildWorkbookStream(book, stream, error)) return false;
   // A stream under 4096 bytes would live in the compound file's mini
@@ -58,6 +63,7 @@ bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::st
       Ref<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
       ok = child.p && gsf_output_write(child.p, stream.size(), stream.data()) &&
            gsf_output_close(child.p);
+      std::vector<uint8_t>().swap(stream);  // the compound file holds it now
       ok = gsf_output_close(GSF_OUTPUT(ole.p)) && ok;
     }
   }
@@ -66,9 +72,16 @@ bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::st
     return false;
   }
   const auto size = static_cast<std::size_t>(gsf_output_size(sink.p));
-  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
-  file.assign(bytes, bytes + size);
-  return true;
+  return take(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p)), size);
+}
+
+}  // namespace
+
+bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error) {
+  return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
+    file.assign(bytes, bytes + size);
+    return true;
+  });
 }
 
 namespace {
@@ -115,13 +128,11 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std
 }
 
 bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error) {
-  std::vector<uint8_t> file;
-  if (!WriteWorkbookFile(book, file, error)) return false;
-  if (!ReplaceFileAtomically(path, file.data(), file.size(), DefaultFileMode())) {
+  return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
+    if (ReplaceFileAtomically(path, bytes, size, DefaultFileMode())) return true;
     Fail(error, "Ошибка записи файла " + path);
     return false;
-  }
-  return true;
+  });
 }
 
 bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {

@@ -182,13 +182,18 @@ class Writer {
     const auto it = formatIds_.find(code);
     return it == formatIds_.end() ? 0 : it->second;
   }
+  // The text's index in the shared-string table, added when new; each call
+  // counts one reference.
   uint32_t SharedString(const std::string& utf8) {
     ++sstTotal_;
     const auto seen = byUtf8_.find(utf8);
     if (seen != byUtf8_.end()) return seen->second;
     std::u16string s = Utf8ToUtf16(CutUtf8ToUtf16Units(utf8, kMaxTextLength));
     const auto it = sstIndex_.find(s);
-    if (it != sstIndex_.end()) return it->second;
+    if (it != sstIndex_.end()) {
+      byUtf8_.emplace(utf8, it->second);
+      return it->second;
+    }
     const auto index = static_cast<uint32_t>(sst_.size());
     sstIndex_.emplace(s, index);
     byUtf8_.emplace(utf8, index);
@@ -328,6 +333,15 @@ void Writer::PutSst(std::vector<uint8_t>& out) const {
 
 // ---- worksheets --------------------------------------------------------------
 
+// Bytes a sheet's records take at most (cells at 18, rows at 20), so that
+// the stream grows once.
+std::size_t SheetSizeEstimate(const Sheet& sheet) {
+  std::size_t cellCount = 0;
+  for (const auto& [row, columns] : sheet.rows) cellCount += columns.size();
+  return 18 * cellCount + 20 * (sheet.rows.size() + sheet.rowHeights.size()) + 16 * sheet.columnWidths.size() +
+         8 * sheet.merges.size() + 6 * sheet.pageBreaks.size() + 1024;
+}
+
 void PutDouble(std::vector<uint8_t>& out, uint16_t id, double v) {
   Bytes b;
   b.Double(v);
@@ -379,7 +393,7 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
         put16(4, static_cast<unsigned>(XfIndex(cell.format)));
         switch (cell.kind) {
           case CellKind::Text: {
-            const uint32_t index = SharedString(cell.text);
+            const uint32_t index = byUtf8_.at(cell.text);
             put16(6, index & 0xFFFF);
             put16(8, index >> 16);
             PutSmallRecord(out, biff::kLabelSst, b, 10);
@@ -403,10 +417,7 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
 }
 
 void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first) {
-  std::size_t cellCount = 0;
-  for (const auto& [row, columns] : sheet.rows) cellCount += columns.size();
-  out.reserve(out.size() + 18 * cellCount + 20 * (sheet.rows.size() + sheet.rowHeights.size()) +
-              16 * sheet.columnWidths.size() + 8 * sheet.merges.size() + 1024);
+  out.reserve(out.size() + SheetSizeEstimate(sheet));
   PutBof(out, biff::kBofWorksheet);
   {
     Bytes b;  // default row height
@@ -528,12 +539,18 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
     if (!CheckSheetSize(sheet, error)) return false;
   }
 
-  // Sheets first (they fill the shared-string table), globals around them.
-  std::vector<std::vector<uint8_t>> sheetStreams(book_.sheets.size());
-  for (std::size_t i = 0; i < book_.sheets.size(); ++i)
-    PutSheet(sheetStreams[i], book_.sheets[i], i == 0);
+  // The shared-string table in the order the sheets' cells will use it,
+  // then the globals, then the sheets straight behind them.
+  for (const Sheet& sheet : book_.sheets)
+    for (const auto& [row, cells] : sheet.rows)
+      for (const auto& [column, cell] : cells)
+        if (cell.kind == CellKind::Text) SharedString(cell.text);
 
   out.clear();
+  std::size_t estimate = 4096;
+  for (const std::u16string& text : sst_) estimate += 3 + 2 * text.size();
+  for (const Sheet& sheet : book_.sheets) estimate += SheetSizeEstimate(sheet);
+  out.reserve(estimate + estimate / 64);  // CONTINUE headers and bucket entries
   PutBof(out, biff::kBofGlobals);
   {
     Bytes b;
@@ -572,13 +589,10 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
   PutSst(out);
   PutEof(out);
 
-  std::size_t total = out.size();
-  for (const auto& stream : sheetStreams) total += stream.size();
-  out.reserve(total);
-  for (std::size_t i = 0; i < sheetStreams.size(); ++i) {
+  for (std::size_t i = 0; i < book_.sheets.size(); ++i) {
     const auto pos = static_cast<uint32_t>(out.size());
     for (int k = 0; k < 4; ++k) out[boundSheetAt[i] + k] = static_cast<uint8_t>((pos >> (8 * k)) & 0xFF);
-    out.insert(out.end(), sheetStreams[i].begin(), sheetStreams[i].end());
+    PutSheet(out, book_.sheets[i], i == 0);
   }
   return true;
 }

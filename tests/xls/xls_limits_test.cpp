@@ -12,7 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -97,7 +96,7 @@ void WriteCompoundFile(const std::string& path, const Bytes& stream) {
   g_object_unref(child);
   gsf_output_close(GSF_OUTPUT(ole));
   g_object_unref(ole);
-  gsf_output_close(file);
+  if (!gsf_output_is_closed(file)) gsf_output_close(file);
   g_object_unref(file);
 }
 
@@ -109,12 +108,11 @@ struct ChildRead {
 };
 
 // Loads `path` in a child process: whether it loaded, its message, its
-// peak resident memory and the time it took.
+// peak resident memory and the processor time it took.
 ChildRead ReadInChild(const std::string& path) {
   int pipefd[2];
   ChildRead out;
   if (::pipe(pipefd) != 0) return out;
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(pipefd[0]);
@@ -133,7 +131,10 @@ ChildRead ReadInChild(const std::string& path) {
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
-  out.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // The processor time the child took (the machine may be busy with other
+  // work, which its wall-clock time would count).
+  out.seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   out.peakKb = usage.ru_maxrss;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the reading child died";
   if (!report.empty()) {
