@@ -166,7 +166,13 @@ void FitWrappedRows(const Workbook& book, Sheet& sheet) {
       if (cell.kind != CellKind::Text || cell.text.empty() || !book.FormatOf(cell).wrap) continue;
       Range area{row, row, column, column};
       const auto merged = mergedAt.find({row, column});
-      if (merged != mergedAt.end()) area = merged->second;
+      if (merged != mergedAt.end()) {
+        area = merged->second;
+      } else if (std::any_of(sheet.merges.begin(), sheet.merges.end(), [&](const Range& m) {
+                   return row >= m.firstRow && row <= m.lastRow && column >= m.firstColumn && column <= m.lastColumn;
+                 })) {
+        continue;  // hidden under a merged cell: not shown
+      }
       const Font& font = book.FontOf(cell);
       const int lines = WrappedLineCount(cell.text, font, CellWidthPoints(sheet, area.firstColumn, area.lastColumn));
       const int height = RowHeightForLines(lines, font.heightTwips);
