@@ -24,6 +24,8 @@ namespace {
 
 constexpr uint8_t kWork = 0, kDay = 1, kMonth = 2, kPeriod = 3;
 constexpr int kFirstDataRow = 13;
+// Characters of a column that shows a date "dd.mm.yyyy" with a margin.
+constexpr double kDateColumnWidth = 12;
 // The longest period that is walked day by day (a guard against a damaged
 // record; the main program asks for at most 90 days).
 constexpr int kMaxPeriodDays = 3700;
@@ -405,6 +407,9 @@ void TExcelArchive::ExportArchiveReportToExcel() {
     const int len = CharCount(GetNameLine(AddArchive.szNameRows[c - 1], 0));
     if (len > 12) s.SetColumnWidth(c, len);
   }
+  // The last column holds the creation date ("dd.mm.yyyy"): wide enough for
+  // it in every reader, never shown as "###".
+  s.SetColumnWidth(e, std::max(s.ColumnWidth(e), kDateColumnWidth));
 
   auto mergedText = [&](int row, int first, int last, const std::string& text) {
     s.SetText(row, first, text, centre);

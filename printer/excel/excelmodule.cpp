@@ -6,6 +6,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "printer/excel/numbertext.h"
+#include "printer/xls/rowfit.h"
 #include "printer/xls/xlsfile.h"
 
 namespace vestra {
@@ -209,6 +210,10 @@ bool TExcelModule::SaveToExcelXLS(const std::string& fileName, uint8_t kind, con
     case 7: WriteStabGrad(input); break;
     default: break;  // no protocol: the workbook is saved as it stands
   }
+  // Rows whose wrapped cells need more lines than they show grow, so that
+  // no heading is cut or runs over the next row in the program that opens
+  // the workbook.
+  for (xls::Sheet& sheet : ExcelDoc.sheets) xls::FitWrappedRows(ExcelDoc, sheet);
   std::string why;
   if (xls::SaveWorkbook(ExcelDoc, fileName, &why)) return true;
   if (error) *error = why.rfind("Ошибка записи файла ", 0) == 0 ? why : "Ошибка записи файла " + fileName + ": " + why;

@@ -26,9 +26,18 @@ int IndexOf(const std::vector<double>& edges, double x) {
   return int(std::lower_bound(edges.begin(), edges.end(), x) - edges.begin());
 }
 
+QString Mm(double mm) { return QString::number(std::max(0.0, mm), 'f', 2) + QStringLiteral("mm"); }
+
 struct Styles {
   QMap<QString, QString> cells;  // properties -> name
   QMap<QString, QString> cols, rows;
+  // Page layout properties -> the number of the table style, master page
+  // and page layout that carry them.
+  QMap<QString, int> pages;
+  int Page(const QString& layout) {
+    if (!pages.contains(layout)) pages.insert(layout, int(pages.size()) + 1);
+    return pages.value(layout);
+  }
   QString Cell(const PItem& it) {
     QString p;
     QString text = QStringLiteral("<style:text-properties fo:font-size=\"%1pt\" fo:font-family=\"%2\"%3%4/>")
@@ -71,6 +80,28 @@ QString ItemText(const PItem& it, QStringList* paragraphs) {
   return lines.join('\n');
 }
 
+// The page layout that prints a page's table as the page itself: its
+// paper and orientation, margins up to the table's edges (`xs`, `ys`: the
+// grid lines, in report units), no header or footer, and the table scaled
+// to one page should a reader draw it a little larger.
+QString PageLayout(const PPage& page, const std::vector<double>& xs, const std::vector<double>& ys) {
+  constexpr double kMmPerUnit = 25.4 / 96.0;
+  double left = 0, top = 0, right = 0, bottom = 0;
+  if (!xs.empty() && !ys.empty()) {
+    left = xs.front() * kMmPerUnit;
+    top = ys.front() * kMmPerUnit;
+    right = page.widthMm - xs.back() * kMmPerUnit;
+    bottom = page.heightMm - ys.back() * kMmPerUnit;
+  }
+  return QStringLiteral("<style:page-layout-properties fo:page-width=\"%1\" fo:page-height=\"%2\" "
+                        "style:print-orientation=\"%3\" fo:margin-left=\"%4\" fo:margin-top=\"%5\" "
+                        "fo:margin-right=\"%6\" fo:margin-bottom=\"%7\" style:print-page-order=\"ttb\" "
+                        "style:scale-to-pages=\"1\"/>")
+      .arg(Mm(page.widthMm), Mm(page.heightMm),
+           page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait"), Mm(left), Mm(top), Mm(right),
+           Mm(bottom));
+}
+
 QString Sheet(const PPage& page, int number, Styles& st) {
   std::vector<const PItem*> items;
   std::vector<double> xs, ys;
@@ -80,10 +111,13 @@ QString Sheet(const PPage& page, int number, Styles& st) {
     xs.insert(xs.end(), {it.rect.left(), it.rect.right()});
     ys.insert(ys.end(), {it.rect.top(), it.rect.bottom()});
   }
-  QString t = QStringLiteral("<table:table table:name=\"Страница %1\">").arg(number);
+  if (!items.empty()) {
+    xs = Edges(xs);
+    ys = Edges(ys);
+  }
+  const int layout = st.Page(PageLayout(page, xs, ys));
+  QString t = QStringLiteral("<table:table table:name=\"Страница %1\" table:style-name=\"ta%2\">").arg(number).arg(layout);
   if (items.empty()) return t + QStringLiteral("<table:table-row><table:table-cell/></table:table-row></table:table>");
-  xs = Edges(xs);
-  ys = Edges(ys);
   const int ncol = int(xs.size()) - 1, nrow = int(ys.size()) - 1;
   // Which object starts in a cell, and which cells are covered by a span.
   std::vector<const PItem*> start(size_t(ncol * nrow), nullptr);
@@ -137,8 +171,7 @@ const char* kNs =
     " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""
     " office:version=\"1.2\"";
 
-QByteArray Content(const PreparedReport& report) {
-  Styles st;
+QByteArray Content(const PreparedReport& report, Styles& st) {
   QString tables;
   for (size_t i = 0; i < report.pages.size(); ++i) tables += Sheet(report.pages[i], int(i + 1), st);
   QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content") +
@@ -152,6 +185,9 @@ QByteArray Content(const PreparedReport& report) {
              .arg(it.value(), it.key());
   for (auto it = st.cells.begin(); it != st.cells.end(); ++it)
     s += QStringLiteral("<style:style style:name=\"%1\" style:family=\"table-cell\">%2</style:style>").arg(it.value(), it.key());
+  for (int n : st.pages)
+    s += QStringLiteral("<style:style style:name=\"ta%1\" style:family=\"table\" style:master-page-name=\"mp%1\">"
+                        "<style:table-properties table:display=\"true\"/></style:style>").arg(n);
   s += QStringLiteral("</office:automatic-styles><office:body><office:spreadsheet>") + tables +
        QStringLiteral("</office:spreadsheet></office:body></office:document-content>\n");
   return s.toUtf8();
@@ -167,9 +203,17 @@ const char* kManifest =
     " <manifest:file-entry manifest:full-path=\"meta.xml\" manifest:media-type=\"text/xml\"/>\n"
     "</manifest:manifest>\n";
 
-QByteArray Styles_() {
+// The page layouts and one master page for each (no header, no footer).
+QByteArray Styles_(const Styles& st) {
+  QString layouts, masters;
+  for (auto it = st.pages.begin(); it != st.pages.end(); ++it) {
+    layouts += QStringLiteral("<style:page-layout style:name=\"pm%1\">%2</style:page-layout>").arg(it.value()).arg(it.key());
+    masters += QStringLiteral("<style:master-page style:name=\"mp%1\" style:page-layout-name=\"pm%1\"/>").arg(it.value());
+  }
   return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-styles") + kNs +
-         "><office:styles/></office:document-styles>\n";
+         "><office:styles/><office:automatic-styles>" + layouts.toUtf8() +
+         "</office:automatic-styles><office:master-styles>" + masters.toUtf8() +
+         "</office:master-styles></office:document-styles>\n";
 }
 
 QByteArray Meta() {
@@ -200,7 +244,9 @@ bool ExportOds(const PreparedReport& report, QByteArray& out, QString* error) {
   zip_source_keep(mem);
   // The buffers must live until the archive is closed.
   const QByteArray mimetype = "application/vnd.oasis.opendocument.spreadsheet";
-  const QByteArray parts[] = {mimetype, Content(report), Styles_(), Meta(), QByteArray(kManifest)};
+  Styles st;
+  const QByteArray content = Content(report, st);
+  const QByteArray parts[] = {mimetype, content, Styles_(st), Meta(), QByteArray(kManifest)};
   const char* names[] = {"mimetype", "content.xml", "styles.xml", "meta.xml", "META-INF/manifest.xml"};
   bool ok = true;
   for (int i = 0; i < 5 && ok; ++i) {

@@ -43,7 +43,7 @@ uint16_t PaletteColour(const QColor& c) {
 class FormatCache {
  public:
   explicit FormatCache(xls::Workbook& book) : book_(book) {}
-  int For(const PItem& item, bool wrap) {
+  int For(const PItem& item, bool wrap, uint8_t borders) {
     xls::Font font;
     font.name = item.family.isEmpty() ? std::string("Arial") : item.family.toStdString();
     font.heightTwips = std::max(20, static_cast<int>(std::lround(item.sizePt * 20)));
@@ -57,6 +57,7 @@ class FormatCache {
     format.horizontal = kH[std::min<int>(item.halign, 3)];
     format.vertical = kV[std::min<int>(item.valign, 2)];
     format.wrap = wrap;
+    format.borders = borders;
     for (std::size_t i = 0; i < book_.formats.size(); ++i)
       if (book_.formats[i] == format) return static_cast<int>(i);
     return book_.AddFormat(format);
@@ -84,7 +85,7 @@ bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& s
   xls::Sheet& sheet = book.sheets.front();
   const double tol = settings.inaccuracy;
 
-  // The objects that hold text, placed on one long strip of pages.
+  // The objects that hold text or a frame, placed on one long strip of pages.
   struct Placed {
     const PItem* item;
     QRectF rect;
@@ -92,9 +93,14 @@ bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& s
   };
   std::vector<Placed> placed;
   std::vector<double> xs, ys;
+  // The top and bottom of each page's objects on the strip (empty pages
+  // left out).
+  std::vector<std::pair<double, double>> pageSpans;
   double pageTop = 0;
   for (const PPage& page : report.pages) {
     const double height = page.heightMm * kUnitsPerMm;
+    double top = 0, bottom = 0;
+    bool any = false;
     for (const PItem& item : page.items) {
       if (item.kind == ItemKind::Line) continue;
       const QString text = item.kind == ItemKind::Rich ? item.rich.PlainText() : item.Text();
@@ -104,8 +110,13 @@ bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& s
       xs.push_back(r.right());
       ys.push_back(r.top());
       ys.push_back(r.bottom());
-      if (!text.trimmed().isEmpty()) placed.push_back({&item, r, text});
+      top = any ? std::min(top, r.top()) : r.top();
+      bottom = any ? std::max(bottom, r.bottom()) : r.bottom();
+      any = true;
+      // Framed objects keep their frame even when they hold no text.
+      if (!text.trimmed().isEmpty() || (item.frame & 0x0F)) placed.push_back({&item, r, text});
     }
+    if (any) pageSpans.emplace_back(top, bottom);
     pageTop += height;
   }
   const std::vector<double> columns = GridLines(xs, tol);
@@ -125,20 +136,55 @@ bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& s
                                                             settings.rowHeightScale))));
 
   FormatCache formats(book);
+  // Borders that a frame draws on cells other than its object's own cell:
+  // set once every text has its cell, on the cells that nothing holds.
+  struct Edge {
+    int row, column;
+    const PItem* item;
+    uint8_t sides;
+  };
+  std::vector<Edge> edges;
   for (const Placed& p : placed) {
     const int row = LineIndex(rows, p.rect.top(), tol);
     const int col = LineIndex(columns, p.rect.left(), tol);
     const int lastRow = std::max(row, LineIndex(rows, p.rect.bottom(), tol) - 1);
     const int lastCol = std::max(col, LineIndex(columns, p.rect.right(), tol) - 1);
-    if (sheet.Find(row, col) != nullptr) continue;  // an object drawn over another keeps the first
-    const bool wrap = p.text.contains('\n');
-    sheet.SetText(row, col, p.text.toStdString(), formats.For(*p.item, wrap));
-    if (lastRow > row || lastCol > col) {
-      const xls::Range area{row, lastRow, col, lastCol};
-      const bool free = std::none_of(sheet.merges.begin(), sheet.merges.end(),
-                                     [&](const xls::Range& m) { return Overlaps(m, area); });
-      if (free) sheet.Merge(row, col, lastRow, lastCol);
+    // The object's frame (left, top, right, bottom as the report draws it)
+    // becomes the borders of the cells along the edges of its area.
+    const uint8_t frame = p.item->frame & 0x0F;
+    auto sides = [&](int r, int c) {
+      return static_cast<uint8_t>(((frame & 1) && c == col ? xls::kBorderLeft : 0) |
+                                  ((frame & 2) && r == row ? xls::kBorderTop : 0) |
+                                  ((frame & 4) && c == lastCol ? xls::kBorderRight : 0) |
+                                  ((frame & 8) && r == lastRow ? xls::kBorderBottom : 0));
+    };
+    const bool empty = p.text.trimmed().isEmpty();
+    bool own = false;  // the object's text took its cell and area
+    if (!empty && sheet.Find(row, col) == nullptr) {  // an object drawn over another keeps the first
+      const bool wrap = p.text.contains('\n');
+      sheet.SetText(row, col, p.text.toStdString(), formats.For(*p.item, wrap, sides(row, col)));
+      own = true;
+      if (lastRow > row || lastCol > col) {
+        const xls::Range area{row, lastRow, col, lastCol};
+        const bool free = std::none_of(sheet.merges.begin(), sheet.merges.end(),
+                                       [&](const xls::Range& m) { return Overlaps(m, area); });
+        if (free) sheet.Merge(row, col, lastRow, lastCol);
+      }
     }
+    if (!frame || (!empty && !own)) continue;
+    // Readers that draw each cell's own borders need them on the covered
+    // cells along a merged area's edges too; an empty framed object draws
+    // its frame the same way.
+    for (int r = row; r <= lastRow; ++r)
+      for (int c = col; c <= lastCol; ++c)
+        if ((!own || r != row || c != col) && sides(r, c)) edges.push_back({r, c, p.item, sides(r, c)});
+  }
+  for (const Edge& e : edges)
+    if (sheet.Find(e.row, e.column) == nullptr) sheet.SetBlank(e.row, e.column, formats.For(*e.item, false, e.sides));
+  // Each report page begins a printed page.
+  for (std::size_t p = 1; p < pageSpans.size(); ++p) {
+    const int row = LineIndex(rows, pageSpans[p].first, tol);
+    if (row > 0) sheet.pageBreaks.push_back(row);
   }
 
   // The sheet prints on the pages' paper, in their orientation.
@@ -149,16 +195,24 @@ bool BuildSheetExport(const PreparedReport& report, const SheetExportSettings& s
     if (std::abs(w - 210) < 1 && std::abs(h - 297) < 1) sheet.page.paperSize = 9;
     else if (std::abs(w - 297) < 1 && std::abs(h - 420) < 1) sheet.page.paperSize = 8;
     else if (std::abs(w - 148) < 1 && std::abs(h - 210) < 1) sheet.page.paperSize = 11;
-    // Pages fitted: the sheet's width is scaled down to the paper's width
-    // between the sheet's margins.
+    // Pages fitted: the sheet is scaled down so that its width fits the
+    // paper's width and each report page its height, between the sheet's
+    // margins.
     const double paperWidth = (first.landscape ? h : w) * kUnitsPerMm;
+    const double paperHeight = (first.landscape ? w : h) * kUnitsPerMm;
     const double printable = paperWidth - (sheet.page.leftMargin + sheet.page.rightMargin) * 96.0;
+    const double printableHeight = paperHeight - (sheet.page.topMargin + sheet.page.bottomMargin) * 96.0;
     // Spreadsheet programs draw a column a little wider than its characters
     // (padding, and fonts wider than the nominal character).
     double width = 0;
     for (const auto& [column, characters] : sheet.columnWidths) width += characters * 7.5 + 5;
-    if (width > printable && printable > 0)
-      sheet.page.scale = std::clamp(static_cast<int>(std::floor(100.0 * printable / width)), 10, 100);
+    double fit = 1.0;
+    if (width > printable && printable > 0) fit = printable / width;
+    for (const auto& [top, bottom] : pageSpans) {
+      const double height = (bottom - top) * settings.rowHeightScale;
+      if (height > printableHeight && printableHeight > 0) fit = std::min(fit, printableHeight / height);
+    }
+    if (fit < 1.0) sheet.page.scale = std::clamp(static_cast<int>(std::floor(100.0 * fit)), 10, 100);
   }
   return true;
 }

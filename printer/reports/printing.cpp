@@ -92,10 +92,14 @@ void ApplyMatrixMode(const PrintSession& s, ReportObject& o) {
 
 QString GetXMLAddOn(const PrintSession& s, const QString& text) {
   if (!s.xmlIsYes) return {};
+  // Several lines only when a line break (CR LF, CR or LF) comes before the
+  // last character: a verdict that ends in CR LF is one line.
   QString t = text;
   t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   t.replace('\r', '\n');
-  if (t.count('\n') + 1 >= 2 || text.size() > 100) return QStringLiteral("\r\n") + QString(64, ' ');
+  const qsizetype firstBreak = t.indexOf('\n');
+  const bool severalLines = firstBreak >= 0 && firstBreak < t.size() - 1;
+  if (severalLines || text.size() > 100) return QStringLiteral("\r\n") + QString(64, ' ');
   return {};
 }
 

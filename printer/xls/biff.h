@@ -12,6 +12,7 @@ namespace vestra::xls::biff {
 enum Rec : uint16_t {
   kFormula = 0x0006,
   kEof = 0x000A,
+  kHorizontalPageBreaks = 0x001B,
   kLeftMargin = 0x0026,
   kRightMargin = 0x0027,
   kTopMargin = 0x0028,

@@ -3,12 +3,13 @@
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-memory.h>
+#include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
-#include <fstream>
+#include <filesystem>
 #include <mutex>
 
 #include "common/atomicfile.h"
@@ -41,7 +42,12 @@ struct Ref {
 
 }  // namespace
 
-bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error) {
+namespace {
+
+// Builds the compound file in libgsf's memory output and hands its bytes to
+// `take` (no copy of the whole file is made on the way).
+template <typename Take>
+bool BuildCompoundFile(const Workbook& book, std::string* error, Take take) {
   std::vector<uint8_t> stream;
   if (!BuildWorkbookStream(book, stream, error)) return false;
   // A stream under 4096 bytes would live in the compound file's mini
@@ -57,6 +63,7 @@ bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::st
       Ref<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
       ok = child.p && gsf_output_write(child.p, stream.size(), stream.data()) &&
            gsf_output_close(child.p);
+      std::vector<uint8_t>().swap(stream);  // the compound file holds it now
       ok = gsf_output_close(GSF_OUTPUT(ole.p)) && ok;
     }
   }
@@ -65,21 +72,25 @@ bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::st
     return false;
   }
   const auto size = static_cast<std::size_t>(gsf_output_size(sink.p));
-  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
-  file.assign(bytes, bytes + size);
-  return true;
+  return take(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p)), size);
 }
 
-bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std::string* error) {
-  InitGsf();
+}  // namespace
+
+bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error) {
+  return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
+    file.assign(bytes, bytes + size);
+    return true;
+  });
+}
+
+namespace {
+
+// The "Workbook" stream of a compound file read from `input`, then parsed.
+bool ReadWorkbookInput(GsfInput* input, Workbook& book, std::string* error) {
   const std::string notBook = "Файл не является книгой Excel 97";
-  Ref<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
-  if (!input.p) {
-    Fail(error, notBook);
-    return false;
-  }
   GError* gerr = nullptr;
-  Ref<GsfInfile> ole(gsf_infile_msole_new(input.p, &gerr));
+  Ref<GsfInfile> ole(gsf_infile_msole_new(input, &gerr));
   if (gerr) g_error_free(gerr);
   if (!ole.p) {
     Fail(error, notBook);
@@ -104,34 +115,48 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std
   return ParseWorkbookStream(stream.data(), stream.size(), book, error);
 }
 
-bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error) {
-  std::vector<uint8_t> file;
-  if (!WriteWorkbookFile(book, file, error)) return false;
-  if (!ReplaceFileAtomically(path, file.data(), file.size(), DefaultFileMode())) {
-    Fail(error, "Ошибка записи файла " + path);
-    return false;
-  }
-  return true;
-}
+}  // namespace
 
-bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    Fail(error, "Невозможно открыть файл " + path);
-    return false;
-  }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::size_t>(size) > kMaxWorkbookFileSize) {
+bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std::string* error) {
+  InitGsf();
+  Ref<GsfInput> input(gsf_input_memory_new(data, static_cast<gsf_off_t>(size), FALSE));
+  if (!input.p) {
     Fail(error, "Файл не является книгой Excel 97");
     return false;
   }
-  std::vector<uint8_t> data(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), size)) {
-    Fail(error, "Невозможно прочитать файл " + path);
+  return ReadWorkbookInput(input.p, book, error);
+}
+
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error) {
+  return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
+    if (ReplaceFileAtomically(path, bytes, size, DefaultFileMode())) return true;
+    Fail(error, "Ошибка записи файла " + path);
+    return false;
+  });
+}
+
+bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {
+  // Read from the file as the compound file needs it: only the workbook
+  // stream is held in memory, never a copy of the whole file besides.
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) {
+    Fail(error, "Невозможно открыть файл " + path);
     return false;
   }
-  return ReadWorkbookFile(data.data(), data.size(), book, error);
+  if (size > kMaxWorkbookFileSize) {
+    Fail(error, "Файл не является книгой Excel 97");
+    return false;
+  }
+  InitGsf();
+  GError* gerr = nullptr;
+  Ref<GsfInput> input(gsf_input_stdio_new(path.c_str(), &gerr));
+  if (gerr) g_error_free(gerr);
+  if (!input.p) {
+    Fail(error, "Невозможно открыть файл " + path);
+    return false;
+  }
+  return ReadWorkbookInput(input.p, book, error);
 }
 
 }  // namespace vestra::xls

@@ -22,6 +22,11 @@ struct Damaged : std::runtime_error {
   Damaged() : std::runtime_error("damaged") {}
 };
 
+// A workbook beyond what the reader takes; `what()` is the operator's message.
+struct TooLarge : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct Record {
   uint16_t id = 0;
   const uint8_t* data = nullptr;
@@ -161,6 +166,15 @@ double DecodeRk(uint32_t rk) {
   return (rk & 0x01) ? v / 100.0 : v;
 }
 
+std::string CellLimitMessage() {
+  return "Книга Excel слишком велика: больше " + std::to_string(kMaxReadCells) + " ячеек - книга не прочитана";
+}
+
+std::string TextLimitMessage() {
+  return "Книга Excel слишком велика: тексты ячеек больше " + std::to_string(kMaxReadTextBytes / (1024 * 1024)) +
+         " МБ - книга не прочитана";
+}
+
 std::string BuiltInFormat(int id) {
   static const std::map<int, std::string> kFormats = {
       {0, "General"},  {1, "0"},          {2, "0.00"},      {3, "#,##0"},       {4, "#,##0.00"},
@@ -178,6 +192,7 @@ struct RawXf {
   int format = 0;
   bool style = false;
   uint8_t align = 0x20;
+  uint8_t borders = 0;  // BorderSide bits: sides with any line
 };
 
 struct SheetEntry {
@@ -204,10 +219,21 @@ class Reader {
 
   void ReadGlobals();
   void ReadSst(const Record& first, RecordStream& rs);
+  // Counts what a sheet's cell records would store (cells, text bytes) and
+  // refuses the workbook when the totals pass the reader's limits: a
+  // hostile file is refused before any cell takes memory.
+  void CountSheet(const SheetEntry& entry, std::size_t& cells, std::size_t& textBytes) const;
   // Returns the stream position after the sheet's EOF.
   std::size_t ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sheet);
   int ModelFormat(uint16_t xf) const {
     return xf < xfToFormat_.size() ? xfToFormat_[xf] : 0;
+  }
+  // Model formats that look like no format at all (the defaults).
+  std::vector<bool> plainFormat_;
+  // A blank cell in this XF has no format of its own: it is no cell.
+  bool PlainBlank(uint16_t xf) const {
+    const auto f = static_cast<std::size_t>(ModelFormat(xf));
+    return f < plainFormat_.size() && plainFormat_[f];
   }
 };
 
@@ -223,6 +249,7 @@ void Reader::ReadSst(const Record& first, RecordStream& rs) {
   segs.U32();  // total references
   const uint32_t unique = segs.U32();
   if (unique > size_) throw Damaged();  // every string takes at least 3 bytes
+  if (unique > kMaxReadCells) throw TooLarge(CellLimitMessage());
   sst_.clear();
   sst_.reserve(unique);
   for (uint32_t i = 0; i < unique; ++i) sst_.push_back(Utf16ToUtf8(segs.String()));
@@ -265,6 +292,11 @@ void Reader::ReadGlobals() {
         x.format = Get16(r.data + 2);
         x.style = Get16(r.data + 4) & 0x0004;
         x.align = r.data[6];
+        if (r.size >= 14) {
+          const uint32_t lines = Get32(r.data + 10);
+          x.borders = static_cast<uint8_t>(((lines & 0x000F) ? kBorderLeft : 0) | ((lines & 0x00F0) ? kBorderRight : 0) |
+                                           ((lines & 0x0F00) ? kBorderTop : 0) | ((lines & 0xF000) ? kBorderBottom : 0));
+        }
         xfs_.push_back(x);
         break;
       }
@@ -334,6 +366,13 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
         if (Get16(r.data + 12) & 0x0040) sheet.rowHeights[Get16(r.data)] = Get16(r.data + 6) & 0x7FFF;
         break;
       }
+      case biff::kHorizontalPageBreaks: {
+        r.Need(2);
+        const std::size_t count = Get16(r.data);
+        r.Need(2 + 6 * count);
+        for (std::size_t k = 0; k < count; ++k) sheet.pageBreaks.push_back(Get16(r.data + 2 + 6 * k));
+        break;
+      }
       case biff::kLeftMargin: r.Need(8); sheet.page.leftMargin = GetDouble(r.data); break;
       case biff::kRightMargin: r.Need(8); sheet.page.rightMargin = GetDouble(r.data); break;
       case biff::kTopMargin: r.Need(8); sheet.page.topMargin = GetDouble(r.data); break;
@@ -387,16 +426,25 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
         }
         break;
       }
-      case biff::kBlank:
-        cellAt(r).kind = CellKind::Blank;
+      case biff::kBlank: {
+        // A blank cell without a format of its own is no cell.
+        r.Need(6);
+        const int col = Get16(r.data + 2);
+        if (col >= kMaxColumns) throw Damaged();
+        if (!PlainBlank(Get16(r.data + 4)) || sheet.Find(Get16(r.data), col) != nullptr)
+          cellAt(r).kind = CellKind::Blank;
         break;
+      }
       case biff::kMulBlank: {
         r.Need(6);
         const int row = Get16(r.data), first = Get16(r.data + 2);
         if ((r.size - 6) % 2 != 0) throw Damaged();
         const int count = static_cast<int>((r.size - 6) / 2);
         if (first + count > kMaxColumns) throw Damaged();
-        for (int k = 0; k < count; ++k) sheet.At(row, first + k).format = ModelFormat(Get16(r.data + 4 + 2 * k));
+        for (int k = 0; k < count; ++k) {
+          const uint16_t xf = Get16(r.data + 4 + 2 * k);
+          if (!PlainBlank(xf) || sheet.Find(row, first + k) != nullptr) sheet.At(row, first + k).format = ModelFormat(xf);
+        }
         break;
       }
       case biff::kBoolErr: {
@@ -459,6 +507,64 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
   throw Damaged();  // no EOF
 }
 
+void Reader::CountSheet(const SheetEntry& entry, std::size_t& cells, std::size_t& textBytes) const {
+  RecordStream rs(data_, size_, entry.offset);
+  Record r;
+  if (!rs.Next(r) || r.id != biff::kBof) throw Damaged();
+  r.Need(4);
+  if (Get16(r.data + 2) != biff::kBofWorksheet) return;
+  auto add = [&](std::size_t n) {
+    cells += n;
+    if (cells > kMaxReadCells) throw TooLarge(CellLimitMessage());
+  };
+  int nested = 0;
+  while (rs.Next(r)) {
+    if (r.id == biff::kBof) { ++nested; continue; }
+    if (r.id == biff::kEof) {
+      if (nested == 0) return;
+      --nested;
+      continue;
+    }
+    if (nested > 0) continue;
+    switch (r.id) {
+      case biff::kLabelSst: {
+        r.Need(10);
+        const uint32_t index = Get32(r.data + 6);
+        if (index >= sst_.size()) throw Damaged();
+        add(1);
+        textBytes += sst_[index].size();
+        if (textBytes > kMaxReadTextBytes) throw TooLarge(TextLimitMessage());
+        break;
+      }
+      case biff::kLabel:
+        add(1);
+        textBytes += 3u * r.size / 2;  // UTF-16 or Latin-1 turned into UTF-8
+        if (textBytes > kMaxReadTextBytes) throw TooLarge(TextLimitMessage());
+        break;
+      case biff::kNumber: case biff::kRk: case biff::kBoolErr: case biff::kFormula:
+        add(1);
+        break;
+      case biff::kMulRk:
+        if (r.size >= 6) add((r.size - 6) / 6);
+        break;
+      case biff::kBlank:
+        r.Need(6);
+        if (!PlainBlank(Get16(r.data + 4))) add(1);
+        break;
+      case biff::kMulBlank: {
+        // Only blanks with a format of their own are stored.
+        std::size_t formatted = 0;
+        for (std::size_t at = 4; at + 2 + 2 <= r.size; at += 2) formatted += !PlainBlank(Get16(r.data + at));
+        add(formatted);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  throw Damaged();  // no EOF
+}
+
 void Reader::Read(Workbook& book) {
   ReadGlobals();
   book.fonts = fonts_;
@@ -474,15 +580,23 @@ void Reader::Read(Workbook& book) {
     f.horizontal = static_cast<HAlign>(std::min(x.align & 0x07, 3));
     f.wrap = x.align & 0x08;
     f.vertical = static_cast<VAlign>(std::min((x.align >> 4) & 0x07, 2));
+    f.borders = x.borders;
     const auto code = formatCodes_.find(x.format);
     f.numberFormat = code != formatCodes_.end() ? code->second : BuiltInFormat(x.format);
     xfToFormat_[i] = static_cast<int>(book.formats.size());
     book.formats.push_back(f);
   }
   if (book.formats.empty()) book.formats.emplace_back();
+  plainFormat_.clear();
+  for (const CellFormat& f : book.formats) plainFormat_.push_back(f == CellFormat{});
   book.sheets.clear();
   // Sheets lie one after the other: a sheet that starts inside an earlier
   // one (which would read the same records twice) is refused.
+  std::size_t cellCount = 0, textBytes = 0;
+  for (const SheetEntry& e : sheets_) {
+    if (e.offset < globalsEnd_) throw Damaged();
+    CountSheet(e, cellCount, textBytes);
+  }
   std::size_t end = globalsEnd_;
   for (const SheetEntry& e : sheets_) {
     if (e.offset < end) throw Damaged();
@@ -508,6 +622,8 @@ bool ParseWorkbookStream(const uint8_t* data, std::size_t size, Workbook& book, 
     return true;
   } catch (const Damaged&) {
     if (error) *error = "Файл книги Excel повреждён или имеет неизвестный формат";
+  } catch (const TooLarge& e) {
+    if (error) *error = e.what();
   } catch (const std::bad_alloc&) {
     if (error) *error = "Недостаточно памяти для чтения книги Excel";
   }

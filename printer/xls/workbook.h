@@ -37,12 +37,16 @@ enum class VAlign : uint8_t { Top = 0, Centre = 1, Bottom = 2 };
 
 inline constexpr char kGeneralFormat[] = "General";
 
+// Sides of a cell that carry a thin black border line.
+enum BorderSide : uint8_t { kBorderLeft = 1, kBorderTop = 2, kBorderRight = 4, kBorderBottom = 8 };
+
 struct CellFormat {
   int font = 0;  // index into Workbook::fonts
   HAlign horizontal = HAlign::General;
   VAlign vertical = VAlign::Bottom;
   bool wrap = false;
   std::string numberFormat = kGeneralFormat;
+  uint8_t borders = 0;  // BorderSide bits
   bool operator==(const CellFormat&) const = default;
 };
 
@@ -82,6 +86,7 @@ class Sheet {
   std::map<int, int> rowHeights;             // row -> twips
   std::map<int, std::map<int, Cell>> rows;   // row -> column -> cell
   std::vector<Range> merges;
+  std::vector<int> pageBreaks;               // rows that begin a printed page
   PageSetup page;
 
   // Cell writers. A text is cut to kMaxTextLength UTF-16 units. Writing a

@@ -42,6 +42,8 @@ void PutSmallRecord(std::vector<uint8_t>& out, uint16_t id, const uint8_t* data,
   out.insert(out.end(), data, data + n);
 }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+
 bool Compressible(const std::u16string& s) {
   return std::all_of(s.begin(), s.end(), [](char16_t c) { return c < 0x100; });
 }
@@ -137,6 +139,12 @@ bool CheckSheetSize(const Sheet& sheet, std::string* error) {
       return false;
     }
   }
+  for (int row : sheet.pageBreaks) {
+    if (row < 0 || row >= kMaxRows) {
+      Fail(error, name + "строк больше 65536 - книга не записана");
+      return false;
+    }
+  }
   for (const auto& [col, w] : sheet.columnWidths) {
     if (col < 0 || col >= kMaxColumns) {
       Fail(error, name + "столбцов больше 256 - книга не записана");
@@ -174,13 +182,18 @@ class Writer {
     const auto it = formatIds_.find(code);
     return it == formatIds_.end() ? 0 : it->second;
   }
+  // The text's index in the shared-string table, added when new; each call
+  // counts one reference.
   uint32_t SharedString(const std::string& utf8) {
     ++sstTotal_;
     const auto seen = byUtf8_.find(utf8);
     if (seen != byUtf8_.end()) return seen->second;
     std::u16string s = Utf8ToUtf16(CutUtf8ToUtf16Units(utf8, kMaxTextLength));
     const auto it = sstIndex_.find(s);
-    if (it != sstIndex_.end()) return it->second;
+    if (it != sstIndex_.end()) {
+      byUtf8_.emplace(utf8, it->second);
+      return it->second;
+    }
     const auto index = static_cast<uint32_t>(sst_.size());
     sstIndex_.emplace(s, index);
     byUtf8_.emplace(utf8, index);
@@ -230,7 +243,10 @@ void Writer::PutFormatsAndXfs(std::vector<uint8_t>& out) {
     PutString(b, code, false);
     PutRecord(out, biff::kFormat, b);
   }
-  auto putXf = [&](int font, int format, bool style, unsigned align, unsigned usedAttributes) {
+  auto putXf = [&](int font, int format, bool style, unsigned align, unsigned usedAttributes, unsigned borders) {
+    // Thin lines (style 1) in black (palette 8) on the sides asked for.
+    auto line = [borders](unsigned side) { return (borders & side) ? 1u : 0u; };
+    auto colour = [borders](unsigned side) { return (borders & side) ? 8u : 0u; };
     Bytes b;
     b.U16(static_cast<unsigned>(font));
     b.U16(static_cast<unsigned>(format));
@@ -239,17 +255,18 @@ void Writer::PutFormatsAndXfs(std::vector<uint8_t>& out) {
     b.U8(0);                 // no rotation
     b.U8(0);                 // no indent
     b.U8(usedAttributes);
-    b.U32(0);                // no borders
-    b.U32(0);
-    b.U16(0x20C0);           // pattern colours 64/65, no fill
+    b.U32(line(kBorderLeft) | line(kBorderRight) << 4 | line(kBorderTop) << 8 | line(kBorderBottom) << 12 |
+          colour(kBorderLeft) << 16 | colour(kBorderRight) << 23);
+    b.U32(colour(kBorderTop) | colour(kBorderBottom) << 7);  // no diagonal, no fill
+    b.U16(0x20C0);           // pattern colours 64/65
     PutRecord(out, biff::kXf, b);
   };
-  putXf(0, 0, true, 0x20, 0x00);                       // style "Normal"
-  for (int i = 1; i < biff::kFirstCellXf; ++i) putXf(0, 0, true, 0x20, 0xF4);
+  putXf(0, 0, true, 0x20, 0x00, 0);                    // style "Normal"
+  for (int i = 1; i < biff::kFirstCellXf; ++i) putXf(0, 0, true, 0x20, 0xF4, 0);
   for (const CellFormat& f : book_.formats) {
     const unsigned align = (static_cast<unsigned>(f.horizontal) & 0x07) | (f.wrap ? 0x08 : 0) |
                            ((static_cast<unsigned>(f.vertical) & 0x07) << 4);
-    putXf(FontIndex(f.font), NumberFormatId(f.numberFormat), false, align, 0xF8);
+    putXf(FontIndex(f.font), NumberFormatId(f.numberFormat), false, align, 0xF8, f.borders);
   }
   Bytes style;  // built-in style "Normal" on XF 0
   style.U16(0x8000);
@@ -278,8 +295,10 @@ void Writer::PutSst(std::vector<uint8_t>& out) const {
     const std::u16string& s = sst_[i];
     const bool compressed = Compressible(s);
     const std::size_t charSize = compressed ? 1 : 2;
-    // The string's header and its first character stay in one record.
-    if (body.size() + 3 + (s.empty() ? 0 : charSize) > biff::kMaxRecordData) flush();
+    // The string's header and its first character (both halves of a
+    // surrogate pair) stay in one record.
+    const std::size_t firstUnits = s.empty() ? 0 : (s.size() > 1 && IsHighSurrogate(s[0]) ? 2 : 1);
+    if (body.size() + 3 + firstUnits * charSize > biff::kMaxRecordData) flush();
     if (i % perBucket == 0) {
       extsst.U32(static_cast<uint32_t>(recordStart + 4 + body.size()));
       extsst.U16(static_cast<unsigned>(4 + body.size()));
@@ -295,7 +314,15 @@ void Writer::PutSst(std::vector<uint8_t>& out) const {
         body.U8(compressed ? 0 : 1);  // a continued string repeats its flags
         continue;
       }
-      const std::size_t n = std::min(room, s.size() - done);
+      std::size_t n = std::min(room, s.size() - done);
+      // A surrogate pair is never split over two records: readers take
+      // each record's characters as a string of its own.
+      if (done + n < s.size() && IsHighSurrogate(s[done + n - 1])) --n;
+      if (n == 0) {
+        flush();
+        body.U8(compressed ? 0 : 1);
+        continue;
+      }
       PutChars(body, s, done, n, compressed);
       done += n;
     }
@@ -305,6 +332,15 @@ void Writer::PutSst(std::vector<uint8_t>& out) const {
 }
 
 // ---- worksheets --------------------------------------------------------------
+
+// Bytes a sheet's records take at most (cells at 18, rows at 20), so that
+// the stream grows once.
+std::size_t SheetSizeEstimate(const Sheet& sheet) {
+  std::size_t cellCount = 0;
+  for (const auto& [row, columns] : sheet.rows) cellCount += columns.size();
+  return 18 * cellCount + 20 * (sheet.rows.size() + sheet.rowHeights.size()) + 16 * sheet.columnWidths.size() +
+         8 * sheet.merges.size() + 6 * sheet.pageBreaks.size() + 1024;
+}
 
 void PutDouble(std::vector<uint8_t>& out, uint16_t id, double v) {
   Bytes b;
@@ -357,7 +393,7 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
         put16(4, static_cast<unsigned>(XfIndex(cell.format)));
         switch (cell.kind) {
           case CellKind::Text: {
-            const uint32_t index = SharedString(cell.text);
+            const uint32_t index = byUtf8_.at(cell.text);
             put16(6, index & 0xFFFF);
             put16(8, index >> 16);
             PutSmallRecord(out, biff::kLabelSst, b, 10);
@@ -381,10 +417,7 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
 }
 
 void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first) {
-  std::size_t cellCount = 0;
-  for (const auto& [row, columns] : sheet.rows) cellCount += columns.size();
-  out.reserve(out.size() + 18 * cellCount + 20 * (sheet.rows.size() + sheet.rowHeights.size()) +
-              16 * sheet.columnWidths.size() + 8 * sheet.merges.size() + 1024);
+  out.reserve(out.size() + SheetSizeEstimate(sheet));
   PutBof(out, biff::kBofWorksheet);
   {
     Bytes b;  // default row height
@@ -396,6 +429,21 @@ void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first)
     Bytes b;  // WSBOOL: outline symbols shown, summary rows below/right
     b.U16(0x04C1);
     PutRecord(out, biff::kWsBool, b);
+  }
+  if (!sheet.pageBreaks.empty()) {
+    std::vector<int> breaks = sheet.pageBreaks;
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    breaks.erase(std::remove(breaks.begin(), breaks.end(), 0), breaks.end());
+    breaks.resize(std::min<std::size_t>(breaks.size(), 1026));  // what one record holds
+    Bytes b;  // HORIZONTALPAGEBREAKS: the row below each break, over all columns
+    b.U16(static_cast<unsigned>(breaks.size()));
+    for (int row : breaks) {
+      b.U16(static_cast<unsigned>(row));
+      b.U16(0);
+      b.U16(kMaxColumns - 1);
+    }
+    PutRecord(out, biff::kHorizontalPageBreaks, b);
   }
   PutDouble(out, biff::kLeftMargin, sheet.page.leftMargin);
   PutDouble(out, biff::kRightMargin, sheet.page.rightMargin);
@@ -491,12 +539,18 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
     if (!CheckSheetSize(sheet, error)) return false;
   }
 
-  // Sheets first (they fill the shared-string table), globals around them.
-  std::vector<std::vector<uint8_t>> sheetStreams(book_.sheets.size());
-  for (std::size_t i = 0; i < book_.sheets.size(); ++i)
-    PutSheet(sheetStreams[i], book_.sheets[i], i == 0);
+  // The shared-string table in the order the sheets' cells will use it,
+  // then the globals, then the sheets straight behind them.
+  for (const Sheet& sheet : book_.sheets)
+    for (const auto& [row, cells] : sheet.rows)
+      for (const auto& [column, cell] : cells)
+        if (cell.kind == CellKind::Text) SharedString(cell.text);
 
   out.clear();
+  std::size_t estimate = 4096;
+  for (const std::u16string& text : sst_) estimate += 3 + 2 * text.size();
+  for (const Sheet& sheet : book_.sheets) estimate += SheetSizeEstimate(sheet);
+  out.reserve(estimate + estimate / 64);  // CONTINUE headers and bucket entries
   PutBof(out, biff::kBofGlobals);
   {
     Bytes b;
@@ -535,13 +589,10 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
   PutSst(out);
   PutEof(out);
 
-  std::size_t total = out.size();
-  for (const auto& stream : sheetStreams) total += stream.size();
-  out.reserve(total);
-  for (std::size_t i = 0; i < sheetStreams.size(); ++i) {
+  for (std::size_t i = 0; i < book_.sheets.size(); ++i) {
     const auto pos = static_cast<uint32_t>(out.size());
     for (int k = 0; k < 4; ++k) out[boundSheetAt[i] + k] = static_cast<uint8_t>((pos >> (8 * k)) & 0xFF);
-    out.insert(out.end(), sheetStreams[i].begin(), sheetStreams[i].end());
+    PutSheet(out, book_.sheets[i], i == 0);
   }
   return true;
 }

@@ -40,5 +40,11 @@ bool ParseWorkbookStream(const uint8_t* data, std::size_t size, Workbook& book,
 
 // Files larger than this are refused by the reader.
 constexpr std::size_t kMaxWorkbookFileSize = 256u * 1024 * 1024;
+// The reader refuses a workbook whose sheets hold more cells than this (an
+// archive holds at most 30,001 x 31 = 930,031), or whose cells' texts come
+// to more bytes than this, before it stores any cell. Blank cells without
+// a format of their own are not stored and not counted.
+constexpr std::size_t kMaxReadCells = 4'000'000;
+constexpr std::size_t kMaxReadTextBytes = 256u * 1024 * 1024;
 
 }  // namespace vestra::xls

@@ -3,13 +3,19 @@
 // and property rows, the remarks and condition lines, the sums of method 7.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "common/fixedtext.h"
 #include "desktop/text.h"
+#include "printer/export/export.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/report/render.h"
 #include "printer/reports/calcgost.h"
@@ -376,6 +382,45 @@ TEST(CalcGostLayout, ProtocolPagesOnly) {
   for (const PPage& p : run.prepared.pages)
     for (const PItem& i : p.items) EXPECT_FALSE(i.name.endsWith("Heading")) << i.name.toStdString();
   EXPECT_EQ(run.report->FindDataset("CalcGostCompCalcDataSet")->recordCount, 5);
+}
+
+namespace {
+
+// Runs a program; its standard output (empty when it fails).
+QString RunOutput(const QString& program, const QStringList& args, const QString& locale = QString()) {
+  QProcess p;
+  if (!locale.isEmpty()) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", locale);
+    p.setProcessEnvironment(env);
+  }
+  p.start(program, args);
+  if (!p.waitForFinished(180000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+// The ODS export printed by LibreOffice: each report page on one sheet of
+// paper, nothing cut (the method's name whole on its line).
+TEST(CalcGostLayout, OdsPrintsEachPageOnOneSheetOfPaper) {
+  if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+  Receive(3);
+  Filled run;
+  ASSERT_EQ(run.prepared.pages.size(), 2u);
+  QTemporaryDir dir;
+  const QString ods = dir.path() + "/calc.ods";
+  QString error;
+  ASSERT_TRUE(ExportPrepared(run.prepared, 5, ods, &error)) << error.toStdString();
+  RunOutput("soffice", {"-env:UserInstallation=file://" + dir.path() + "/lo-profile", "--headless", "--convert-to", "pdf",
+                  "--outdir", dir.path(), ods},
+      "C.UTF-8");
+  const QString info = RunOutput("pdfinfo", {dir.path() + "/calc.pdf"});
+  const QRegularExpression pages("Pages:\\s+(\\d+)");
+  ASSERT_TRUE(pages.match(info).hasMatch()) << "no PDF from LibreOffice: " << info.toStdString();
+  EXPECT_EQ(pages.match(info).captured(1).toInt(), 2);
+  const QString text = RunOutput("pdftotext", {"-layout", dir.path() + "/calc.pdf", "-"});
+  EXPECT_TRUE(text.contains("М-МВИ-268-13")) << text.toStdString();
 }
 
 namespace {

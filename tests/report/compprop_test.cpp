@@ -391,6 +391,11 @@ TEST(PrintHelpers, XmlAddOnFollowsLinesAndLength) {
       {QString(100, 'a'), true, false}, {QString(101, 'a'), true, true}, {"one line", true, false},
       {"one\r\ntwo\r\nthree", true, true}, {"one\ntwo", true, true},     {QString(101, 'a'), false, false},
       {"one\r\ntwo\r\nthree", false, false}, {"", true, false},
+      // A break at the very end starts no second line; one before the last
+      // character does.
+      {"verdict\r\n", true, false}, {"verdict\n", true, false}, {"verdict\r", true, false},
+      {"verdict\r\n\r\n", true, true}, {"\r\n", true, false}, {"one\r\nt", true, true},
+      {"one\rtwo", true, true}, {"one\r\ntwo\r\n", true, true},
   };
   for (const Case& c : cases) {
     s.xmlIsYes = c.xml;

@@ -109,6 +109,41 @@ TEST(SheetExport, CellsMergesAndSizesAsXlrdReadsThem) {
   EXPECT_TRUE(out.contains("size 2,2")) << out.toStdString();
 }
 
+// Frames of the report's objects are the cells' borders (on every edge
+// cell of a merged area, for readers that draw each cell's own), and each
+// report page begins a printed page, as xlrd reads them.
+TEST(SheetExport, FramesAreBordersAndEachPageBeginsAPrintedPage) {
+  PItem framed = TextAt(10, 10, 200, 20, "Рамка");
+  framed.frame = 15;  // left, top, right, bottom
+  PItem below = TextAt(10, 30, 100, 20, "Снизу");
+  below.frame = 8;
+  PItem box = TextAt(110, 30, 100, 40, "");  // a frame around nothing
+  box.frame = 15;
+  PreparedReport r = OnePage({framed, below, TextAt(110, 70, 100, 20, "Без рамки"), box});
+  r.pages.emplace_back();
+  r.pages.back().items = {TextAt(10, 10, 200, 20, "Вторая страница")};
+  const QString file = TempDir() + "/frames.xls";
+  QString error;
+  ASSERT_TRUE(ExportSheet(r, file, &error)) << error.toStdString();
+  const QString script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "s = b.sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "  for c in range(s.ncols):\n"
+      "    x = b.xf_list[s.cell_xf_index(r, c)].border\n"
+      "    sides = ''.join(k for k, v in (('L', x.left_line_style), ('T', x.top_line_style),\n"
+      "                                  ('R', x.right_line_style), ('B', x.bottom_line_style)) if v)\n"
+      "    if sides: print('%d,%d=%s' % (r, c, sides))\n"
+      "for row, first, last in s.horizontal_page_breaks: print('break %d' % row)\n"
+      "v = [s.cell_value(r, 0) for r in range(s.nrows)]\n"
+      "print('page 2 at %d' % v.index('Вторая страница'))\n";
+  const QStringList out = RunTool("/usr/bin/python3", {"-c", script, file}).split('\n', Qt::SkipEmptyParts);
+  // Grid: columns 10|110|210, rows 10|30|50|70|90 then page 2.
+  EXPECT_EQ(out, (QStringList{"0,0=LTB", "0,1=TRB", "1,0=B", "1,1=LTR", "2,1=LRB", "break 5", "page 2 at 5"}))
+      << out.join('\n').toStdString();
+}
+
 // The reference-data report through PrintReports with the sheet writer.
 TEST(SheetExport, ReferenceReportOpensWithItsTextsInCells) {
   EnsureApp();
@@ -161,4 +196,13 @@ TEST(SheetExport, ReferenceReportOpensWithItsTextsInCells) {
   EXPECT_TRUE(text.contains("891,09"));
   EXPECT_TRUE(text.contains(vestra::FromCp1251Field(vestra::kComponentTable[61].Name, 25)));
   EXPECT_TRUE(text.contains("Теплота сгорания молярная высшая"));
+
+  // LibreOffice prints each report page on a page of its own.
+  const std::size_t pages = report->Prepare().pages.size();
+  ASSERT_GT(pages, 1u);
+  ConvertWithLibreOffice(s.options.exportFileName, "pdf", dir + "/pdf");
+  const QString info = RunTool("pdfinfo", {dir + "/pdf/library.pdf"});
+  const QRegularExpression count("Pages:\\s+(\\d+)");
+  ASSERT_TRUE(count.match(info).hasMatch()) << info.toStdString();
+  EXPECT_EQ(count.match(info).captured(1).toInt(), static_cast<int>(pages));
 }

@@ -83,7 +83,7 @@ bool LibreOfficeConvert(const std::vector<std::string>& files, const std::string
                                   .string();
   std::string filter = format == "csv"
                            ? "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
-                           : "xls:MS Excel 97";
+                           : format == "pdf" ? "pdf:calc_pdf_Export" : "xls:MS Excel 97";
   std::vector<std::string> argv{SofficePath(), "-env:UserInstallation=file://" + profile, "--headless",
                                 "--norestore", "--convert-to", filter, "--outdir", outdir};
   argv.insert(argv.end(), files.begin(), files.end());

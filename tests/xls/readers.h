@@ -23,7 +23,8 @@ bool XlrdDump(const std::vector<std::string>& files, std::vector<std::string>& l
               std::string* failure = nullptr);
 
 // Converts every file in one call: "csv" gives <stem>-<sheet>.csv (UTF-8) for
-// every sheet; "xls" re-saves as Excel 97. Output goes to `outdir`.
+// every sheet; "xls" re-saves as Excel 97; "pdf" prints every sheet to
+// <stem>.pdf. Output goes to `outdir`.
 bool LibreOfficeConvert(const std::vector<std::string>& files, const std::string& format,
                         const std::string& outdir);
 

@@ -98,6 +98,40 @@ TEST(XlsIndependentReaders, XlrdSeesValuesFormatsMergesNamesAndSizes) {
   EXPECT_LINE(lines, "rowheight 2 0 300 0");
 }
 
+// Texts outside the Basic Multilingual Plane are stored as surrogate pairs;
+// with thousands of them in the shared strings, many a CONTINUE record
+// would begin inside a pair unless the writer moves the pair over whole.
+TEST(XlsIndependentReaders, XlrdReadsSharedStringsWithCharactersBeyondTheBasicPlane) {
+  if (xlstest::XlrdPython().empty()) GTEST_SKIP() << "python3-xlrd is not installed";
+  const std::string kClef = "\xF0\x9D\x84\x9E", kFace = "\xF0\x9F\x98\x80";  // U+1D11E, U+1F600
+  auto text = [&](int i) {
+    // Lengths vary so that record ends fall on every position of a pair.
+    return std::to_string(i) + " " + xlstest::Repeat(i % 2 ? kClef : kFace, 1 + i % 13) + " Ж";
+  };
+  constexpr int kTexts = 5000;
+  Workbook book;
+  for (int i = 0; i < kTexts; ++i) book.sheets[0].SetText(i, 0, text(i));
+  vestra::TempFolder dir;
+  const std::string path = dir.File("astral.xls");
+  ASSERT_TRUE(SaveWorkbook(book, path));
+  std::vector<std::string> lines;
+  std::string failure;
+  ASSERT_TRUE(xlstest::XlrdDump({path}, lines, &failure)) << failure;
+  const std::set<std::string> seen(lines.begin(), lines.end());
+  for (int i = 0; i < kTexts; ++i) {
+    const std::string line = "cell 0 " + std::to_string(i) + " 0 text " + text(i);
+    EXPECT_TRUE(seen.count(line)) << "missing: " << line << "\n    xlrd: " << Near(lines, line);
+  }
+  Workbook back;
+  std::string error;
+  ASSERT_TRUE(LoadWorkbook(path, back, &error)) << error;
+  for (int i = 0; i < kTexts; ++i) {
+    const Cell* cell = back.sheets[0].Find(i, 0);
+    ASSERT_NE(cell, nullptr) << i;
+    EXPECT_EQ(cell->text, text(i)) << i;
+  }
+}
+
 // Record numbers of the "Workbook" stream of a file, read through libgsf,
 // with the record that precedes each CONTINUE.
 struct RecordKinds {
