@@ -138,7 +138,11 @@ void FormMain::MJournalClick() {
 }
 
 void FormMain::BHelpClick() {
-  if (HelpFilePath.empty() || !QFileInfo(Q(HelpFilePath)).isFile()) return;
+  // The help file beside the program; a missing one is said, not passed over.
+  if (HelpFilePath.empty() || !QFileInfo(Q(HelpFilePath)).isFile()) {
+    ShowMessageBox(this, BoxKind::Error, QStringLiteral("Не найден файл справки ") + Q(HelpFilePath));
+    return;
+  }
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFilePath)));
 }
 
