@@ -17,7 +17,7 @@ std::deque<QMessageBox::StandardButton>& Answers() {
 QMessageBox::Icon DefaultIcon(BoxKind kind, QMessageBox::StandardButtons buttons) {
   switch (kind) {
     case BoxKind::Error: return QMessageBox::Critical;
-    case BoxKind::RetryInput: return QMessageBox::Warning;
+    case BoxKind::RetryInput: return QMessageBox::Critical;
     case BoxKind::Warning:
       return buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Question
                                                 : QMessageBox::Information;

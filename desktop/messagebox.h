@@ -22,9 +22,9 @@ QString BoxCaption(BoxKind kind);
 BoxKind BoxKindOfCaption(const QString& caption);
 
 // Shows a modal box with the caption of `kind` and returns the button pressed.
-// The icon is the error icon for Error, the warning icon for RetryInput and,
-// unless given, the information icon for Warning (the question icon when the
-// buttons are Yes/No).
+// Unless given, the icon is the error icon for Error and RetryInput, and the
+// information icon for Warning (the question icon when the buttons are
+// Yes/No).
 QMessageBox::StandardButton ShowMessageBox(
     QWidget* parent, BoxKind kind, const QString& text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,

@@ -182,27 +182,52 @@ bool PaperFromMedia(std::string_view media, PaperSize& paper) {
   return true;
 }
 
-INFORM_PRINTER_DATA BuildPrinterRecord(const std::vector<SystemPrinter>& printers, uint8_t simplePrint) {
-  INFORM_PRINTER_DATA r;
-  std::memset(&r, 0, sizeof r);
-  r.bSimplePrint = simplePrint;
-  r.iPrinterIndex = CurrentPrinterIndex(printers);
-  if (r.iPrinterIndex < 0) return r;
-  const SystemPrinter& p = printers[static_cast<std::size_t>(r.iPrinterIndex)];
-  const bool landscape = p.orientation == 4 || p.orientation == 5;
+namespace {
+
+// The job part of a record: orientation, copies, duplex and (when known) paper.
+void FillJob(INFORM_PRINTER_DATA& r, bool landscape, int copies, int16_t duplex, const PaperSize& paper) {
   r.bLandscape = landscape ? 1 : 0;
   r.dwFields = kDmOrientation | kDmCopies | kDmDuplex;
   r.dmOrientation = landscape ? kDmOrientLandscape : kDmOrientPortrait;
-  r.dmCopies = static_cast<int16_t>(std::clamp(p.copies, 1, 9999));
-  r.dmDuplex = DuplexOf(p.sides);
-  PaperSize paper;
-  if (PaperFromMedia(p.media, paper)) {
+  r.dmCopies = static_cast<int16_t>(std::clamp(copies, 1, 9999));
+  r.dmDuplex = duplex;
+  if (paper.code != 0) {
     r.dwFields |= kDmPaperSize;
     if (paper.code == kDmPaperUser) r.dwFields |= kDmPaperLength | kDmPaperWidth;
     r.dmPaperSize = paper.code;
     r.dmPaperWidth = paper.width;
     r.dmPaperLength = paper.length;
   }
+}
+
+}  // namespace
+
+INFORM_PRINTER_DATA BuildPrinterRecord(const std::vector<SystemPrinter>& printers, uint8_t simplePrint) {
+  return BuildPrinterRecord(printers, simplePrint, nullptr);
+}
+
+INFORM_PRINTER_DATA BuildPrinterRecord(const std::vector<SystemPrinter>& printers, uint8_t simplePrint,
+                                       const PrinterChoice* choice) {
+  INFORM_PRINTER_DATA r;
+  std::memset(&r, 0, sizeof r);
+  r.bSimplePrint = simplePrint;
+  if (choice != nullptr) {
+    for (std::size_t i = 0; i < printers.size(); ++i) {
+      if (printers[i].name != choice->name) continue;
+      r.iPrinterIndex = static_cast<int32_t>(i);
+      const int16_t duplex = choice->duplex >= kDmDuplexSimplex && choice->duplex <= kDmDuplexHorizontal
+                                 ? choice->duplex
+                                 : kDmDuplexSimplex;
+      FillJob(r, choice->landscape, choice->copies, duplex, choice->paper);
+      return r;
+    }
+  }
+  r.iPrinterIndex = CurrentPrinterIndex(printers);
+  if (r.iPrinterIndex < 0) return r;
+  const SystemPrinter& p = printers[static_cast<std::size_t>(r.iPrinterIndex)];
+  PaperSize paper;
+  if (!PaperFromMedia(p.media, paper)) paper = PaperSize{};
+  FillJob(r, p.orientation == 4 || p.orientation == 5, p.copies, DuplexOf(p.sides), paper);
   return r;
 }
 

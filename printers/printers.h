@@ -55,4 +55,20 @@ bool PaperFromMedia(std::string_view media, PaperSize& paper);
 // in every case.
 INFORM_PRINTER_DATA BuildPrinterRecord(const std::vector<SystemPrinter>& printers, uint8_t simplePrint);
 
+// A printer set up by the operator for the rest of the run: the destination
+// (its name as SystemPrinters gives it) and the job settings chosen for it.
+struct PrinterChoice {
+  std::string name;
+  PaperSize paper;  // code 0: the printer's own paper
+  bool landscape = false;
+  int copies = 1;
+  int16_t duplex = kDmDuplexSimplex;
+};
+
+// The record of the chosen printer: its index in `printers` with the chosen
+// orientation, paper, copies and duplex. Without a choice, or when the chosen
+// printer is no longer listed, the record of the current printer as above.
+INFORM_PRINTER_DATA BuildPrinterRecord(const std::vector<SystemPrinter>& printers, uint8_t simplePrint,
+                                       const PrinterChoice* choice);
+
 }  // namespace vestra

@@ -342,7 +342,9 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   }
   const std::string existing = FindPathNoCase(file);
   if (!existing.empty()) {
-    const std::string question = W("Файл ") + Utf8ToCp1251(existing) + W(" существует и будет перезаписан");
+    // The question names the file without its folder.
+    const std::string name = existing.substr(existing.find_last_of("/\\") + 1);
+    const std::string question = W("Файл ") + Utf8ToCp1251(name) + W(" существует и будет перезаписан");
     if (!ask || !ask(question)) {
       result.outcome = PeriodArchiveOutcome::Declined;
       return result;

@@ -84,10 +84,12 @@ ChromReadResult ReadChromListItem(const std::string& path, int tab, int method, 
 ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab, int method, ChromListItem& item) {
   int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ChromReadResult::NotListed;
-  // Only a regular file that is not marked read-only (no write permission for
-  // anyone) is listed: the operations write their protocols into it.
+  // Only a regular file that this user can write is listed, and never one
+  // marked read-only (no write permission for anyone, which binds root too):
+  // the operations write their protocols into it.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+      ::faccessat(dirFd, path.c_str(), W_OK, AT_EACCESS) != 0) {
     ::close(fd);
     return ChromReadResult::NotListed;
   }
@@ -185,6 +187,23 @@ void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {
     ::mkdir((exeFolder + kFolderJournals + "/Journal" + k).c_str(), 0755);
     ::mkdir((exeFolder + kFolderArchives + "/Archive" + k).c_str(), 0755);
   }
+}
+
+std::string NearestExistingFolder(const std::string& wanted, const std::string& programFolder) {
+  const auto trimmed = [](std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+  };
+  const std::string floor = trimmed(programFolder);
+  std::string path = trimmed(wanted);
+  while (!path.empty() && path != "/" && path != floor) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
+    const auto slash = path.find_last_of("/\\");
+    if (slash == std::string::npos) break;
+    path = trimmed(path.substr(0, slash + 1));
+  }
+  return programFolder;
 }
 
 bool ChosenFolderText(const std::string& utf8Folder, std::string& cp1251) {

@@ -61,6 +61,12 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
 // that cannot be made is passed over.
 void CreateProgramFolders(const std::string& exeFolder, int instrumentCount);
 
+// Where a folder or file dialog opens for the pre-selected folder `wanted`:
+// `wanted` itself when it exists, else the nearest existing folder on the way
+// up to it, and `programFolder` at worst (also for a folder outside it whose
+// only existing parent is the root). Nothing is created.
+std::string NearestExistingFolder(const std::string& wanted, const std::string& programFolder);
+
 // The Windows-1251 form of a folder chosen by the operator, for a 260-byte
 // settings field: false when a character has no Windows-1251 byte or the form
 // exceeds 259 bytes (the folder is then refused, never stored cut short).

@@ -24,4 +24,19 @@ struct WindowPlace {
 WindowPlace RestorePlacement(const SavedPlacement& saved, int formHeight, int formWidth, int screenHeight,
                              int screenWidth, bool withSize);
 
+// The part of the screen that windows may cover (without task bars).
+struct ScreenArea {
+  int left = 0, top = 0, width = 0, height = 0;
+};
+
+// The main window's place on `area`: RestorePlacement with the saved size,
+// then fitted, so that the window with its frame (`frameHeight`,
+// `frameWidth`: the title bar and borders a window manager adds) lies within
+// the area: a size larger than the area is shrunk to it, the first start
+// (nothing saved) opens no larger than the area, and a saved place that
+// would then reach beyond the area's bottom or right edge moves up or left
+// as far as needed. A centred window is centred on the area.
+WindowPlace FitPlacement(const SavedPlacement& saved, int formHeight, int formWidth, const ScreenArea& area,
+                         int frameHeight, int frameWidth);
+
 }  // namespace vestra

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/archiverecord.h"
@@ -28,6 +30,9 @@ extern char** environ;
 
 namespace vestra {
 namespace {
+
+// The printer set-up of this run (the window's "Настройка печати...").
+std::optional<PrinterChoice> g_printerChoice;
 
 using K = TMMFFileType;
 
@@ -294,8 +299,9 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
   w.CloseFile(K::mmf_PRINTER_DATA);
   w.CloseFile(K::mmf_PROTOCOL);
 
-  const INFORM_PRINTER_DATA printer =
-      BuildPrinterRecord(SystemPrinters(), GeneralState != nullptr ? GeneralState->SimplePrint : 0);
+  const std::optional<PrinterChoice>& choice = g_printerChoice;
+  const INFORM_PRINTER_DATA printer = BuildPrinterRecord(
+      SystemPrinters(), GeneralState != nullptr ? GeneralState->SimplePrint : 0, choice ? &*choice : nullptr);
   w.ClearStream();
   w.MemStream.WriteRecord(printer);
   bool published = w.CreateMappedFile(K::mmf_PRINTER_DATA);
@@ -339,5 +345,9 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
   }
   return true;
 }
+
+void SetPrinterChoice(std::optional<PrinterChoice> choice) { g_printerChoice = std::move(choice); }
+
+const std::optional<PrinterChoice>& CurrentPrinterChoice() { return g_printerChoice; }
 
 }  // namespace vestra

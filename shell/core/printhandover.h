@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/channel/memoryworker.h"
 #include "common/memstream.h"
 #include "common/printrequest.h"
+#include "printers/printers.h"
 
 namespace vestra {
 
@@ -47,6 +49,12 @@ void SetPrintWaitHooks(const PrintWaitHooks& hooks);
 // request was refused or failed; its message was shown in a box, or, for a
 // hidden request and in the automatic run, put into LastErrorText.
 bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden);
+
+// The printer set-up chosen by the operator, kept for the rest of the run:
+// every later printer record names that printer with its paper,
+// orientation, copies and duplex. Nothing chosen: the system's default.
+void SetPrinterChoice(std::optional<PrinterChoice> choice);
+const std::optional<PrinterChoice>& CurrentPrinterChoice();
 
 // Looks after a printing program started for a shown request: once it has
 // ended with a ready flag still set (it crashed or refused), the flags are

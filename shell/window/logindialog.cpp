@@ -17,6 +17,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/staff.h"
+#include "shell/window/dialogplace.h"
 
 namespace vestra {
 namespace {
@@ -77,6 +78,12 @@ LoginDialog::LoginDialog(QWidget* parent) : QDialog(parent) {
   hide_->setChecked(StaffList.hideInput != 0);
   ApplyHide(StaffList.hideInput != 0);
   password_->setFocus();
+  RestoreDialogPlace(*this, kLoginSlot);
+}
+
+void LoginDialog::done(int result) {
+  SaveDialogPlace(*this, kLoginSlot);
+  QDialog::done(result);
 }
 
 void LoginDialog::ApplyHide(bool hide) { password_->setEchoMode(hide ? QLineEdit::Password : QLineEdit::Normal); }

@@ -20,6 +20,7 @@ class LoginDialog final : public QDialog {
   // What OK does: stores the mask choice, checks the password and journals
   // a login.
   void Accept();
+  void done(int result) override;
 
   QComboBox* NameBox() const { return name_; }
   QLineEdit* PasswordEdit() const { return password_; }

@@ -271,16 +271,18 @@ void FormMain::ApplySettingsLayout(bool methodChanged, bool instrumentChanged, i
   // Method 9 has no reference data of the components.
   for (QWidget* w : tabs_[kTabLibData]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     w->setVisible(CurrentMethod != 9);
-  if (methodChanged || instrumentChanged) ListAllTabs();
+  // A new instrument: each of the five tabs lists its folder from the new
+  // instrument's block, hidden tabs included.
+  if (instrumentChanged)
+    for (int tab = 0; tab < kChromTabCount; ++tab) ListTab(tab);
+  if (methodChanged) ListAllTabs();
   if (page < 0 || page > kTabLibData || !pageControl_->isTabVisible(page)) page = kTabCalc;
   pageControl_->setCurrentIndex(page);
   PageControlMainChange();
   UpdateCalcCommand();
   if (bCalc_->isEnabled()) {
     BCalcClick();
-    return;
-  }
-  if (page == kTabCalc) {
+  } else if (page == kTabCalc) {
     results_[static_cast<std::size_t>(ResultList::Comp)]->Clear();
     results_[static_cast<std::size_t>(ResultList::ParamGas)]->Clear();
   } else if (page < kChromTabCount) {
@@ -288,10 +290,10 @@ void FormMain::ApplySettingsLayout(bool methodChanged, bool instrumentChanged, i
                                                      ResultList::Control, ResultList::StabGrad};
     results_[static_cast<std::size_t>(kTabList[page])]->Clear();
   }
-  if (page < kChromTabCount) {
-    resultShown_[static_cast<std::size_t>(page)] = false;
-    DisableReportCommands();
-  }
+  // The report commands stay as they were: a tab that has shown a result
+  // keeps offering its reports for the rest of the run. The caption ends
+  // with the calculation tab's caption, whichever tab is shown.
+  setWindowTitle(Q(MainWindowCaption(CurrentMethod, CurrentChrom, pageControl_->tabText(kTabCalc).toStdString())));
 }
 
 void FormMain::ShowSavedPage() {
@@ -459,6 +461,8 @@ void FormMain::BFolderClick() {
   const std::string target = FolderTargetText(tab, method, generalBook);
   std::string preselect = TabFolder(tab);
   if (preselect.empty()) preselect = ExeFolder + "Chroms/Chrom" + std::to_string(CurrentChrom + 1);
+  // A folder that is not there opens at its nearest existing parent.
+  preselect = NearestExistingFolder(preselect, ExeFolder);
   const auto answer = ChooseFolder(this, QStringLiteral("Выберите папку c хроматограммами для ") + Q(target),
                                    Q(preselect));
   if (!answer) return;
@@ -511,8 +515,13 @@ void FormMain::RestoreWindowPlacement() {
   saved.height = s.FormHeight[kMainWindowSlot];
   saved.width = s.FormWidth[kMainWindowSlot];
   saved.state = s.FormState[kMainWindowSlot];
-  const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(1280, 1024);
-  const WindowPlace p = RestorePlacement(saved, height(), width(), screen.height(), screen.width(), true);
+  // The screen's free area (without task bars); the window manager's frame
+  // is allowed for with about two text lines of title bar and thin borders.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect free = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1280, 1024);
+  const ScreenArea area{free.left(), free.top(), free.width(), free.height()};
+  const int frameHeight = fontMetrics().height() * 2 + 8;
+  const WindowPlace p = FitPlacement(saved, height(), width(), area, frameHeight, 8);
   if (p.state == 1) {
     setWindowState(Qt::WindowMaximized);
   } else if (p.state == 2) {

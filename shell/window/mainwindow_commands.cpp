@@ -6,8 +6,6 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QTreeView>
 #include <QUrl>
@@ -27,6 +25,7 @@
 #include "shell/core/windowtexts.h"
 #include "shell/window/logindialog.h"
 #include "shell/window/mainwindow.h"
+#include "shell/window/printersetup.h"
 #include "shell/window/propertydialog.h"
 #include "shell/window/reportsavedialog.h"
 #include "shell/window/smalldialogs.h"
@@ -138,7 +137,11 @@ void FormMain::MJournalClick() {
 }
 
 void FormMain::BHelpClick() {
-  if (HelpFilePath.empty() || !QFileInfo(Q(HelpFilePath)).isFile()) return;
+  // The help file beside the program; a missing one is said, not passed over.
+  if (HelpFilePath.empty() || !QFileInfo(Q(HelpFilePath)).isFile()) {
+    ShowMessageBox(this, BoxKind::Error, QStringLiteral("Не найден файл справки ") + Q(HelpFilePath));
+    return;
+  }
   QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFilePath)));
 }
 
@@ -162,12 +165,7 @@ void FormMain::MTestClick() {
   check.exec();
 }
 
-void FormMain::M2FileSetPrintClick() {
-  QPrinter printer;
-  QPrintDialog dialog(&printer, this);
-  dialog.setWindowTitle(QStringLiteral("Настройка печати"));
-  dialog.exec();
-}
+void FormMain::M2FileSetPrintClick() { ShowPrinterSetup(this); }
 
 void FormMain::ShortcutF9() {
   if (bCalc_->isEnabled()) BCalcClick();

@@ -12,6 +12,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <array>
+#include <utility>
 
 #include "shell/core/windowtexts.h"
 #include "shell/window/mainwindow.h"
@@ -206,15 +209,29 @@ QWidget* FormMain::BuildChromTab(int tab) {
   view->setEditTriggers(QAbstractItemView::NoEditTriggers);
   view->setAllColumnsShowFocus(true);
   view->setCursor(Qt::PointingHandCursor);
-  view->header()->setStretchLastSection(true);
+  // The columns keep their widths (the last one does not stretch), each
+  // between its minimum and maximum.
+  view->header()->setStretchLastSection(false);
+  view->header()->setMinimumSectionSize(0);
   const QFontMetrics fm(view->font());
+  std::array<std::pair<int, int>, 5> limits{};
   for (int c = 0; c < 5; ++c) {
     const ChromColumn& col = kChromColumns[c];
-    // The designed widths, widened when the caption or a date needs more room.
+    // The designed widths, widened when the caption or a date needs more room;
+    // a maximum never cuts the text the column was widened for.
     const int need = fm.horizontalAdvance(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
     const int dateNeed = c == 1 || c == 2 ? fm.horizontalAdvance(QStringLiteral("00.00.0000")) + 12 : 0;
-    view->header()->resizeSection(c, std::max({col.width, need, dateNeed}));
+    const int width = std::max({col.width, need, dateNeed});
+    limits[static_cast<std::size_t>(c)] = {col.minimum, std::max(col.maximum, width)};
+    view->header()->resizeSection(c, width);
   }
+  QHeaderView* header = view->header();
+  connect(header, &QHeaderView::sectionResized, header, [header, limits](int c, int, int size) {
+    if (c < 0 || c >= static_cast<int>(limits.size())) return;
+    const auto [low, high] = limits[static_cast<std::size_t>(c)];
+    const int kept = std::clamp(size, low, high);
+    if (kept != size) header->resizeSection(c, kept);
+  });
   connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this, tab] { ChromSelectionChanged(tab); });
   chromModels_[static_cast<std::size_t>(tab)] = model;

@@ -32,6 +32,7 @@
 #include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
+#include "shell/core/listing.h"
 #include "shell/core/placement.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
@@ -465,6 +466,7 @@ void FormProperty::ChooseMixture(int slot) {
   const QString path = files_[static_cast<std::size_t>(slot)];
   QString folder = QDir(Q(ExeFolder)).filePath(QStringLiteral("Grads/Grad") + QString::number(CurrentChrom + 1));
   if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists()) folder = QFileInfo(path).absolutePath();
+  folder = Q(NearestExistingFolder(U(folder), ExeFolder));  // a missing folder: its nearest existing parent
   std::optional<QString> chosen;
   // The side panel with the selected mixture's passport, made before the
   // dialog opens and gone with it.

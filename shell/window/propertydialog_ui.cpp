@@ -439,7 +439,7 @@ QWidget* FormProperty::BuildProtectPage() {
   listBox->addWidget(new QLabel(QStringLiteral("Список сотрудников")));
   staffGrid_ = new QTableWidget(kStaffMax, 2);
   staffGrid_->setObjectName(QStringLiteral("StringGrid_List"));
-  staffGrid_->setHorizontalHeaderLabels({QStringLiteral(" N "), QStringLiteral("Фамилия")});
+  staffGrid_->setHorizontalHeaderLabels({QStringLiteral(" N "), QStringLiteral("      Фамилия       ")});
   staffGrid_->verticalHeader()->hide();
   staffGrid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   staffGrid_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -463,7 +463,7 @@ QWidget* FormProperty::BuildProtectPage() {
   listBox->addWidget(staffGrid_);
   top->addLayout(listBox, 1);
   // The operator being put into the list.
-  auto* person = Group("GroupBox_Staff", QStringLiteral("Данные сотрудника"));
+  auto* person = Group("GroupBox_Staff", QStringLiteral("Данные сотрудника "));
   auto* pl = new QFormLayout(person);
   pl->setRowWrapPolicy(QFormLayout::WrapAllRows);
   staffName_ = Edit("Edit_Name", 20);

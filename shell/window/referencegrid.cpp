@@ -1,5 +1,6 @@
 #include "shell/window/referencegrid.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -10,13 +11,17 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QScrollArea>
+#include <QStyleOptionHeader>
+#include <QStylePainter>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "common/compprop.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/numbertext.h"
 #include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
@@ -51,7 +56,12 @@ QString CleanSynonym(QString text) {
   return text.left(static_cast<int>(kSynonymMaxLength));
 }
 
-QString Number(double v) { return QString::number(v, 'g', 15); }
+// The shortest general form with up to 15 significant digits, written with
+// the system's decimal comma.
+QString Number(double v) { return QString::fromStdString(GeneralNumberText(v, 15)); }
+
+// The heading of the grid's row-number column.
+constexpr char kNumberHeading[] = "   N ";
 
 struct PanelField {
   const char* name;
@@ -131,8 +141,9 @@ void ReferenceModel::CoverageChanged() {
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 2));
 }
 
-SynonymDelegate::SynonymDelegate(std::function<void()> refused, QObject* parent)
-    : QStyledItemDelegate(parent), refused_(std::move(refused)) {}
+SynonymDelegate::SynonymDelegate(std::function<void()> refused, std::function<void(const QString&)> typed,
+                                 QObject* parent)
+    : QStyledItemDelegate(parent), refused_(std::move(refused)), typed_(std::move(typed)) {}
 
 QWidget* SynonymDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                        const QModelIndex& index) const {
@@ -143,6 +154,7 @@ QWidget* SynonymDelegate::createEditor(QWidget* parent, const QStyleOptionViewIt
     edit->setObjectName(QStringLiteral("SynonymEditor"));
     edit->setMaxLength(static_cast<int>(kSynonymMaxLength));
     edit->installEventFilter(const_cast<SynonymDelegate*>(this));
+    if (typed_) connect(edit, &QLineEdit::textEdited, edit, typed_);
   }
   return w;
 }
@@ -165,13 +177,22 @@ ReferenceTab::ReferenceTab(std::function<void()> inputError, QWidget* parent) : 
   grid_ = new QTableView;
   grid_->setObjectName(QStringLiteral("StringGrid_Data"));
   grid_->setModel(model_);
-  grid_->setItemDelegate(new SynonymDelegate(std::move(inputError), grid_));
+  // While a synonym is typed, the panel shows the cell's text as it stands.
+  grid_->setItemDelegate(new SynonymDelegate(
+      std::move(inputError), [this](const QString& text) { Field("Text_Sinonim")->setText(text); }, grid_));
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                          QAbstractItemView::AnyKeyPressed);
   grid_->verticalHeader()->setDefaultSectionSize(20);
   grid_->verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
   grid_->setMinimumWidth(430);
+  for (auto* button : grid_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+    if (qstrcmp(button->metaObject()->className(), "QTableCornerButton") != 0) continue;
+    corner_ = button;
+    corner_->setObjectName(QStringLiteral("StringGrid_DataCorner"));
+    corner_->setText(QString::fromLatin1(kNumberHeading));
+    corner_->installEventFilter(this);
+  }
   connect(grid_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& cur) { ShowComponent(cur.row()); });
   connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& a) {
@@ -228,6 +249,21 @@ ReferenceTab::ReferenceTab(std::function<void()> inputError, QWidget* parent) : 
   layout->addWidget(scroll, 2);
 }
 
+bool ReferenceTab::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != corner_ || event->type() != QEvent::Paint) return QWidget::eventFilter(watched, event);
+  // Drawn as a header section with the heading's text.
+  QStyleOptionHeader option;
+  option.initFrom(corner_);
+  option.state |= QStyle::State_Raised;
+  option.rect = corner_->rect();
+  option.position = QStyleOptionHeader::OnlyOneSection;
+  option.text = corner_->text();
+  option.textAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+  QStylePainter painter(corner_);
+  painter.drawControl(QStyle::CE_Header, option);
+  return true;
+}
+
 QLineEdit* ReferenceTab::Field(const char* name) const {
   return panel_->findChild<QLineEdit*>(QString::fromLatin1(name));
 }
@@ -240,8 +276,11 @@ void ReferenceTab::Setup() {
   grid_->setColumnWidth(2, 17 * unit);
   grid_->horizontalHeader()->setStretchLastSection(true);
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The number column is five letters wide, and never narrower than its heading.
+  grid_->verticalHeader()->setMinimumWidth(
+      std::max(5 * unit, QFontMetrics(grid_->font()).horizontalAdvance(QString::fromLatin1(kNumberHeading)) + 8));
   // Wide enough for the three columns and the row numbers, with the scroll bar.
-  grid_->setMinimumWidth(QFontMetrics(grid_->font()).horizontalAdvance(QStringLiteral("62")) + 16 + 46 * unit + 24);
+  grid_->setMinimumWidth(grid_->verticalHeader()->minimumWidth() + 46 * unit + 24);
   // Method 9 shows no component properties.
   panel_->setVisible(CurrentMethod != 9);
   grid_->setCurrentIndex(model_->index(0, 2));

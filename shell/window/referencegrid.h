@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QLineEdit;
 class QTableView;
 
@@ -45,12 +46,15 @@ class ReferenceModel final : public QAbstractTableModel {
 // sounds the input-error signal. Editing asks for a login when protected.
 class SynonymDelegate final : public QStyledItemDelegate {
  public:
-  SynonymDelegate(std::function<void()> refused, QObject* parent);
+  // `typed` hears every edit of the open editor (the property panel follows
+  // the typing).
+  SynonymDelegate(std::function<void()> refused, std::function<void(const QString&)> typed, QObject* parent);
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
   std::function<void()> refused_;
+  std::function<void(const QString&)> typed_;
 };
 
 class ReferenceTab final : public QWidget {
@@ -72,10 +76,15 @@ class ReferenceTab final : public QWidget {
   ReferenceModel* Model() const { return model_; }
   QLineEdit* Field(const char* name) const;
 
+ protected:
+  // Draws the heading of the row-number column in the grid's corner.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   QTableView* grid_ = nullptr;
   ReferenceModel* model_ = nullptr;
   QWidget* panel_ = nullptr;
+  QAbstractButton* corner_ = nullptr;
 };
 
 }  // namespace vestra

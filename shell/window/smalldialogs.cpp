@@ -15,6 +15,7 @@
 #include "common/cp1251.h"
 #include "engine/shellglobals.h"
 #include "shell/core/shellstate.h"
+#include "shell/window/dialogplace.h"
 
 namespace vestra {
 namespace {
@@ -84,6 +85,12 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   layout->addLayout(top);
   layout->addWidget(OkButton(this));
   layout->setSizeConstraint(QLayout::SetFixedSize);
+  RestoreDialogPlace(*this, kAboutSlot);
+}
+
+void AboutDialog::done(int result) {
+  SaveDialogPlace(*this, kAboutSlot);
+  QDialog::done(result);
 }
 
 LibraryCheckDialog::LibraryCheckDialog(const std::string& folder, QWidget* parent) : QDialog(parent) {
@@ -110,6 +117,12 @@ LibraryCheckDialog::LibraryCheckDialog(const std::string& folder, QWidget* paren
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(list_);
   layout->addWidget(OkButton(this));
+  RestoreDialogPlace(*this, kLibraryCheckSlot);
+}
+
+void LibraryCheckDialog::done(int result) {
+  SaveDialogPlace(*this, kLibraryCheckSlot);
+  QDialog::done(result);
 }
 
 }  // namespace vestra

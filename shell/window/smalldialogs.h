@@ -28,6 +28,7 @@ LibraryHash HashLibraryFile(const QString& path);
 class AboutDialog final : public QDialog {
  public:
   explicit AboutDialog(QWidget* parent = nullptr);
+  void done(int result) override;
 };
 
 // "Проверка модулей расчета": a read-only list of the ten libraries of
@@ -36,6 +37,7 @@ class LibraryCheckDialog final : public QDialog {
  public:
   explicit LibraryCheckDialog(const std::string& folder, QWidget* parent = nullptr);
   QTreeWidget* List() const { return list_; }
+  void done(int result) override;
 
  private:
   QTreeWidget* list_ = nullptr;

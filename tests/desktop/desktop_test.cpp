@@ -59,6 +59,8 @@ TEST(DesktopMessageBox, CaptionsIconsAndAnswers) {
   EXPECT_EQ(LastMessageBoxes()[0].icon, QMessageBox::Question);
   EXPECT_EQ(LastMessageBoxes()[1].icon, QMessageBox::Critical);
   EXPECT_EQ(LastMessageBoxes()[2].text, QStringLiteral("Неверное числовое значение"));
+  // Refused input is shown with the error icon.
+  EXPECT_EQ(LastMessageBoxes()[2].icon, QMessageBox::Critical);
   EXPECT_EQ(BoxCaption(BoxKind::Error), QStringLiteral("Ошибка"));
   EXPECT_EQ(BoxCaption(BoxKind::Warning), QStringLiteral("Предупреждение"));
   EXPECT_EQ(BoxCaption(BoxKind::RetryInput), QStringLiteral("Повторите ввод"));

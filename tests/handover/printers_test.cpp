@@ -90,3 +90,40 @@ TEST(PrinterRecord, CurrentPrinterNoDefaultAndNoPrinter) {
   EXPECT_EQ(+r.dmDuplex, kDmDuplexSimplex);
   EXPECT_EQ(+r.dwFields & (kDmPaperWidth | kDmPaperLength), kDmPaperWidth | kDmPaperLength);
 }
+
+// The operator's set-up names its printer by the one order, with the chosen
+// job settings; a chosen printer that is gone gives the current printer's
+// record again.
+TEST(PrinterRecord, ChosenPrinterWithItsJobSettings) {
+  std::vector<SystemPrinter> list = TwoPrinters();
+  OrderPrinters(list);  // Lab, Office (default)
+  struct Row {
+    PrinterChoice choice;
+    int32_t index;
+    uint8_t landscape;
+    int16_t paper, width, length, copies, duplex;
+    uint32_t fields;
+  } rows[] = {
+      {{"Lab", {kDmPaperA5, 1480, 2100}, true, 3, kDmDuplexHorizontal}, 0, 1, kDmPaperA5, 1480, 2100, 3,
+       kDmDuplexHorizontal, kDmOrientation | kDmPaperSize | kDmCopies | kDmDuplex},
+      {{"Office", {kDmPaperUser, 1000, 1500}, false, 1, kDmDuplexSimplex}, 1, 0, kDmPaperUser, 1000, 1500, 1,
+       kDmDuplexSimplex, kDmOrientation | kDmPaperSize | kDmPaperLength | kDmPaperWidth | kDmCopies | kDmDuplex},
+      {{"Lab", {}, false, 0, 7}, 0, 0, 0, 0, 0, 1, kDmDuplexSimplex, kDmOrientation | kDmCopies | kDmDuplex},
+      // Gone since the set-up: the default printer's own record.
+      {{"Gone", {kDmPaperA3, 2970, 4200}, false, 5, kDmDuplexSimplex}, 1, 1, kDmPaperA4, 2100, 2970, 2,
+       kDmDuplexVertical, kDmOrientation | kDmPaperSize | kDmCopies | kDmDuplex},
+  };
+  for (const Row& w : rows) {
+    const INFORM_PRINTER_DATA r = BuildPrinterRecord(list, 1, &w.choice);
+    EXPECT_EQ(+r.iPrinterIndex, w.index) << w.choice.name;
+    EXPECT_EQ(+r.bSimplePrint, 1);
+    EXPECT_EQ(+r.bLandscape, w.landscape) << w.choice.name;
+    EXPECT_EQ(+r.dmOrientation, w.landscape ? kDmOrientLandscape : kDmOrientPortrait);
+    EXPECT_EQ(+r.dmPaperSize, w.paper) << w.choice.name;
+    EXPECT_EQ(+r.dmPaperWidth, w.width) << w.choice.name;
+    EXPECT_EQ(+r.dmPaperLength, w.length) << w.choice.name;
+    EXPECT_EQ(+r.dmCopies, w.copies) << w.choice.name;
+    EXPECT_EQ(+r.dmDuplex, w.duplex) << w.choice.name;
+    EXPECT_EQ(+r.dwFields, w.fields) << w.choice.name;
+  }
+}

@@ -329,7 +329,8 @@ TEST_F(ArchiveScheduleTest, PeriodReportAsksBeforeOverwriting) {
   };
   PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, answer(false));
   EXPECT_EQ(r.outcome, PeriodArchiveOutcome::Declined);
-  EXPECT_EQ(asked, "Файл " + file + " существует и будет перезаписан");
+  // The question names the file, not its folder.
+  EXPECT_EQ(asked, "Файл 2023-04-20-9.xls существует и будет перезаписан");
   EXPECT_TRUE(fs::exists(file));
   EXPECT_TRUE(requests_.empty());
   writeFiles_ = false;

@@ -3,8 +3,11 @@
 // selection, on chromsim-made files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -213,4 +216,70 @@ TEST(ChromListing, ProgramFoldersPerInstrument) {
                         "Reports_Vestra/Report2", "Journals_Vestra/Journal2", "Archives_Vestra/Archive1"})
     EXPECT_EQ(::stat(t.File(f).c_str(), &st), 0) << f;
   EXPECT_NE(::stat(t.File("Reports_Vestra/Report3").c_str(), &st), 0);
+}
+
+// Whether this user can write the file decides, not the mode bits: another
+// user's 0644 chromatogram is not listed, this user's own 0644 one is. The
+// listing runs in a child that has become the unprivileged "nobody".
+TEST(ChromListing, OnlyFilesThisUserCanWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to list as another user";
+  TempFolder t;
+  const std::string dir = t.Folder();
+  ::chmod(dir.c_str(), 0755);
+  constexpr uid_t kNobody = 65534;
+  MakeChrom(dir + "own.chr", "");
+  MakeChrom(dir + "other.chr", "");
+  MakeChrom(dir + "shared.chr", "");
+  for (const char* f : {"own.chr", "other.chr", "shared.chr"}) ::chmod((dir + f).c_str(), 0644);
+  ASSERT_EQ(::chown((dir + "own.chr").c_str(), kNobody, kNobody), 0);
+  ::chmod((dir + "shared.chr").c_str(), 0666);  // written by everyone
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string names;
+    if (::setresgid(kNobody, kNobody, kNobody) == 0 && ::setresuid(kNobody, kNobody, kNobody) == 0) {
+      for (const std::string& n : Names(ListChromFolder(dir, 0, 0, 0, nullptr))) names += n + ";";
+    } else {
+      names = "no setuid";
+    }
+    const ssize_t w = ::write(fds[1], names.data(), names.size());
+    _exit(w == static_cast<ssize_t>(names.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string got;
+  char buf[256];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_EQ(got, "own.chr;shared.chr;");
+  // Root itself still lists every file that is not marked read-only.
+  EXPECT_EQ(Names(ListChromFolder(dir, 0, 0, 0, nullptr)),
+            (std::vector<std::string>{"other.chr", "own.chr", "shared.chr"}));
+}
+
+// Where a folder dialog opens: the folder itself, else the nearest existing
+// folder on the way to it, the program folder at worst; nothing is made.
+TEST(ChromListing, NearestExistingFolderOnTheWay) {
+  TempFolder t;
+  const std::string program = t.Folder();
+  std::filesystem::create_directories(program + "Chroms/Chrom2");
+  struct Row {
+    std::string wanted, want;
+  } rows[] = {
+      {program + "Chroms/Chrom2", program + "Chroms/Chrom2"},
+      {program + "Chroms/Chrom2/", program + "Chroms/Chrom2"},
+      {program + "Chroms/Chrom1", program + "Chroms"},
+      {program + "Grads/Grad1", program},
+      {program + "a/b/c", program},
+      {"/nonexistent-vestra/x/y", program},  // only the root exists on the way
+      {"Chrom1", program},
+      {"", program},
+  };
+  for (const Row& r : rows) EXPECT_EQ(NearestExistingFolder(r.wanted, program), r.want) << r.wanted;
+  EXPECT_FALSE(std::filesystem::exists(program + "Chroms/Chrom1"));
+  EXPECT_FALSE(std::filesystem::exists(program + "Grads"));
 }

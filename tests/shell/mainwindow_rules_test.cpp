@@ -345,3 +345,39 @@ TEST(WindowPlacement, SavedPlaceOrCentred) {
   EXPECT_EQ(noSize.height, 504);
   EXPECT_EQ(noSize.width, 836);
 }
+
+// The main window on the free area of a 1366 x 768 screen whose task bar
+// takes the bottom 40 pixels, with a 40 x 8 frame: it always lies within the
+// area, a saved size larger than the area is shrunk, and a saved place that
+// fits is kept.
+TEST(WindowPlacement, FittedIntoTheFreeArea) {
+  const ScreenArea area{0, 0, 1366, 728};
+  struct Case {
+    SavedPlacement saved;
+    int formHeight, formWidth;
+    WindowPlace want;
+  } cases[] = {
+      {{0, 0, 0, 0, 0}, 720, 1233, {0, 62, 688, 1233, true, 0}},         // first start: shrunk, centred
+      {{0, 0, 0, 0, 0}, 504, 836, {92, 261, 504, 836, true, 0}},         // fits: centred as it is
+      {{10, 10, 900, 1600, 0}, 720, 1140, {0, 0, 688, 1358, false, 0}},  // larger than the area
+      {{100, 50, 600, 900, 0}, 720, 1140, {88, 50, 600, 900, false, 0}},  // would reach the task bar: moved up
+      {{40, 50, 600, 900, 0}, 720, 1140, {40, 50, 600, 900, false, 0}},   // fits: kept
+      {{10, 10, 600, 900, 1}, 720, 1140, {0, 0, 688, 1140, false, 1}},    // maximized
+  };
+  for (const auto& c : cases) {
+    const WindowPlace p = FitPlacement(c.saved, c.formHeight, c.formWidth, area, 40, 8);
+    EXPECT_EQ(p.top, c.want.top) << c.saved.top << "," << c.saved.height;
+    EXPECT_EQ(p.left, c.want.left) << c.saved.top << "," << c.saved.height;
+    EXPECT_EQ(p.height, c.want.height) << c.saved.top << "," << c.saved.height;
+    EXPECT_EQ(p.width, c.want.width) << c.saved.top << "," << c.saved.height;
+    EXPECT_EQ(p.centred, c.want.centred);
+    EXPECT_EQ(p.state, c.want.state);
+    if (p.state == 0) {
+      EXPECT_LE(p.top + p.height + 40, area.top + area.height);
+      EXPECT_LE(p.left + p.width + 8, area.left + area.width);
+    }
+  }
+  // A task bar at the top: the area begins lower, a centred window with it.
+  const WindowPlace below = FitPlacement({0, 0, 0, 0, 0}, 504, 836, {0, 30, 1366, 738}, 40, 8);
+  EXPECT_EQ(below.top, 30 + (738 - 40 - 504) / 2);
+}

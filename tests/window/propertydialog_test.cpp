@@ -186,7 +186,8 @@ TEST_F(PropertyDialogTest, SameStandardSampleNames) {
   EXPECT_EQ(Find<QLineEdit>("Edit_Mix1")->text(), QStringLiteral("gso.grd"));
   EXPECT_EQ(Find<QLineEdit>("Edit_Mix2")->text(), QStringLiteral("GSO.GRD"));
   ASSERT_EQ(LastFileDialogRequests().size(), 2u);
-  EXPECT_EQ(LastFileDialogRequests()[0].folder, QString::fromStdString(home.Folder() + "Grads/Grad1"));
+  // The instrument's mixture folder is missing: the dialog opens at the program folder.
+  EXPECT_EQ(LastFileDialogRequests()[0].folder, QString::fromStdString(home.Folder()));
   EXPECT_EQ(LastFileDialogRequests()[0].title, QStringLiteral("Список градуировок"));
   // Different names pass the name check; the same name in two folders does not.
   Ok();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real program under Xvfb: Alt+Enter opens the settings dialog, the
 # operator picks the last measurement method (9) on the general page and
-# confirms. The main window's caption follows the new method, the settings
-# file holds it and the journal the change.
+# confirms. The main window's caption follows the new method (ending with the
+# calculation tab's caption), the settings file holds it and the journal the
+# change.
 #   settings_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
@@ -42,8 +43,9 @@ sleep 1
 after=$(xdotool getwindowname "$wid")
 echo "заголовок до: $before"
 echo "заголовок после: $after"
+# After OK the caption ends with the calculation tab'"'"'s caption, whichever tab is shown.
 case "$after" in
-  *"Контроль точности измерений"*) ;;
+  *"Рудничный воздух V1.2, прибор № 1 - Расчет по МИ ФР.1.31.2013.15152") ;;
   *) fail "заголовок окна не сменился: $after" ;;
 esac
 [ "$before" != "$after" ] || fail "заголовок окна не изменился"

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The part of screen_e2e.sh that runs on the virtual display.
+set -uo pipefail
+fail() { echo "ОШИБКА: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+# The desktop's free area: the whole width, the height less a task bar.
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1366, 728" || fail "рабочая область не задана"
+free_w=1366 free_h=728
+
+# Slot 0 (the main window) of every instrument block: top, left, height, width.
+place() {
+  python3 - "$VESTRA_HOME/statevestra.dat" "$@" <<'PY'
+import sys
+p = sys.argv[1]
+top, left, height, width = (int(v) for v in sys.argv[2:6])
+d = bytearray(open(p, 'rb').read())
+for n in range(8):
+    o = 12 + 6016 * n
+    for off, v in ((0, top), (20, left), (40, height), (60, width)):
+        d[o + off:o + off + 4] = v.to_bytes(4, 'little', signed=True)
+    d[o + 80] = 0
+open(p, 'wb').write(bytes(d))
+PY
+}
+
+# Every instrument block opens on tab $1; the general block holds method $2.
+open_on_tab() {
+  python3 - "$VESTRA_HOME/statevestra.dat" "$1" "$2" <<'PY'
+import sys
+p, tab, method = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+d = bytearray(open(p, 'rb').read())
+d[48140] = method
+for n in range(8):
+    d[12 + 6016 * n + 1575] = tab
+open(p, 'wb').write(bytes(d))
+PY
+}
+
+start() {
+  "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
+  pid=$!
+  wid=$(xdotool search --sync --onlyvisible --name " V1\.2" 2>/dev/null | head -1)
+  [ -n "$wid" ] || fail "главное окно не появилось"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+
+stop() {
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  pid=""
+}
+
+within() {  # what
+  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$free_w" ] && [ $((Y + HEIGHT)) -le "$free_h" ] ||
+    fail "$1: окно ${WIDTH}x${HEIGHT}+${X}+${Y} выходит за свободную часть экрана ${free_w}x${free_h}"
+  echo "$1: окно ${WIDTH}x${HEIGHT}+${X}+${Y} в пределах ${free_w}x${free_h}"
+}
+
+place 0 0 0 0
+start
+within "первый запуск"
+stop
+
+place 10 10 900 1600
+start
+within "сохраненное положение больше экрана"
+stop
+
+if [ -n "$SHOTS" ]; then
+  for method in 0 9; do
+    open_on_tab 5 "$method"
+    place 0 0 0 0
+    start
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/reference-tab-method$method.png" ||
+      fail "снимок не сделан"
+    stop
+  done
+fi
+exit 0
