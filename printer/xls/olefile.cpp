@@ -8,10 +8,12 @@
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
-#include <fstream>
+#include <cerrno>
 #include <mutex>
+#include <string>
 
 #include "common/atomicfile.h"
+#include "common/regularfile.h"
 #include "printer/xls/xlsfile.h"
 
 namespace vestra::xls {
@@ -115,23 +117,16 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* er
 }
 
 bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    Fail(error, "Невозможно открыть файл " + path);
+  // Opened without blocking: what is not a regular file is refused.
+  std::string data;
+  int code = 0;
+  if (!ReadRegularFile(path, data, kMaxWorkbookFileSize, &code)) {
+    if (code == EFBIG) Fail(error, "Файл не является книгой Excel 97");
+    else if (code == EIO) Fail(error, "Невозможно прочитать файл " + path);
+    else Fail(error, "Невозможно открыть файл " + path);
     return false;
   }
-  const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<std::size_t>(size) > kMaxWorkbookFileSize) {
-    Fail(error, "Файл не является книгой Excel 97");
-    return false;
-  }
-  std::vector<uint8_t> data(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), size)) {
-    Fail(error, "Невозможно прочитать файл " + path);
-    return false;
-  }
-  return ReadWorkbookFile(data.data(), data.size(), book, error);
+  return ReadWorkbookFile(reinterpret_cast<const uint8_t*>(data.data()), data.size(), book, error);
 }
 
 }  // namespace vestra::xls
