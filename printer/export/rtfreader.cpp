@@ -39,6 +39,14 @@ bool SkippedDestination(const QByteArray& w) {
   return false;
 }
 
+// The value of one hexadecimal digit, -1 for any other character.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 class Parser {
  public:
   Parser(const QByteArray& in, RichDoc& out) : s_(in), doc_(out) {}
@@ -233,11 +241,12 @@ class Parser {
       ++pos_;
       switch (c) {
         case '\'': {
+          // Exactly two hexadecimal digits: no sign, no blank.
           if (pos_ + 2 > s_.size()) return Fail(error, QStringLiteral("файл обрезан"));
-          bool ok = false;
-          const int v = s_.mid(pos_, 2).toInt(&ok, 16);
+          const int high = HexDigit(s_[pos_]), low = HexDigit(s_[pos_ + 1]);
           pos_ += 2;
-          if (!ok) return Fail(error, QStringLiteral("неверный код символа"));
+          if (high < 0 || low < 0) return Fail(error, QStringLiteral("неверный код символа"));
+          const int v = high * 16 + low;
           Char(QChar(v), v >= 0x80);
           break;
         }
