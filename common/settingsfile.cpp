@@ -13,6 +13,7 @@
 
 #include "common/atomicfile.h"
 #include "common/datetime.h"
+#include "common/regularfile.h"
 
 namespace vestra {
 
@@ -104,16 +105,15 @@ bool ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t gen
 // missing (errno ENOENT) or cannot be opened at all.
 int OpenExisting(const std::string& path, bool& readOnly) {
   readOnly = false;
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0 && errno != ENOENT) {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int error = 0;
+  int fd = OpenRegularFile(path, O_RDWR, &error);
+  if (fd < 0 && error != ENOENT && error != EINVAL) {
+    fd = OpenRegularFile(path, O_RDONLY, &error);
     readOnly = fd >= 0;
   }
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
+  if (fd < 0) {
+    // Something that is not a regular file is there: not missing, not read.
+    errno = error == EINVAL ? EISDIR : error;
     return -1;
   }
   return fd;
@@ -188,10 +188,10 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) 
 }
 
 bool SaveSettingsFile(const SYSSTATE_ALL& rec, const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = OpenRegularFile(path, O_RDWR);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     ::close(fd);
     return false;
   }

@@ -11,6 +11,7 @@
 #include <array>
 #include <span>
 
+#include "common/regularfile.h"
 #include "engine/globals.h"
 
 namespace vestra {
@@ -47,8 +48,14 @@ bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
   return TransferAt(fd, static_cast<uint8_t*>(buf), n, off, pread);
 }
 
-bool WriteAt(int fd, const void* buf, uint64_t n, uint64_t off) {
-  return TransferAt(fd, static_cast<const uint8_t*>(buf), n, off, pwrite);
+// One step of a write-back: the bytes, then the disk's copy of them.
+bool WriteAndSync(int fd, const void* buf, uint64_t n, uint64_t off) {
+  const ChromWriteCalls& calls = ChromWriteBackCalls();
+  if (!TransferAt(fd, static_cast<const uint8_t*>(buf), n, off, calls.write)) return false;
+  int r;
+  while ((r = calls.sync(fd)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
 }
 
 // An flock held for one read or one write-back. A file system that refuses
@@ -227,7 +234,7 @@ CHROM_CALIB_POINT TChromFile::CurrentPoint() const {
 
 bool TChromFile::Read(const std::string& path) {
   Free();
-  fd_ = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  fd_ = OpenRegularFile(path, O_RDWR);
   if (fd_ < 0) return false;
   bool ok;
   {
@@ -364,7 +371,7 @@ bool TChromFile::Write(bool onlyWithProtocol) {
 }
 
 TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change) {
-  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = OpenRegularFile(path, O_RDWR);
   if (fd < 0) return Update::Unreadable;
   const Update result = UpdateOpenFile(fd, path, change);
   close(fd);
@@ -394,15 +401,16 @@ bool TChromFile::WriteImage() {
       !ComputeChromSections(h, now) || now.ResultOffset() != sections_.ResultOffset() ||
       now.resultSize != sections_.resultSize || now.TablesSize() != sections_.TablesSize())
     return false;
-  // Both parts are built in memory first. The tail goes first: a failure
-  // then leaves the old header, which still describes the old layout as far
-  // as the sections before the protocol.
+  // Both parts are built in memory first. The tail goes first and reaches
+  // the disk before the header is touched: a failure or a power cut then
+  // leaves the old header, which still describes the old layout as far as
+  // the sections before the protocol.
   const std::vector<uint8_t> tail = BuildTail();
   const uint64_t headerBytes = std::min<uint64_t>(sections_.headerSize, sizeof(INFORM_CHROM));
   std::vector<uint8_t> head(static_cast<std::size_t>(headerBytes));
   std::memcpy(head.data(), &h, head.size());
-  if (!WriteAt(fd_, tail.data(), tail.size(), sections_.ProtocolOffset())) return false;
-  if (!WriteAt(fd_, head.data(), head.size(), 0)) return false;
+  if (!WriteAndSync(fd_, tail.data(), tail.size(), sections_.ProtocolOffset())) return false;
+  if (!WriteAndSync(fd_, head.data(), head.size(), 0)) return false;
   sections_.protocolSize = protocol_.size();
   return true;
 }
@@ -446,6 +454,14 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   }
   close(fd);
   return ok;
+}
+
+ChromWriteCalls& ChromWriteBackCalls() {
+  static ChromWriteCalls calls{[](int fd, const void* data, std::size_t size, off_t offset) {
+                                 return ::pwrite(fd, data, size, offset);
+                               },
+                               [](int fd) { return ::fdatasync(fd); }};
+  return calls;
 }
 
 bool ReadChromFile(const std::string& path) { return ChromFile.Read(path); }

@@ -17,7 +17,15 @@
 // component values). Locks are held one file at a time and only for the one
 // read or write, so two programs can never wait for each other. A file
 // system that offers no locks does not stop a read or a write.
+//
+// A write-back rewrites the file in place (the data system keeps it open):
+// the protocol and the tables behind it first, synced to the disk, then the
+// header, synced again. Until the new header is on the disk the old one
+// still describes the header, the signal and the results, so a power cut or
+// an I/O error in between costs at most the protocol.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -156,6 +164,15 @@ class TChromFile {
   static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   std::size_t headPos_ = npos, bodyPos_ = npos, pointPos_ = npos;
 };
+
+// The two system calls of a write-back. Tests replace them to record their
+// order or to make one step fail as a full disk or a power cut would; the
+// defaults are pwrite and fdatasync.
+struct ChromWriteCalls {
+  std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> write;
+  std::function<int(int fd)> sync;
+};
+ChromWriteCalls& ChromWriteBackCalls();
 
 // The operations on the global image ChromFile (engine/globals.h).
 // `path` is the file's name on disk (UTF-8).

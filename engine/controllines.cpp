@@ -34,7 +34,7 @@ class FirstRecordNames {
     std::memset(record_.get(), 0, sizeof *record_);
     if (work.StreamIn == nullptr) return;
     work.StreamIn->SetPosition(0);
-    count_ = work.StreamIn->ReadRecord(*record_) ? std::clamp<int32_t>(record_->CompCount, 0, kMaxComponents) : 0;
+    count_ = work.StreamIn->ReadRecord(*record_) ? std::clamp<int32_t>(int32_t{record_->CompCount}, 0, kMaxComponents) : 0;
   }
   // Name i cut to 24 characters; empty when the record has no component i.
   std::string Name(int i) const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/fixedtext.h"
+#include "common/regularfile.h"
 #include "engine/globals.h"
 
 namespace vestra {
@@ -37,10 +38,12 @@ void Release() {
 // Reads the whole regular file `utf8Path`; false when it cannot be opened or
 // read to its end.
 bool ReadWholeFile(const std::string& utf8Path, std::vector<uint8_t>& out) {
-  int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking: a FIFO under the mixture's name is refused
+  // instead of stalling the run.
+  int fd = OpenRegularFile(utf8Path, O_RDONLY);
   if (fd < 0) return false;
   struct stat st{};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0;
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
   if (ok) {
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;

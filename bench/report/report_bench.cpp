@@ -9,6 +9,8 @@
 #include "calclib/core/comptable.h"
 #include "common/fixedtext.h"
 #include "printer/export/export.h"
+#include "printer/export/rtfreader.h"
+#include "printer/report/richtext.h"
 #include "printer/report/report.h"
 #include "printer/reports/compprop.h"
 
@@ -54,6 +56,36 @@ void BM_PrepareHundredLineTable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrepareHundredLineTable)->Unit(benchmark::kMillisecond);
+
+// A title page of short formatting runs (argument: its size in KB): read,
+// laid out, measured and cut at every page as preparation does it.
+QByteArray TitleOfShortRuns(int kilobytes) {
+  QByteArray rtf = R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Times New Roman;}}{\colortbl;\red200\green0\blue0;}\f0\fs20 )";
+  static const char* const kRuns[] = {R"({\b ab})", R"({\i cd})", R"({\cf1 ef})", R"({\ul gh})", "ij "};
+  for (int runs = 0; rtf.size() < kilobytes * 1024;) {
+    rtf += kRuns[runs % 5];
+    if (++runs % 60 == 0) rtf += "\\par\n";
+  }
+  return rtf + "}";
+}
+
+void BM_TitleOfShortRuns(benchmark::State& state) {
+  EnsureApp();
+  const QByteArray rtf = TitleOfShortRuns(static_cast<int>(state.range(0)));
+  constexpr double kWidth = 700, kPage = 1000;
+  int round = 0;
+  for (auto _ : state) {
+    vestra::report::RichDoc doc;
+    vestra::report::ReadRtf(rtf, doc, nullptr);
+    // Another document each round: nothing laid out before is used again.
+    doc.blocks.front().paragraph.runs.front().text += QString::number(++round);
+    const double height = vestra::report::RichDocHeight(doc, kWidth);
+    double cut = 0;
+    for (double y = kPage; y < height; y = cut + kPage) cut = vestra::report::RichLineBreakAtOrBefore(doc, kWidth, y);
+    benchmark::DoNotOptimize(cut);
+  }
+}
+BENCHMARK(BM_TitleOfShortRuns)->Arg(50)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // The same work inside one process: fill, two-pass preparation and PDF.
 void BM_ReferenceReportToPdfInProcess(benchmark::State& state) {

@@ -114,7 +114,7 @@ ExcelProtocolInput ExcelInputFromBuffers() {
     case TReportKind::rk_LIBRARY: {
       ExcelLibraryData& l = in.library;
       l.versionProgram = FieldText(LibraryData.szVersionProgram, 20);
-      l.iCountComp = std::clamp<int32_t>(LibraryData.iCountComp, 0, kLibCount);
+      l.iCountComp = std::clamp<int32_t>(int32_t{LibraryData.iCountComp}, 0, kLibCount);
       l.entries.assign(LibraryData.Comps, LibraryData.Comps + kLibCount);
       for (const auto& s : LibraryData.szSinonim) l.synonyms.push_back(FieldText(s, sizeof s));
       break;

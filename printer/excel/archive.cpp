@@ -170,7 +170,7 @@ void TExcelArchive::FormAddInform(bool fromFile) {
     a.szConstComp = FieldUtf8(ArchiveData.szConstComp);
     a.szPlant = FieldUtf8(ArchiveData.szPlant);
     a.szStation = FieldUtf8(ArchiveData.szStation);
-    a.iMaxRowParam = std::clamp<int>(ArchiveData.iMaxRowParam, 0, kArchiveValueColumns);
+    a.iMaxRowParam = std::clamp<int>(int{ArchiveData.iMaxRowParam}, 0, kArchiveValueColumns);
     a.bControlHour = TwoDigits(std::min<int>(ArchiveData.bControlHour, 23)) + ":00";
     for (int k = 0; k < kArchiveValueColumns; ++k) {
       a.szNameRows[k] = FieldUtf8(ArchiveData.szNameRows[k]);

@@ -1,9 +1,12 @@
 #include <QBuffer>
 #include <QDataStream>
 #include <QFile>
+#include <cerrno>
 #include <cmath>
+#include <string>
 #include <zlib.h>
 
+#include "common/regularfile.h"
 #include "printer/export/export.h"
 
 namespace vestra::report {
@@ -220,17 +223,16 @@ bool LoadFp3(const QByteArray& data, PreparedReport& out, QString* error) {
 }
 
 bool LoadFp3File(const QString& file, PreparedReport& out, QString* error) {
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QStringLiteral("Невозможно открыть файл ") + file;
+  // A prepared report of a few hundred pages is a few megabytes. The file is
+  // opened without blocking and must be a regular file.
+  std::string data;
+  int code = 0;
+  if (!ReadRegularFile(QFile::encodeName(file).toStdString(), data, std::size_t{256} << 20, &code)) {
+    if (error)
+      *error = (code == EFBIG ? QStringLiteral("Файл слишком велик: ") : QStringLiteral("Невозможно открыть файл ")) + file;
     return false;
   }
-  // A prepared report of a few hundred pages is a few megabytes.
-  if (f.size() > (qint64(256) << 20)) {
-    if (error) *error = QStringLiteral("Файл слишком велик: ") + file;
-    return false;
-  }
-  return LoadFp3(f.readAll(), out, error);
+  return LoadFp3(QByteArray(data.data(), static_cast<qsizetype>(data.size())), out, error);
 }
 
 }  // namespace vestra::report

@@ -39,6 +39,14 @@ bool SkippedDestination(const QByteArray& w) {
   return false;
 }
 
+// The value of one hexadecimal digit, -1 for any other character.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 class Parser {
  public:
   Parser(const QByteArray& in, RichDoc& out) : s_(in), doc_(out) {}
@@ -101,6 +109,7 @@ class Parser {
   // paragraph and table state
   RichParagraph para_;
   RichRun run_;
+  State runState_;  // the state of the last text added to run_
   bool runStarted_ = false;
   bool inTable_ = false;
   std::vector<int> cellx_;
@@ -126,8 +135,13 @@ class Parser {
     return r;
   }
 
+  static bool SameState(const State& a, const State& b) {
+    return a.font == b.font && a.halfPoints == b.halfPoints && a.bold == b.bold && a.italic == b.italic &&
+           a.underline == b.underline && a.color == b.color;
+  }
+
   void FlushRun() {
-    if (runStarted_ && !run_.text.isEmpty()) para_.runs.push_back(run_);
+    if (runStarted_ && !run_.text.isEmpty()) para_.runs.push_back(std::move(run_));
     runStarted_ = false;
     run_ = RichRun{};
   }
@@ -145,6 +159,7 @@ class Parser {
     if (cur_.dest == Dest::ColorTable) {
       if (ch == ';') {
         colors_.emplace_back(red_, green_, blue_);
+        runState_.halfPoints = -1;  // the next text looks its format up again
         red_ = green_ = blue_ = 0;
       }
       return;
@@ -160,6 +175,11 @@ class Parser {
 
   void AddText(const QString& text) {
     if (cur_.hidden) return;
+    // The state the current run was made in: its text simply grows.
+    if (runStarted_ && SameState(cur_, runState_)) {
+      run_.text += text;
+      return;
+    }
     RichRun f = Format();
     if (!runStarted_ || !(f.family == run_.family && f.sizePt == run_.sizePt && f.bold == run_.bold &&
                           f.italic == run_.italic && f.underline == run_.underline && f.color == run_.color)) {
@@ -167,6 +187,7 @@ class Parser {
       run_ = f;
       runStarted_ = true;
     }
+    runState_ = cur_;
     run_.text += text;
   }
 
@@ -174,6 +195,7 @@ class Parser {
     QString name = fontName_.trimmed();
     if (name.endsWith(';')) name.chop(1);
     fonts_[fontNumber_] = name;
+    runState_.halfPoints = -1;  // the next text looks its format up again
     fontName_.clear();
     cur_.fontEntryOpen = false;
   }
@@ -185,16 +207,16 @@ class Parser {
       error_ = QStringLiteral("слишком много абзацев");
       return;
     }
+    const RichAlign align = para_.align;
+    const double sb = para_.spaceBeforePt, sa = para_.spaceAfterPt;
     if (inTable_) {
-      cell_.paragraphs.push_back(para_);
+      cell_.paragraphs.push_back(std::move(para_));
     } else {
       RichBlock b;
-      b.paragraph = para_;
+      b.paragraph = std::move(para_);
       doc_.blocks.push_back(std::move(b));
       lastBlockIsOpenTable_ = false;
     }
-    const RichAlign align = para_.align;
-    const double sb = para_.spaceBeforePt, sa = para_.spaceAfterPt;
     para_ = RichParagraph{};
     para_.align = align;
     para_.spaceBeforePt = sb;
@@ -233,11 +255,12 @@ class Parser {
       ++pos_;
       switch (c) {
         case '\'': {
+          // Exactly two hexadecimal digits: no sign, no blank.
           if (pos_ + 2 > s_.size()) return Fail(error, QStringLiteral("файл обрезан"));
-          bool ok = false;
-          const int v = s_.mid(pos_, 2).toInt(&ok, 16);
+          const int high = HexDigit(s_[pos_]), low = HexDigit(s_[pos_ + 1]);
           pos_ += 2;
-          if (!ok) return Fail(error, QStringLiteral("неверный код символа"));
+          if (high < 0 || low < 0) return Fail(error, QStringLiteral("неверный код символа"));
+          const int v = high * 16 + low;
           Char(QChar(v), v >= 0x80);
           break;
         }

@@ -90,11 +90,12 @@ void PaintText(QPainter& p, const PItem& it) {
 
 void PaintRich(QPainter& p, const PItem& it) {
   if (it.rich.Empty()) return;
-  auto doc = LayoutRichDoc(it.rich, it.rect.width());
+  // A document split over many pages is laid out once for all of them.
+  QTextDocument& doc = CachedRichLayout(it.rich, it.rect.width());
   p.save();
   p.translate(it.rect.left(), it.rect.top() - it.richOffset);
   QRectF clip(0, it.richOffset, it.rect.width(), it.rect.height());
-  doc->drawContents(&p, clip);
+  doc.drawContents(&p, clip);
   p.restore();
 }
 

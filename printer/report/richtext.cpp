@@ -8,6 +8,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QCoreApplication>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "printer/report/fonts.h"
 
@@ -51,7 +56,37 @@ Qt::Alignment ToQt(RichAlign a) {
 // that the layout does not depend on the screen.
 constexpr double kPt = 96.0 / 72.0;
 
-void InsertParagraph(QTextCursor& cur, const RichParagraph& p, bool first) {
+QTextCharFormat RunFormat(const RichRun& r) {
+  QTextCharFormat cf;
+  QFont f = ReportFont(r.family.isEmpty() ? QStringLiteral("Times New Roman") : r.family, r.sizePt, r.bold,
+                       r.italic, r.underline);
+  f.setPixelSize(std::max(1, qRound(r.sizePt * kPt)));
+  cf.setFont(f);
+  cf.setForeground(r.color);
+  return cf;
+}
+
+// The character formats of one document, made once for each distinct run
+// format: a long page has many runs but few formats.
+class RunFormats {
+ public:
+  const QTextCharFormat& Of(const RichRun& r) {
+    const Key key{r.family, r.sizePt, r.bold, r.italic, r.underline, r.color.rgba()};
+    auto it = made_.find(key);
+    if (it == made_.end()) it = made_.emplace(key, RunFormat(r)).first;
+    return it->second;
+  }
+
+ private:
+  using Key = std::tuple<QString, double, bool, bool, bool, QRgb>;
+  std::map<Key, QTextCharFormat> made_;
+};
+
+// Each run goes in with its format, inside the document's one edit block:
+// nothing is laid out until the whole text is in, so the work grows with
+// the text. (Outside an edit block every insertion laid the growing
+// paragraph out again: time in the square of the paragraph's length.)
+void InsertParagraph(QTextCursor& cur, const RichParagraph& p, bool first, RunFormats& formats) {
   QTextBlockFormat bf;
   bf.setAlignment(ToQt(p.align));
   bf.setTopMargin(p.spaceBeforePt * kPt);
@@ -61,18 +96,48 @@ void InsertParagraph(QTextCursor& cur, const RichParagraph& p, bool first) {
   } else {
     cur.insertBlock(bf);
   }
-  for (const RichRun& r : p.runs) {
-    QTextCharFormat cf;
-    QFont f = ReportFont(r.family.isEmpty() ? QStringLiteral("Times New Roman") : r.family, r.sizePt,
-                         r.bold, r.italic, r.underline);
-    f.setPixelSize(std::max(1, qRound(r.sizePt * kPt)));
-    cf.setFont(f);
-    cf.setForeground(r.color);
-    cur.insertText(r.text, cf);
-  }
+  for (const RichRun& r : p.runs)
+    if (!r.text.isEmpty()) cur.insertText(r.text, formats.Of(r));
+}
+
+// One laid-out document kept for the cuts and heights that report
+// preparation asks for again and again (one per page of a long title page).
+// Released with the application.
+struct LayoutCache {
+  RichDoc doc;
+  double width = -1;
+  std::unique_ptr<QTextDocument> laid;
+  // Top and bottom of every line, in block and line order; filled when a
+  // cut is first asked for.
+  std::vector<std::pair<double, double>> lines;
+  bool linesKnown = false;
+};
+
+LayoutCache*& Cache() {
+  static LayoutCache* cache = nullptr;
+  return cache;
 }
 
 }  // namespace
+
+QTextDocument& CachedRichLayout(const RichDoc& doc, double widthUnits) {
+  LayoutCache*& cache = Cache();
+  if (cache == nullptr) {
+    cache = new LayoutCache;
+    qAddPostRoutine([] {
+      delete Cache();
+      Cache() = nullptr;
+    });
+  }
+  if (!cache->laid || cache->width != widthUnits || !(cache->doc == doc)) {
+    cache->laid = LayoutRichDoc(doc, widthUnits);
+    cache->doc = doc;
+    cache->width = widthUnits;
+    cache->lines.clear();
+    cache->linesKnown = false;
+  }
+  return *cache->laid;
+}
 
 std::unique_ptr<QTextDocument> LayoutRichDoc(const RichDoc& doc, double widthUnits) {
   auto td = std::make_unique<QTextDocument>();
@@ -82,10 +147,13 @@ std::unique_ptr<QTextDocument> LayoutRichDoc(const RichDoc& doc, double widthUni
   base.setPixelSize(qRound(10 * kPt));
   td->setDefaultFont(base);
   QTextCursor cur(td.get());
+  // One edit block: nothing is laid out before the whole text is in.
+  cur.beginEditBlock();
+  RunFormats formats;
   bool first = true;
   for (const RichBlock& b : doc.blocks) {
     if (!b.IsTable()) {
-      InsertParagraph(cur, b.paragraph, first);
+      InsertParagraph(cur, b.paragraph, first, formats);
       first = false;
       continue;
     }
@@ -108,7 +176,7 @@ std::unique_ptr<QTextDocument> LayoutRichDoc(const RichDoc& doc, double widthUni
         QTextCursor cc = table->cellAt(r, c).firstCursorPosition();
         bool cfirst = true;
         for (const RichParagraph& p : b.rows[r].cells[c].paragraphs) {
-          InsertParagraph(cc, p, cfirst);
+          InsertParagraph(cc, p, cfirst, formats);
           cfirst = false;
         }
       }
@@ -116,31 +184,37 @@ std::unique_ptr<QTextDocument> LayoutRichDoc(const RichDoc& doc, double widthUni
     cur.movePosition(QTextCursor::End);
     first = false;
   }
+  cur.endEditBlock();
   td->setTextWidth(widthUnits);
   return td;
 }
 
 double RichLineBreakAtOrBefore(const RichDoc& doc, double widthUnits, double y) {
-  auto td = LayoutRichDoc(doc, widthUnits);
-  QAbstractTextDocumentLayout* layout = td->documentLayout();
-  double best = y;
-  for (QTextBlock b = td->begin(); b.isValid(); b = b.next()) {
-    const QRectF br = layout->blockBoundingRect(b);
-    const QTextLayout* tl = b.layout();
-    for (int i = 0; tl && i < tl->lineCount(); ++i) {
-      const QTextLine line = tl->lineAt(i);
-      const double top = br.top() + line.y(), bottom = top + line.height();
-      // A line that the cut would go through moves the cut to its top.
-      if (top < best - 1e-6 && bottom > best + 1e-6) best = top;
+  QTextDocument& td = CachedRichLayout(doc, widthUnits);
+  LayoutCache& cache = *Cache();
+  if (!cache.linesKnown) {
+    QAbstractTextDocumentLayout* layout = td.documentLayout();
+    for (QTextBlock b = td.begin(); b.isValid(); b = b.next()) {
+      const QRectF br = layout->blockBoundingRect(b);
+      const QTextLayout* tl = b.layout();
+      for (int i = 0; tl && i < tl->lineCount(); ++i) {
+        const QTextLine line = tl->lineAt(i);
+        const double top = br.top() + line.y();
+        cache.lines.emplace_back(top, top + line.height());
+      }
     }
+    cache.linesKnown = true;
   }
+  double best = y;
+  // A line that the cut would go through moves the cut to its top.
+  for (const auto& [top, bottom] : cache.lines)
+    if (top < best - 1e-6 && bottom > best + 1e-6) best = top;
   return std::max(0.0, best);
 }
 
 double RichDocHeight(const RichDoc& doc, double widthUnits) {
   if (doc.Empty()) return 0;
-  auto td = LayoutRichDoc(doc, widthUnits);
-  return td->documentLayout()->documentSize().height();
+  return CachedRichLayout(doc, widthUnits).documentLayout()->documentSize().height();
 }
 
 }  // namespace vestra::report

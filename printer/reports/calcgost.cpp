@@ -370,7 +370,7 @@ void CalcGostReport::PassportRows() {
 
   // The passport's own lines: without the special components that the form
   // prints in rows of their own.
-  const int count = std::clamp<int32_t>(CalcData.iCountComp, 0, kReportMaxLines);
+  const int count = std::clamp<int32_t>(int32_t{CalcData.iCountComp}, 0, kReportMaxLines);
   const int32_t specials[] = {CalcData.iIndexH2S, CalcData.iIndexH2O, CalcData.iIndexO2,
                               CalcData.iIndexMercaptan, CalcData.iIndexCO2, CalcData.iIndexN2};
   pasportCount_ = 0;

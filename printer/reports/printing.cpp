@@ -5,7 +5,9 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <cstdio>
+#include <string>
 
+#include "common/regularfile.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "printer/export/export.h"
@@ -35,12 +37,14 @@ QByteArray LoadTitleEndRTF(PrintSession& s, int which) {
                  show);
   }
   if (!show || name.isEmpty() || !QFileInfo::exists(name)) return {};
-  QFile file(name);
-  if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxRtfBytes) {
+  // Opened without blocking: a FIFO or device under the page's name is
+  // refused like a file that cannot be opened.
+  std::string data;
+  if (!ReadRegularFile(QFile::encodeName(name).toStdString(), data, static_cast<std::size_t>(kMaxRtfBytes))) {
     s.Diagnostic(QStringLiteral("Невозможно открыть файл ") + name);
     return {};
   }
-  return file.readAll().trimmed();
+  return QByteArray(data.data(), static_cast<qsizetype>(data.size())).trimmed();
 }
 
 namespace {

@@ -9,10 +9,17 @@
 #include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
-#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 #include "common/atomicfile.h"
+#include "common/regularfile.h"
 #include "printer/xls/xlsfile.h"
 
 namespace vestra::xls {
@@ -136,23 +143,31 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* er
 }
 
 bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {
-  // Read from the file as the compound file needs it: only the workbook
-  // stream is held in memory, never a copy of the whole file besides.
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec) {
+  // Opened without blocking: what is not a regular file is refused. Then read
+  // from the file as the compound file needs it: only the workbook stream is
+  // held in memory, never a copy of the whole file besides.
+  const int fd = OpenRegularFile(path, O_RDONLY);
+  if (fd < 0) {
     Fail(error, "Невозможно открыть файл " + path);
     return false;
   }
-  if (size > kMaxWorkbookFileSize) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || static_cast<unsigned long long>(st.st_size) > kMaxWorkbookFileSize) {
+    ::close(fd);
     Fail(error, "Файл не является книгой Excel 97");
     return false;
   }
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) {
+    ::close(fd);
+    Fail(error, "Невозможно открыть файл " + path);
+    return false;
+  }
   InitGsf();
-  GError* gerr = nullptr;
-  Ref<GsfInput> input(gsf_input_stdio_new(path.c_str(), &gerr));
-  if (gerr) g_error_free(gerr);
+  // The input owns the stream and closes it.
+  Ref<GsfInput> input(gsf_input_stdio_new_FILE(path.c_str(), file, FALSE));
   if (!input.p) {
+    std::fclose(file);
     Fail(error, "Невозможно открыть файл " + path);
     return false;
   }

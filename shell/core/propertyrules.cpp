@@ -14,6 +14,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/mixfile.h"
+#include "common/regularfile.h"
 #include "shell/core/inputkeys.h"
 #include "shell/core/windowtexts.h"
 
@@ -246,13 +247,10 @@ bool IsMixtureFileName(const std::string& name) { return EndsWithNoCase(name, ".
 
 MixtureHeaderRead ReadMixturePassport(const std::string& path, MixturePassport& out) {
   if (!IsMixtureFileName(path)) return MixtureHeaderRead::Unread;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without blocking, so that a FIFO under a mixture's name cannot
+  // hold the settings dialog.
+  const int fd = OpenRegularFile(path, O_RDONLY);
   if (fd < 0) return MixtureHeaderRead::Unread;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return MixtureHeaderRead::Unread;
-  }
   MIX_FILE_HEADER h{};
   auto* p = reinterpret_cast<char*>(&h);
   std::size_t got = 0;

@@ -5,16 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/regularfile.h"
 #include "shell/core/shellstate.h"
 
 namespace vestra {
 
 STAFF_LIST StaffList{};
+bool StaffListUnreadable = false;
 
 namespace {
 
@@ -72,19 +75,40 @@ bool WriteStaffFile(const std::string& path, const STAFF_LIST& list) {
   return true;
 }
 
-bool ReadStaffFile(const std::string& path, STAFF_LIST& list) {
+bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* state) {
+  StaffFileState dummy;
+  StaffFileState& found = state != nullptr ? *state : dummy;
   list = EmptyStaffList();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return WriteStaffFile(path, list);
+  int error = 0;
+  const int fd = OpenRegularFile(path, O_RDONLY, &error);
+  if (fd < 0) {
+    // Only a file that is not there is made; one that is there but cannot be
+    // opened (another account's, a FIFO, a folder) is never written over.
+    if (error != ENOENT) {
+      found = StaffFileState::Unreadable;
+      return false;
+    }
+    const bool made = WriteStaffFile(path, list);
+    found = made ? StaffFileState::Created : StaffFileState::NotCreated;
+    return made;
+  }
   STAFF_LIST read{};
   std::size_t got = 0;
+  bool failed = false;
   auto* p = reinterpret_cast<char*>(&read);
   while (got < sizeof read) {
     const ssize_t r = ::read(fd, p + got, sizeof read - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) failed = true;
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
   ::close(fd);
+  if (failed) {
+    found = StaffFileState::Unreadable;
+    return false;
+  }
+  found = StaffFileState::Read;
   if (got < sizeof read) return true;  // too short: an empty list, the file kept
   DecodeStaffList(read);
   if (read.count > kStaffMax) return true;
@@ -92,9 +116,19 @@ bool ReadStaffFile(const std::string& path, STAFF_LIST& list) {
   return true;
 }
 
-void LoadStaffList() { ReadStaffFile(ExeFolder + kStaffFileName, StaffList); }
+bool LoadStaffList() {
+  StaffFileState state = StaffFileState::Read;
+  ReadStaffFile(ExeFolder + kStaffFileName, StaffList, &state);
+  StaffListUnreadable = state == StaffFileState::Unreadable;
+  return !StaffListUnreadable;
+}
 
-bool SaveStaffList() { return WriteStaffFile(ExeFolder + kStaffFileName, StaffList); }
+bool SaveStaffList() {
+  if (StaffListUnreadable) return false;
+  return WriteStaffFile(ExeFolder + kStaffFileName, StaffList);
+}
+
+std::string StaffReadErrorText() { return "Ошибка чтения файла сотрудников"; }
 
 std::string StaffName(const STAFF_LIST& list, int i) {
   if (i < 0 || i >= kStaffMax) return {};

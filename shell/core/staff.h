@@ -40,19 +40,37 @@ void DecodeStaffList(STAFF_LIST& list);
 // The empty record of a new file: no operators, the password masked.
 STAFF_LIST EmptyStaffList();
 
-// Reads the staff file at `path` into `list`. A missing file is created
-// (mode 0600) with the empty record. A file shorter than the record or with
-// a count above ten gives the empty list and is left as it is. False when
-// the file could neither be read nor created (the list is then empty).
-bool ReadStaffFile(const std::string& path, STAFF_LIST& list);
+// What reading the staff file found.
+enum class StaffFileState {
+  Read,        // read (a damaged record gives the empty list)
+  Created,     // it was missing and has been created with the empty record
+  NotCreated,  // it was missing and could not be created: the list is empty
+  Unreadable,  // it exists but could not be opened or read: left as it is
+};
+
+// Reads the staff file at `path` into `list`. Only a missing file is created
+// (mode 0600) with the empty record; a file that cannot be opened for any
+// other reason (no permission, not a regular file) or read is never
+// replaced. A file shorter than the record or with a count above ten gives
+// the empty list and is left as it is. True when the list was read or the
+// file created; the list is empty otherwise. `state`, when given, says which.
+bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* state = nullptr);
 // Writes the record scrambled into `path` (mode 0600), replacing the file
 // through a temporary one; `list` stays plain.
 bool WriteStaffFile(const std::string& path, const STAFF_LIST& list);
 
-// StaffList from ExeFolder's staff file.
-void LoadStaffList();
-// StaffList into ExeFolder's staff file.
+// StaffList from ExeFolder's staff file; false when the file exists but
+// could not be read (StaffListUnreadable is then set).
+bool LoadStaffList();
+// StaffList into ExeFolder's staff file. Refused while the file that exists
+// could not be read, so that a list the program never saw is not replaced.
 bool SaveStaffList();
+
+// Set by LoadStaffList when the staff file exists but could not be read.
+// While it is set the list is unknown: a protected command is refused.
+extern bool StaffListUnreadable;
+// The message and journal text of an unreadable staff file (UTF-8).
+std::string StaffReadErrorText();
 
 // The surname and password of operator `i` (Windows-1251).
 std::string StaffName(const STAFF_LIST& list, int i);
@@ -69,7 +87,8 @@ bool RemoveStaffMember(STAFF_LIST& list, int i);
 // The message of a refused add (UTF-8); empty for a success.
 std::string StaffAddMessage(StaffAddResult result);
 
-// Whether a protected command must ask for a login first.
+// Whether a protected command must ask for a login first (the staff list
+// was read).
 bool LoginNeeded(bool protect, const STAFF_LIST& list, int32_t currentOperator);
 
 // The password check of the login dialog: equal bytes give `index`, else -1.

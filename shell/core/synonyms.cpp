@@ -8,6 +8,7 @@
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/regularfile.h"
 #include "engine/shellglobals.h"
 #include "shell/core/shellstate.h"
 
@@ -16,6 +17,9 @@ namespace vestra {
 std::vector<std::string> SavedSynonymList;
 
 namespace {
+
+// A synonym file is 62 short lines; anything far larger is not one.
+constexpr std::size_t kSynonymFileMaxBytes = std::size_t{16} << 20;
 
 // Lines of a text ended by CR, LF or CR LF; a last line without an end
 // counts, an empty text has none.
@@ -50,9 +54,9 @@ const std::string& At(const std::vector<std::string>& v, std::size_t i) {
 
 std::vector<std::string> ReadSynonymFile(const std::string& path,
                                          const std::vector<std::string>& names) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return names;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Opened without blocking; what is not a regular file reads as missing.
+  std::string text;
+  if (!ReadRegularFile(path, text, kSynonymFileMaxBytes)) return names;
   std::vector<std::string> lines = SplitLines(text);
   if (lines.empty()) return names;
   for (auto& line : lines)

@@ -13,6 +13,7 @@
 
 #include "common/cp1251.h"
 #include "common/sysstate.h"
+#include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
@@ -94,6 +95,13 @@ void LoginDialog::Accept() {
 }
 
 bool LoginGate(QWidget* parent) {
+  // A staff file that exists but cannot be read leaves the list unknown:
+  // nothing protected opens without a check.
+  if (StaffListUnreadable) {
+    ShowMessageBox(parent, BoxKind::Error, QString::fromStdString(StaffReadErrorText()), QMessageBox::Ok,
+                   QMessageBox::Critical);
+    return false;
+  }
   const bool protect = GeneralState != nullptr && GeneralState->Protect != 0;
   if (!LoginNeeded(protect, StaffList, CurrentOperator)) return true;
   ++asked;

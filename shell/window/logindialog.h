@@ -36,7 +36,8 @@ class LoginDialog final : public QDialog {
 
 // True when the protected command may go on: no login is needed, or the
 // login dialog ended with an operator logged in. Program protection must be
-// on and the staff list not empty for the dialog to be shown.
+// on and the staff list not empty for the dialog to be shown. While the
+// staff file cannot be read the command is refused with an error box.
 bool LoginGate(QWidget* parent);
 
 // Test seam: the next login dialog is answered without being shown, with

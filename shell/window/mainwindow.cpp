@@ -204,6 +204,11 @@ void FormMain::FormCreate() {
   PageControlMainChange();                                      // 19
   sound_->CheckSoundDevice();                                   // 20
   StartJournal(true);                                           // 21
+  if (StaffListUnreadable) {
+    // The staff file is there but could not be read: it is left as it is.
+    LogEvent(CurrentChrom, ek_READERROR, Utf8ToCp1251(StaffReadErrorText()));
+    ShowMessageBox(this, BoxKind::Error, Q(StaffReadErrorText()), QMessageBox::Ok, QMessageBox::Critical);
+  }
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());  // 22
   CleanArchives();                                              // 23
   const bool oldVersions = !ListAllTabs();                      // 24, 25

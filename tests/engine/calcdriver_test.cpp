@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -506,6 +508,74 @@ TEST_F(CalcDriverTest, FailedProtocolWriteReturnsZero) {
   EXPECT_GT(int32_t{vestra::ChromFile.Header().iProtocolSize}, 0);
   EXPECT_EQ(vestra::ChromFile.Header().bCalculated, 1);
   vestra::FreeChromFile();
+}
+
+// The write-back of the protocol into a chromatogram: the tail and its sync
+// before the header and its sync, and a step that fails (a full disk, a
+// power cut between the two writes): the header, the signal and the results
+// still read as before, and the run reports the failure.
+TEST_F(CalcDriverTest, WriteBackSyncsTheTailBeforeTheHeader) {
+  struct Case {
+    const char* failing;  // the step that fails, "" for none
+    std::vector<std::string> steps;
+  } cases[] = {
+      {"", {"tail", "sync", "header", "sync"}},
+      {"tail sync", {"tail", "sync"}},
+      {"header", {"tail", "sync", "header"}},
+  };
+  const vestra::ChromWriteCalls real = vestra::ChromWriteBackCalls();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    SetUp();
+    SetMethod(2);
+    ChromSpec spec = Spec(2, Gas(4.0, 3, "g"));
+    spec.signalPoints = 300;
+    Automatic({spec, spec});
+    const auto before = vestra::ReadBytes(vestra::RunChromNames[0]);
+    ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
+    const INFORM_CHROM headerBefore = vestra::ChromFile.Header();
+    const std::vector<uint8_t> resultBefore = vestra::ChromFile.ResultSection();
+    vestra::FreeChromFile();
+    const std::string failing = c.failing;
+    std::vector<std::string> steps;
+    int syncs = 0;
+    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+    calls.write = [&](int fd, const void* data, std::size_t n, off_t off) -> ssize_t {
+      if (steps.size() < 4) steps.push_back(off == 0 ? "header" : "tail");
+      if (off == 0 && failing == "header") {
+        errno = EIO;
+        return -1;
+      }
+      return real.write(fd, data, n, off);
+    };
+    calls.sync = [&](int fd) {
+      if (steps.size() < 4) steps.push_back("sync");
+      if (++syncs == 1 && failing == "tail sync") {
+        errno = EIO;
+        return -1;
+      }
+      return real.sync(fd);
+    };
+    const int32_t result = vestra::RunCalc();
+    vestra::ChromWriteBackCalls() = real;
+    EXPECT_EQ(steps, c.steps);
+    if (failing.empty()) {
+      EXPECT_NE(result, 0) << Cp1251ToUtf8(vestra::LastErrorText);
+      continue;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(vestra::CalcErrorBits & vestra::kCalcBitWriteFailed, 0);
+    EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "Ошибка записи расчета в хроматограмму run0.chr");
+    // The header, the signal and the results are what they were.
+    const auto after = vestra::ReadBytes(vestra::RunChromNames[0]);
+    const std::size_t kept = static_cast<std::size_t>(headerBefore.iHeaderSize) + 300 * 4 + resultBefore.size();
+    ASSERT_GE(after.size(), kept);
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept), after.begin()));
+    ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
+    EXPECT_EQ(std::memcmp(&vestra::ChromFile.Header(), &headerBefore, sizeof headerBefore), 0);
+    EXPECT_EQ(vestra::ChromFile.ResultSection(), resultBefore);
+    vestra::FreeChromFile();
+  }
 }
 
 TEST_F(CalcDriverTest, VerdictsAndErrorBits) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -17,6 +18,7 @@
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "printer/export/export.h"
+#include "printer/export/rtfreader.h"
 #include "printer/reports/compprop.h"
 #include "report/support.h"
 #include "support/layoutcheck.h"
@@ -331,6 +333,48 @@ TEST(ReferenceReport, TitleWrittenByLibreOfficeAppearsOnPageOne) {
   EXPECT_TRUE(page1.contains("ООО «Север»"));
   // The bold title is drawn in a bold face.
   EXPECT_TRUE(RunTool("pdffonts", {dir + "/titled.pdf"}).contains("Bold"));
+}
+
+// A title page of 1 MB in short formatting runs (over 100,000 runs, a few
+// thousand paragraphs): read and prepared into pages in well under a second
+// on a quiet machine (bench/report: BM_TitleOfShortRuns). The bound here is
+// generous, for a busy test machine; laying a paragraph out again at every
+// run took minutes.
+TEST(ReferenceReport, LargeTitleOfShortRunsIsPreparedQuickly) {
+  const QString dir = TempDir();
+  QByteArray rtf = R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Times New Roman;}}{\colortbl;\red200\green0\blue0;}\f0\fs20 )";
+  int runs = 0;
+  while (rtf.size() < (1 << 20)) {
+    static const char* const kRuns[] = {R"({\b ab})", R"({\i cd})", R"({\cf1 ef})", R"({\ul gh})", "ij "};
+    rtf += kRuns[runs % 5];
+    if (++runs % 60 == 0) rtf += "\\par\n";
+  }
+  rtf += "\\par END}";
+  const QString title = WriteTitleRtf(dir, rtf);
+  PrintOptions o;
+  o.titleRtf = true;
+  o.titleRtfFile = title;
+  Request run(ReferenceInput(0), o);
+  ASSERT_TRUE(run.ok);
+  ASSERT_TRUE(run.diagnostics.isEmpty()) << run.diagnostics.join(' ').toStdString();
+  QElapsedTimer timer;
+  timer.start();
+  RichDoc doc;
+  QString error;
+  ASSERT_TRUE(ReadRtf(run.session.titleRtf, doc, &error)) << error.toStdString();
+  const PreparedReport p = run.report->Prepare();
+  const qint64 ms = timer.elapsed();
+  EXPECT_LT(ms, 5000) << runs << " runs";
+  EXPECT_GT(runs, 100000);
+  // The title is the whole document, split over many pages.
+  int titled = 0;
+  for (const PPage& page : p.pages) {
+    const PItem* rich = Item(page, "Rich1");
+    if (rich == nullptr) continue;
+    ++titled;
+    EXPECT_TRUE(rich->rich == doc);
+  }
+  EXPECT_GT(titled, 10);
 }
 
 TEST(ReferenceReport, HiddenRequestPrintsWithNoWindow) {

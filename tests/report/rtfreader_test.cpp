@@ -90,6 +90,11 @@ TEST(RtfReader, RefusesTruncatedForeignAndHostileInput) {
       {"not rtf", "Hello, world"},
       {"deep", "{\\rtf1 " + QByteArray(kMaxRtfDepth + 5, '{') + QByteArray(kMaxRtfDepth + 5, '}') + "}"},
       {"bad hex", R"({\rtf1 \'zz})"},
+      // \'hh takes exactly two hexadecimal digits: no sign, no blank.
+      {"hex with minus", R"({\rtf1 \'-1})"},
+      {"hex with plus", R"({\rtf1 \'+f})"},
+      {"hex with blank", R"({\rtf1 \' f})"},
+      {"one hex digit", R"({\rtf1 \'f})"},
   };
   for (int cut = 1; cut < good.size(); cut += 3) bad.push_back({"cut at " + std::to_string(cut), good.left(cut)});
   for (const auto& [what, data] : bad) {
@@ -119,6 +124,11 @@ TEST(RtfReader, RefusesTruncatedForeignAndHostileInput) {
   QString error;
   EXPECT_FALSE(ReadRtf("{\\rtf1 " + QByteArray(kMaxRtfBytes, 'a') + "}", doc, &error));
   EXPECT_FALSE(error.isEmpty());
+}
+
+TEST(RtfReader, HexCodesOfEitherCase) {
+  const RichDoc doc = Read(R"({\rtf1 \'cf\'D0\'e8\'41})");
+  EXPECT_EQ(doc.PlainText(), QStringLiteral("ПРиA"));
 }
 
 TEST(RtfReader, ReadsWhatLibreOfficeWrites) {

@@ -2,14 +2,19 @@
 // page and the password check.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "common/cp1251.h"
+#include "shell/core/shellstate.h"
 #include "shell/core/staff.h"
+#include "support/childrun.h"
 #include "support/tempfolder.h"
 
 using namespace vestra;
@@ -81,6 +86,50 @@ TEST(StaffFile, MissingFileCreatedPrivateAndCorruptFilesLeftAlone) {
     ASSERT_TRUE(ReadStaffFile(path, got));
     EXPECT_EQ(got.count, 0);
     EXPECT_EQ(ReadBytes(path), content);
+  }
+}
+
+// Another account's staff file (0600) read by an unprivileged process, in a
+// folder that process cannot write and in one it can: the file is neither
+// replaced nor taken over, the list is empty and marked unreadable, and the
+// settings' save refuses to write over it.
+TEST(StaffFile, AnotherAccountsFileIsLeftAsItIs) {
+  const bool root = ::geteuid() == 0;
+  for (const mode_t folderMode : {mode_t{0755}, mode_t{0777}}) {
+    SCOPED_TRACE(folderMode);
+    TempFolder dir;
+    const std::string path = dir.File(kStaffFileName);
+    ASSERT_TRUE(WriteStaffFile(path, TwoOperators()));
+    const auto before = ReadBytes(path);
+    ASSERT_EQ(::chmod(dir.Folder().c_str(), folderMode), 0);
+    if (!root) {
+      ASSERT_EQ(::chmod(path.c_str(), 0), 0);  // a file this account may not read
+    }
+    const auto report = testsupport::RunUnderFileSizeLimit(RLIM_INFINITY, [&] {
+      // As root the child becomes "nobody", to whom root's 0600 file is closed.
+      if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        return std::string("no setuid");
+      STAFF_LIST l = TwoOperators();
+      StaffFileState state = StaffFileState::Read;
+      const bool read = ReadStaffFile(path, l, &state);
+      ExeFolder = dir.Folder();
+      const bool loaded = LoadStaffList();
+      return std::to_string(read) + " " + std::to_string(static_cast<int>(state)) + " " + std::to_string(l.count) +
+             " " + std::to_string(loaded) + " " + std::to_string(StaffListUnreadable) + " " +
+             std::to_string(SaveStaffList());
+    });
+    ASSERT_TRUE(report.has_value());
+    // Not read, Unreadable, no operators; not loaded, marked; not saved.
+    EXPECT_EQ(*report, "0 3 0 0 1 0");
+    if (!root) {
+      ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+    EXPECT_EQ(ReadBytes(path), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
   }
 }
 

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Fuzzing of the readers of outside input (libFuzzer with AddressSanitizer
+# and UndefinedBehaviorSanitizer, built with clang):
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]
+#
+# builds fuzz/ in build-fuzz (clang, VESTRA_FUZZ=ON), writes the seed files
+# with the system's own writers, and runs each target (all when none is
+# named) for SECONDS (default 60, or $FUZZ_SECONDS) on its own copy of the
+# seeds. Findings (crash-*, leak-*, timeout-*, oom-*) are kept in
+# build-fuzz/findings/TARGET and make the script fail. Needs the Debian
+# packages clang-14 and libclang-rt-14-dev (libFuzzer and the sanitizer
+# runtimes); as root it installs them when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-${FUZZ_SECONDS:-60}}"
+shift || true
+jobs="${FUZZ_JOBS:-4}"
+all=(fuzz_request fuzz_rtf fuzz_fp3 fuzz_biff fuzz_workfile fuzz_staff fuzz_mixture fuzz_journal)
+targets=("$@")
+((${#targets[@]})) || targets=("${all[@]}")
+
+cc="$(command -v clang-14 || command -v clang || true)"
+cxx="$(command -v clang++-14 || command -v clang++ || true)"
+if [ -z "$cxx" ] || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+  if [ "$(id -u)" = 0 ]; then
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq clang-14 libclang-rt-14-dev
+    cc="$(command -v clang-14)"
+    cxx="$(command -v clang++-14)"
+  else
+    echo "fuzz.sh: needs the packages clang-14 and libclang-rt-14-dev" >&2
+    exit 2
+  fi
+fi
+
+build=build-fuzz
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DVESTRA_FUZZ=ON -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF "${launcher[@]}" >/dev/null
+cmake --build "$build" -j "$jobs" --target fuzz_all
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen "$build/bin/vestra_fuzz_seeds" "$seeds"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM=offscreen
+failed=0
+for t in "${targets[@]}"; do
+  seedname="${t#fuzz_}"
+  corpus="$build/corpus/$t"
+  findings="$build/findings/$t"
+  mkdir -p "$corpus" "$findings"
+  [ -d "$seeds/$seedname" ] && cp -n "$seeds/$seedname"/* "$corpus"/ 2>/dev/null || true
+  echo "== $t: ${seconds}s"
+  if ! "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" > "$build/findings/$t.log" 2>&1; then
+    failed=1
+    echo "== $t: FINDING (see $build/findings/$t.log)"
+    tail -40 "$build/findings/$t.log"
+  else
+    grep -E "stat::number_of_executed_units|stat::new_units_added" "$build/findings/$t.log" | sed "s/^/   /"
+  fi
+done
+exit "$failed"

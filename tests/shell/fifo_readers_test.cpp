@@ -1,0 +1,71 @@
+// The main program's readers of files named from outside, each given a FIFO
+// under its file's name: every one returns at once with its error and
+// leaves the FIFO where it is.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/settingsfile.h"
+#include "common/sysstate.h"
+#include "shell/core/propertyrules.h"
+#include "shell/core/staff.h"
+#include "shell/core/synonyms.h"
+#include "support/fifo.h"
+#include "support/tempfolder.h"
+
+using namespace vestra;
+
+namespace {
+
+struct FifoCase {
+  const char* reader;
+  const char* fileName;
+  // Reads the file and says whether the reader refused it as it should.
+  std::function<bool(const std::string& path)> refused;
+};
+
+TEST(FifoReaders, EveryReaderRefusesAFifoAtOnce) {
+  const std::vector<FifoCase> cases = {
+      {"staff file", kStaffFileName,
+       [](const std::string& path) {
+         STAFF_LIST list{};
+         StaffFileState state = StaffFileState::Read;
+         return !ReadStaffFile(path, list, &state) && state == StaffFileState::Unreadable && list.count == 0;
+       }},
+      {"synonym file", kSynonymFileName,
+       [](const std::string& path) {
+         const std::vector<std::string> names = {"Метан", "Этан"};
+         return ReadSynonymFile(path, names) == names;
+       }},
+      {"settings file", kSettingsFileName,
+       [](const std::string& path) {
+         auto rec = std::make_unique<SYSSTATE_ALL>();
+         const SettingsLoadResult r = LoadSettingsFile(*rec, path);
+         return !r.created && !r.readOnly && !SaveSettingsFile(*rec, path);
+       }},
+      {"mixture passport", "смесь.grd",
+       [](const std::string& path) {
+         MixturePassport passport;
+         return ReadMixturePassport(path, passport) == MixtureHeaderRead::Unread;
+       }},
+  };
+  for (const FifoCase& c : cases) {
+    SCOPED_TRACE(c.reader);
+    TempFolder dir;
+    testsupport::Fifo fifo(dir.File(c.fileName));
+    ASSERT_TRUE(fifo.Ok());
+    bool refused = false;
+    EXPECT_TRUE(testsupport::ReturnsPromptly(fifo.Path(), [&] { refused = c.refused(fifo.Path()); }));
+    EXPECT_TRUE(refused);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
+}
+
+}  // namespace
