@@ -242,10 +242,19 @@ void ReferenceTab::Setup() {
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // Wide enough for the three columns and the row numbers, with the scroll bar.
   grid_->setMinimumWidth(QFontMetrics(grid_->font()).horizontalAdvance(QStringLiteral("62")) + 16 + 46 * unit + 24);
-  // Method 9 shows no component properties.
-  panel_->setVisible(CurrentMethod != 9);
   grid_->setCurrentIndex(model_->index(0, 2));
+  ApplyMethod();
   ShowComponent(0);
+}
+
+void ReferenceTab::ApplyMethod() {
+  // Method 9 shows no component properties: the group titles, labels and
+  // value fields go, the grid and the panel stay.
+  const bool shown = CurrentMethod != 9;
+  for (QGroupBox* box : panel_->findChildren<QGroupBox*>()) box->setVisible(shown);
+  for (QLabel* label : panel_->findChildren<QLabel*>()) label->setVisible(shown);
+  for (QLineEdit* field : panel_->findChildren<QLineEdit*>()) field->setVisible(shown);
+  if (shown) ShowComponent(model_->Highlighted());
 }
 
 void ReferenceTab::ShowComponent(int row) {
@@ -282,11 +291,14 @@ std::string ReferenceTab::CheckMessage() const {
 
 void ReferenceTab::CopySynonyms() { SynonymList = model_->Synonyms(); }
 
+void ReferenceTab::TakeOpenEditor() {
+  auto* editor = grid_->findChild<QLineEdit*>(QStringLiteral("SynonymEditor"));
+  if (editor == nullptr || editor->isHidden()) return;
+  model_->setData(grid_->currentIndex(), editor->text(), Qt::EditRole);
+}
+
 bool ReferenceTab::Commit() {
-  // A synonym still being typed counts.
-  if (auto* editor = grid_->findChild<QLineEdit*>(QStringLiteral("SynonymEditor"))) {
-    if (editor->isVisible()) model_->setData(grid_->currentIndex(), editor->text(), Qt::EditRole);
-  }
+  TakeOpenEditor();
   const std::string message = CheckMessage();
   if (!message.empty()) {
     ShowMessageBox(this, BoxKind::Error, Q(message), QMessageBox::Ok, QMessageBox::Critical);
