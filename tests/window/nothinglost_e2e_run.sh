@@ -129,6 +129,10 @@ xdotool key Home; sleep 0.5
 xdotool key Return
 for _ in $(seq 50); do
   xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break
+  # A box of a calculation that should not have run: answered, so that the
+  # journal tells.
+  box=$(xdotool search --onlyvisible --name "^Ошибка$" 2>/dev/null | head -1)
+  [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
   sleep 0.2
 done
 xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
