@@ -292,9 +292,12 @@ std::string ReferenceTab::CheckMessage() const {
 void ReferenceTab::CopySynonyms() { SynonymList = model_->Synonyms(); }
 
 void ReferenceTab::TakeOpenEditor() {
-  auto* editor = grid_->findChild<QLineEdit*>(QStringLiteral("SynonymEditor"));
-  if (editor == nullptr || editor->isHidden()) return;
-  model_->setData(grid_->currentIndex(), editor->text(), Qt::EditRole);
+  // A closed editor stays hidden until it is deleted: only the open one counts.
+  for (QLineEdit* editor : grid_->findChildren<QLineEdit*>(QStringLiteral("SynonymEditor"))) {
+    if (editor->isHidden()) continue;
+    model_->setData(grid_->currentIndex(), editor->text(), Qt::EditRole);
+    return;
+  }
 }
 
 bool ReferenceTab::Commit() {

@@ -145,6 +145,15 @@ TEST_F(PropertyDialogTest, MethodNineHidesOnlyThePropertyFields) {
     if (c.fieldsShown) {
       EXPECT_EQ(ref->Field("Text_Name")->text(), QStringLiteral("Метан"));
     }
+    // With VESTRA_SHOT_DIR set, the reference tab of methods 9 and 0 as
+    // pictures for the documentation.
+    if (const char* dir = std::getenv("VESTRA_SHOT_DIR"); dir != nullptr && c.picked != 3) {
+      form->resize(1233, 720);
+      form->show();
+      form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"))->setCurrentIndex(kTabLibData);
+      QApplication::processEvents();
+      form->grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window-reference-method-%1.png").arg(c.picked));
+    }
     dialog.reset();
     form.reset();
   }
