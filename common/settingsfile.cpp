@@ -27,6 +27,9 @@ constexpr uint8_t kPageCount = 6;
 // Longest keeping periods the settings dialog accepts, in days.
 constexpr int32_t kMaxJournalKeep = 1000;
 constexpr int32_t kMaxArchKeep = 300;
+// Longest number the dialog's five-digit day fields can store: the archive's
+// limit of 300 days holds only while the automatic archive is on.
+constexpr int32_t kMaxFiveDigits = 99999;
 constexpr int32_t kDefaultKeep = 60;
 
 void SetChromDefaults(SYSSTATE_CHROM& c) {
@@ -152,7 +155,8 @@ bool ClampSettings(SYSSTATE_ALL& rec) {
   VESTRA_RESET_IF(g.TypeCalc, [](uint8_t v) { return v > 9; }, 0);
   VESTRA_RESET_IF(g.ContractHour, [](uint8_t v) { return v > 23; }, kDefaultContractHour);
   VESTRA_RESET_IF(g.JournalKeep, [](int32_t v) { return OutOfRange(v, kMaxJournalKeep); }, kDefaultKeep);
-  VESTRA_RESET_IF(g.ArchKeep, [](int32_t v) { return OutOfRange(v, kMaxArchKeep); }, kDefaultKeep);
+  const int32_t archKeepMax = g.ArchAuto != 0 ? kMaxArchKeep : kMaxFiveDigits;
+  VESTRA_RESET_IF(g.ArchKeep, [archKeepMax](int32_t v) { return OutOfRange(v, archKeepMax); }, kDefaultKeep);
   return clamped;
 }
 #undef VESTRA_RESET_IF

@@ -18,7 +18,9 @@ void SetSettingsDefaults(SYSSTATE_ALL& rec);
 // Stored values that are later used as indexes or limits (method,
 // temperature codes, shown tab, selection counts, contract hour, passport
 // type, days the journal and the archives are kept): a value out of its range
-// is reset to its default. True when any value was reset.
+// is reset to its default. Every value the settings dialog can store is in
+// range (the archive's days above 300 while the automatic archive is off).
+// True when any value was reset.
 bool ClampSettings(SYSSTATE_ALL& rec);
 
 struct SettingsLoadResult {

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
+#include <QStatusBar>
+#include <QPalette>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -36,6 +38,7 @@
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
 #include "shell/core/listing.h"
+#include "shell/core/operationverdict.h"
 #include "shell/core/placement.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/programini.h"
@@ -273,14 +276,14 @@ void FormMain::SetResultColumnWidths() {
 void FormMain::ApplySettingsLayout(bool methodChanged, bool instrumentChanged, int page) {
   SetupMainWindow();
   SetResultColumnWidths();
-  // Method 9 has no reference data of the components.
-  for (QWidget* w : tabs_[kTabLibData]->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    w->setVisible(CurrentMethod != 9);
+  reference_->ApplyMethod();
   // A new instrument: each of the five tabs lists its folder from the new
   // instrument's block, hidden tabs included.
   if (instrumentChanged)
     for (int tab = 0; tab < kChromTabCount; ++tab) ListTab(tab);
-  if (methodChanged) ListAllTabs();
+  // A new method: the refresh command, which forgets the saved selections,
+  // so that nothing the operator did not select is calculated below.
+  if (methodChanged) BReviewClick();
   if (page < 0 || page > kTabLibData || !pageControl_->isTabVisible(page)) page = kTabCalc;
   pageControl_->setCurrentIndex(page);
   PageControlMainChange();
@@ -317,13 +320,15 @@ int FormMain::ActiveTab() const { return pageControl_->currentIndex(); }
 
 QString FormMain::StatusText() const { return statusLabel_->text(); }
 
+bool FormMain::StatusNegative() const { return statusLabel_->property("negative").toBool(); }
+
 std::string FormMain::TabFolder(int tab) const { return Cp1251ToUtf8(FolderField(tab)); }
 
 void FormMain::PageControlMainChange() {
   const int tab = ActiveTab();
   UpdateCaption();
   const bool library = tab == kTabLibData;
-  statusLabel_->setText(library ? QString() : QStringLiteral(" Папка: ") + Q(TabFolder(tab)));
+  SetStatus(library ? QString() : QStringLiteral(" Папка: ") + Q(TabFolder(tab)), false);
   bFolder_->setEnabled(!library);
   m2FileFolder_->setEnabled(!library);
   if (library || resultShown_[static_cast<std::size_t>(tab)]) EnableReportCommands();
@@ -437,6 +442,8 @@ void FormMain::BCalcClick() {
   LastErrorText.clear();
   const int tab = ActiveTab();
   if (tab < 0 || tab >= kChromTabCount || CurrentChromState == nullptr) return;
+  // The verdict of an earlier control goes with the next operation.
+  SetStatus(QStringLiteral(" Папка: ") + Q(TabFolder(tab)), false);
   QTreeView* view = chromViews_[static_cast<std::size_t>(tab)];
   ChromListModel& model = ChromModel(tab);
   std::vector<bool> selected(static_cast<std::size_t>(model.rowCount()), false);
@@ -449,10 +456,26 @@ void FormMain::BCalcClick() {
   LogEvent(CurrentChrom, ek_DONE, Utf8ToCp1251(op.journalText));
   const int result = RunDriverOf(tab);
   for (ResultListModel* m : results_) m->FlagsChanged();
-  if (result != 0) {
-    resultShown_[static_cast<std::size_t>(tab)] = true;
-    EnableReportCommands();
+  if (result == 0) {
+    // A failed operation says so in the journal: the text of its box, as a
+    // second line of the same kind after the operation's line.
+    if (!LastErrorText.empty()) LogEvent(CurrentChrom, ek_DONE, LastErrorText);
+    return;
   }
+  resultShown_[static_cast<std::size_t>(tab)] = true;
+  EnableReportCommands();
+  // A control's verdict stays in sight until the next operation or tab
+  // change, red when the control failed its norms.
+  if (const auto verdict = ControlVerdictOfTab(tab, CurrentMethod))
+    SetStatus(Q(Cp1251ToUtf8(verdict->text)), verdict->negative);
+}
+
+void FormMain::SetStatus(const QString& text, bool negative) {
+  statusLabel_->setText(text);
+  QPalette palette = statusBar()->palette();
+  if (negative) palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
+  statusLabel_->setPalette(palette);
+  statusLabel_->setProperty("negative", negative);
 }
 
 void FormMain::BFolderClick() {
@@ -493,7 +516,7 @@ void FormMain::BFolderClick() {
     StoreSelection(tab, {});
     ok = ListTab(tab);
   }
-  statusLabel_->setText(QStringLiteral(" Папка: ") + *answer);
+  SetStatus(QStringLiteral(" Папка: ") + *answer, false);
   LogEvent(CurrentChrom, ek_FOLDER,
            W("Выбрана папка c хроматограммами для ") + W(target) + " - " + cp1251);
   SettleSingleAnalysis(tab);
@@ -590,6 +613,9 @@ void FormMain::showEvent(QShowEvent* event) {
 bool FormMain::FormCloseQuery() {
   if (AutomaticRun != 0 || CurrentChromState == nullptr) return true;
   if (ActiveTab() == kTabLibData) {
+    // Whichever way the window is closed (menu, title bar, session end), a
+    // synonym still being typed is taken first.
+    reference_->TakeOpenEditor();
     const std::string message = reference_->CheckMessage();
     if (!message.empty()) {
       ShowMessageBox(this, BoxKind::Error, Q(Cp1251ToUtf8(message)), QMessageBox::Ok, QMessageBox::Critical);

@@ -45,9 +45,10 @@ class FormMain final : public QMainWindow {
   // The audible signal of a refused key.
   void InputErrorSignal();
   // After the settings were confirmed: lays the window out for CurrentMethod
-  // (tabs, captions, list layouts, the reference tab), lists the folders again
-  // when the method or instrument changed, shows `page` again and calculates
-  // its selection anew (or clears its results when nothing can be calculated).
+  // (tabs, captions, list layouts, the reference tab), lists the folders of a
+  // new instrument, refreshes them after a new method (the saved selections
+  // forgotten), shows `page` again and calculates its selection anew (or
+  // clears its results when nothing can be calculated).
   void ApplySettingsLayout(bool methodChanged, bool instrumentChanged, int page);
   // The other commands of the tool bar and the menu.
   void BPreViewClick();
@@ -80,6 +81,8 @@ class FormMain final : public QMainWindow {
   // The active tab as ActivePage counts it (0..5).
   int ActiveTab() const;
   QString StatusText() const;
+  // Whether the status bar shows a negative verdict (in red).
+  bool StatusNegative() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -112,6 +115,8 @@ class FormMain final : public QMainWindow {
   void SettleSingleAnalysis(int tab);
   void EnableReportCommands();
   void DisableReportCommands();
+  // The status bar's text; a negative verdict is shown in red.
+  void SetStatus(const QString& text, bool negative);
   int RunDriverOf(int tab);
   bool FormCloseQuery();
   void FormClose();

@@ -114,18 +114,40 @@ int PageOfTab(int tab) {
   }
 }
 
+// An open dialog whose OK first asks the caller's name check: a refused
+// name keeps the dialog open, with its folder, its typed name and its side
+// panel, as the operator left them.
+class CheckedFileDialog final : public QFileDialog {
+ public:
+  CheckedFileDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
+                    std::function<bool(QWidget*, const QString&)> nameCheck)
+      : QFileDialog(parent, title, folder, filter), nameCheck_(std::move(nameCheck)) {}
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    // A typed folder name opens that folder; only a file name is checked.
+    if (nameCheck_ && !files.isEmpty() && !QFileInfo(files.front()).isDir() && !nameCheck_(this, files.front()))
+      return;
+    QFileDialog::accept();
+  }
+
+ private:
+  std::function<bool(QWidget*, const QString&)> nameCheck_;
+};
+
 }  // namespace
 
 std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title, const QString& folder,
                                           const QString& filter, const QString& name, const QString& acceptText,
-                                          QWidget* sidePanel, const std::function<void(const QString&)>& selectionChanged) {
+                                          QWidget* sidePanel, const std::function<void(const QString&)>& selectionChanged,
+                                          const std::function<bool(QWidget*, const QString&)>& nameCheck) {
   LastFileDialogRequests().push_back({title, folder, name});
   if (!FileAnswers().empty()) {
     std::optional<QString> answer = FileAnswers().front();
     FileAnswers().pop_front();
     return answer;
   }
-  QFileDialog dialog(parent, title, folder, filter);
+  CheckedFileDialog dialog(parent, title, folder, filter, nameCheck);
   dialog.setObjectName(QStringLiteral("OpenDialog"));
   // Qt's own dialog: it can carry the side panel and speaks Russian here.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -144,6 +166,7 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
   if (sidePanel != nullptr) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);
+    sidePanel->show();  // hidden when it left an earlier dialog
     dialog.resize(dialog.sizeHint().width() + sidePanel->sizeHint().width(), dialog.sizeHint().height());
   }
   if (selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
@@ -443,14 +466,19 @@ void FormProperty::ChooseRtf(int slot) {
   const QString path = files_[static_cast<std::size_t>(slot)];
   QString folder = QDir(Q(ExeFolder)).filePath(QStringLiteral("Print"));
   if (!path.isEmpty() && QFileInfo(path).absoluteDir().exists()) folder = QFileInfo(path).absolutePath();
+  const auto nameCheck = [](QWidget* over, const QString& chosenName) {
+    if (IsValidFileName(DialogCheckedName(U(chosenName), "rtf")) && StorablePath(Q(WithRtfExtension(U(chosenName)))))
+      return true;
+    ShowMessageBox(over, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
+    return false;
+  };
   std::optional<QString> chosen;
-  for (;;) {
+  do {
     chosen = ChooseSettingsFile(this, QStringLiteral("Список файлов"), folder,
-                                QStringLiteral("Файлы (*.rtf)"), ShownName(path, false));
+                                QStringLiteral("Файлы (*.rtf)"), ShownName(path, false), QStringLiteral("OK"), nullptr,
+                                {}, nameCheck);
     if (!chosen) return;
-    if (IsValidFileName(DialogCheckedName(U(*chosen), "rtf")) && StorablePath(Q(WithRtfExtension(U(*chosen))))) break;
-    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
-  }
+  } while (!nameCheck(this, *chosen));
   const QString name = Q(WithRtfExtension(U(*chosen)));
   if (!QFileInfo::exists(name)) {
     ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Такой файл не существует"));
@@ -471,15 +499,21 @@ void FormProperty::ChooseMixture(int slot) {
   // The side panel with the selected mixture's passport, made before the
   // dialog opens and gone with it.
   MixturePreview panel;
-  for (;;) {
+  // A refused name keeps the dialog open as it is (panel, folder, name).
+  const auto nameCheck = [](QWidget* over, const QString& chosenName) {
+    if (IsValidFileName(DialogCheckedName(U(chosenName), "")) && StorablePath(Q(WithGrdExtension(U(chosenName)))))
+      return true;
+    ShowMessageBox(over, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
+    return false;
+  };
+  do {
     chosen = ChooseSettingsFile(this, QStringLiteral("Список градуировок"), folder,
                                 QStringLiteral("Градуировки (*.grd)"), QFileInfo(path).fileName(),
                                 QStringLiteral("&Открыть"), &panel,
-                                [this, &panel](const QString& selected) { MixtureSelectionChange(panel, selected); });
+                                [this, &panel](const QString& selected) { MixtureSelectionChange(panel, selected); },
+                                nameCheck);
     if (!chosen) return;
-    if (IsValidFileName(DialogCheckedName(U(*chosen), "")) && StorablePath(Q(WithGrdExtension(U(*chosen))))) break;
-    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
-  }
+  } while (!nameCheck(this, *chosen));
   const QString name = Q(WithGrdExtension(U(*chosen)));
   files_[static_cast<std::size_t>(slot)] = name;
   ShowFile(slot);

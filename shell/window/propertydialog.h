@@ -43,12 +43,14 @@ class MixturePreview;
 // The open-file chooser of the dialog's file buttons. Tests hand the next
 // answer in advance (nullopt = cancel); every request is recorded. A side
 // panel is shown at the right of the file list and told of every selection;
-// it stays the caller's.
+// it stays the caller's. `nameCheck` is asked on OK: when it refuses the
+// name (and has said why), the dialog stays open as it is.
 std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title, const QString& folder,
                                           const QString& filter, const QString& name,
                                           const QString& acceptText = QStringLiteral("OK"),
                                           QWidget* sidePanel = nullptr,
-                                          const std::function<void(const QString&)>& selectionChanged = {});
+                                          const std::function<void(const QString&)>& selectionChanged = {},
+                                          const std::function<bool(QWidget*, const QString&)>& nameCheck = {});
 void AnswerNextFileDialog(std::optional<QString> answer);
 struct FileDialogRequest {
   QString title, folder, name;

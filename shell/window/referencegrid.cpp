@@ -281,10 +281,19 @@ void ReferenceTab::Setup() {
       std::max(5 * unit, QFontMetrics(grid_->font()).horizontalAdvance(QString::fromLatin1(kNumberHeading)) + 8));
   // Wide enough for the three columns and the row numbers, with the scroll bar.
   grid_->setMinimumWidth(grid_->verticalHeader()->minimumWidth() + 46 * unit + 24);
-  // Method 9 shows no component properties.
-  panel_->setVisible(CurrentMethod != 9);
   grid_->setCurrentIndex(model_->index(0, 2));
+  ApplyMethod();
   ShowComponent(0);
+}
+
+void ReferenceTab::ApplyMethod() {
+  // Method 9 shows no component properties: the group titles, labels and
+  // value fields go, the grid and the panel stay.
+  const bool shown = CurrentMethod != 9;
+  for (QGroupBox* box : panel_->findChildren<QGroupBox*>()) box->setVisible(shown);
+  for (QLabel* label : panel_->findChildren<QLabel*>()) label->setVisible(shown);
+  for (QLineEdit* field : panel_->findChildren<QLineEdit*>()) field->setVisible(shown);
+  if (shown) ShowComponent(model_->Highlighted());
 }
 
 void ReferenceTab::ShowComponent(int row) {
@@ -321,11 +330,17 @@ std::string ReferenceTab::CheckMessage() const {
 
 void ReferenceTab::CopySynonyms() { SynonymList = model_->Synonyms(); }
 
-bool ReferenceTab::Commit() {
-  // A synonym still being typed counts.
-  if (auto* editor = grid_->findChild<QLineEdit*>(QStringLiteral("SynonymEditor"))) {
-    if (editor->isVisible()) model_->setData(grid_->currentIndex(), editor->text(), Qt::EditRole);
+void ReferenceTab::TakeOpenEditor() {
+  // A closed editor stays hidden until it is deleted: only the open one counts.
+  for (QLineEdit* editor : grid_->findChildren<QLineEdit*>(QStringLiteral("SynonymEditor"))) {
+    if (editor->isHidden()) continue;
+    model_->setData(grid_->currentIndex(), editor->text(), Qt::EditRole);
+    return;
   }
+}
+
+bool ReferenceTab::Commit() {
+  TakeOpenEditor();
   const std::string message = CheckMessage();
   if (!message.empty()) {
     ShowMessageBox(this, BoxKind::Error, Q(message), QMessageBox::Ok, QMessageBox::Critical);

@@ -62,6 +62,10 @@ class ReferenceTab final : public QWidget {
   ReferenceTab(std::function<void()> inputError, QWidget* parent = nullptr);
   // Start-up: fills the grid and the panel of row 1.
   void Setup();
+  // The property panel's labels and value fields for CurrentMethod: hidden
+  // for method 9, shown (and filled for the highlighted row) otherwise. The
+  // grid and the panel itself stay.
+  void ApplyMethod();
   // Shows component `row` (0-based) in the property panel.
   void ShowComponent(int row);
   // Leaving the tab: checks, then the synonyms into SynonymList (journalled
@@ -71,6 +75,8 @@ class ReferenceTab final : public QWidget {
   std::string CheckMessage() const;
   // The grid's synonyms into SynonymList.
   void CopySynonyms();
+  // A synonym still being typed counts: the open editor's text into its cell.
+  void TakeOpenEditor();
 
   QTableView* Grid() const { return grid_; }
   ReferenceModel* Model() const { return model_; }

@@ -479,5 +479,31 @@ TEST_F(SettingsFileTest, DamagedFilesAreReported) {
   EXPECT_EQ(Val(Load().General.JournalKeep), 0) << "0 is kept as the dialog stores it";
 }
 
+// The archive's days as the settings dialog stores them: at most 300 while
+// the automatic archive is on, any five-digit number while it is off. Every
+// value the dialog can store loads as stored, without a reset.
+TEST_F(SettingsFileTest, ArchiveDaysKeptAsTheDialogStoresThem) {
+  struct Case {
+    uint8_t archAuto;
+    int32_t stored;
+    int32_t loaded;
+    bool damaged;
+  } cases[] = {
+      {0, 301, 301, false},  {0, 5000, 5000, false}, {0, 99999, 99999, false}, {0, 0, 0, false},
+      {1, 300, 300, false},  {1, 301, 60, true},     {0, 100000, 60, true},    {0, -1, 60, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "ArchAuto " << int(c.archAuto) << ", ArchKeep " << c.stored);
+    Bytes f = DefaultImage();
+    f[kGeneral + 794] = c.archAuto;
+    StoreAt<int32_t>(f.data(), kGeneral + 1391, c.stored);
+    WriteBytes(path, f);
+    SettingsLoadResult r;
+    SYSSTATE_ALL rec = Load(&r);
+    EXPECT_EQ(Val(rec.General.ArchKeep), c.loaded);
+    EXPECT_EQ(r.damaged, c.damaged);
+  }
+}
+
 }  // namespace
 }  // namespace vestra

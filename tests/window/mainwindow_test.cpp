@@ -163,11 +163,14 @@ TEST_F(MainWindowTest, TwelveSelectedTenJournalledAndHandedOnSecondStartIgnored)
   // The hand-over: ten indexes in list order.
   EXPECT_EQ(CurrentChromState->SelCountCalc, 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(CurrentChromState->SelCalc[i], i);
-  // One journal line only: the start inside the driver was ignored.
+  // The operation's line once (the start inside the driver was ignored),
+  // then the failed driver's box text as a second line of the same kind.
   std::vector<std::string> done;
   for (const auto& l : Journal())
     if (l.kind == ek_DONE) done.push_back(l.text);
-  ASSERT_EQ(done.size(), 1u);
+  ASSERT_EQ(done.size(), 2u);
+  ASSERT_FALSE(port.messages.empty());
+  EXPECT_EQ(done[1], Cp1251ToUtf8(port.messages.back()));
   std::string want = "Выполнен расчет по МИ 01.11.30, файлы:";
   for (int i = 0; i < 10; ++i) {
     char name[16];

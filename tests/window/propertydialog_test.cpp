@@ -4,7 +4,10 @@
 // what the main window shows after OK.
 #include <gtest/gtest.h>
 
+#include <QTreeView>
+
 #include "propertydialog_fixture.h"
+#include "shell/window/referencegrid.h"
 
 using namespace vestra;
 using namespace vestra::proptest;
@@ -81,6 +84,79 @@ TEST_F(PropertyDialogTest, ConfirmingAMethodLaysOutTheMainWindow) {
   EXPECT_EQ(tabs->tabText(kTabControl), QStringLiteral("Контроль первичной градуировки"));
   EXPECT_EQ(Val(SettingsRecord.Chrom[0].PrintPasport), 0);
   EXPECT_EQ(Val(SettingsRecord.Chrom[0].AutoPrintPasport), 0);
+}
+
+// A new method confirmed refreshes the lists: the saved selections are
+// forgotten and nothing is calculated; the same method confirmed calculates
+// the selection again.
+TEST_F(PropertyDialogTest, NewMethodRefreshesWithoutCalculating) {
+  for (const char* name : {"a.chr", "b.chr"}) windowtest::MakeChrom(chroms + "/" + name);
+  struct Case {
+    int picked;
+    std::size_t calculations;
+    int selected;
+  } cases[] = {{1, 0, 0}, {0, 1, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picked);
+    Start(0, [](SYSSTATE_ALL& r) {
+      for (SYSSTATE_CHROM& b : r.Chrom) {
+        b.SelCountCalc = 2;
+        b.SelCalc[0] = 0;
+        b.SelCalc[1] = 1;
+      }
+    });
+    QTreeView* list = form->ChromView(kTabCalc);
+    ASSERT_EQ(list->selectionModel()->selectedRows().size(), 2);
+    Open();
+    PickMethod(c.picked);
+    AnswerNextMessageBox(QMessageBox::Ok);  // the calculation's box, if any
+    Ok();
+    LastMessageBoxes().clear();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    std::size_t calculations = 0;
+    for (const windowtest::JournalLine& l : Journal(ek_DONE)) calculations += l.text.rfind("Выполнен расчет", 0) == 0;
+    EXPECT_EQ(calculations, c.calculations);
+    EXPECT_EQ(list->selectionModel()->selectedRows().size(), c.selected);
+    dialog.reset();
+    form.reset();
+    std::filesystem::remove_all(home.File("Journals_Vestra"));
+  }
+}
+
+// Method 9 hides the property panel's labels and value fields, never the
+// grid; leaving method 9 shows and fills them again.
+TEST_F(PropertyDialogTest, MethodNineHidesOnlyThePropertyFields) {
+  struct Case {
+    int atStart, picked;
+    bool fieldsShown;
+  } cases[] = {{0, 9, false}, {9, 0, true}, {9, 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.atStart << " -> " << c.picked);
+    Start(c.atStart);
+    ReferenceTab* ref = form->Reference();
+    Open();
+    PickMethod(c.picked);
+    Ok();
+    EXPECT_TRUE(ref->Grid()->isVisibleTo(ref));
+    EXPECT_TRUE(ref->findChild<QWidget*>(QStringLiteral("Panel2"))->isVisibleTo(ref));
+    for (const char* name : {"Text_Name", "Text_Sinonim", "Text_MolMass", "Text_In0", "Text_FlameLow25"})
+      EXPECT_EQ(ref->Field(name)->isVisibleTo(ref), c.fieldsShown) << name;
+    for (QLabel* label : ref->findChildren<QLabel*>()) EXPECT_EQ(label->isVisibleTo(ref), c.fieldsShown);
+    if (c.fieldsShown) {
+      EXPECT_EQ(ref->Field("Text_Name")->text(), QStringLiteral("Метан"));
+    }
+    // With VESTRA_SHOT_DIR set, the reference tab of methods 9 and 0 as
+    // pictures for the documentation.
+    if (const char* dir = std::getenv("VESTRA_SHOT_DIR"); dir != nullptr && c.picked != 3) {
+      form->resize(1233, 720);
+      form->show();
+      form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"))->setCurrentIndex(kTabLibData);
+      QApplication::processEvents();
+      form->grab().save(QString::fromUtf8(dir) + QStringLiteral("/main-window-reference-method-%1.png").arg(c.picked));
+    }
+    dialog.reset();
+    form.reset();
+  }
 }
 
 TEST_F(PropertyDialogTest, FaultsStoreNothing) {

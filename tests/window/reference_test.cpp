@@ -3,6 +3,7 @@
 // closing the window, and a changed set is journalled and saved.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -10,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/cp1251.h"
 #include "desktop/messagebox.h"
@@ -158,6 +161,37 @@ TEST_F(ReferenceTest, CommitJournalsOnlyChangesAndDuplicatesKeepTheTab) {
   EXPECT_EQ(LastMessageBoxes().back().text, QStringLiteral("Не заданы синонимы компонентов: C8+"));
   SetSynonym(61, QStringLiteral("y"));
   EXPECT_TRUE(form->close());
+}
+
+// A synonym still being typed is kept whichever way the window is closed:
+// the title bar's close button (a close event) or Файл, "Выход".
+TEST_F(ReferenceTest, SynonymBeingTypedKeptOnEveryClose) {
+  const struct {
+    const char* way;
+    std::function<void(FormMain&)> close;
+  } ways[] = {
+      {"title bar", [](FormMain& f) { f.close(); }},
+      {"menu", [](FormMain& f) { f.findChild<QAction*>(QStringLiteral("M2FileExit"))->trigger(); }},
+  };
+  for (const auto& w : ways) {
+    SCOPED_TRACE(w.way);
+    Start(0);
+    form->show();
+    tab->Grid()->setCurrentIndex(Cell(1, 2));
+    tab->Grid()->edit(Cell(1, 2));
+    auto* editor = tab->Grid()->findChild<QLineEdit*>(QStringLiteral("SynonymEditor"));
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("Этан-2"));
+    w.close(*form);
+    EXPECT_FALSE(form->isVisible());
+    std::ifstream in(home.File(kSynonymFileName), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line.substr(0, line.find('\r')));
+    ASSERT_EQ(lines.size(), 62u);
+    EXPECT_EQ(Cp1251ToUtf8(lines[1]), "Этан-2");
+    form.reset();
+    std::filesystem::remove(home.File(kSynonymFileName));
+  }
 }
 
 TEST_F(ReferenceTest, MethodNineShowsNoProperties) {

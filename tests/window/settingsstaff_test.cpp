@@ -285,6 +285,60 @@ TEST_F(SettingsDialogTest, MixtureDialogCarriesThePreviewPanel) {
   EXPECT_EQ(st.st_mode & 0777, 0444u);
 }
 
+// A refused name keeps the gas-mixture dialog open as it is: the folder the
+// operator went to, the passport panel beside the list; the next name typed
+// there is chosen. The dialog was opened once.
+TEST_F(SettingsDialogTest, RefusedMixtureNameKeepsTheSameDialog) {
+  Start(2);
+  const std::string folder = home.Folder() + "Grads/Grad1";
+  std::filesystem::create_directories(folder + "/Баллоны");
+  MakeMix("Grads/Grad1/Баллоны/ГСО 5.grd", "szMixName=ГСО-ПГС 5\n");
+  Open();
+  SelectNode(QStringLiteral("Контроль градуировки"));
+  Find<QGroupBox>("GroupBox_GradFile")->setChecked(true);
+  const QString other = QString::fromStdString(folder + "/Баллоны");
+  int step = 0;
+  bool stayedOpen = false, panelShown = false;
+  QString folderAfter;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* fd = qobject_cast<QFileDialog*>(w);
+      if (fd == nullptr || !fd->isVisible()) continue;
+      auto* edit = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(edit, nullptr);
+      if (step == 0) {  // the operator goes to another folder and types a bad name
+        fd->setDirectory(other);
+        edit->setText(QStringLiteral("смесь<1"));
+        AnswerNextMessageBox(QMessageBox::Ok);
+        QMetaObject::invokeMethod(fd, "accept", Qt::DirectConnection);
+        stayedOpen = fd->isVisible();
+        folderAfter = fd->directory().absolutePath();
+        auto* panel = fd->findChild<QWidget*>(QStringLiteral("Form_DirGrad"));
+        panelShown = panel != nullptr && panel->isVisible();
+        step = 1;
+      } else if (step == 1) {
+        edit->setText(QStringLiteral("ГСО 5.grd"));
+        step = 2;
+        poll.stop();
+        QMetaObject::invokeMethod(fd, "accept", Qt::QueuedConnection);
+      }
+      return;
+    }
+  });
+  poll.start();
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix"))->click();
+  poll.stop();
+  EXPECT_EQ(step, 2);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(panelShown);
+  EXPECT_EQ(folderAfter, other);
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неправильное имя файла"}));
+  EXPECT_EQ(LastFileDialogRequests().size(), 1u);
+  EXPECT_EQ(dialog->FilePath(kFileMix), other + QStringLiteral("/ГСО 5.grd"));
+}
+
 // Chosen files keep their permissions; a mixture named with ".GRD" gets no
 // second extension.
 TEST_F(SettingsDialogTest, ChosenFilesKeepTheirModeAndExtension) {

@@ -1,0 +1,46 @@
+#include "shell/core/operationverdict.h"
+
+#include "common/controlreport.h"
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "engine/shellport.h"
+#include "shell/core/windowtexts.h"
+
+namespace vestra {
+namespace {
+
+// The sentence and the report's red flag of a result header.
+template <typename Header>
+std::optional<OperationVerdict> VerdictOf(const Header& h) {
+  OperationVerdict v;
+  v.text = FieldText(h.szResult, sizeof h.szResult);
+  while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
+  while (!v.text.empty() && v.text.front() == ' ') v.text.erase(0, 1);
+  if (v.text.empty()) return std::nullopt;
+  v.negative = h.bFlag_Correct != 0 || v.text.find(Utf8ToCp1251("не удовлетворяет")) != std::string::npos;
+  return v;
+}
+
+template <typename Result, typename Reader>
+std::optional<OperationVerdict> Read(MemoryStream& stream, Reader read) {
+  Result r;
+  if (!read(stream, r)) return std::nullopt;
+  return VerdictOf(r.header);
+}
+
+}  // namespace
+
+std::optional<OperationVerdict> ControlVerdictOfTab(int tab, int method) {
+  switch (tab) {
+    case kTabGrad: return Read<GradResult>(GradReportStream, ReadGradResult);
+    case kTabAccuracy: return Read<AccuracyResult>(AccuracyReportStream, ReadAccuracyResult);
+    case kTabControl:
+      if (method == 7) return std::nullopt;
+      if (method >= 3 && method <= 5) return Read<FirstGradResult>(FirstGradReportStream, ReadFirstGradResult);
+      return Read<ControlCorrectResult>(ControlReportStream, ReadControlResult);
+    case kTabStabGrad: return Read<StabGradResult>(StabGradReportStream, ReadStabGradResult);
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace vestra

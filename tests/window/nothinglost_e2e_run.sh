@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# The part of nothinglost_e2e.sh that runs on the virtual display.
+set -uo pipefail
+fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log" 2>/dev/null; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+
+start() {
+  "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
+  pid=$!
+  wid=$(xdotool search --sync --onlyvisible --pid "$pid" --name "Природный газ V1.2" 2>/dev/null | head -1)
+  [ -n "$wid" ] || fail "главное окно не появилось"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+# What a window manager sends when the title bar's close button is pressed:
+# WM_PROTOCOLS with WM_DELETE_WINDOW (no window manager runs here).
+wm_close() {
+  /usr/bin/python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+wid = int(sys.argv[1])
+ev = Event()
+ev.xclient.type = 33  # ClientMessage
+ev.xclient.window = wid
+ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.xclient.format = 32
+ev.xclient.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, wid, 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+}
+wait_end() {
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "окно не закрылось"
+  wait "$pid"; pid=""
+}
+# Pixels of the status bar drawn in the verdict's red.
+red_in_status() {
+  import -window root -crop "600x18+$((X + 2))+$((Y + HEIGHT - 20))" "$WORK/status.png" 2>/dev/null
+  convert "$WORK/status.png" -fuzz 30% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
+}
+journal() {
+  local j
+  j=$(ls "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log | head -1)
+  "$BUILD/bin/chromsim" journal "$j"
+}
+settings_edit() {  # python statements on d, the settings file's bytes, and b, instrument 1's block offset
+  /usr/bin/python3 - "$VESTRA_HOME/statevestra.dat" "$1" <<'PY'
+import sys, struct
+p = sys.argv[1]
+d = bytearray(open(p, 'rb').read())
+for n in range(8):
+    b = 12 + 6016 * n
+    exec(sys.argv[2])
+open(p, 'wb').write(bytes(d))
+PY
+}
+
+# 1. A synonym typed on the reference tab, the window closed by the title
+# bar's button while the editor is still open.
+start
+[ "$((Y + HEIGHT))" -le 768 ] && [ "$((X + WIDTH))" -le 1366 ] || echo "окно больше экрана: ${WIDTH}x${HEIGHT}+$X+$Y"
+# Row 1 of the grid, then row 2's synonym cell; typing opens its editor.
+xdotool mousemove $((X + 80)) $((Y + 127)) click 1; sleep 0.3
+xdotool key Down Right Right; sleep 0.2
+xdotool type --delay 60 "Ethane-2"; sleep 0.3
+[ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-synonym-typed.png"
+wm_close "$wid" || fail "запрос закрытия не отправлен"
+wait_end
+line2=$(sed -n 2p "$VESTRA_HOME/synonymvestra.dat" | tr -d '\r' | iconv -f CP1251 -t UTF-8)
+[ "$line2" = "Ethane-2" ] || fail "синоним не сохранен при закрытии кнопкой заголовка: '$line2'"
+journal > "$WORK/journal.txt" || fail "журнал не читается"
+grep -q "Выход из программы." "$WORK/journal.txt" || fail "в журнале нет выхода"
+echo "синоним сохранен при закрытии кнопкой заголовка: $line2"
+
+# 2. A calibration control that fails its norms: its verdict in red in the
+# status bar, gone after a tab change. The calculation tab keeps two saved
+# analyses for step 3.
+settings_edit "d[b+1575] = 0; d[b+1125:b+1129] = struct.pack('<i', 2); d[b+1141:b+1149] = struct.pack('<ii', 0, 1)"
+start
+xdotool mousemove $((X + 264)) $((Y + 85)) click 1; sleep 0.5
+xdotool mousemove $((X + 60)) $((Y + 127)) click 1; sleep 0.2
+xdotool key shift+Down shift+Down; sleep 0.3
+xdotool key F9
+red=0
+for _ in $(seq 20); do
+  sleep 0.5
+  red=$(red_in_status)
+  [ "${red:-0}" -gt 50 ] && break
+done
+[ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-failed-control.png"
+[ "${red:-0}" -gt 50 ] || fail "вывод контроля не показан красным в строке состояния ($red)"
+journal > "$WORK/journal.txt"
+grep -q "Выполнен контроль градуировки, файлы: Градуировка_1.chr, Градуировка_2.chr, Градуировка_3.chr" "$WORK/journal.txt" ||
+  fail "в журнале нет контроля градуировки: $(cat "$WORK/journal.txt")"
+xdotool mousemove $((X + 90)) $((Y + 85)) click 1; sleep 0.5
+after=$(red_in_status)
+[ "${after:-0}" -lt 10 ] || fail "вывод контроля остался после смены вкладки ($after)"
+echo "вывод контроля красным в строке состояния: $red точек, после смены вкладки $after"
+
+# 3. Settings confirmed with a new method (М-МВИ-268-13 -> МИ 01.11.30) on
+# the calculation tab, whose two analyses are selected: nothing calculated.
+xdotool key alt+Return
+did=$(xdotool search --sync --onlyvisible --name "Настройки программы" 2>/dev/null | head -1)
+[ -n "$did" ] || fail "диалог настроек не открылся"
+sleep 0.8
+# The tree has the focus: its first node is the general page, whose fifth
+# control is the method list; Home picks the first method.
+xdotool key Home; sleep 0.3
+xdotool key Tab Tab Tab Tab Tab; sleep 0.2
+xdotool key Home; sleep 0.5
+xdotool key Return
+for _ in $(seq 50); do
+  xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break
+  # A box of a calculation that should not have run: answered, so that the
+  # journal tells.
+  box=$(xdotool search --onlyvisible --name "^Ошибка$" 2>/dev/null | head -1)
+  [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
+  sleep 0.2
+done
+xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
+sleep 1
+case "$(xdotool getwindowname "$wid")" in
+  *"Расчет по МИ 01.11.30"*) ;;
+  *) fail "методика не сменилась: $(xdotool getwindowname "$wid")" ;;
+esac
+journal > "$WORK/journal.txt"
+grep -q "Изменены настройки программы" "$WORK/journal.txt" || fail "в журнале нет изменения настроек"
+grep -q "Выполнен расчет" "$WORK/journal.txt" && fail "после смены методики выполнен расчет: $(grep "Выполнен расчет" "$WORK/journal.txt")"
+[ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-method-changed.png"
+wm_close "$wid"
+wait_end
+echo "смена методики: ничего не рассчитано"
+exit 0
