@@ -203,6 +203,62 @@ TEST_F(PrintProgram, ObjectsMissingOrGone) {
   EXPECT_EQ(c.ProtocolReady, 1);
 }
 
+// DISPLAY names a display that cannot be opened (a stale login, no X
+// authority). A shown request writes what its window or box would say to
+// stderr, is acknowledged and ends non-zero; it never aborts. A hidden one
+// needs no display and is served.
+TEST_F(PrintProgram, DisplayThatCannotBeOpened) {
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4091"));
+  Bytes preview = Request(4, 0, false, Pattern(11681, 1));
+  preview[4] = 0;  // no print
+  preview[6] = 1;  // preview
+  struct Case { const char* name; Bytes request; const char* message; } cases[] = {
+      {"shown preview", preview, "Просмотр отчета невозможен: нет экрана"},
+      {"shown, version 2", Request(4, 0, false, Pattern(11681, 1), 2), kVersionText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(c.request);
+    const ProgramRun run = Start({Handle()}, {"DISPLAY=:4091", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "не удалось открыть экран :4091")) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    const TMemConfig config = SharedConfig();
+    EXPECT_EQ(config.ProtocolReady, 0);
+    EXPECT_EQ(config.PrinterDataReady, 0);
+  }
+  // A hidden export through the main program's own hand-over.
+  InstallPrintProgram(VESTRA_PRINT_PROGRAM);
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string keep = platform != nullptr ? platform : "";
+  ::setenv("DISPLAY", ":4091", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  chrom_.SaveFormat = 1;
+  const std::string pdf = home_.File("reference.pdf");
+  SetFieldText(chrom_.SaveFileName, pdf);
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true)) << Cp1251ToUtf8(LastErrorText);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  ::unsetenv("DISPLAY");
+  if (platform != nullptr) ::setenv("QT_QPA_PLATFORM", keep.c_str(), 1);
+}
+
+// Started while its lock file cannot be had (a folder at its name in the
+// lock folder it is given): nothing can be read, and it says why.
+TEST_F(PrintProgram, LockFileThatCannotBeHadIsNamed) {
+  Publish(Request(4, 0, true, Pattern(11681, 1)));
+  TempFolder other;
+  const std::string lock = other.File("QorPrintLockMutex");
+  ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+  const ProgramRun run =
+      Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR=" + other.Folder()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Contains(run.err, "нет доступа к файлу блокировки печати " + lock)) << run.err;
+  const TMemConfig c = SharedConfig();
+  EXPECT_EQ(c.ProtocolReady, 1);
+  EXPECT_EQ(c.PrinterDataReady, 1);
+}
+
 TEST_F(PrintProgram, NoArgumentShowsTheWindowOnlyWhereItCanBeSeen) {
   const ProgramRun headless = Start({}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
   EXPECT_EQ(headless.status, 1);
