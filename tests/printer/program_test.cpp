@@ -6,7 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -241,6 +243,46 @@ TEST_F(PrintProgram, DisplayThatCannotBeOpened) {
   EXPECT_TRUE(std::filesystem::exists(pdf));
   ::unsetenv("DISPLAY");
   if (platform != nullptr) ::setenv("QT_QPA_PLATFORM", keep.c_str(), 1);
+}
+
+// A request loads only what it needs (the dynamic loader's list of the
+// libraries it opens): an archive step and a table in the program's own
+// .xls format load no Qt at all, an export to PDF no print-support plug-in.
+TEST_F(PrintProgram, RequestsLoadOnlyWhatTheyNeed) {
+  INFORM_ARCHIVE archive{};
+  const std::string work = home_.File("Архив/Work/Work05.xls");
+  std::filesystem::create_directories(home_.File("Архив/Work"));  // made by the main program's schedule
+  SetFieldText(archive.szNameFile, Utf8ToCp1251(work));
+  SetFieldText(archive.szArchiveDir, Utf8ToCp1251(home_.File("Архив")));
+  archive.iMaxRowParam = 1;
+  SetFieldText(archive.szValues[0], "1,5");
+  archive.dtBegin = 45356;
+  archive.dtDateTimeAnalys = 45356.5;
+  Bytes record(sizeof archive);
+  std::memcpy(record.data(), &archive, sizeof archive);
+  auto exportRequest = [](uint8_t format, const std::string& file) {
+    Bytes b = Request(4, 0, true, Pattern(11681, 1));
+    b[4] = 0;  // no print
+    b[7] = 1;  // export
+    b[8] = format;
+    const std::string name = Utf8ToCp1251(file);
+    std::memcpy(b.data() + 9, name.data(), std::min<std::size_t>(name.size(), 259));
+    return b;
+  };
+  struct Case { const char* name; Bytes request; std::string file; const char* notLoaded; } cases[] = {
+      {"archive step", Request(10, 0, false, record), work, "libQt6Core"},
+      {"table, format 6", exportRequest(6, home_.File("table.xls")), home_.File("table.xls"), "libQt6Core"},
+      {"PDF, format 1", exportRequest(1, home_.File("report.pdf")), home_.File("report.pdf"), "printersupport"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(c.request);
+    const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_DEBUG=files"});
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
+    EXPECT_TRUE(std::filesystem::exists(c.file));
+    EXPECT_FALSE(Contains(run.err, c.notLoaded));
+    EXPECT_TRUE(Contains(run.err, "libc.so")) << "the loader's list was written";
+  }
 }
 
 // Started while its lock file cannot be had (a folder at its name in the
