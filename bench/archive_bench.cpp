@@ -3,7 +3,8 @@
 // (480 rows), a month report from 31 day files and a 90-day period report
 // from 91 work files of 480 rows, all with 30 value columns; and the append
 // as a whole process: the main program's hand-over starts the real printing
-// program (offscreen, waited for), which appends the row and ends.
+// program (offscreen, waited for), which appends the row and ends, alone
+// and paired with its floor (a synced rewrite of the same file).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/processpair.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
@@ -177,5 +179,42 @@ void BM_ArchiveAppendProcess(benchmark::State& state) {
   ReleaseMemoryWorker();
 }
 BENCHMARK(BM_ArchiveAppendProcess)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The append as a whole process (hand-over and printing program) against its
+// floor, vestra_archive_floor: a process without Qt that reads the same work
+// file and rewrites it synced (temporary file, sync, rename, folder sync).
+void BM_ArchiveAppendVsFloor(benchmark::State& state) {
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra";
+  const std::string floor = std::string(VESTRA_BINARY_DIR) + "/bin/vestra_archive_floor";
+  if (!fs::exists(program) || !fs::exists(floor)) {
+    state.SkipWithError("this build has no printing program or no floor program");
+    return;
+  }
+  Tree tree;
+  fs::create_directories(tree.root);
+  fs::create_symlink(program, tree.root + "/CorvanixPrintVestra");
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  ExeFolder = tree.root + "/";
+  LoadSettings();
+  AutomaticRun = 1;
+  CreateConfigMapping();
+  const std::string root = tree.root + "/Archives_Vestra/Archive1";
+  const double day = Day(2024, 3, 5);
+  MakeWorkFile(root, day, kRowsPerDay);
+  const std::string file = MonthFolder(root, day) + "/Work/Work05.xls";
+  const std::string copy = file + ".orig";
+  fs::copy_file(file, copy);
+  INFORM_ARCHIVE r = Request(root, 0, file, day, day + 0.9);
+  ArchiveRecord = &r;
+  vestra::bench::PairSteps steps;
+  steps.reset = [&] { fs::copy_file(copy, file, fs::copy_options::overwrite_existing); };
+  steps.program = [] { return StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false); };
+  steps.floor = [&] { return vestra::bench::RunProgram({floor, file}); };
+  vestra::bench::RunPairs(state, steps, 21);
+  ArchiveRecord = nullptr;
+  ReleaseMemoryWorker();
+}
+BENCHMARK(BM_ArchiveAppendVsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 }  // namespace

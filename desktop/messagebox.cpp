@@ -1,13 +1,27 @@
 #include "desktop/messagebox.h"
 
 #include <QAbstractButton>
+#include <cstdio>
 #include <deque>
+#include <optional>
 #include <string_view>
 
 #include "common/boxcaptions.h"
 
 namespace vestra {
 namespace {
+
+// Set when boxes go to stderr: the prefix of their lines.
+std::optional<QString>& StderrPrefix() {
+  static std::optional<QString> prefix;
+  return prefix;
+}
+
+QMessageBox::StandardButton DecliningButton(QMessageBox::StandardButtons buttons) {
+  for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::No})
+    if (buttons.testFlag(b)) return b;
+  return QMessageBox::Ok;
+}
 
 std::deque<QMessageBox::StandardButton>& Answers() {
   static std::deque<QMessageBox::StandardButton> answers;
@@ -57,6 +71,10 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, BoxKind kind, const 
     Answers().pop_front();
     return answer;
   }
+  if (StderrPrefix()) {
+    std::fprintf(stderr, "%s\n", (*StderrPrefix() + text).toUtf8().constData());
+    return DecliningButton(buttons);
+  }
   QMessageBox box(icon, BoxCaption(kind), text, buttons, parent);
   // The buttons speak Russian whatever translations the system has.
   const struct {
@@ -68,6 +86,8 @@ QMessageBox::StandardButton ShowMessageBox(QWidget* parent, BoxKind kind, const 
     if (QAbstractButton* b = box.button(t.button)) b->setText(QString::fromUtf8(t.text));
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
+
+void SendMessageBoxesToStderr(const QString& prefix) { StderrPrefix() = prefix; }
 
 void AnswerNextMessageBox(QMessageBox::StandardButton answer) { Answers().push_back(answer); }
 

@@ -30,6 +30,12 @@ QMessageBox::StandardButton ShowMessageBox(
     QMessageBox::StandardButtons buttons = QMessageBox::Ok,
     QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+// For a program whose windows nobody can see (its display could not be
+// opened): from now on every box writes `prefix` and its text to stderr
+// instead of being shown, and returns the button that declines (Cancel, No,
+// else Ok), as if the operator had closed it.
+void SendMessageBoxesToStderr(const QString& prefix);
+
 // Test seam.
 struct ShownMessageBox {
   BoxKind kind;

@@ -114,6 +114,10 @@ std::string PrintLockPath() {
     folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
   }
   if (folder.back() != '/') folder += '/';
+  // $XDG_RUNTIME_DIR is the user's own; a shared temporary folder is not, so
+  // there the name carries the user id and another account's file of the
+  // plain name stands in nobody's way.
+  if (runtime == nullptr || *runtime == '\0') return folder + "QorPrintLockMutex-" + std::to_string(::geteuid());
   return folder + "QorPrintLockMutex";
 }
 
@@ -165,12 +169,17 @@ void TMemoryWorker::SetCreateStreamSize(TMMFFileType kind) {
 
 bool TMemoryWorker::LockMap() {
   UnlockMap();
+  lockRefused_ = false;
   const std::string path = PrintLockPath();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    lockRefused_ = true;
+    return false;
+  }
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     ::close(fd);  // someone else's file: never copy under a lock we do not own
+    lockRefused_ = true;
     return false;
   }
   if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);

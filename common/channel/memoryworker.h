@@ -12,8 +12,10 @@
 // closes them. A reader checks the object's owner and real size and never
 // copies more than the object holds. Every copy runs under an advisory lock
 // (flock) on the owner-only file "QorPrintLockMutex" in $XDG_RUNTIME_DIR (or
-// the temporary folder), waited for at most 1000 ms; a copy whose wait timed
-// out goes ahead unlocked, as the other program may hang while holding it.
+// "QorPrintLockMutex-<user id>" in the temporary folder), waited for at most
+// 1000 ms; a copy whose wait timed out goes ahead unlocked, as the other
+// program may hang while holding it. A lock file that is not this user's own
+// regular file is never used: the copy fails (LockFileRefused).
 #pragma once
 
 #include <cstddef>
@@ -189,6 +191,10 @@ class TMemoryWorker {
   void ReadConfig();
   // True while the kind has an open object in this worker.
   bool IsOpen(TMMFFileType kind) const;
+  // True when the last copy failed because the lock file (PrintLockPath)
+  // could not be used: it cannot be opened or created, or it is not a
+  // regular file of this user.
+  bool LockFileRefused() const { return lockRefused_; }
 
   // Name of the object of the last operation ("/" + base name + MainHandle).
   std::string CommonFileName;
@@ -215,6 +221,7 @@ class TMemoryWorker {
   std::string names_[kMmfKinds];   // name under which the kind's object was opened
   int lockFd_ = -1;                // the lock file while LockMap..UnlockMap
   bool lockHeld_ = false;          // the lock was really obtained
+  bool lockRefused_ = false;       // the last LockMap could not use the lock file
 };
 
 // The main program's start-up step: publishes the configuration object of
@@ -222,8 +229,9 @@ class TMemoryWorker {
 // program; it serves tests.
 bool CreateConfigMapping(TMemoryWorker& worker);
 
-// Path of the lock file: $XDG_RUNTIME_DIR/QorPrintLockMutex, or the same name
-// in $TMPDIR (or /tmp) when XDG_RUNTIME_DIR is not set.
+// Path of the lock file: $XDG_RUNTIME_DIR/QorPrintLockMutex, or, when
+// XDG_RUNTIME_DIR is not set, "QorPrintLockMutex-<user id>" in $TMPDIR (or
+// /tmp).
 std::string PrintLockPath();
 
 // Longest wait for the lock, in milliseconds.

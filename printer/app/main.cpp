@@ -1,5 +1,8 @@
 // The printing program CorvanixPrintVestra: started by the main program with
-// its handle as the only argument for every report and archive entry.
-#include "printer/app/printapp.h"
+// its handle as the only argument for every report and archive entry. The
+// program itself has no Qt: a request that needs Qt (and the window shown
+// without an argument) is served by its Qt part, opened only then.
+#include "printer/app/printstart.h"
+#include "printer/app/qtloader.h"
 
-int main(int argc, char** argv) { return vestra::RunPrintProgram(argc, argv); }
+int main(int argc, char** argv) { return vestra::RunPrintProgram(argc, argv, vestra::RunQtPartLibrary); }

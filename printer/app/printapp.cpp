@@ -3,8 +3,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPrinter>
-#include <cstdlib>
-#include <iostream>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "desktop/display.h"
@@ -18,26 +19,6 @@
 
 namespace vestra {
 namespace {
-
-void ToStderr(const std::string& utf8) { std::cerr << "CorvanixPrintVestra: " << utf8 << '\n'; }
-
-bool PlatformChosenByCaller() {
-  const char* p = std::getenv("QT_QPA_PLATFORM");
-  return p != nullptr && *p != '\0';
-}
-
-int RunFallbackWindow(int argc, char** argv) {
-  if (!HasDisplay() && !PlatformChosenByCaller()) {
-    ToStderr("Отсутствуют данные для печати отчета");
-    return 1;
-  }
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(kPrintAppTitle);
-  InstallQtTranslations(app);
-  TMainForm form;
-  form.show();
-  return QApplication::exec();
-}
 
 const char* KindName(uint8_t kind) {
   switch (kind) {
@@ -54,6 +35,94 @@ const char* KindName(uint8_t kind) {
   }
 }
 
+bool Offscreen() { return QGuiApplication::platformName() == QStringLiteral("offscreen"); }
+
+// After the application exists: true, with a line on stderr, when a display
+// was asked for and could not be opened (Qt fell back to its offscreen
+// platform).
+bool DisplayLost(bool displayWanted) {
+  if (!displayWanted || !Offscreen()) return false;
+  PrintProgramToStderr("не удалось открыть экран " + DisplayName() +
+                       "; окна и сообщения программы печати не показываются");
+  return true;
+}
+
+int RunFallbackWindow(int argc, char** argv) {
+  if (!HasDisplay() && !PlatformChosenByCaller()) {
+    PrintProgramToStderr("Отсутствуют данные для печати отчета");
+    return 1;
+  }
+  const bool displayWanted = UseOffscreenPlatformAsFallback();
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(kPrintAppTitle);
+  if (DisplayLost(displayWanted)) {
+    PrintProgramToStderr("Отсутствуют данные для печати отчета");
+    return 1;
+  }
+  InstallQtTranslations(app);
+  TMainForm form;
+  form.show();
+  return QApplication::exec();
+}
+
+// The request's bytes into this part's receive buffers.
+RequestStatus ReadRun(const QtPartRun& run) {
+  ClearReceiveBuffers();
+  std::memcpy(&PrinterData, run.printer, std::min(run.printerSize, sizeof PrinterData));
+  return ReadRequest(run.request, run.requestSize);
+}
+
+int ServeRequest(int argc, char** argv, RequestStatus status) {
+  const bool unattended = RequestIsUnattended();
+  // A hidden request never needs a display: it runs offscreen whatever the
+  // environment names. A shown one falls back to offscreen when its display
+  // cannot be opened, so that the request is never lost to an abort.
+  bool displayWanted = false;
+  if (unattended) {
+    UseOffscreenPlatform();
+  } else {
+    displayWanted = UseOffscreenPlatformAsFallback();
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(kPrintAppTitle);
+  const bool displayLost = DisplayLost(displayWanted);
+  InstallQtTranslations(app);
+  const bool windowsVisible = !Offscreen();
+  // Nobody sees a box offscreen, and a modal one would wait for ever: what
+  // it would say goes to stderr.
+  if (!windowsVisible) SendMessageBoxesToStderr(QStringLiteral("CorvanixPrintVestra: "));
+
+  if (status != RequestStatus::Ready) {
+    if (status == RequestStatus::WrongVersion && !unattended && windowsVisible) {
+      ShowMessageBox(nullptr, BoxKind::Error, QString::fromStdString(RequestStatusText(status)));
+    } else {
+      PrintProgramToStderr(RequestStatusText(status));
+    }
+    return 1;
+  }
+
+  const auto kind = static_cast<TReportKind>(PrintRequest.bReportKind);
+  // A printer (and with it the system's print-support plug-in) only for a
+  // request that prints or previews; an export draws on no printer.
+  std::unique_ptr<QPrinter> printer;
+  PrinterSetup setup = MakePrinterSetup(PrinterData, SystemPrinters());
+  if (PrintRequest.bPrint != 0 || PrintRequest.bPreview != 0) {
+    printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    ApplyPrinterSetup(setup, *printer);
+  }
+  ReportServer server = ReportServerFor(kind);
+  if (server == nullptr && IsTableOnlyRequest()) server = ServeTableOnly;
+  if (server == nullptr) {
+    PrintProgramToStderr(std::string("отчет вида ") + std::to_string(PrintRequest.bReportKind) + " (" +
+                         KindName(PrintRequest.bReportKind) +
+                         ") этой сборкой программы печати не выполняется; запрос принят, ничего не напечатано");
+    return 1;
+  }
+  PrintContext context{printer.get(), setup, unattended, windowsVisible};
+  const bool served = server(context);
+  return served && !displayLost ? 0 : 1;
+}
+
 }  // namespace
 
 PrinterSetup SetPrinterData(QPrinter& printer) {
@@ -62,55 +131,9 @@ PrinterSetup SetPrinterData(QPrinter& printer) {
   return setup;
 }
 
-int RunPrintProgram(int argc, char** argv) {
-  const bool argument = argc > 1 && argv[1] != nullptr && argv[1][0] != '\0';
-  return argument ? LoadPrintData(argc, argv) : RunFallbackWindow(argc, argv);
-}
-
-int LoadPrintData(int argc, char** argv) {
-  const std::string argument = argv[1];
-  HandoverSession session;
-  const RequestStatus status = session.Open(argument);
-  if (status == RequestStatus::NoHandle || status == RequestStatus::NoConfig) {
-    ToStderr(RequestStatusText(status));
-    return 2;
-  }
-  const bool unattended = RequestIsUnattended();
-  // Without a display nothing can be shown: Qt then runs offscreen, and
-  // whatever a shown request would say goes to stderr.
-  UseOffscreenPlatformWithoutDisplay();
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(kPrintAppTitle);
-  InstallQtTranslations(app);
-  const bool windowsVisible = QGuiApplication::platformName() != QStringLiteral("offscreen");
-
-  if (status != RequestStatus::Ready) {
-    if (status == RequestStatus::WrongVersion && !unattended && windowsVisible) {
-      ShowMessageBox(nullptr, BoxKind::Error, QString::fromStdString(RequestStatusText(status)));
-    } else {
-      ToStderr(RequestStatusText(status));
-    }
-    session.Acknowledge();
-    return 1;
-  }
-
-  const auto kind = static_cast<TReportKind>(PrintRequest.bReportKind);
-  QPrinter printer(QPrinter::HighResolution);
-  PrinterSetup setup;
-  if (kind != TReportKind::rk_ARCHIVE) setup = SetPrinterData(printer);
-  ReportServer server = ReportServerFor(kind);
-  if (server == nullptr && IsTableOnlyRequest()) server = ServeTableOnly;
-  if (server == nullptr) {
-    ToStderr(std::string("отчет вида ") + std::to_string(PrintRequest.bReportKind) + " (" +
-             KindName(PrintRequest.bReportKind) +
-             ") этой сборкой программы печати не выполняется; запрос принят, ничего не напечатано");
-    session.Acknowledge();
-    return 1;
-  }
-  PrintContext context{printer, setup, unattended, windowsVisible};
-  const bool served = server(context);
-  session.Acknowledge();
-  return served ? 0 : 1;
+int RunQtPart(const QtPartRun& run) {
+  if (run.request == nullptr) return RunFallbackWindow(run.argc, run.argv);
+  return ServeRequest(run.argc, run.argv, ReadRun(run));
 }
 
 }  // namespace vestra

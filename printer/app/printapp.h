@@ -1,7 +1,11 @@
-// The run of the printing program: with one argument (the main program's
-// handle) it reads one request, serves it and acknowledges it; without one
-// it shows the window that says there is nothing to print.
+// The Qt part of the printing program (printstart.h decides what reaches
+// it): with a request it reads the request's bytes into its receive buffers,
+// creates the Qt application on the platform the request may use, serves the
+// request with the report server of its kind and returns; without one it
+// shows the window that says there is nothing to print.
 #pragma once
+
+#include "printer/app/printstart.h"
 
 class QPrinter;
 
@@ -10,17 +14,11 @@ namespace vestra {
 // Application title of the printing program.
 inline constexpr char kPrintAppTitle[] = "CorvanixGasPrintZUV";
 
-// The whole run; returns the process's exit status: 0 when the request was
-// served (or the window closed), non-zero when nothing was done for a
-// request or its step failed.
-int RunPrintProgram(int argc, char** argv);
-
-// Reads the request of the main program whose handle is argv[1], serves it
-// with the report server of its kind and acknowledges it (the Qt
-// application is created once the request tells whether anything may be
-// shown). Returns the exit status: 2 when no request could be opened, 1 when
-// it was refused or its step failed, 0 when it was served.
-int LoadPrintData(int argc, char** argv);
+// The Qt part's run; returns the exit status: 0 when the request was served
+// (or the window closed), 1 when it was refused or its step failed, or when
+// the display of a shown request could not be opened (what its boxes would
+// say then goes to stderr). The caller acknowledges the request.
+int RunQtPart(const QtPartRun& run);
 
 // Applies PrinterData to `printer` (the printer chosen by its index,
 // orientation, paper, copies, duplex) and returns what was asked.

@@ -15,8 +15,8 @@
 #include "printer/app/calcserver.h"
 #include "printer/app/controlserver.h"
 #include "printer/app/printapp.h"
+#include "printer/app/printstart.h"
 #include "printer/app/tableinput.h"
-#include "printer/excel/archive.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/testprint.h"
 #include "printer/export/sheet.h"
@@ -57,7 +57,7 @@ bool SaveTableOfRequest(const QString& file, QString* error) {
 void InitPrintSession(report::PrintSession& session, PrintContext& context, report::Report* report) {
   session.options = OptionsFromRequest(context);
   session.workReport = report;
-  session.printer = &context.printer;
+  session.printer = context.printer;
   session.matrixMode = context.setup.matrixMode;
   session.xmlIsYes = session.options.exportFile && session.options.exportFormat == 4;
   session.writers.table = SaveTableOfRequest;
@@ -108,16 +108,9 @@ report::PropertyReportInput LibraryInputFromBuffers() {
   return in;
 }
 
-// One archive step from the received archive record. The request is
-// acknowledged by the caller in every case; a workbook that could not be
-// written is reported on stderr (archive requests have no window).
-bool ServeArchive(PrintContext&) {
-  auto archive = std::make_unique<TExcelArchive>();
-  std::string error;
-  if (archive->WorkWithExcelArchive(ArchiveData, &error)) return true;
-  std::cerr << "CorvanixPrintVestra: " << (error.empty() ? std::string("Ошибка записи архива") : error) << '\n';
-  return false;
-}
+// One archive step from the received archive record (served before the Qt
+// part starts; kept in the table for completeness).
+bool ServeArchive(PrintContext&) { return ServeArchiveRequest(); }
 
 bool ServeLibrary(PrintContext& context) {
   if (!RequestCanBeServed(context)) return false;
@@ -147,11 +140,6 @@ bool ServeTableOnly(PrintContext& context) {
     ShowMessageBox(nullptr, BoxKind::Error, error);
   }
   return false;
-}
-
-bool IsTableOnlyRequest() {
-  return PrintRequest.bExport != 0 && PrintRequest.bExportFormat == 6 && PrintRequest.bPrint == 0 &&
-         PrintRequest.bPreview == 0 && KindHasProtocol(PrintRequest.bReportKind);
 }
 
 ReportServer ReportServerFor(TReportKind kind) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "common/printrequest.h"
+#include "printer/app/tableinput.h"
 #include "printer/handover/printersetup.h"
 #include "printer/reports/printing.h"
 
@@ -20,7 +21,7 @@ class QWidget;
 namespace vestra {
 
 struct PrintContext {
-  QPrinter& printer;           // prepared by SetPrinterData
+  QPrinter* printer;           // prepared by SetPrinterData; null when the request neither prints nor previews
   const PrinterSetup& setup;   // what the printer record asked for
   bool unattended;             // hidden or archive request: no window, no box
   bool windowsVisible;         // a person can see windows (not the offscreen platform)
@@ -82,10 +83,8 @@ bool ServeFilledReport(PrintContext& context, std::unique_ptr<report::Report> (*
   return report::PrintReports(session);
 }
 
-// An export to the program's own .xls table (format 6) and nothing else,
-// of a kind that has a protocol: the report need not be prepared, so a
-// kind whose report this build lacks is served by the table writer alone.
-bool IsTableOnlyRequest();
+// An export to the program's own .xls table (format 6) and nothing else
+// (IsTableOnlyRequest) served by the table writer alone.
 bool ServeTableOnly(PrintContext& context);
 
 // The fallback window's test print: the sample quality-control request

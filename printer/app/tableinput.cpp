@@ -34,6 +34,11 @@ std::vector<Line> Lines(const Line* lines, int32_t count, int capacity) {
 
 bool KindHasProtocol(uint8_t kind) { return kind <= 7; }
 
+bool IsTableOnlyRequest() {
+  return PrintRequest.bExport != 0 && PrintRequest.bExportFormat == 6 && PrintRequest.bPrint == 0 &&
+         PrintRequest.bPreview == 0 && KindHasProtocol(PrintRequest.bReportKind);
+}
+
 ExcelProtocolInput ExcelInputFromBuffers() {
   ExcelProtocolInput in;
   const uint8_t method = PrintRequest.bMethod;

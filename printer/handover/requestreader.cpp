@@ -132,11 +132,14 @@ RequestStatus HandoverSession::Open(std::string_view argument) {
   const int32_t handle = ParamToHandle(argument);
   if (handle <= 0) return RequestStatus::NoHandle;
   worker_.MainHandle = static_cast<uint32_t>(handle);
-  if (!worker_.OpenMappedFile(K::mmf_CONFIG)) return RequestStatus::NoConfig;
+  if (!worker_.OpenMappedFile(K::mmf_CONFIG))
+    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::NoConfig;
   configOpened_ = true;
-  if (!worker_.OpenMappedFile(K::mmf_PRINTER_DATA)) return RequestStatus::MissingObject;
+  if (!worker_.OpenMappedFile(K::mmf_PRINTER_DATA))
+    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::MissingObject;
   std::memcpy(&PrinterData, worker_.MemStream.Memory(), std::min(worker_.MemStream.Size(), sizeof PrinterData));
-  if (!worker_.OpenMappedFile(K::mmf_PROTOCOL)) return RequestStatus::MissingObject;
+  if (!worker_.OpenMappedFile(K::mmf_PROTOCOL))
+    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::MissingObject;
   return ReadRequest(worker_.MemStream.Memory(), worker_.MemStream.Size());
 }
 
@@ -150,6 +153,9 @@ std::string RequestStatusText(RequestStatus status) {
   switch (status) {
     case RequestStatus::NoHandle: return "неверный аргумент: ожидается номер главной программы";
     case RequestStatus::NoConfig: return "нет данных главной программы для печати";
+    case RequestStatus::LockRefused:
+      return "нет доступа к файлу блокировки печати " + PrintLockPath() +
+             " (чужой файл или не файл): данные главной программы не прочитаны";
     case RequestStatus::MissingObject: return "не удалось открыть данные запроса на печать";
     case RequestStatus::ShortRequest: return "запрос на печать короче своего заголовка";
     case RequestStatus::WrongVersion:

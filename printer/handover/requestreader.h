@@ -32,6 +32,7 @@ enum class RequestStatus {
   UnknownKind,    // a report kind outside the request table
   ShortPayload,   // the payload is shorter than its header and counts announce
   Ready,          // the receive buffers hold the request
+  LockRefused,    // the hand-over's lock file is not this user's own file: nothing could be read
 };
 
 // Reads a payload of `kind` for request method `method` into the receive

@@ -191,6 +191,9 @@ void SetPrintWaitHooks(const PrintWaitHooks& hooks) { g_hooks = hooks; }
 std::string PrintProgramMissingText() { return W("Не найдена программа печати - ") + kPrintProgramName; }
 std::string PrintProgramBusyText() { return W("Программа печати занята - повторите попытку"); }
 std::string PrintProgramErrorText() { return W("Ошибка программы печати - повторите попытку"); }
+std::string PrintLockRefusedText() {
+  return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
+}
 
 std::string PrintProgramPath() {
   std::string folder = ExeFolder.empty() ? ProgramFolder() : ExeFolder;
@@ -312,8 +315,9 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     published = AppendReportPayload(kind, request.bMethod, w.MemStream) && w.CreateMappedFile(K::mmf_PROTOCOL);
   }
   if (!published) {
+    const bool lockRefused = w.LockFileRefused();
     ClearReadyFlags(w);
-    Report(PrintProgramErrorText(), hidden);
+    Report(lockRefused ? PrintLockRefusedText() : PrintProgramErrorText(), hidden);
     return false;
   }
   w.WriteConfig();

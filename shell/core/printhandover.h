@@ -85,5 +85,7 @@ void ShortenPasportText(char* field, std::size_t size);
 std::string PrintProgramMissingText();
 std::string PrintProgramBusyText();
 std::string PrintProgramErrorText();
+// The hand-over's lock file (PrintLockPath) is not this user's own file.
+std::string PrintLockRefusedText();
 
 }  // namespace vestra

@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/channel/memoryworker.h"
@@ -375,17 +378,112 @@ TEST(ChannelLock, LockFileOfAnotherUserIsNeverUsed) {
   FillStream(w, 36, 6);
   EXPECT_FALSE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
   EXPECT_EQ(w.Config.PrinterDataReady, 0);
+  EXPECT_TRUE(w.LockFileRefused());
+}
+
+namespace {
+
+// A temporary folder of the test's own as TMPDIR, with XDG_RUNTIME_DIR unset,
+// while the object lives: the lock file then lies in a folder every account
+// can write, as /tmp is.
+class SharedTemporaryLockFolder {
+ public:
+  SharedTemporaryLockFolder() {
+    Keep("XDG_RUNTIME_DIR", runtime_);
+    Keep("TMPDIR", tmp_);
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ::setenv("TMPDIR", folder_.Folder().c_str(), 1);
+    ::chmod(folder_.Folder().c_str(), 01777);
+  }
+  ~SharedTemporaryLockFolder() {
+    Restore("XDG_RUNTIME_DIR", runtime_);
+    Restore("TMPDIR", tmp_);
+  }
+  std::string File(const std::string& name) const { return folder_.File(name); }
+
+ private:
+  using Saved = std::pair<bool, std::string>;
+  static void Keep(const char* name, Saved& saved) {
+    const char* v = std::getenv(name);
+    saved = {v != nullptr, v != nullptr ? v : ""};
+  }
+  static void Restore(const char* name, const Saved& saved) {
+    saved.first ? ::setenv(name, saved.second.c_str(), 1) : ::unsetenv(name);
+  }
+  TempFolder folder_;
+  Saved runtime_, tmp_;
+};
+
+}  // namespace
+
+// Another account's "QorPrintLockMutex" in the shared temporary folder (left
+// by its own programs, or planted) stops none of our copies: our lock file
+// there carries our user id.
+TEST(ChannelLock, AnotherAccountsLockFileInTheSharedTemporaryFolderStopsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a file to another user";
+  SharedTemporaryLockFolder lock;
+  const std::string foreign = lock.File("QorPrintLockMutex");
+  int fd = ::open(foreign.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+  ::close(fd);
+  TMemoryWorker w;
+  w.MainHandle = TestHandle();
+  FillStream(w, 36, 6);
+  EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
+  EXPECT_EQ(w.Config.PrinterDataReady, 1);
+  EXPECT_FALSE(w.LockFileRefused());
+  EXPECT_EQ(PrintLockPath(), lock.File("QorPrintLockMutex-0"));
+  struct stat st{};
+  ASSERT_EQ(::lstat(PrintLockPath().c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  w.CloseFile(K::mmf_PRINTER_DATA);
+}
+
+// What stands at our own lock file's name and is not our regular file
+// (a folder, a symbolic link) is never used, and the worker says that the
+// lock file was the reason.
+TEST(ChannelLock, LockFileThatCannotBeUsedIsTheReasonGiven) {
+  SharedTemporaryLockFolder lock;
+  const std::string path = PrintLockPath();
+  struct Case {
+    const char* name;
+    bool (*plant)(const std::string& path, const std::string& other);
+  } cases[] = {
+      {"folder", [](const std::string& p, const std::string&) { return ::mkdir(p.c_str(), 0700) == 0; }},
+      {"symbolic link", [](const std::string& p, const std::string& other) {
+         std::ofstream(other) << "x";
+         return ::symlink(other.c_str(), p.c_str()) == 0;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.plant(path, lock.File("target")));
+    TMemoryWorker w;
+    w.MainHandle = TestHandle();
+    FillStream(w, 36, 6);
+    EXPECT_FALSE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
+    EXPECT_TRUE(w.LockFileRefused());
+    std::filesystem::remove(path);
+    EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA));  // our own file again
+    EXPECT_FALSE(w.LockFileRefused());
+    w.CloseFile(K::mmf_PRINTER_DATA);
+    std::filesystem::remove(path);
+  }
 }
 
 TEST(ChannelLock, LockFolderFromTheEnvironment) {
   const char* old = std::getenv("XDG_RUNTIME_DIR");
   std::string keep = old ? old : "";
+  const std::string uid = std::to_string(::geteuid());
   ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
   EXPECT_EQ(PrintLockPath(), "/run/user/1000/QorPrintLockMutex");
+  // Without a runtime folder of the user's own, the name carries the user id.
   ::unsetenv("XDG_RUNTIME_DIR");
   ::setenv("TMPDIR", "/var/tmp/", 1);
-  EXPECT_EQ(PrintLockPath(), "/var/tmp/QorPrintLockMutex");
+  EXPECT_EQ(PrintLockPath(), "/var/tmp/QorPrintLockMutex-" + uid);
   ::unsetenv("TMPDIR");
-  EXPECT_EQ(PrintLockPath(), "/tmp/QorPrintLockMutex");
+  EXPECT_EQ(PrintLockPath(), "/tmp/QorPrintLockMutex-" + uid);
   if (old) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
 }

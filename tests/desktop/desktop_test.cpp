@@ -46,6 +46,22 @@ TEST(DesktopDisplay, DisplayFromEitherVariable) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
+// A run that may show windows never aborts on a display that cannot be
+// opened: Qt's platform list always ends with the offscreen platform, and
+// the caller's own choice stays in front.
+TEST(DesktopDisplay, PlatformListEndsOffscreen) {
+  struct Case { const char* chosen; bool x11, wayland; const char* list; } cases[] = {
+      {"", true, false, "xcb;offscreen"},
+      {"", false, true, "wayland;offscreen"},
+      {"", true, true, "wayland;xcb;offscreen"},
+      {"", false, false, "offscreen"},
+      {"xcb", true, false, "xcb;offscreen"},
+      {"offscreen", true, false, "offscreen"},
+      {"vnc:size=800x600;offscreen:x", false, false, "vnc:size=800x600;offscreen:x"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlatformsWithFallback(c.chosen, c.x11, c.wayland), c.list) << c.chosen;
+}
+
 TEST(DesktopMessageBox, CaptionsIconsAndAnswers) {
   LastMessageBoxes().clear();
   AnswerNextMessageBox(QMessageBox::No);

@@ -310,6 +310,20 @@ TEST_F(HandoverExchange, MissingPrintProgram) {
   AutomaticRun = 0;
 }
 
+// A lock file that cannot be had (a folder in its place, as anything that is
+// not this user's own file) stops the hand-over, and the message names the
+// lock file, not the printing program; once it is gone, requests go through.
+TEST_F(HandoverExchange, LockFileThatCannotBeHadIsNamed) {
+  InstallFakePrintProgram();
+  LoadStream(GradReportStream, ControlStreamBytes(3552, 1586, 193, 2));
+  std::filesystem::remove(PrintLockPath());
+  ASSERT_EQ(::mkdir(PrintLockPath().c_str(), 0700), 0);
+  EXPECT_FALSE(StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true));
+  EXPECT_EQ(LastErrorText, W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath()));
+  ASSERT_EQ(::rmdir(PrintLockPath().c_str()), 0);
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+}
+
 // A file in its place that cannot be started: reported, and the main
 // program is not left busy.
 TEST_F(HandoverExchange, PrintProgramThatCannotStart) {

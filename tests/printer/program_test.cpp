@@ -6,7 +6,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -201,6 +203,102 @@ TEST_F(PrintProgram, ObjectsMissingOrGone) {
   const TMemConfig c = SharedConfig();
   EXPECT_EQ(c.PrinterDataReady, 0);
   EXPECT_EQ(c.ProtocolReady, 1);
+}
+
+// DISPLAY names a display that cannot be opened (a stale login, no X
+// authority). A shown request writes what its window or box would say to
+// stderr, is acknowledged and ends non-zero; it never aborts. A hidden one
+// needs no display and is served.
+TEST_F(PrintProgram, DisplayThatCannotBeOpened) {
+  ASSERT_FALSE(std::filesystem::exists("/tmp/.X11-unix/X4091"));
+  Bytes preview = Request(4, 0, false, Pattern(11681, 1));
+  preview[4] = 0;  // no print
+  preview[6] = 1;  // preview
+  struct Case { const char* name; Bytes request; const char* message; } cases[] = {
+      {"shown preview", preview, "Просмотр отчета невозможен: нет экрана"},
+      {"shown, version 2", Request(4, 0, false, Pattern(11681, 1), 2), kVersionText},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(c.request);
+    const ProgramRun run = Start({Handle()}, {"DISPLAY=:4091", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_TRUE(Contains(run.err, "не удалось открыть экран :4091")) << run.err;
+    EXPECT_TRUE(Contains(run.err, c.message)) << run.err;
+    const TMemConfig config = SharedConfig();
+    EXPECT_EQ(config.ProtocolReady, 0);
+    EXPECT_EQ(config.PrinterDataReady, 0);
+  }
+  // A hidden export through the main program's own hand-over.
+  InstallPrintProgram(VESTRA_PRINT_PROGRAM);
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const std::string keep = platform != nullptr ? platform : "";
+  ::setenv("DISPLAY", ":4091", 1);
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  chrom_.SaveFormat = 1;
+  const std::string pdf = home_.File("reference.pdf");
+  SetFieldText(chrom_.SaveFileName, pdf);
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true)) << Cp1251ToUtf8(LastErrorText);
+  EXPECT_TRUE(std::filesystem::exists(pdf));
+  ::unsetenv("DISPLAY");
+  if (platform != nullptr) ::setenv("QT_QPA_PLATFORM", keep.c_str(), 1);
+}
+
+// A request loads only what it needs (the dynamic loader's list of the
+// libraries it opens): an archive step and a table in the program's own
+// .xls format load no Qt at all, an export to PDF no print-support plug-in.
+TEST_F(PrintProgram, RequestsLoadOnlyWhatTheyNeed) {
+  INFORM_ARCHIVE archive{};
+  const std::string work = home_.File("Архив/Work/Work05.xls");
+  std::filesystem::create_directories(home_.File("Архив/Work"));  // made by the main program's schedule
+  SetFieldText(archive.szNameFile, Utf8ToCp1251(work));
+  SetFieldText(archive.szArchiveDir, Utf8ToCp1251(home_.File("Архив")));
+  archive.iMaxRowParam = 1;
+  SetFieldText(archive.szValues[0], "1,5");
+  archive.dtBegin = 45356;
+  archive.dtDateTimeAnalys = 45356.5;
+  Bytes record(sizeof archive);
+  std::memcpy(record.data(), &archive, sizeof archive);
+  auto exportRequest = [](uint8_t format, const std::string& file) {
+    Bytes b = Request(4, 0, true, Pattern(11681, 1));
+    b[4] = 0;  // no print
+    b[7] = 1;  // export
+    b[8] = format;
+    const std::string name = Utf8ToCp1251(file);
+    std::memcpy(b.data() + 9, name.data(), std::min<std::size_t>(name.size(), 259));
+    return b;
+  };
+  struct Case { const char* name; Bytes request; std::string file; const char* notLoaded; } cases[] = {
+      {"archive step", Request(10, 0, false, record), work, "libQt6Core"},
+      {"table, format 6", exportRequest(6, home_.File("table.xls")), home_.File("table.xls"), "libQt6Core"},
+      {"PDF, format 1", exportRequest(1, home_.File("report.pdf")), home_.File("report.pdf"), "printersupport"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Publish(c.request);
+    const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_DEBUG=files"});
+    EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
+    EXPECT_TRUE(std::filesystem::exists(c.file));
+    EXPECT_FALSE(Contains(run.err, c.notLoaded));
+    EXPECT_TRUE(Contains(run.err, "libc.so")) << "the loader's list was written";
+  }
+}
+
+// Started while its lock file cannot be had (a folder at its name in the
+// lock folder it is given): nothing can be read, and it says why.
+TEST_F(PrintProgram, LockFileThatCannotBeHadIsNamed) {
+  Publish(Request(4, 0, true, Pattern(11681, 1)));
+  TempFolder other;
+  const std::string lock = other.File("QorPrintLockMutex");
+  ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
+  const ProgramRun run =
+      Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR=" + other.Folder()});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_TRUE(Contains(run.err, "нет доступа к файлу блокировки печати " + lock)) << run.err;
+  const TMemConfig c = SharedConfig();
+  EXPECT_EQ(c.ProtocolReady, 1);
+  EXPECT_EQ(c.PrinterDataReady, 1);
 }
 
 TEST_F(PrintProgram, NoArgumentShowsTheWindowOnlyWhereItCanBeSeen) {

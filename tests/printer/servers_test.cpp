@@ -65,7 +65,7 @@ TEST(ReportServers, AFileThatCannotBeWrittenIsReportedToTheOperator) {
     if (c.boxText != nullptr) AnswerNextMessageBox(QMessageBox::Ok);
     QPrinter printer;
     PrinterSetup setup;
-    PrintContext context{printer, setup, c.hidden, true};
+    PrintContext context{&printer, setup, c.hidden, true};
     EXPECT_FALSE(c.server(context));
     if (c.boxText == nullptr) {
       EXPECT_TRUE(LastMessageBoxes().empty());
@@ -88,7 +88,7 @@ TEST(ReportServers, OptionsFromTheRequest) {
   QPrinter printer;
   PrinterSetup setup;
   setup.printAllowed = false;
-  PrintContext context{printer, setup, true, false};
+  PrintContext context{&printer, setup, true, false};
   const report::PrintOptions o = OptionsFromRequest(context);
   EXPECT_TRUE(o.exportFile);
   EXPECT_EQ(o.exportFormat, 5);
@@ -189,7 +189,7 @@ TEST(ReportServers, RequestsThisRunCannotServe) {
     QPrinter printer;
     PrinterSetup setup;
     setup.printAllowed = c.printAllowed;
-    PrintContext context{printer, setup, c.unattended, c.windowsVisible};
+    PrintContext context{&printer, setup, c.unattended, c.windowsVisible};
     EXPECT_FALSE(RequestCanBeServed(context));
     EXPECT_FALSE(ReportServerFor(TReportKind::rk_LIBRARY)(context));
     EXPECT_EQ(LastMessageBoxes().size(), c.box ? 2u : 0u);

@@ -63,7 +63,7 @@ class AutoRunPassportEndToEnd : public ::testing::Test {
 
   // Two analyses of associated petroleum gas, the second one starting the
   // run that computes both; the player's output (the block after each run).
-  std::string Play() {
+  std::string Play(const std::vector<std::string>& extraEnv = {}) {
     std::string lines;
     for (const auto& [name, time] : {std::pair{"p1.chr", "13.12.2026 11:20:00"}, {"p2.chr", "13.12.2026 12:00:00"}}) {
       const std::string desc = root_.File(std::string(name) + ".txt");
@@ -74,12 +74,17 @@ class AutoRunPassportEndToEnd : public ::testing::Test {
     std::ofstream(seq) << "program=" << VESTRA_BINARY_DIR << "/bin/CorvanixVestra\nhome=" << Home()
                        << "\nfolder=" << Folder() << "\nmethod=0\ninstrument=0\nkeys=/R\nblock=1\n"
                        << lines;
-    // Without a display, as the data system starts the program.
+    // Without a display, as the data system starts the program (or with
+    // what `extraEnv` sets).
     std::vector<char*> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string var(*e);
-      if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("WAYLAND_DISPLAY=", 0) != 0) env.push_back(*e);
+      if (var.rfind("DISPLAY=", 0) != 0 && var.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+          var.rfind("QT_QPA_PLATFORM=", 0) != 0)
+        env.push_back(*e);
     }
+    std::vector<std::string> extra = extraEnv;
+    for (std::string& var : extra) env.push_back(var.data());
     env.push_back(nullptr);
     const Played p = PlaySequence(seq, root_.File("output.txt"), kFakeTime, env.data());
     EXPECT_EQ(p.exitCode, 0);
@@ -165,6 +170,42 @@ TEST_F(AutoRunPassportEndToEnd, PrintedOnTheCupsQueue) {
   EXPECT_LT(upper, 0.4);
   EXPECT_GE(lower, 0);
   EXPECT_LT(lower, upper / 4);
+}
+
+// The data system started from a login whose display is gone: DISPLAY names
+// a display that cannot be opened. The hidden requests of the run (its
+// passport and its archive row) need none, so both are done.
+TEST_F(AutoRunPassportEndToEnd, DisplayThatCannotBeOpenedLosesNeitherPassportNorArchiveRow) {
+  if (::access("/usr/bin/python3", X_OK) != 0 || std::system("/usr/bin/python3 -c 'import xlrd' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-xlrd is not installed";
+  test::PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddPdfQueue("VestraPassport"));
+  SYSSTATE_ALL settings{};
+  const std::string file = Home() + "/" + kSettingsFileName;
+  LoadSettingsFile(settings, file);
+  settings.General.ArchAuto = 1;
+  ASSERT_TRUE(SaveSettingsFile(settings, file));
+  ASSERT_FALSE(fs::exists("/tmp/.X11-unix/X4091"));
+  const std::string output = Play({"DISPLAY=:4091"});
+  ExpectRunOutcomeKept(output);
+  const std::vector<std::string> printed = PrintEntries();
+  ASSERT_EQ(printed.size(), 1u) << output;
+  EXPECT_EQ(printed[0], kPassport);
+  EXPECT_TRUE(cups.WaitIdle(60));
+  EXPECT_EQ(test::PrivateCups::Pdfs(cups.PdfFolder("VestraPassport"), 30).size(), 1u) << "the passport printed";
+  // The work file of the day holds the run's row.
+  std::vector<std::string> work;
+  const std::string archive = Home() + "/Archives_Vestra";
+  if (fs::is_directory(archive))
+    for (const auto& e : fs::recursive_directory_iterator(archive))
+      if (e.path().filename().string().rfind("Work", 0) == 0 && e.path().extension() == ".xls")
+        work.push_back(e.path().string());
+  ASSERT_EQ(work.size(), 1u) << output;
+  const std::string rows = test::PrivateCups::Output(
+      {"/usr/bin/python3", "-c", "import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).sheet_by_index(0).cell_value(2, 1))",
+       work[0]});
+  EXPECT_EQ(rows, "1.0\n") << "one analysis row";
 }
 
 TEST_F(AutoRunPassportEndToEnd, NoPrinterJournalsTheFailure) {

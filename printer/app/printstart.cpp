@@ -1,0 +1,99 @@
+#include "printer/app/printstart.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "printer/app/tableinput.h"
+#include "printer/excel/archive.h"
+#include "printer/handover/receivebuffers.h"
+#include "printer/handover/requestreader.h"
+
+namespace vestra {
+namespace {
+
+// The table of an export-only request in the program's own .xls format,
+// written without the report (whose preparation the table does not need).
+// False with `why` when no file was written.
+bool WriteTableOfRequest(std::string* why) {
+  const std::string file = Cp1251ToUtf8(FieldText(PrintRequest.szExportFile, sizeof PrintRequest.szExportFile));
+  return SaveProtocolOfRequest(file, why);
+}
+
+}  // namespace
+
+void PrintProgramToStderr(const std::string& utf8) {
+  std::fprintf(stderr, "CorvanixPrintVestra: %s\n", utf8.c_str());
+}
+
+bool ServeArchiveRequest() {
+  auto archive = std::make_unique<TExcelArchive>();
+  std::string error;
+  if (archive->WorkWithExcelArchive(ArchiveData, &error)) return true;
+  PrintProgramToStderr(error.empty() ? std::string("Ошибка записи архива") : error);
+  return false;
+}
+
+int RunPrintProgram(int argc, char** argv, QtPart qt) {
+  const bool argument = argc > 1 && argv[1] != nullptr && argv[1][0] != '\0';
+  if (argument) return LoadPrintData(argc, argv, qt);
+  QtPartRun run;
+  run.argc = argc;
+  run.argv = argv;
+  return qt(run);
+}
+
+int LoadPrintData(int argc, char** argv, QtPart qt) {
+  HandoverSession session;
+  const RequestStatus status = session.Open(argv[1]);
+  if (status == RequestStatus::NoHandle || status == RequestStatus::NoConfig ||
+      status == RequestStatus::LockRefused) {
+    PrintProgramToStderr(RequestStatusText(status));
+    session.Acknowledge();
+    return 2;
+  }
+  const bool unattended = RequestIsUnattended();
+  // Only a shown request of a wrong version has a box to show; every other
+  // refusal goes to stderr.
+  if (status != RequestStatus::Ready && (status != RequestStatus::WrongVersion || unattended)) {
+    PrintProgramToStderr(RequestStatusText(status));
+    session.Acknowledge();
+    return 1;
+  }
+  if (status == RequestStatus::Ready) {
+    if (PrintRequest.bReportKind == static_cast<uint8_t>(TReportKind::rk_ARCHIVE)) {
+      const bool served = ServeArchiveRequest();
+      session.Acknowledge();
+      return served ? 0 : 1;
+    }
+    if (IsTableOnlyRequest()) {
+      std::string why;
+      if (WriteTableOfRequest(&why)) {
+        session.Acknowledge();
+        return 0;
+      }
+      if (unattended) {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        session.Acknowledge();
+        return 1;
+      }
+      // A shown request's failure is told in a box: the Qt part serves it
+      // again as a report would be, and so shows it.
+    }
+  }
+  TMemoryWorker& worker = session.Worker();
+  QtPartRun run;
+  run.argc = argc;
+  run.argv = argv;
+  run.printer = reinterpret_cast<const uint8_t*>(&PrinterData);
+  run.printerSize = sizeof PrinterData;
+  run.request = worker.MemStream.Memory();
+  run.requestSize = worker.MemStream.Size();
+  const int code = qt(run);
+  session.Acknowledge();
+  return code;
+}
+
+}  // namespace vestra
