@@ -39,7 +39,7 @@ void LoadSettings() {
   GeneralState = &SettingsRecord.General;
   ShareContractHour(SettingsRecord.General.ContractHour);
   CurrentMethod = SettingsRecord.General.TypeCalc;
-  HelpFilePath = ExeFolder + kHelpFileName;
+  HelpFilePath = ProgramFilePath(kHelpFileName);
   ErrorSoundFile = SoundFolderFile("Error.wav");
   const std::string registry = UserRegistryPath();
   if (UserRegistryKeyExists(registry, kSoundSchemeKey)) {

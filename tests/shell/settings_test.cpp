@@ -381,7 +381,8 @@ TEST_F(LoadSettingsTest, SetsTheRunValuesFromTheRecord) {
   EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[5]);
   EXPECT_EQ(CurrentChromState->FolderCalc[0], 'X');
   EXPECT_EQ(GeneralState, &SettingsRecord.General);
-  EXPECT_EQ(HelpFilePath, tmp.Folder() + "corvanixvestra.chm");
+  // The help file lies beside the program, whatever folder holds the data.
+  EXPECT_EQ(HelpFilePath, ExecutableFolder() + "corvanixvestra.chm");
   EXPECT_EQ(ErrorSoundFile, "Error.wav");
 }
 
