@@ -14,6 +14,13 @@ inline constexpr char kJournalRaiseAnswer[] = "raised\n";
 
 // Socket name of the viewer of instrument `chrom` (0-based) of this user.
 std::string JournalViewerSocketName(int chrom);
+// Full path of that socket (a local AF_UNIX socket): in $XDG_RUNTIME_DIR
+// when set, else in the temporary folder ($TMPDIR or /tmp).
+std::string JournalViewerSocketPath(int chrom);
+// Sends a raise request to the running viewer of instrument `chrom` over its
+// socket; true when the viewer answered that it came to the front. Each step
+// (connect, send, answer) waits at most `timeoutMs`.
+bool AskJournalViewerToRaise(int chrom, int timeoutMs);
 // "Журнал CorvanixVestra - прибор <chrom+1>" (UTF-8).
 std::string JournalViewerTitle(int chrom);
 // The instrument of the arguments "<n> /M"; -1 when they are not that.

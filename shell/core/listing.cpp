@@ -81,7 +81,12 @@ ChromReadResult ReadChromListItem(const std::string& path, int tab, int method, 
   return ReadChromListItemAt(AT_FDCWD, path, tab, method, item);
 }
 
-ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab, int method, ChromListItem& item) {
+namespace {
+
+// Reads one file's header without the tab's filter: NotListed, OldVersion,
+// or Listed with the item and the calibration flags filled.
+ChromReadResult ReadChromHeaderAt(int dirFd, const std::string& path, ChromListItem& item, bool& grad,
+                                  bool& firstGrad) {
   int fd = ::openat(dirFd, path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return ChromReadResult::NotListed;
   // Only a regular file that this user can write is listed, and never one
@@ -115,9 +120,8 @@ ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab,
   std::fill(header.begin() + static_cast<std::ptrdiff_t>(kept), header.end(), '\0');
   if (h[offsetof(INFORM_CHROM, bReserved10823)] != 0 || h[offsetof(INFORM_CHROM, bReserved3996)] != 0)
     return ChromReadResult::NotListed;
-  const bool grad = h[offsetof(INFORM_CHROM, bGrad)] != 0;
-  const bool firstGrad = h[offsetof(INFORM_CHROM, bFirstGrad)] != 0;
-  if (!ChromTabTakes(tab, method, grad, firstGrad)) return ChromReadResult::NotListed;
+  grad = h[offsetof(INFORM_CHROM, bGrad)] != 0;
+  firstGrad = h[offsetof(INFORM_CHROM, bFirstGrad)] != 0;
   const std::size_t slash = path.find_last_of("/\\");
   item.name = slash == std::string::npos ? path : path.substr(slash + 1);
   item.date = FieldAt(h, offsetof(INFORM_CHROM, szDate), sizeof(INFORM_CHROM::szDate), false);
@@ -128,9 +132,20 @@ ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab,
   return ChromReadResult::Listed;
 }
 
-ChromListing ListChromFolder(const std::string& folder, int tab, int method, int32_t savedCount,
-                             const int32_t* savedIndexes) {
-  ChromListing out;
+}  // namespace
+
+ChromReadResult ReadChromListItemAt(int dirFd, const std::string& path, int tab, int method, ChromListItem& item) {
+  ChromListItem read;
+  bool grad = false, firstGrad = false;
+  const ChromReadResult r = ReadChromHeaderAt(dirFd, path, read, grad, firstGrad);
+  if (r != ChromReadResult::Listed) return r;
+  if (!ChromTabTakes(tab, method, grad, firstGrad)) return ChromReadResult::NotListed;
+  item = std::move(read);
+  return ChromReadResult::Listed;
+}
+
+ChromFolderScan ScanChromFolder(const std::string& folder) {
+  ChromFolderScan out;
   struct stat st {};
   if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return out;
   out.folderExists = true;
@@ -153,21 +168,30 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return a.key != b.key ? a.key < b.key : a.name < b.name;
   });
-  out.items.reserve(entries.size());
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return out;
-  ChromListItem item;
+  out.files.reserve(entries.size());
   for (Entry& e : entries) {
-    switch (ReadChromListItemAt(dirFd, e.name, tab, method, item)) {
-      case ChromReadResult::Listed:
-        out.items.push_back(std::move(item));
-        item = ChromListItem();
-        break;
-      case ChromReadResult::OldVersion: out.oldVersion = true; break;
-      case ChromReadResult::NotListed: break;
-    }
+    ChromFolderScan::File f;
+    f.state = ReadChromHeaderAt(dirFd, e.name, f.item, f.grad, f.firstGrad);
+    if (f.state != ChromReadResult::NotListed) out.files.push_back(std::move(f));
   }
   ::close(dirFd);
+  return out;
+}
+
+ChromListing ListScannedFolder(const ChromFolderScan& scan, int tab, int method, int32_t savedCount,
+                               const int32_t* savedIndexes) {
+  ChromListing out;
+  out.folderExists = scan.folderExists;
+  out.items.reserve(scan.files.size());
+  for (const ChromFolderScan::File& f : scan.files) {
+    if (f.state == ChromReadResult::OldVersion) {
+      out.oldVersion = true;
+    } else if (ChromTabTakes(tab, method, f.grad, f.firstGrad)) {
+      out.items.push_back(f.item);
+    }
+  }
   const int32_t count = std::clamp<int32_t>(savedCount, 0, 10);
   for (int32_t i = 0; i < count && savedIndexes != nullptr; ++i) {
     const int32_t index = savedIndexes[i];
@@ -176,6 +200,11 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
   std::sort(out.selected.begin(), out.selected.end());
   out.selected.erase(std::unique(out.selected.begin(), out.selected.end()), out.selected.end());
   return out;
+}
+
+ChromListing ListChromFolder(const std::string& folder, int tab, int method, int32_t savedCount,
+                             const int32_t* savedIndexes) {
+  return ListScannedFolder(ScanChromFolder(folder), tab, method, savedCount, savedIndexes);
 }
 
 void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {

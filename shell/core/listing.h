@@ -55,6 +55,24 @@ struct ChromListing {
 ChromListing ListChromFolder(const std::string& folder, int tab, int method, int32_t savedCount,
                              const int32_t* savedIndexes);
 
+// A folder read once for every tab that shows it: each file's header read
+// as the listing reads it, before the tab's filter.
+struct ChromFolderScan {
+  struct File {
+    // Listed (before the tab's filter) or OldVersion; files that no tab
+    // lists are left out.
+    ChromReadResult state = ChromReadResult::NotListed;
+    bool grad = false, firstGrad = false;
+    ChromListItem item;
+  };
+  bool folderExists = false;
+  std::vector<File> files;  // in the order of their names
+};
+ChromFolderScan ScanChromFolder(const std::string& folder);
+// ListChromFolder on a folder already read.
+ChromListing ListScannedFolder(const ChromFolderScan& scan, int tab, int method, int32_t savedCount,
+                               const int32_t* savedIndexes);
+
 // The program's working folders under `exeFolder` (ending in "/"): reports,
 // journals, archives and "Print", and per instrument 1..instrumentCount its
 // report, journal and archive folder. Folders that exist are kept; a folder

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -135,6 +136,43 @@ void AppendArchive(MemoryStream& out) {
   out.WriteRecord(rec);
 }
 
+// Every result header holds the method its numbers were computed with at
+// the same offset.
+constexpr std::size_t kStreamMethodAt = offsetof(INFORM_REPORT_CALC, bMethodCode);
+static_assert(offsetof(INFORM_REPORT_GRAD, bMethodCode) == kStreamMethodAt);
+static_assert(offsetof(INFORM_REPORT_ACCURACY, bMethodCode) == kStreamMethodAt);
+static_assert(offsetof(INFORM_REPORT_CONTROL, bMethodCode) == kStreamMethodAt);
+static_assert(offsetof(INFORM_REPORT_FIRSTGRAD, bMethodCode) == kStreamMethodAt);
+static_assert(offsetof(INFORM_REPORT_STABGRAD, bMethodCode) == kStreamMethodAt);
+
+// The result stream that a report kind sends (null for the reference data
+// and the archive record).
+const MemoryStream* ReportStreamOf(TReportKind kind) {
+  switch (kind) {
+    case TReportKind::rk_CALC:
+    case TReportKind::rk_CALC_PASPORT: return &CalcReportStream;
+    case TReportKind::rk_GRAD: return &GradReportStream;
+    case TReportKind::rk_ACCURACY: return &AccuracyReportStream;
+    case TReportKind::rk_CONTROL: return &ControlReportStream;
+    case TReportKind::rk_FIRSTGRAD: return &FirstGradReportStream;
+    case TReportKind::rk_STABGRAD: return &StabGradReportStream;
+    case TReportKind::rk_LIBRARY:
+    case TReportKind::rk_ARCHIVE: break;
+  }
+  return nullptr;
+}
+
+// The method a report is laid out by: the one its stream's header names
+// (a tab's result keeps its own method after the settings change it); the
+// current method for kinds without a stream, an empty stream or a code
+// outside the method table.
+uint8_t RequestMethod(TReportKind kind) {
+  const MemoryStream* s = ReportStreamOf(kind);
+  if (s == nullptr || s->Size() <= kStreamMethodAt) return CurrentMethod;
+  const uint8_t method = s->Memory()[kStreamMethodAt];
+  return method < kMethodCount ? method : CurrentMethod;
+}
+
 bool IsExecutableFile(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -195,11 +233,7 @@ std::string PrintLockRefusedText() {
   return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
 }
 
-std::string PrintProgramPath() {
-  std::string folder = ExeFolder.empty() ? ProgramFolder() : ExeFolder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder + kPrintProgramName;
-}
+std::string PrintProgramPath() { return ProgramFilePath(kPrintProgramName); }
 
 void ShortenPasportText(char* field, std::size_t size) {
   const std::string text = FieldText(field, size);
@@ -212,14 +246,14 @@ INFORM_PRINT_REQUEST BuildPrintRequest(TReportKind kind, TPrintMode mode, bool h
   INFORM_PRINT_REQUEST r;
   std::memset(&r, 0, sizeof r);
   r.bVersion = kPrintRequestVersion;
-  r.bMethod = CurrentMethod;
+  r.bMethod = RequestMethod(kind);
   r.bReportKind = static_cast<uint8_t>(kind);
   r.bPrint = mode == TPrintMode::pm_PRINT ? 1 : 0;
   r.bHidden = hidden ? 1 : 0;
   r.bPreview = mode == TPrintMode::pm_PREVIEW ? 1 : 0;
   r.bExport = mode == TPrintMode::pm_EXPORT ? 1 : 0;
   if (CurrentChromState != nullptr) {
-    r.bTypePasport = PasportTypeFor(CurrentMethod, CurrentChromState->TypePasport);
+    r.bTypePasport = PasportTypeFor(r.bMethod, CurrentChromState->TypePasport);
     r.bExportFormat = CurrentChromState->SaveFormat;
     SetFieldText(r.szExportFile, FieldText(CurrentChromState->SaveFileName));
   }

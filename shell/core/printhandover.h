@@ -19,7 +19,7 @@
 
 namespace vestra {
 
-// File name of the printing program in ExeFolder.
+// File name of the printing program, beside the main program.
 inline constexpr char kPrintProgramName[] = "CorvanixPrintVestra";
 
 // The main program's one channel worker (null until CreateMemoryWorker).
@@ -64,10 +64,13 @@ void WatchPrintProgram();
 
 // ---- the parts of a request, exposed for tests -------------------------
 
-// Path of the printing program: ExeFolder + kPrintProgramName.
+// Path of the printing program: ProgramFilePath(kPrintProgramName).
 std::string PrintProgramPath();
 
-// The request header from the settings and the arguments.
+// The request header from the settings and the arguments. Its method is the
+// one named by the header of the kind's result stream (the method its
+// numbers were computed with); the current method for the reference data,
+// the archive record or an empty stream.
 INFORM_PRINT_REQUEST BuildPrintRequest(TReportKind kind, TPrintMode mode, bool hidden);
 
 // Appends the payload of `kind` for request method `method` to `out`: the

@@ -30,16 +30,6 @@ std::string SoundFolderFile(const std::string& sound) {
   return sound;
 }
 
-// The folder of the running executable with its trailing "/": programs and
-// the help file live beside the program, whatever folder holds its data.
-std::string RunningProgramFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ExeFolder;
-  const std::string exe(path, static_cast<std::size_t>(n));
-  return exe.substr(0, exe.find_last_of('/') + 1);
-}
-
 }  // namespace
 
 void LoadSettings() {
@@ -50,7 +40,7 @@ void LoadSettings() {
   GeneralState = &SettingsRecord.General;
   ShareContractHour(SettingsRecord.General.ContractHour);
   CurrentMethod = SettingsRecord.General.TypeCalc;
-  HelpFilePath = RunningProgramFolder() + kHelpFileName;
+  HelpFilePath = ProgramFilePath(kHelpFileName);
   ErrorSoundFile = SoundFolderFile("Error.wav");
   const std::string registry = UserRegistryPath();
   if (UserRegistryKeyExists(registry, kSoundSchemeKey)) {

@@ -8,6 +8,7 @@
 namespace vestra {
 
 std::string ExeFolder;
+std::string ProgramFilesFolder;
 int32_t InstrumentCount = 1;
 int32_t CurrentOperator = -1;
 
@@ -18,6 +19,8 @@ std::string WithTrailingSlash(std::string folder) {
   return folder;
 }
 
+}  // namespace
+
 std::string ExecutableFolder() {
   std::vector<char> buf(4096);
   ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
@@ -27,7 +30,9 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-}  // namespace
+std::string ProgramFilePath(const std::string& name) {
+  return (ProgramFilesFolder.empty() ? ExecutableFolder() : WithTrailingSlash(ProgramFilesFolder)) + name;
+}
 
 std::string ProgramFolder() {
   const char* home = std::getenv("VESTRA_HOME");

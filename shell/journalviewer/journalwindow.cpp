@@ -101,7 +101,7 @@ void JournalWindow::ShowDay(int index) {
 }
 
 bool JournalWindow::Listen() {
-  const QString name = QString::fromStdString(JournalViewerSocketName(chrom_));
+  const QString name = QString::fromStdString(JournalViewerSocketPath(chrom_));
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(name)) {
@@ -137,15 +137,6 @@ void JournalWindow::ComeToFront() {
   activateWindow();
 }
 
-bool AskViewerToRaise(int chrom) {
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(JournalViewerSocketName(chrom)));
-  if (!socket.waitForConnected(2000)) return false;
-  socket.write(kJournalRaiseRequest);
-  socket.waitForBytesWritten(2000);
-  const bool ok = socket.waitForReadyRead(2000) && socket.readAll().startsWith("raised");
-  socket.disconnectFromServer();
-  return ok;
-}
+bool AskViewerToRaise(int chrom) { return AskJournalViewerToRaise(chrom, 2000); }
 
 }  // namespace vestra

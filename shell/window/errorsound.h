@@ -1,29 +1,33 @@
 // The input-error signal: the error sound file played asynchronously (not
-// over a sound still playing), or beeps when there is no audio output.
+// over a sound still playing), or beeps when there is no audio output. The
+// player (libVestraSound.so, beside the program) and the audio output are
+// looked up at the first signal, never at start.
 #pragma once
 
-#include <QObject>
-#include <memory>
 #include <string>
-
-class QSoundEffect;
 
 namespace vestra {
 
-class ErrorSound final : public QObject {
+class ErrorSound final {
  public:
   ErrorSound();
-  ~ErrorSound() override;
-  // Whether an audio output device exists (looked up once at start).
-  void CheckSoundDevice();
-  bool DevicePresent() const { return devicePresent_; }
+  ~ErrorSound();
+  ErrorSound(const ErrorSound&) = delete;
+  ErrorSound& operator=(const ErrorSound&) = delete;
   // `enabled`: the general setting of the signal; `file`: the error sound
   // file on disk; `exeFolder`: the program folder.
   void Signal(bool enabled, const std::string& file, const std::string& exeFolder);
 
  private:
-  bool devicePresent_ = false;
-  std::unique_ptr<QSoundEffect> effect_;
+  // Opens the player and asks for an audio output, once; false when either
+  // is missing.
+  bool DevicePresent();
+
+  enum class Device { Unknown, Present, Absent };
+  Device device_ = Device::Unknown;
+  void* lib_ = nullptr;
+  void (*play_)(const char*) = nullptr;
+  void (*release_)() = nullptr;
 };
 
 }  // namespace vestra

@@ -205,7 +205,7 @@ void FormMain::FormCreate() {
   ShowSavedPage();
   shownTab_ = ActiveTab();
   PageControlMainChange();                                      // 19
-  sound_->CheckSoundDevice();                                   // 20
+  // 20: the sound device is looked up at the first signal, not here.
   StartJournal(true);                                           // 21
   if (StaffListUnreadable) {
     // The staff file is there but could not be read: it is left as it is.
@@ -391,13 +391,21 @@ void FormMain::ChromSelectionChanged(int tab) {
   UpdateCalcCommand();
 }
 
-bool FormMain::ListTab(int tab) {
+bool FormMain::ListTab(int tab, FolderScans* scans) {
   if (CurrentChromState == nullptr) return true;
   int32_t saved[kSavedSelections];
   SavedIndexes(tab, saved);
   // The arrow with the hourglass while the folder is read.
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  ChromListing listing = ListChromFolder(TabFolder(tab), tab, CurrentMethod, SavedCount(tab), saved);
+  const std::string folder = TabFolder(tab);
+  ChromListing listing;
+  if (scans != nullptr) {
+    auto it = scans->find(folder);
+    if (it == scans->end()) it = scans->emplace(folder, ScanChromFolder(folder)).first;
+    listing = ListScannedFolder(it->second, tab, CurrentMethod, SavedCount(tab), saved);
+  } else {
+    listing = ListChromFolder(folder, tab, CurrentMethod, SavedCount(tab), saved);
+  }
   ChromListModel& model = ChromModel(tab);
   QTreeView* view = chromViews_[static_cast<std::size_t>(tab)];
   model.SetItems(std::move(listing.items));
@@ -411,11 +419,13 @@ bool FormMain::ListTab(int tab) {
 
 bool FormMain::ListAllTabs() {
   const int method = CurrentMethod;
-  bool ok = ListTab(kTabCalc);
-  ok = ListTab(kTabGrad) && ok;
-  if (method != 2) ok = ListTab(kTabAccuracy) && ok;
-  if (method != 7) ok = ListTab(kTabControl) && ok;
-  if (method == 9) ok = ListTab(kTabStabGrad) && ok;
+  // Tabs that share a folder read it once.
+  FolderScans scans;
+  bool ok = ListTab(kTabCalc, &scans);
+  ok = ListTab(kTabGrad, &scans) && ok;
+  if (method != 2) ok = ListTab(kTabAccuracy, &scans) && ok;
+  if (method != 7) ok = ListTab(kTabControl, &scans) && ok;
+  if (method == 9) ok = ListTab(kTabStabGrad, &scans) && ok;
   return ok;
 }
 

@@ -6,11 +6,13 @@
 
 #include <QMainWindow>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "common/printrequest.h"
 #include "engine/shellport.h"
+#include "shell/core/listing.h"
 #include "shell/window/chromlistmodel.h"
 #include "shell/window/resultlistmodel.h"
 
@@ -40,8 +42,12 @@ class FormMain final : public QMainWindow {
   void BCalcClick();
   void BFolderClick();
   void UpdateCalcCommand();
+  // Folders already read in one pass over several tabs, by folder text.
+  using FolderScans = std::map<std::string, ChromFolderScan>;
   // Lists one tab's folder into its list; false when old versions were met.
-  bool ListTab(int tab);
+  // With `scans`, a folder that another tab of the pass showed is not read
+  // again.
+  bool ListTab(int tab, FolderScans* scans = nullptr);
   // The audible signal of a refused key.
   void InputErrorSignal();
   // After the settings were confirmed: lays the window out for CurrentMethod

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTreeView>
 #include <QUrl>
@@ -94,16 +93,7 @@ bool FormMain::JournalViewerRunning() const {
   return journalViewer_ != nullptr && journalViewer_->state() != QProcess::NotRunning;
 }
 
-bool FormMain::RaiseJournalViewer() {
-  QLocalSocket socket;
-  socket.connectToServer(Q(JournalViewerSocketName(lastJournalChrom_)));
-  if (!socket.waitForConnected(2000)) return false;
-  socket.write(kJournalRaiseRequest);
-  socket.waitForBytesWritten(2000);
-  const bool answered = socket.waitForReadyRead(2000) && socket.readAll().startsWith("raised");
-  socket.disconnectFromServer();
-  return answered;
-}
+bool FormMain::RaiseJournalViewer() { return AskJournalViewerToRaise(lastJournalChrom_, 2000); }
 
 void FormMain::EndJournalViewer() {
   if (journalViewer_ == nullptr) return;
@@ -126,7 +116,7 @@ void FormMain::MJournalClick() {
     }
     EndJournalViewer();
   }
-  const QString program = Q(ExeFolder) + QString::fromLatin1(kJournalViewerProgram);
+  const QString program = Q(ProgramFilePath(kJournalViewerProgram));
   if (QFileInfo(program).isFile() && QFileInfo(program).isExecutable()) {
     delete journalViewer_;
     journalViewer_ = new QProcess(this);
@@ -147,9 +137,10 @@ void FormMain::BHelpClick() {
 
 void FormMain::BReviewClick() {
   if (CurrentChromState == nullptr) return;
+  FolderScans scans;
   for (int tab = 0; tab < kChromTabCount; ++tab) {
     ClearSavedSelection(tab);
-    ListTab(tab);
+    ListTab(tab, &scans);
   }
   SettleSingleAnalysis(ActiveTab());
   UpdateCalcCommand();
@@ -161,7 +152,7 @@ void FormMain::M2AboutClick() {
 }
 
 void FormMain::MTestClick() {
-  LibraryCheckDialog check(ExeFolder, this);
+  LibraryCheckDialog check(ProgramFilePath(""), this);
   check.exec();
 }
 

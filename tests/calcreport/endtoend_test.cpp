@@ -170,6 +170,29 @@ TEST_F(CalcProtocolEndToEnd, EveryValueAsTheStreamHoldsIt) {
   }
 }
 
+// The method was changed in the settings after the calculation: the report
+// is still laid out by the method its numbers were computed with.
+TEST_F(CalcProtocolEndToEnd, ReportAfterAMethodChangeKeepsTheResultsMethod) {
+  Compute(2);
+  if (HasFatalFailure()) return;
+  vestra::CalcResult r;
+  ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+  ASSERT_FALSE(r.lines.empty());
+  vestra::CurrentMethod = 0;
+  const std::string text = ExportedText();
+  const std::vector<std::string> lines = Lines(text);
+  const auto f = [](const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); };
+  EXPECT_TRUE(HasRow(lines, "Расчёт по " + vestra::GetMethodShortName(2), {})) << text;
+  EXPECT_FALSE(HasRow(lines, "Расчёт по " + vestra::GetMethodShortName(0), {})) << text;
+  for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+    const std::string name = f(l.Calc_szNameComp, sizeof l.Calc_szNameComp);
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(HasRow(lines, name, {f(l.Calc_szConc, sizeof l.Calc_szConc),
+                                     f(l.Calc_szExpandError, sizeof l.Calc_szExpandError)}))
+        << text;
+  }
+}
+
 // The quality passport of a computed analysis: the form of its type with
 // every line of the result, numbered on, and the passport number.
 TEST_F(CalcProtocolEndToEnd, PassportShowsEveryLine) {

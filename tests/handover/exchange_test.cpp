@@ -103,6 +103,44 @@ TEST_F(HandoverExchange, ControlReportsOfEveryKind) {
   }
 }
 
+// The method was changed in the settings after the result was computed: the
+// request carries the method named in the stream's own header, and the
+// payload is cut by that method's layout (block and line sizes).
+TEST_F(HandoverExchange, RequestCarriesTheMethodTheResultWasComputedWith) {
+  InstallFakePrintProgram();
+  struct Case {
+    const char* name;
+    uint8_t computed, current;
+  } cases[] = {{"method 2, settings now 0", 2, 0}, {"method 0, settings now 2", 0, 2}, {"method 7, settings now 3", 7, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearDump();
+    CurrentMethod = c.current;
+    const int32_t count = 5;
+    const Bytes stream = CalcStreamBytes(c.computed, count, false);
+    LoadStream(CalcReportStream, stream);
+    ASSERT_TRUE(StartPrintProgram(TReportKind::rk_CALC, TPrintMode::pm_PREVIEW, true)) << LastErrorText;
+    EXPECT_EQ(Dumped("request.bin")[1], c.computed);
+    const std::size_t first = 5684 + (c.computed == 2 ? 286 : 0);
+    const std::size_t lineSize = 177 + (c.computed == 2 ? 15 : 0);
+    Bytes lines;
+    for (int i = 0; i < count; ++i) Append(lines, Slice(stream, first + lineSize * static_cast<std::size_t>(i), 177));
+    EXPECT_EQ(Dumped("lines.bin"), lines);
+    EXPECT_EQ(DumpedFile("calc59.bin"), c.computed == 2);
+    const std::size_t pairs = c.computed == 7 ? 3 : 1;
+    EXPECT_EQ(Dumped("params.bin"), Slice(stream, first + lineSize * count, pairs * 1832));
+  }
+  // An acceptability control of method 8 (150-byte lines) sent after a change to method 0.
+  ClearDump();
+  CurrentMethod = 0;
+  Bytes control = ControlStreamBytes(3068, 1958, 150, 4);
+  control[20] = 8;
+  LoadStream(ControlReportStream, control);
+  ASSERT_TRUE(StartPrintProgram(TReportKind::rk_CONTROL, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+  EXPECT_EQ(Dumped("request.bin")[1], 8);
+  EXPECT_EQ(Dumped("lines.bin"), Slice(control, 3068, 150 * 4));
+}
+
 TEST_F(HandoverExchange, ReferenceDataAndArchive) {
   InstallFakePrintProgram();
   SynonymList.assign(kLibCount, std::string());

@@ -1,5 +1,5 @@
-// What the hand-over tests share: a program folder whose CorvanixPrintVestra
-// is the fake printing program (or the real one), a lock folder of the
+// What the hand-over tests share: a program folder (data and programs alike)
+// whose CorvanixPrintVestra is the fake printing program (or the real one), a lock folder of the
 // test's own, the main program's settings blocks, a fixed printer list, and
 // report streams built byte by byte from the record sizes.
 #pragma once
@@ -95,6 +95,7 @@ class HandoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ExeFolder = home_.Folder();
+    ProgramFilesFolder = home_.Folder();
     ::setenv("VESTRA_FAKE_DUMP", dump_.Folder().c_str(), 1);
     ::setenv("VESTRA_FAKE_PRINT", "ack", 1);
     std::memset(&chrom_, 0, sizeof chrom_);
@@ -115,6 +116,7 @@ class HandoverTest : public ::testing::Test {
     GeneralState = nullptr;
     ArchiveRecord = nullptr;
     ExeFolder.clear();
+    ProgramFilesFolder.clear();
     for (MemoryStream* s : {&CalcReportStream, &GradReportStream, &AccuracyReportStream, &ControlReportStream,
                             &FirstGradReportStream, &StabGradReportStream})
       s->Clear();

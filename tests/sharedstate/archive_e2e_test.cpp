@@ -110,8 +110,9 @@ class ArchiveEndToEnd : public ::testing::Test {
     if (!fs::exists(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra"))
       GTEST_SKIP() << "this build has no printing program";
     RemoveSharedBlock();
+    // The program folder holds data only: the main program finds the
+    // printing program beside itself.
     fs::create_directories(Home());
-    fs::create_symlink(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra", Home() + "/CorvanixPrintVestra");
   }
   void TearDown() override { RemoveSharedBlock(); }
   std::string Home() const { return root_.File("home"); }
@@ -200,6 +201,18 @@ TEST_F(ArchiveEndToEnd, DayOfAnalysesGivesWorkFileDayReportAndMonthReport) {
   for (int c = 1; c <= static_cast<int>(columns); ++c)
     EXPECT_DOUBLE_EQ(Number(m, 13, c), Number(d, 16, c)) << "the day's average, column " << c;
   EXPECT_TRUE(fs::exists(Archive() + "/" + kMonths[first.m - 1] + "/Work/Work" + Two(first.d) + ".xls"));
+}
+
+// The run's program folder (VESTRA_HOME) holds no programs: the archive
+// request still reaches the printing program beside the main program, and
+// the row lands in the program folder's archive.
+TEST_F(ArchiveEndToEnd, RequestReachesThePrintingProgramBesideTheMainProgram) {
+  const Day x = LastDayOfThisMonth();
+  const std::string work = Archive() + "/" + kMonths[x.m - 1] + "/Work/Work" + Two(x.d) + ".xls";
+  ASSERT_EQ(PlayPair(x, "09:40", "10:20", "10:22"), 0) << output_;
+  EXPECT_FALSE(fs::exists(Home() + "/CorvanixPrintVestra"));
+  ASSERT_TRUE(fs::exists(work)) << output_;
+  EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0") << output_;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/globals.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
+#include "shell/core/shellstate.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 
@@ -50,7 +51,8 @@ inline void StopClockAtTestDay() {
 }
 
 // An automatic run inside the test process: the instrument folder
-// "Прибор 1" and the program folder "home" (VESTRA_HOME) in a fresh folder,
+// "Прибор 1" and the program folder "home" (VESTRA_HOME, also where the run
+// looks for its printing program) in a fresh folder,
 // no data-system block, the clock at the test day; afterwards the block,
 // the engine's globals and the clock are reset.
 class InProcessRunTest : public ::testing::Test {
@@ -60,11 +62,13 @@ class InProcessRunTest : public ::testing::Test {
     std::filesystem::create_directories(Folder());
     std::filesystem::create_directories(Home());
     ::setenv("VESTRA_HOME", Home().c_str(), 1);
+    ProgramFilesFolder = Home();
     StopClockAtTestDay();
   }
   void TearDown() override {
     SetClockForTests({});
     ::unsetenv("VESTRA_HOME");
+    ProgramFilesFolder.clear();
     CloseChromSharedState();
     RemoveSharedBlock();
     ResetEngineGlobals();

@@ -381,9 +381,8 @@ TEST_F(LoadSettingsTest, SetsTheRunValuesFromTheRecord) {
   EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[5]);
   EXPECT_EQ(CurrentChromState->FolderCalc[0], 'X');
   EXPECT_EQ(GeneralState, &SettingsRecord.General);
-  // The help file is looked up beside the running program, not in the data folder.
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(HelpFilePath, exe.substr(0, exe.rfind('/') + 1) + "corvanixvestra.chm");
+  // The help file lies beside the program, whatever folder holds the data.
+  EXPECT_EQ(HelpFilePath, ExecutableFolder() + "corvanixvestra.chm");
   EXPECT_EQ(ErrorSoundFile, "Error.wav");
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/cp1251.h"
 #include "shell/core/inputkeys.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/shellstate.h"
 
 namespace vestra {
@@ -51,6 +52,25 @@ TEST(ProgramFolderTest, EnvironmentOverridesTheExecutablesFolder) {
   EXPECT_EQ(ProgramFolder(), "/srv/vestra/");
   ::setenv("VESTRA_HOME", "", 1);
   EXPECT_EQ(ProgramFolder(), exe);
+  if (saved) ::setenv("VESTRA_HOME", keep.c_str(), 1);
+  else ::unsetenv("VESTRA_HOME");
+}
+
+// VESTRA_HOME moves the data only: the printing program, the libraries and
+// the help file are looked up beside the running program.
+TEST(ProgramFolderTest, ProgramsLieBesideTheRunningProgram) {
+  const char* saved = std::getenv("VESTRA_HOME");
+  const std::string keep = saved ? saved : "";
+  ::setenv("VESTRA_HOME", "/srv/vestra", 1);
+  ExeFolder = ProgramFolder();
+  const std::string bin = std::filesystem::canonical(VESTRA_BINARY_DIR "/bin").string() + "/";
+  EXPECT_EQ(ExecutableFolder(), bin);
+  EXPECT_EQ(PrintProgramPath(), bin + "CorvanixPrintVestra");
+  EXPECT_EQ(ProgramFilePath("libVestraCalc30.so"), bin + "libVestraCalc30.so");
+  ProgramFilesFolder = "/opt/vestra";
+  EXPECT_EQ(PrintProgramPath(), "/opt/vestra/CorvanixPrintVestra");
+  ProgramFilesFolder.clear();
+  ExeFolder.clear();
   if (saved) ::setenv("VESTRA_HOME", keep.c_str(), 1);
   else ::unsetenv("VESTRA_HOME");
 }

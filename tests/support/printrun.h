@@ -43,6 +43,7 @@ class PrintRunTest : public ::testing::Test {
     vestra::SingleAnalysisMode = 0;
     vestra::LastErrorText.clear();
     vestra::ExeFolder = home_.Folder();
+    vestra::ProgramFilesFolder = home_.Folder();
     if (!std::filesystem::exists(home_.File("CorvanixPrintVestra")))
       std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
     vestra::SetSystemPrinterSource(&NoPrinters);
@@ -54,6 +55,7 @@ class PrintRunTest : public ::testing::Test {
     vestra::CurrentChromState = nullptr;
     vestra::GeneralState = nullptr;
     vestra::ExeFolder.clear();
+    vestra::ProgramFilesFolder.clear();
     ClearStreams();
     vestra::ResetEngineGlobals();
   }

@@ -7,16 +7,15 @@
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
 . "$2/tests/window/e2e_setup.sh"
-ln -s "$build/bin/CorvanixJournalGas" "$home/CorvanixJournalGas"
-ln -s "$build/bin/CorvanixPrintVestra" "$home/CorvanixPrintVestra"
-for f in "$build"/bin/libVestra*.so; do ln -sf "$f" "$home/$(basename "$f")"; done
+# The program folder holds data only: both programs are found beside the
+# main program.
 # Every instrument block opens on the reference tab.
 open_on_tab 5 || { echo "не изменен файл настроек"; exit 1; }
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
 set -uo pipefail
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
-viewers() { pgrep -u "$(id -u)" -f "^$VESTRA_HOME/CorvanixJournalGas" | wc -l; }
+viewers() { pgrep -u "$(id -u)" -f "^$(readlink -f "$BUILD/bin")/CorvanixJournalGas" | wc -l; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
 wid=$(xdotool search --sync --onlyvisible --name "Справочные данные" 2>/dev/null | head -1)

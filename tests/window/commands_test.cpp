@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
@@ -39,7 +41,6 @@
 #include "shell/window/mixturepreview.h"
 #include "shell/core/journalviewer.h"
 #include <QPlainTextEdit>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QThread>
 #include <csignal>
@@ -52,14 +53,7 @@ using namespace vestra;
 
 namespace {
 // A raise request as the main window sends it; true when the viewer answered.
-bool AskViewerToRaiseForTest(int chrom) {
-  QLocalSocket socket;
-  socket.connectToServer(QString::fromStdString(JournalViewerSocketName(chrom)));
-  if (!socket.waitForConnected(500)) return false;
-  socket.write(kJournalRaiseRequest);
-  socket.waitForBytesWritten(1000);
-  return socket.waitForReadyRead(2000) && socket.readAll().startsWith("raised");
-}
+bool AskViewerToRaiseForTest(int chrom) { return AskJournalViewerToRaise(chrom, 1000); }
 }  // namespace
 
 namespace {
@@ -297,6 +291,31 @@ TEST(LibraryCheck, EmptyFileHashAndMissingLibraryFailOnlyItsRow) {
     }
   }
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// The library check from the menu, with a program folder (VESTRA_HOME) that
+// holds data only: the ten libraries are read beside the running program.
+TEST_F(CommandsTest, LibraryCheckReadsTheLibrariesBesideTheProgram) {
+  ProgramFilesFolder.clear();
+  WriteSettings(1);
+  Start();
+  std::vector<std::pair<QString, QString>> rows;
+  QTimer::singleShot(0, [&rows] {
+    if (auto* check = dynamic_cast<LibraryCheckDialog*>(QApplication::activeModalWidget())) {
+      for (int i = 0; i < check->List()->topLevelItemCount(); ++i)
+        rows.emplace_back(check->List()->topLevelItem(i)->text(0), check->List()->topLevelItem(i)->text(1));
+      check->accept();
+    }
+  });
+  form->MTestClick();
+  const auto files = LibraryFileList();
+  ASSERT_EQ(rows.size(), files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    QFile lib(QString::fromStdString(std::string(VESTRA_BINARY_DIR) + "/bin/" + files[i]));
+    ASSERT_TRUE(lib.open(QIODevice::ReadOnly)) << files[i];
+    const QString md5 = QString::fromLatin1(QCryptographicHash::hash(lib.readAll(), QCryptographicHash::Md5).toHex());
+    EXPECT_EQ(rows[i].second, md5) << files[i];
+  }
 }
 
 TEST(MixturePreviewPanel, ShowsThePassportReadOnlyAndCutsLongTexts) {

@@ -20,6 +20,7 @@
 #include "desktop/messagebox.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
+#include "shell/core/shellstate.h"
 #include "shell/window/mainwindow.h"
 #include "support/chromfixture.h"
 #include "support/tempfolder.h"
@@ -45,6 +46,9 @@ class WindowTest : public ::testing::Test {
 
   void SetUp() override {
     setenv("VESTRA_HOME", home.Folder().c_str(), 1);
+    // Programs are looked up in the program folder too, so that a test
+    // chooses which printing program (if any) a command reaches.
+    ProgramFilesFolder = home.Folder();
     chroms = home.Folder() + "chroms";
     std::filesystem::create_directories(chroms);
     LastMessageBoxes().clear();
@@ -54,6 +58,7 @@ class WindowTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     unsetenv("VESTRA_HOME");
+    ProgramFilesFolder.clear();
   }
 
   // The settings file: method and, for every instrument, the folder of each

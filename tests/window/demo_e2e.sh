@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The demo as the README starts it (scripts/demo.sh): the real main window on
+# a program folder made by scripts/make-window-demo.sh, named by VESTRA_HOME,
+# with data only in it. Two analyses calculated (F9) and previewed (Ctrl+R):
+# the request reaches the printing program beside the main program. The
+# start loads neither the sound nor the network libraries.
+#   demo_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
+# Exit 77 (skipped) without Xvfb or xdotool.
+set -uo pipefail
+. "$2/tests/window/e2e_setup.sh"
+[ -e "$home/CorvanixPrintVestra" ] && { echo "в папке данных есть программа печати"; exit 1; }
+export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
+xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+set -uo pipefail
+fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
+"$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
+pid=$!
+wid=$(xdotool search --sync --onlyvisible --name "Природный газ V1.2" 2>/dev/null | head -1)
+[ -n "$wid" ] || fail "главное окно не появилось"
+sleep 1
+# No sound is played and no viewer asked: neither the sound nor the network
+# libraries are loaded, and nothing probes the audio system.
+grep -E "libQt6(Multimedia|Network)" "/proc/$pid/maps" >/dev/null && fail "при запуске загружены библиотеки звука или сети"
+grep -q "pa_context_connect" "$WORK/run.log" && fail "при запуске опрошена звуковая система"
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+# First analysis row, then the second with Shift+Down; F9 calculates.
+xdotool mousemove $((X + 60)) $((Y + 127)) click 1
+sleep 0.3
+xdotool key shift+Down
+sleep 0.3
+xdotool key F9
+sleep 2
+xdotool key ctrl+r
+printer="$(readlink -f "$BUILD/bin/CorvanixPrintVestra")"
+taken=""
+for i in $(seq 1 75); do
+  ppid_=$(pgrep -f "CorvanixPrintVestra $pid" | head -1)
+  if [ -n "$ppid_" ] && [ -n "$(xdotool search --onlyvisible --pid "$ppid_" 2>/dev/null | head -1)" ]; then
+    [ "$(readlink -f "/proc/$ppid_/exe")" = "$printer" ] || fail "запущена не та программа печати: $(readlink -f "/proc/$ppid_/exe")"
+    sleep 1
+    [ -n "$SHOTS" ] && import -window root "$SHOTS/demo-calculation-preview.png"
+    taken=window; kill "$ppid_" 2>/dev/null; break
+  fi
+  sleep 0.2
+done
+[ -n "$taken" ] || fail "просмотр отчета не дошел до программы печати"
+kill "$pid"
+echo "OK: просмотр расчета в программе печати $printer"
+'
