@@ -109,11 +109,14 @@ report::PropertyReportInput LibraryInputFromBuffers() {
 
 // One archive step from the received archive record. The request is
 // acknowledged by the caller in every case; a workbook that could not be
-// written is reported on stderr (archive requests have no window).
+// written, and rows left out of a file read, are reported on stderr (archive
+// requests have no window).
 bool ServeArchive(PrintContext&) {
   auto archive = std::make_unique<TExcelArchive>();
   std::string error;
-  if (archive->WorkWithExcelArchive(ArchiveData, &error)) return true;
+  const bool written = archive->WorkWithExcelArchive(ArchiveData, &error);
+  for (const std::string& warning : archive->Warnings) std::cerr << "CorvanixPrintVestra: " << warning << '\n';
+  if (written) return true;
   std::cerr << "CorvanixPrintVestra: " << (error.empty() ? std::string("Ошибка записи архива") : error) << '\n';
   return false;
 }

@@ -104,10 +104,10 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std
   return ParseWorkbookStream(stream.data(), stream.size(), book, error);
 }
 
-bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error) {
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error, LinkRule links) {
   std::vector<uint8_t> file;
   if (!WriteWorkbookFile(book, file, error)) return false;
-  if (!ReplaceFileAtomically(path, file.data(), file.size(), DefaultFileMode())) {
+  if (!ReplaceFileAtomically(path, file.data(), file.size(), DefaultFileMode(), links)) {
     Fail(error, "Ошибка записи файла " + path);
     return false;
   }
