@@ -28,10 +28,16 @@ void PrintProgramToStderr(const std::string& utf8) {
   std::fprintf(stderr, "CorvanixPrintVestra: %s\n", utf8.c_str());
 }
 
+// One archive step from the received archive record. The request is
+// acknowledged by the caller in every case; a workbook that could not be
+// written, and rows left out of a file read, are reported on stderr (archive
+// requests have no window).
 bool ServeArchiveRequest() {
   auto archive = std::make_unique<TExcelArchive>();
   std::string error;
-  if (archive->WorkWithExcelArchive(ArchiveData, &error)) return true;
+  const bool written = archive->WorkWithExcelArchive(ArchiveData, &error);
+  for (const std::string& warning : archive->Warnings) PrintProgramToStderr(warning);
+  if (written) return true;
   PrintProgramToStderr(error.empty() ? std::string("Ошибка записи архива") : error);
   return false;
 }

@@ -1,15 +1,21 @@
 #include "printer/excel/archive.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
+#include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/filelookup.h"
@@ -89,27 +95,112 @@ std::string ReplaceGas(std::string text, bool hygrometer) {
   return text;
 }
 
-// An exclusive lock on a file beside the work file: overlapping runs of one
-// instrument append one after the other.
-class WorkFileLock {
+// An exclusive lock on the work folder itself: overlapping runs of one
+// instrument append one after the other. A lock on the folder cannot be
+// planted by anyone (no lock file to pre-create or replace) and is never left
+// behind (it ends with the process). It is waited for at most
+// ArchiveLockWaitMs(); a folder that cannot be opened (a symbolic link
+// included) or locked gives no lock, and the append is then not made.
+class WorkFolderLock {
  public:
-  explicit WorkFileLock(const std::string& workFile) {
-    fd_ = ::open((workFile + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0)
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  enum class State { Held, Busy, Unavailable };
+
+  explicit WorkFolderLock(const std::string& folder) {
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ArchiveLockWaitMs());
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        state_ = State::Held;
+        return;
       }
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (std::chrono::steady_clock::now() >= deadline) {
+        state_ = State::Busy;
+        return;
+      }
+      ::poll(nullptr, 0, 20);
+    }
   }
-  ~WorkFileLock() {
+  ~WorkFolderLock() {
     if (fd_ >= 0) ::close(fd_);
   }
-  WorkFileLock(const WorkFileLock&) = delete;
-  WorkFileLock& operator=(const WorkFileLock&) = delete;
+  WorkFolderLock(const WorkFolderLock&) = delete;
+  WorkFolderLock& operator=(const WorkFolderLock&) = delete;
+
+  State state() const { return state_; }
 
  private:
   int fd_ = -1;
+  State state_ = State::Unavailable;
 };
 
+std::string FolderOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// What was found at the work file's path.
+enum class WorkFile { Read, NotWorkbook, Link, NotRegular, ReadError };
+
+// Reads the whole regular file at `path` without following a link and
+// without blocking on a FIFO or device.
+WorkFile ReadWorkFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return WorkFile::ReadError;
+  if (S_ISLNK(st.st_mode)) return WorkFile::Link;
+  if (!S_ISREG(st.st_mode)) return WorkFile::NotRegular;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? WorkFile::Link : WorkFile::ReadError;
+  WorkFile result = WorkFile::Read;
+  if (::fstat(fd, &st) != 0) {
+    result = WorkFile::ReadError;
+  } else if (!S_ISREG(st.st_mode)) {
+    result = WorkFile::NotRegular;
+  } else if (static_cast<unsigned long long>(st.st_size) > xls::kMaxWorkbookFileSize) {
+    result = WorkFile::NotWorkbook;
+  } else {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    for (;;) {
+      if (got == bytes.size()) bytes.resize(got + 65536);  // the file grew: read on to its end
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        result = WorkFile::ReadError;
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+      if (got > xls::kMaxWorkbookFileSize) {
+        result = WorkFile::NotWorkbook;
+        break;
+      }
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  return result;
+}
+
 }  // namespace
+
+int ArchiveLockWaitMs() {
+  int ms = kArchiveLockWaitMs;
+  if (const char* v = std::getenv("VESTRA_ARCHIVE_LOCK_WAIT_MS")) {
+    int parsed = 0;
+    const char* end = v + std::char_traits<char>::length(v);
+    const auto [ptr, ec] = std::from_chars(v, end, parsed);
+    if (ec == std::errc() && ptr == end && parsed >= 0) ms = parsed;
+  }
+  return ms;
+}
 
 int DecimalDigitsOf(double value) {
   const std::string text = FloatToStrRound(FloatFormat::General, 15, 0, value);
@@ -158,6 +249,7 @@ bool TExcelArchive::LoadBook(const std::string& path) {
   xls::Workbook book;
   if (!xls::LoadWorkbook(path, book) || book.sheets.empty()) return false;
   ExcelDoc = std::move(book);
+  loadedFile_ = PathFileName(path);
   return true;
 }
 
@@ -221,11 +313,24 @@ void TExcelArchive::ReadExcelArchive() {
     // A work file keeps room for the row it gains.
     r = CellInteger(s, 2, 1, 0, CurrentArchiveType == kWork ? kArchiveRowCapacity - 1 : kArchiveRowCapacity);
     ArchiveCompRecord.resize(static_cast<std::size_t>(r));
+    // A row whose date names no day (out of range, written by another
+    // program or damaged) is left out: it belongs to no hour or period.
+    int kept = 0, skipped = 0;
     for (int i = 0; i < r; ++i) {
-      TArchiveOneCompRecord& row = ArchiveCompRecord[i];
-      row.DateAnalysis = CellNumber(s, kFirstDataRow + i, 0);
+      const double date = CellNumber(s, kFirstDataRow + i, 0);
+      if (!IsStoredDateTime(date)) {
+        ++skipped;
+        continue;
+      }
+      TArchiveOneCompRecord& row = ArchiveCompRecord[static_cast<std::size_t>(kept++)];
+      row.DateAnalysis = date;
       for (int k = 0; k < n; ++k) row.Values[k] = CellNumber(s, kFirstDataRow + i, k + 1);
     }
+    ArchiveCompRecord.resize(static_cast<std::size_t>(kept));
+    r = kept;
+    if (skipped > 0)
+      Warnings.push_back("В файле архива " + loadedFile_ + " пропущены строки с неверной датой: " +
+                         std::to_string(skipped));
   }
   if (CurrentArchiveType == kWork) {
     AppendArchiveRow(r);
@@ -456,34 +561,87 @@ void TExcelArchive::ExportArchiveReportToExcel() {
     s.SetNumber(kFirstDataRow + r, c, ArchiveCompAverage[c - 1], digitFormat(ArchiveMaxDigitsValues[c - 1]));
 }
 
+namespace {
+
+void SetError(std::string* error, const std::string& text) {
+  if (error != nullptr) *error = text;
+}
+
+// The archive's workbooks are never written through a symbolic link.
+bool SaveArchiveBook(const xls::Workbook& book, const std::string& target, std::string* error) {
+  if (IsSymbolicLink(target)) {
+    SetError(error, "Файл архива " + PathFileName(target) + " является символической ссылкой - запись не выполнена");
+    return false;
+  }
+  return xls::SaveWorkbook(book, target, error, LinkRule::Refuse);
+}
+
+std::string DamagedName(const std::string& existing) {
+  const DateTimeParts p = DecodeDateTime(Now());
+  const std::string stem = existing.size() > 4 ? existing.substr(0, existing.size() - 4) : existing;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute,
+                p.second);
+  return stem + "-damaged-" + stamp + ".xls";
+}
+
+}  // namespace
+
 bool TExcelArchive::Save(std::string* error) {
   const std::string target = ResolvePathNoCase(FieldUtf8(ArchiveData.szNameFile));
-  return xls::SaveWorkbook(ExcelDoc, target, error);
+  return SaveArchiveBook(ExcelDoc, target, error);
+}
+
+bool TExcelArchive::LoadWorkFile(const std::string& existing, bool& loaded, std::string* error) {
+  const std::string name = PathFileName(existing);
+  std::vector<uint8_t> bytes;
+  switch (ReadWorkFileBytes(existing, bytes)) {
+    case WorkFile::Link:
+      SetError(error, "Файл архива " + name + " является символической ссылкой - запись не выполнена");
+      return false;
+    case WorkFile::NotRegular:
+      SetError(error, "Файл архива " + name + " не является обычным файлом - запись не выполнена");
+      return false;
+    case WorkFile::ReadError:
+      SetError(error, "Ошибка чтения файла архива " + name);
+      return false;
+    case WorkFile::Read: {
+      xls::Workbook book;
+      if (xls::ReadWorkbookFile(bytes.data(), bytes.size(), book) && !book.sheets.empty()) {
+        ExcelDoc = std::move(book);
+        loadedFile_ = name;
+        loaded = true;
+        return true;
+      }
+      break;
+    }
+    case WorkFile::NotWorkbook:
+      break;
+  }
+  // A regular file that was read and is no workbook is kept aside (the
+  // clean-up ages it out) and a new one started: it is never overwritten by
+  // a one-row file.
+  if (std::rename(existing.c_str(), DamagedName(existing).c_str()) != 0) {
+    SetError(error, "Ошибка чтения файла архива " + name);
+    return false;
+  }
+  return true;
 }
 
 bool TExcelArchive::WorkStep(std::string* error) {
   const std::string target = ResolvePathNoCase(FieldUtf8(ArchiveData.szNameFile));
+  const std::string name = PathFileName(target);
   FormAddInform(false);
-  WorkFileLock lock(target);
+  WorkFolderLock lock(FolderOf(target));
+  if (lock.state() != WorkFolderLock::State::Held) {
+    SetError(error, lock.state() == WorkFolderLock::State::Busy
+                        ? "Файл архива " + name + " занят другой программой - запись не выполнена"
+                        : "Нет блокировки файла архива " + name + " - запись не выполнена");
+    return false;
+  }
   const std::string existing = FindPathNoCase(target);
   bool loaded = false;
-  if (!existing.empty()) {
-    loaded = LoadBook(existing);
-    if (!loaded) {
-      // A damaged work file is kept aside (the clean-up ages it out) and a
-      // new one started: it is never overwritten by a one-row file.
-      const DateTimeParts p = DecodeDateTime(Now());
-      std::string stem = existing.size() > 4 ? existing.substr(0, existing.size() - 4) : existing;
-      char stamp[32];
-      std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute,
-                    p.second);
-      const std::string aside = stem + "-damaged-" + stamp + ".xls";
-      if (std::rename(existing.c_str(), aside.c_str()) != 0) {
-        if (error != nullptr) *error = "Ошибка чтения файла архива " + PathFileName(existing);
-        return false;
-      }
-    }
-  }
+  if (!existing.empty() && !LoadWorkFile(existing, loaded, error)) return false;
   if (loaded) {
     ReadExcelArchive();
     SortArchiveRecords();
@@ -494,12 +652,22 @@ bool TExcelArchive::WorkStep(std::string* error) {
     CalcExcelArchiveSumma();
   }
   ExportArchiveReportToExcel();
-  return xls::SaveWorkbook(ExcelDoc, target, error);
+  return SaveArchiveBook(ExcelDoc, target, error);
 }
 
 bool TExcelArchive::WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::string* error) {
   ArchiveData = request;
   CurrentArchiveType = request.bArchiveType <= kPeriod ? request.bArchiveType : kWork;
+  // The dates that the step uses must name days (copied: packed fields).
+  const double analysis = ArchiveData.dtDateTimeAnalys, begin = ArchiveData.dtBegin, end = ArchiveData.dtEnd;
+  const bool datesValid = CurrentArchiveType == kWork ? IsStoredDateTime(analysis)
+                                                      : IsStoredDateTime(begin) &&
+                                                            (CurrentArchiveType != kPeriod || IsStoredDateTime(end));
+  if (!datesValid) {
+    SetError(error, "Неверная дата в записи архива " + PathFileName(FieldUtf8(ArchiveData.szNameFile)) +
+                        " - запись не выполнена");
+    return false;
+  }
   switch (CurrentArchiveType) {
     case kDay: {
       const std::string work = FindPathNoCase(WorkFileOfDay(ArchiveData.dtBegin));

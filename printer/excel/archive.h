@@ -16,6 +16,11 @@
 namespace vestra {
 
 
+// The longest wait for the work folder's lock (30 s); the environment
+// variable VESTRA_ARCHIVE_LOCK_WAIT_MS (whole milliseconds) sets another.
+inline constexpr int kArchiveLockWaitMs = 30000;
+int ArchiveLockWaitMs();
+
 // Capacities: rows per row table and value columns.
 inline constexpr int kArchiveRowCapacity = 30001;
 inline constexpr int kArchiveValueColumns = kArchiveColumns;
@@ -43,8 +48,20 @@ class TExcelArchive {
   // One archive step for `request` (the record the main program sent).
   // False when the workbook it should write was not written (the reason in
   // `error`); a day without work file and an atDay step with nothing to
-  // report are no failure.
+  // report are no failure. A request whose date names no day is refused.
+  //
+  // An append to a work file holds the work folder's lock (waited for at
+  // most ArchiveLockWaitMs()) from reading the file to its rename; without
+  // the lock nothing is written. A work file that cannot be opened or read,
+  // a folder or a symbolic link at its path is an error and stays as it is;
+  // only a regular file that was read and is no workbook is renamed aside
+  // ("<name>-damaged-<time>.xls") and a new file started. No archive
+  // workbook is written through a symbolic link.
   bool WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::string* error = nullptr);
+
+  // Notes of the step that are no failure (rows left out of a file read
+  // because their date names no day), one per file.
+  std::vector<std::string> Warnings;
 
   // ---- the steps' parts, public for tests ----
   void FormAddInform(bool fromFile);
@@ -69,10 +86,16 @@ class TExcelArchive {
 
  private:
   bool LoadBook(const std::string& path);
+  // Loads the work file found at `existing` into ExcelDoc (`loaded`), or
+  // sets a file that is no workbook aside (`loaded` stays false). False,
+  // with `error`, when the append must not go on.
+  bool LoadWorkFile(const std::string& existing, bool& loaded, std::string* error);
   std::string WorkFileOfDay(double day) const;
   std::string DayFileOfDay(int month, int day) const;
   bool WorkStep(std::string* error);
   bool Save(std::string* error);
+
+  std::string loadedFile_;  // name of the file ExcelDoc was read from
 };
 
 // Decimals shown for a value: the characters after the decimal comma in its

@@ -1,9 +1,11 @@
 #include "printer/export/export.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "common/atomicfile.h"
 #include "printer/report/render.h"
 
 namespace vestra::report {
@@ -12,11 +14,19 @@ namespace {
 
 QString QFileInfoTitle(const QString& file) { return QFileInfo(file).completeBaseName(); }
 
+// QSaveFile syncs the temporary file before its rename; the folder is synced
+// after it, so that a power cut leaves the old file or the new one.
+bool Commit(QSaveFile& f) {
+  if (!f.commit()) return false;
+  SyncFolderOf(QFile::encodeName(QFileInfo(f.fileName()).absoluteFilePath()).toStdString());
+  return true;
+}
+
 }  // namespace
 
 bool WriteFileAtomically(const QString& file, const QByteArray& data, QString* error) {
   QSaveFile f(file);
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit()) {
+  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !Commit(f)) {
     if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
     return false;
   }
@@ -35,7 +45,7 @@ bool ExportPrepared(const PreparedReport& report, int format, const QString& fil
         if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
         return false;
       }
-      if (!WritePdf(report, &f, QFileInfoTitle(file), &why) || !f.commit()) {
+      if (!WritePdf(report, &f, QFileInfoTitle(file), &why) || !Commit(f)) {
         if (error) {
           *error = QStringLiteral("Невозможно записать файл ") + file;
           if (!why.isEmpty()) *error += QStringLiteral(": ") + why;

@@ -134,9 +134,9 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std
   return ReadWorkbookInput(input.p, book, error);
 }
 
-bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error) {
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error, LinkRule links) {
   return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
-    if (ReplaceFileAtomically(path, bytes, size, DefaultFileMode())) return true;
+    if (ReplaceFileAtomically(path, bytes, size, DefaultFileMode(), links)) return true;
     Fail(error, "Ошибка записи файла " + path);
     return false;
   });

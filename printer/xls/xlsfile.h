@@ -19,12 +19,15 @@
 #include <string>
 #include <vector>
 
+#include "common/atomicfile.h"
 #include "printer/xls/workbook.h"
 
 namespace vestra::xls {
 
 // Messages are Russian texts for the operator.
-bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error = nullptr);
+// `links` tells what a symbolic link at `path` gets (see ReplaceFileAtomically).
+bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error = nullptr,
+                  LinkRule links = LinkRule::Follow);
 bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error = nullptr);
 
 // The whole compound file in memory.

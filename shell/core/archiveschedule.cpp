@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "common/atomicfile.h"
 #include "common/boxcaptions.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
@@ -260,6 +261,8 @@ bool IsArchiveExtension(const std::string& name) {
   return ext == ".xls" || ext == ".XLS";
 }
 
+constexpr long long kTemporaryFileSeconds = 86400;
+
 int DeleteBelow(int dirFd, long long nowSeconds, int keepDays) {
   DIR* dir = ::fdopendir(dirFd);
   if (dir == nullptr) {
@@ -277,7 +280,17 @@ int DeleteBelow(int dirFd, long long nowSeconds, int keepDays) {
       if (sub >= 0) removed += DeleteBelow(sub, nowSeconds, keepDays);
       continue;
     }
-    if (!S_ISREG(st.st_mode) || !IsArchiveExtension(name)) continue;
+    if (!S_ISREG(st.st_mode)) continue;
+    // A temporary file of a save that never finished (a killed printing
+    // program) is removed once it has not been written for a day.
+    std::string target;
+    if (IsTemporaryFileName(name, &target) && IsArchiveExtension(target)) {
+      if (nowSeconds - static_cast<long long>(st.st_mtime) > kTemporaryFileSeconds &&
+          ::unlinkat(dirFd, name.c_str(), 0) == 0)
+        ++removed;
+      continue;
+    }
+    if (!IsArchiveExtension(name)) continue;
     long long created = 0;
     if (!CreationTime(dirFd, name.c_str(), created)) continue;
     const long long wholeDays = (nowSeconds - created) / 86400;

@@ -66,7 +66,9 @@ void CleanArchives();
 // Removes, below `folder` (recursively, never through a symbolic link), the
 // regular files whose extension is ".xls" or ".XLS" and whose creation time
 // lies more than `keepDays` whole days before `now` (a local day count),
-// compared in UTC. Returns the number of files removed.
+// compared in UTC; and the temporary files of interrupted saves of such
+// files ("<name>.xls.XXXXXX", see IsTemporaryFileName) last written more
+// than a day before `now`. Returns the number of files removed.
 int DeleteOldArchives(const std::string& folder, int keepDays, double now);
 
 // ---- the period report of the settings dialog ---------------------------

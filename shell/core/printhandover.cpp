@@ -1,6 +1,7 @@
 #include "shell/core/printhandover.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -188,20 +192,45 @@ pid_t SpawnPrintProgram(const std::string& path, uint32_t handle) {
   return pid;
 }
 
-// Waits for a waited run. False when the main program began terminating
-// before the printing program ended. `status` is waitpid's status.
-bool WaitForPrintProgram(pid_t pid, int& status) {
+// Ends a printing program that outlived its wait: asked to terminate, then
+// killed when it has not ended within two seconds; reaped in either case.
+void EndPrintProgram(pid_t pid) {
+  int status = 0;
+  ::kill(pid, SIGTERM);
+  for (int i = 0; i < 200; ++i) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno != EINTR)) return;
+    ::poll(nullptr, 0, 10);
+  }
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+enum class WaitEnd { Ended, Terminating, TimedOut };
+
+// Waits for a waited run; `status` is waitpid's status once it Ended. The
+// window's wait keeps its events flowing and ends when the main program
+// terminates; the automatic run's wait ends after PrintWaitMs(), and the
+// printing program is then ended.
+WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
   const bool window = AutomaticRun == 0 && g_hooks.processEvents != nullptr;
+  const bool bounded = AutomaticRun != 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PrintWaitMs());
   for (;;) {
     if (window) g_hooks.processEvents();
-    const pid_t r = ::waitpid(pid, &status, window ? WNOHANG : 0);
-    if (r == pid) return true;
+    const pid_t r = ::waitpid(pid, &status, window || bounded ? WNOHANG : 0);
+    if (r == pid) return WaitEnd::Ended;
     if (r < 0 && errno != EINTR) {
       status = 0;
-      return true;  // not our child any more: its end cannot be seen
+      return WaitEnd::Ended;  // not our child any more: its end cannot be seen
     }
-    if (window && g_hooks.terminating != nullptr && g_hooks.terminating()) return false;
-    if (window) ::poll(nullptr, 0, 10);
+    if (window && g_hooks.terminating != nullptr && g_hooks.terminating()) return WaitEnd::Terminating;
+    if (bounded && std::chrono::steady_clock::now() >= deadline) {
+      EndPrintProgram(pid);
+      return WaitEnd::TimedOut;
+    }
+    if (window || bounded) ::poll(nullptr, 0, 10);
   }
 }
 
@@ -231,6 +260,22 @@ std::string PrintProgramBusyText() { return W("Программа печати �
 std::string PrintProgramErrorText() { return W("Ошибка программы печати - повторите попытку"); }
 std::string PrintLockRefusedText() {
   return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
+}
+
+std::string PrintProgramTimeoutText() {
+  return W("Программа печати не завершила работу за ") + std::to_string((PrintWaitMs() + 999) / 1000) +
+         W(" с и остановлена");
+}
+
+int PrintWaitMs() {
+  int ms = kPrintWaitMs;
+  if (const char* v = std::getenv("VESTRA_PRINT_WAIT_MS")) {
+    int parsed = 0;
+    const char* end = v + std::strlen(v);
+    const auto [ptr, ec] = std::from_chars(v, end, parsed);
+    if (ec == std::errc() && ptr == end && parsed >= 0) ms = parsed;
+  }
+  return ms;
 }
 
 std::string PrintProgramPath() { return ProgramFilePath(kPrintProgramName); }
@@ -373,10 +418,15 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     return true;
   }
   int status = 0;
-  if (!WaitForPrintProgram(pid, status)) return true;  // the main program is terminating
+  const WaitEnd end = WaitForPrintProgram(pid, status);
+  if (end == WaitEnd::Terminating) return true;  // the main program is terminating
   w.ReadConfig();
   const bool untaken = FlagsSet(w.Config);
   if (untaken) ClearReadyFlags(w);
+  if (end == WaitEnd::TimedOut) {
+    Report(PrintProgramTimeoutText(), hidden);
+    return false;
+  }
   if (untaken || !Succeeded(status)) {
     Report(PrintProgramErrorText(), hidden);
     return false;

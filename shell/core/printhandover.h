@@ -34,8 +34,9 @@ void CreateConfigMapping();
 
 // What a waited run of the window does between looks at the printing
 // program: handle the window's pending events, and tell whether the main
-// program is terminating (the wait then ends at once). Without hooks (the
-// automatic run) the wait blocks.
+// program is terminating (the wait then ends at once). The automatic run
+// waits at most PrintWaitMs(); a printing program still running then is
+// ended and the request fails with PrintProgramTimeoutText().
 struct PrintWaitHooks {
   void (*processEvents)() = nullptr;
   bool (*terminating)() = nullptr;
@@ -64,6 +65,12 @@ void WatchPrintProgram();
 
 // ---- the parts of a request, exposed for tests -------------------------
 
+// The automatic run's longest wait for a waited printing program (120 s);
+// the environment variable VESTRA_PRINT_WAIT_MS (whole milliseconds) sets
+// another.
+inline constexpr int kPrintWaitMs = 120000;
+int PrintWaitMs();
+
 // Path of the printing program: ProgramFilePath(kPrintProgramName).
 std::string PrintProgramPath();
 
@@ -90,5 +97,6 @@ std::string PrintProgramBusyText();
 std::string PrintProgramErrorText();
 // The hand-over's lock file (PrintLockPath) is not this user's own file.
 std::string PrintLockRefusedText();
+std::string PrintProgramTimeoutText();
 
 }  // namespace vestra

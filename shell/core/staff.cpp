@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/regularfile.h"
@@ -28,17 +29,6 @@ uint8_t Offset(std::size_t pos) { return static_cast<uint8_t>(kScrambleBase + po
 void PutText(char* field, std::size_t size, const std::string& text) {
   std::memset(field, 0, size);
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
-}
-
-bool WriteAll(int fd, const void* data, std::size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<std::size_t>(w);
-  }
-  return true;
 }
 
 }  // namespace
@@ -62,17 +52,8 @@ STAFF_LIST EmptyStaffList() {
 bool WriteStaffFile(const std::string& path, const STAFF_LIST& list) {
   STAFF_LIST copy = list;
   EncodeStaffList(copy);
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::fchmod(fd, 0600);
-  const bool ok = WriteAll(fd, &copy, sizeof copy) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // A link at the path is replaced by the new file, never written through.
+  return ReplaceFileAtomically(path, &copy, sizeof copy, 0600, LinkRule::Replace);
 }
 
 bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* state) {

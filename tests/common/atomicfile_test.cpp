@@ -1,6 +1,11 @@
 // Whole-file replacement through a temporary file.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -8,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/atomicfile.h"
+#include "support/synclog.h"
 #include "support/tempfolder.h"
 
 namespace vestra {
@@ -49,6 +55,73 @@ TEST(AtomicFile, FailureLeavesNothingBehind) {
   TempFolder tmp;
   EXPECT_FALSE(ReplaceFileAtomically(tmp.File("missing/a.dat"), "x", 1, 0644));
   EXPECT_EQ(EntryCount(tmp.Folder()), 0);
+}
+
+TEST(AtomicFile, RefusesToWriteThroughASymbolicLinkWhenAsked) {
+  TempFolder tmp;
+  const std::string target = tmp.File("real.dat");
+  const std::string link = tmp.File("link.dat");
+  WriteBytes(target, Bytes("old"));
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  errno = 0;
+  EXPECT_FALSE(ReplaceFileAtomically(link, "new", 3, 0644, LinkRule::Refuse));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadBytes(target), Bytes("old"));
+  EXPECT_EQ(EntryCount(tmp.Folder()), 2) << "no temporary file left";
+  // A plain file is replaced as ever.
+  ASSERT_TRUE(ReplaceFileAtomically(target, "new", 3, 0644, LinkRule::Refuse));
+  EXPECT_EQ(ReadBytes(target), Bytes("new"));
+}
+
+// A save killed while it writes (here by the file-size limit) leaves the old
+// file and nothing else.
+TEST(AtomicFile, KilledSaveLeavesNoTemporaryFile) {
+  TempFolder tmp;
+  const std::string path = tmp.File("period.xls");
+  WriteBytes(path, Bytes("old"));
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit limit{64 * 1024, 64 * 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<char> big(1 << 20, 'x');
+    ReplaceFileAtomically(path, big.data(), big.size(), 0644);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was killed by the limit";
+  EXPECT_EQ(ReadBytes(path), Bytes("old"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.Folder())) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"period.xls"});
+}
+
+TEST(AtomicFile, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt) {
+  TempFolder tmp;
+  const std::string path = tmp.File("a.dat");
+  testsupport::SyncLog log;
+  ASSERT_TRUE(ReplaceFileAtomically(path, "data", 4, 0644));
+  EXPECT_TRUE(log.SyncedAroundRename(path, tmp.Folder().substr(0, tmp.Folder().size() - 1)));
+}
+
+TEST(AtomicFile, TemporaryFileNames) {
+  struct Case {
+    const char* name;
+    bool temporary;
+    const char* target;
+  } cases[] = {{"work05.xls.a1B2c3", true, "work05.xls"}, {"period.xls.XXXXXX", true, "period.xls"},
+               {"work05.xls.lock", false, ""},         {"work05.xls", false, ""},
+               {".abcdef", false, ""},                  {"x.abc-ef", false, ""},
+               {"x.abcdefg", false, ""}};
+  for (const Case& c : cases) {
+    std::string target;
+    EXPECT_EQ(IsTemporaryFileName(c.name, &target), c.temporary) << c.name;
+    if (c.temporary) {
+      EXPECT_EQ(target, c.target) << c.name;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 // The main program's StartPrintProgram and a printing program in another
 // process that reads the request with the real reader: the bytes that land
 // in the receive buffers are the bytes of the main program's streams.
+#include <sys/wait.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "handoverfixture.h"
@@ -322,6 +329,68 @@ TEST_F(HandoverExchange, WaitedRunHandlesEventsAndStopsWhenTerminating) {
   WriteBytes(DumpFile("release"), {1});
   for (int i = 0; i < 500 && SharedConfig().ProtocolReady != 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+namespace {
+// Children of this process that have not ended.
+int LiveChildren() {
+  int live = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(e.path() / "stat");
+    std::string line;
+    if (!std::getline(in, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    int parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == ::getpid() &&
+        state != 'Z' && state != 'X')
+      ++live;
+  }
+  return live;
+}
+}  // namespace
+
+// The automatic run's wait for a waited printing program has an end: one
+// that never finishes is ended after the bound, the request fails with its
+// message, and the channel is free again.
+TEST_F(HandoverExchange, AutomaticRunEndsAPrintProgramThatNeverFinishes) {
+  InstallFakePrintProgram();
+  ::setenv("VESTRA_FAKE_PRINT", "slow", 1);
+  ::setenv("VESTRA_PRINT_WAIT_MS", "300", 1);
+  AutomaticRun = 1;
+  // A wait without end would last until this releases the fake, 20 s on.
+  std::mutex m;
+  std::condition_variable cv;
+  bool over = false;
+  std::thread releaser([&] {
+    std::unique_lock<std::mutex> lock(m);
+    if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return over; })) WriteBytes(DumpFile("release"), {1});
+  });
+  struct Case {
+    TReportKind kind;
+    TPrintMode mode;
+    bool hidden;
+  } cases[] = {{TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false},
+               {TReportKind::rk_LIBRARY, TPrintMode::pm_PRINT, true}};
+  const auto start = std::chrono::steady_clock::now();
+  for (const Case& c : cases) {
+    LastErrorText.clear();
+    EXPECT_FALSE(StartPrintProgram(c.kind, c.mode, c.hidden));
+    EXPECT_EQ(LastErrorText, W("Программа печати не завершила работу за 1 с и остановлена"));
+    EXPECT_EQ(SharedConfig().ProtocolReady, 0);
+    EXPECT_EQ(SharedConfig().PrinterDataReady, 0);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+  EXPECT_EQ(LiveChildren(), 0) << "no printing program left running";
+  {
+    std::lock_guard<std::mutex> lock(m);
+    over = true;
+  }
+  cv.notify_one();
+  releaser.join();
+  ::unsetenv("VESTRA_PRINT_WAIT_MS");
+  EXPECT_EQ(PrintWaitMs(), 120000);
 }
 
 // The printing program missing: its message, in a box for a shown request,

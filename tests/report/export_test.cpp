@@ -11,6 +11,7 @@
 #include "printer/export/export.h"
 #include "printer/report/render.h"
 #include "report/support.h"
+#include "support/synclog.h"
 
 using namespace vestra::report;
 using namespace vestra::test;
@@ -195,4 +196,20 @@ TEST(Exports, WrittenThroughATemporaryFileAndRenamed) {
   ASSERT_TRUE(ExportPrepared(SampleReport(), 2, file, &error));
   EXPECT_TRUE(ReadAll(file).startsWith("<!DOCTYPE html>"));
   EXPECT_EQ(QDir(dir).entryList(QDir::Files), QStringList{"report.html"}) << "no temporary file left";
+}
+
+// A power cut leaves the earlier export or the new one: each format's file
+// is synced before its rename and the folder after it.
+TEST(Exports, SyncedBeforeTheRenameAndTheFolderAfterIt) {
+  const QString dir = TempDir();
+  const std::string folder = QFile::encodeName(QDir(dir).canonicalPath()).toStdString();
+  for (int format : {0, 1, 2, 3, 5}) {
+    const QString file = dir + "/report." + QString::number(format);
+    for (const char* what : {"new", "replaced"}) {
+      QString error;
+      testsupport::SyncLog log;
+      ASSERT_TRUE(ExportPrepared(SampleReport(), format, file, &error)) << format << error.toStdString();
+      EXPECT_TRUE(log.SyncedAroundRename(folder + "/report." + std::to_string(format), folder)) << format << what;
+    }
+  }
 }

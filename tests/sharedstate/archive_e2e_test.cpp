@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp1251.h"
 #include "sharedstate/gaschrom.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
@@ -213,6 +215,37 @@ TEST_F(ArchiveEndToEnd, RequestReachesThePrintingProgramBesideTheMainProgram) {
   EXPECT_FALSE(fs::exists(Home() + "/CorvanixPrintVestra"));
   ASSERT_TRUE(fs::exists(work)) << output_;
   EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0") << output_;
+}
+
+// The Work folder's lock held by another process: the printing program waits
+// for it no longer than its bound and writes nothing, the run ends, its
+// outcome reaches the block and the journal names the failure. Once the lock
+// is free, the next run's row is written.
+TEST_F(ArchiveEndToEnd, HeldArchiveLockEndsTheRunWithAJournalledFailure) {
+  const Day x = LastDayOfThisMonth();
+  const std::string folder = Archive() + "/" + kMonths[x.m - 1] + "/Work";
+  const std::string work = folder + "/Work" + Two(x.d) + ".xls";
+  fs::create_directories(folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "500", 1);
+  const int code = PlayPair(x, "09:40", "10:20", "10:22");
+  ::unsetenv("VESTRA_ARCHIVE_LOCK_WAIT_MS");
+  ::close(fd);
+  EXPECT_EQ(code, 0) << output_;
+  EXPECT_FALSE(fs::exists(work)) << "no row written without the lock";
+  EXPECT_TRUE(output_.find("iRunState[0]=2") != std::string::npos ||
+              output_.find("iRunState[0]=1") != std::string::npos)
+      << "the outcome reached the block: " << output_;
+  std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + Two(x.d) + "-" + Two(x.m) + "-" + std::to_string(x.y) +
+                   ".g_log", std::ios::binary);
+  const std::string journal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(journal.find(Utf8ToCp1251("Ошибка программы печати - повторите попытку")), std::string::npos)
+      << Cp1251ToUtf8(journal);
+
+  ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
+  EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0");
 }
 
 }  // namespace

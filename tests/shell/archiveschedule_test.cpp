@@ -364,6 +364,27 @@ TEST_F(ArchiveScheduleTest, CleanUpRemovesOnlyOldArchiveFiles) {
   EXPECT_TRUE(fs::is_symlink(root + "/Day03.xls"));
 }
 
+// Temporary files that killed saves left behind go once they are a day old;
+// other files with a similar name stay.
+TEST_F(ArchiveScheduleTest, CleanUpRemovesTemporaryFilesOfKilledSavesAfterADay) {
+  SetClockForTests({});
+  const double realNow = Now();
+  const std::string root = Root();
+  const std::vector<std::string> removable = {"/март/Work/Work01.xls.a1B2c3", "/март/2024-03-06-10.xls.ZZZZZZ",
+                                              "/old.XLS.000000"};
+  const std::vector<std::string> kept = {"/март/Day01.xls", "/март/notes.txt.abcdef", "/март/Work/Work01.xls.lock",
+                                         "/март/Day02.xls.abcdefg"};
+  for (const auto& f : removable) Touch(root + f);
+  for (const auto& f : kept) Touch(root + f);
+  fs::create_directories(root + "/март/Day03.xls.qwerty");
+
+  EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 0.9), 0) << "younger than a day: kept";
+  EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 1.1), 3);
+  for (const auto& f : removable) EXPECT_FALSE(fs::exists(root + f)) << f;
+  for (const auto& f : kept) EXPECT_TRUE(fs::exists(root + f)) << f;
+  EXPECT_TRUE(fs::is_directory(root + "/март/Day03.xls.qwerty"));
+}
+
 TEST_F(ArchiveScheduleTest, CleanArchivesOncePerDayAndOnlyWithAutomaticArchiving) {
   SetClockForTests({});
   const double realNow = Now();

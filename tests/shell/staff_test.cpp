@@ -15,6 +15,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/core/staff.h"
 #include "support/childrun.h"
+#include "support/synclog.h"
 #include "support/tempfolder.h"
 
 using namespace vestra;
@@ -60,6 +61,33 @@ TEST(StaffFile, ScrambledBytesFollowTheLayout) {
   ASSERT_TRUE(ReadStaffFile(path, back));
   EXPECT_EQ(std::memcmp(&back, &l, sizeof l), 0);
   EXPECT_EQ(StaffName(l, 1), W("Петров"));
+}
+
+// A power cut leaves the old list or the new one: the file is synced before
+// its rename and the folder after it. A link at the path is replaced, never
+// written through.
+TEST(StaffFile, SavedThroughASyncedTemporaryFile) {
+  TempFolder dir;
+  const std::string path = dir.File(kStaffFileName);
+  {
+    testsupport::SyncLog log;
+    ASSERT_TRUE(WriteStaffFile(path, TwoOperators()));
+    EXPECT_TRUE(log.SyncedAroundRename(path, dir.Folder().substr(0, dir.Folder().size() - 1)));
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  const std::string other = dir.File("other.dat");
+  WriteBytes(other, {'k', 'e', 'e', 'p'});
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+  ASSERT_EQ(::symlink(other.c_str(), path.c_str()), 0);
+  ASSERT_TRUE(WriteStaffFile(path, TwoOperators()));
+  EXPECT_EQ(ReadBytes(other), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.Folder())) ++entries;
+  EXPECT_EQ(entries, 2) << "no temporary file left";
 }
 
 TEST(StaffFile, MissingFileCreatedPrivateAndCorruptFilesLeftAlone) {

@@ -3,11 +3,17 @@
 // files, the hygrometer variant, two-line column names and the capacities.
 // Every workbook is read back by our reader and by xlrd; LibreOffice opens
 // them all.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <map>
 #include <string>
@@ -369,6 +375,294 @@ TEST_F(ArchiveBooks, OverlappingAppendsLoseNoRow) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number " + std::to_string(2 * kEach) + ".0");
+}
+
+// Whatever lies at the path of the former lock file beside the work file (a
+// folder, a link to nowhere, a link to another file), appends that overlap
+// keep every row: 90 appends, 3 at a time.
+TEST_F(ArchiveBooks, OverlappingAppendsKeepEveryRowWhateverLiesAtTheOldLockPath) {
+  const std::string other = home_.File("other.txt");
+  std::ofstream(other) << "keep";
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& lock, const std::string& other);
+  } cases[] = {
+      {"folder", [](const std::string& lock, const std::string&) { fs::create_directory(lock); }},
+      {"link to nowhere", [](const std::string& lock, const std::string&) { fs::create_symlink("/nonexistent/x", lock); }},
+      {"link to a file", [](const std::string& lock, const std::string& o) { fs::create_symlink(o, lock); }},
+  };
+  int day = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeFolders();
+    c.plant(Work(day) + ".lock", other);
+    constexpr int kChildren = 3, kEach = 30;
+    std::vector<pid_t> children;
+    for (int k = 0; k < kChildren; ++k) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        int failed = 0;
+        for (int i = 0; i < kEach; ++i) {
+          TExcelArchive a;
+          const double t = At(2024, 3, day, 8 + k, i);
+          if (!a.WorkWithExcelArchive(Record(0, Work(day), t, t))) ++failed;
+        }
+        ::_exit(failed);
+      }
+      children.push_back(pid);
+    }
+    int failed = 0;
+    for (pid_t pid : children) {
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+      ASSERT_TRUE(WIFEXITED(status));
+      failed += WEXITSTATUS(status);
+    }
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(Cell(XlrdCells(Work(day)), 2, 1), "number " + std::to_string(kChildren * kEach) + ".0");
+    std::ifstream in(other);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, "keep");
+    ++day;
+  }
+}
+
+// A helper process holding the lock of a folder until the test lets go.
+class FolderLockHolder {
+ public:
+  explicit FolderLockHolder(const std::string& folder) {
+    if (::pipe(locked_) != 0 || ::pipe(go_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      char c = 'L';
+      if (::write(locked_[1], &c, 1) != 1 || ::read(go_[0], &c, 1) != 1) ::_exit(1);
+      ::_exit(0);
+    }
+    char c = 0;
+    held_ = pid_ > 0 && ::read(locked_[0], &c, 1) == 1;
+  }
+  ~FolderLockHolder() {
+    Release();
+    for (int fd : {locked_[0], locked_[1], go_[0], go_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  bool held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    char c = 'G';
+    [[maybe_unused]] ssize_t n = ::write(go_[1], &c, 1);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  int locked_[2] = {-1, -1}, go_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// The lock is waited for no longer than its bound: an append that cannot
+// have it fails with a message and writes nothing; once the lock is free
+// the append goes on. A work folder that is a link gives no lock.
+TEST_F(ArchiveBooks, AppendWithoutTheLockFailsAndWritesNothing) {
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 9, 0));
+  ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "300", 1);
+  {
+    FolderLockHolder holder(root_ + "/март/Work");
+    ASSERT_TRUE(holder.held());
+    TExcelArchive a;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(a.WorkWithExcelArchive(Record(0, Work(5), 0, At(2024, 3, 5, 10, 0)), &error));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(300));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(error, "Файл архива Work05.xls занят другой программой - запись не выполнена");
+    EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number 1.0") << "no row written unlocked";
+  }
+  Append(5, At(2024, 3, 5, 10, 0));
+  EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number 2.0");
+  ::unsetenv("VESTRA_ARCHIVE_LOCK_WAIT_MS");
+  EXPECT_EQ(ArchiveLockWaitMs(), 30000);
+
+  // The work folder of April is a link to a folder elsewhere.
+  TempFolder elsewhere;
+  fs::create_directories(root_ + "/апрель");
+  fs::create_directory_symlink(elsewhere.Folder(), root_ + "/апрель/Work");
+  TExcelArchive b;
+  std::string error;
+  EXPECT_FALSE(b.WorkWithExcelArchive(Record(0, root_ + "/апрель/Work/Work01.xls", 0, At(2024, 4, 1, 10)), &error));
+  EXPECT_EQ(error, "Нет блокировки файла архива Work01.xls - запись не выполнена");
+  EXPECT_TRUE(fs::is_empty(elsewhere.Folder()));
+}
+
+// Only a regular file that was read and is no workbook is set aside; any
+// other thing at the work file's path is an error that leaves it as it is.
+TEST_F(ArchiveBooks, OnlyARegularFileThatIsNoWorkbookIsSetAside) {
+  MakeFolders();
+  const std::string target = home_.File("target.xls");
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& path, const std::string& target);
+    const char* error;
+  } cases[] = {
+      {"folder", [](const std::string& p, const std::string&) { fs::create_directory(p); },
+       " не является обычным файлом - запись не выполнена"},
+      {"FIFO", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
+       " не является обычным файлом - запись не выполнена"},
+      {"link to no workbook",
+       [](const std::string& p, const std::string& t) {
+         std::ofstream(t) << "no workbook";
+         fs::create_symlink(t, p);
+       },
+       " является символической ссылкой - запись не выполнена"},
+  };
+  int day = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = Work(day);
+    c.plant(path, target);
+    const auto before = fs::symlink_status(path).type();
+    TExcelArchive a;
+    std::string error;
+    EXPECT_FALSE(a.WorkWithExcelArchive(Record(0, path, 0, At(2024, 3, day, 10)), &error));
+    EXPECT_EQ(error, "Файл архива " + fs::path(path).filename().string() + c.error);
+    EXPECT_EQ(fs::symlink_status(path).type(), before) << "left where it was";
+    int entries = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_ + "/март/Work")) ++entries;
+    EXPECT_EQ(entries, day - 4) << "nothing renamed or added";
+    ++day;
+  }
+  std::ifstream in(target);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "no workbook");
+}
+
+// A work file that cannot be opened (here: not readable by the account the
+// printing program runs as) is an error; it is not renamed and keeps its rows.
+TEST_F(ArchiveBooks, UnreadableWorkFileIsAnErrorAndKeepsItsRows) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs to run a child as another account";
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 9, 0));
+  ::chmod(Work(5).c_str(), 0);
+  for (std::string f = root_ + "/март/Work"; f.size() > 1; f = fs::path(f).parent_path().string()) {
+    ::chmod(f.c_str(), 0777);
+    if (f + "/" == home_.Folder()) break;
+  }
+  int pipeFd[2];
+  ASSERT_EQ(::pipe(pipeFd), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    TExcelArchive a;
+    std::string error;
+    const bool ok = a.WorkWithExcelArchive(Record(0, Work(5), 0, At(2024, 3, 5, 10)), &error);
+    [[maybe_unused]] ssize_t n = ::write(pipeFd[1], error.data(), error.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(pipeFd[1]);
+  std::string error;
+  char buf[256];
+  for (ssize_t n; (n = ::read(pipeFd[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFd[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << error;
+  EXPECT_EQ(error, "Ошибка чтения файла архива Work05.xls");
+  ::chmod(Work(5).c_str(), 0644);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(root_ + "/март/Work")) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"Work05.xls"});
+  EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number 1.0");
+}
+
+// No archive workbook is written through a symbolic link: the file the link
+// names keeps its contents.
+TEST_F(ArchiveBooks, ReportsAreNeverWrittenThroughALink) {
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 10, 0));
+  const std::string victim = home_.File("victim.txt");
+  std::ofstream(victim) << "keep";
+  const std::string day = root_ + "/март/Day05.xls";
+  fs::create_symlink(victim, day);
+  TExcelArchive a;
+  std::string error;
+  EXPECT_FALSE(a.WorkWithExcelArchive(Record(1, day, At(2024, 3, 5, 10, 15)), &error));
+  EXPECT_EQ(error, "Файл архива Day05.xls является символической ссылкой - запись не выполнена");
+  EXPECT_TRUE(fs::is_symlink(day));
+  std::ifstream in(victim);
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "keep");
+}
+
+// Rows of a work file whose date names no day are left out (noted once per
+// file); the day report and the append go on with the others.
+TEST_F(ArchiveBooks, RowsWithADateOutsideTheCalendarAreSkipped) {
+  MakeFolders();
+  xls::Workbook book;
+  xls::Sheet& s = book.sheets[0];
+  const double dates[] = {At(2024, 3, 5, 10, 5), 1e300, -1e300, 3e6, At(2024, 3, 5, 11, 10)};
+  s.SetNumber(0, 1, 1);
+  s.SetNumber(2, 1, 5);
+  for (int i = 0; i < 5; ++i) {
+    s.SetNumber(13 + i, 0, dates[i]);
+    s.SetNumber(13 + i, 1, i + 1);
+  }
+  ASSERT_TRUE(xls::SaveWorkbook(book, Work(5)));
+  const std::string day = root_ + "/март/Day05.xls";
+  TExcelArchive a;
+  std::string error;
+  ASSERT_TRUE(a.WorkWithExcelArchive(Record(1, day, At(2024, 3, 5, 10, 15), 0, {"1"}), &error)) << error;
+  EXPECT_EQ(a.Warnings, std::vector<std::string>{"В файле архива Work05.xls пропущены строки с неверной датой: 3"});
+  xls::Workbook report;
+  ASSERT_TRUE(xls::LoadWorkbook(day, report));
+  const xls::Sheet& r = report.sheets[0];
+  EXPECT_EQ(r.Find(2, 1)->number, 2) << "hours 10 and 11";
+  EXPECT_NEAR(r.Find(13, 0)->number, At(2024, 3, 5, 10), 1e-9);
+  EXPECT_NEAR(r.Find(14, 0)->number, At(2024, 3, 5, 11), 1e-9);
+  EXPECT_EQ(r.Find(15, 1)->number, 3) << "average of 1 and 5";
+
+  Append(5, At(2024, 3, 5, 12, 0), {"7"});
+  xls::Workbook work;
+  ASSERT_TRUE(xls::LoadWorkbook(Work(5), work));
+  EXPECT_EQ(work.sheets[0].Find(2, 1)->number, 3) << "the two good rows and the new one";
+}
+
+// A request whose date names no day is refused; nothing is stored as date 0.
+TEST_F(ArchiveBooks, RequestWithADateOutsideTheCalendarIsRefused) {
+  MakeFolders();
+  const double bad[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(), 1e300, 3e6};
+  for (double date : bad) {
+    SCOPED_TRACE(date);
+    TExcelArchive w;
+    std::string error;
+    EXPECT_FALSE(w.WorkWithExcelArchive(Record(0, Work(5), 0, date), &error));
+    EXPECT_EQ(error, "Неверная дата в записи архива Work05.xls - запись не выполнена");
+    EXPECT_FALSE(fs::exists(Work(5)));
+    for (int type : {1, 2, 3}) {
+      TExcelArchive r;
+      INFORM_ARCHIVE req = Record(static_cast<uint8_t>(type), root_ + "/март/report.xls", date);
+      req.dtEnd = At(2024, 3, 6);
+      EXPECT_FALSE(r.WorkWithExcelArchive(req, &error)) << type;
+      EXPECT_EQ(error, "Неверная дата в записи архива report.xls - запись не выполнена");
+    }
+    TExcelArchive p;
+    INFORM_ARCHIVE req = Record(3, root_ + "/март/report.xls", At(2024, 3, 5));
+    req.dtEnd = date;
+    EXPECT_FALSE(p.WorkWithExcelArchive(req, &error));
+    EXPECT_FALSE(fs::exists(root_ + "/март/report.xls"));
+  }
 }
 
 TEST(ArchiveNumbers, DecimalsAndRounding) {
