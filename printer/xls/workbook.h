@@ -52,11 +52,12 @@ struct CellFormat {
 
 enum class CellKind : uint8_t { Blank, Number, Text };
 
+// Members ordered largest first: a sheet holds many cells.
 struct Cell {
-  CellKind kind = CellKind::Blank;
   double number = 0;
   std::string text;  // UTF-8
   int format = 0;    // index into Workbook::formats
+  CellKind kind = CellKind::Blank;
 };
 
 // Rows and columns count from 0; both ends are included.

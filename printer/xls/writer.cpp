@@ -3,9 +3,11 @@
 // Globals: BOF, CODEPAGE (1200, UTF-16), WINDOW1, DATEMODE, FONT, FORMAT,
 // XF (15 style XFs, then one cell XF per model format), STYLE, BOUNDSHEET,
 // SST (+ CONTINUE), EXTSST, EOF. Each worksheet: BOF, DEFAULTROWHEIGHT,
-// WSBOOL, margins, SETUP, DEFCOLWIDTH, COLINFO, DIMENSIONS, blocks of up to
-// 32 ROW records each followed by the cells of those rows (LABELSST, NUMBER,
-// BLANK), WINDOW2, MERGEDCELLS, EOF.
+// WSBOOL, HORIZONTALPAGEBREAKS (when the sheet has breaks), margins, SETUP,
+// DEFCOLWIDTH, COLINFO, DIMENSIONS, blocks of up to 32 ROW records each
+// followed by the cells of those rows (LABELSST, NUMBER, BLANK), WINDOW2,
+// MERGEDCELLS, EOF. The sheets follow the globals directly: the
+// shared-string table is filled from their cells first.
 #include <algorithm>
 #include <cstring>
 #include <cmath>
