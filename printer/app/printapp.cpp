@@ -83,10 +83,17 @@ int ServeRequest(int argc, char** argv, RequestStatus status) {
   } else {
     displayWanted = UseOffscreenPlatformAsFallback();
   }
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(kPrintAppTitle);
+  // A hidden request shows no window and no box: the GUI application
+  // (fonts, painting, printers) is all it needs, without the widgets'.
+  std::unique_ptr<QGuiApplication> app;
+  if (unattended) {
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  QGuiApplication::setApplicationName(kPrintAppTitle);
   const bool displayLost = DisplayLost(displayWanted);
-  InstallQtTranslations(app);
+  InstallQtTranslations(*app);
   const bool windowsVisible = !Offscreen();
   // Nobody sees a box offscreen, and a modal one would wait for ever: what
   // it would say goes to stderr.
