@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
 folder="$prefix/lib/corvanix-vestra"
-for f in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas libVestraWindow.so; do
+for f in CorvanixVestra CorvanixPrintVestra libVestraPrintQt.so CorvanixJournalGas libVestraWindow.so; do
   [ -e "$folder/$f" ] || { echo "install check: $f is missing from $folder" >&2; exit 1; }
 done
 [ "$(ls "$folder"/libVestraCalc*.so | wc -l)" -eq 10 ] || { echo "install check: not ten calculation libraries" >&2; exit 1; }
