@@ -184,7 +184,7 @@ void RunTestPrint(QWidget* parent) {
   {
     QPrinter printer(QPrinter::HighResolution);
     const PrinterSetup setup = SetPrinterData(printer);
-    PrintContext context{printer, setup, false, true};
+    PrintContext context{&printer, setup, false, true};
     ServeAccReport(context);
   }
   const QString file = AskTestPrintFile(parent);
