@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -12,6 +11,7 @@
 #include <QProgressDialog>
 #include <QThread>
 #include <QRegularExpression>
+#include <ctime>
 
 #include "calclib/core/comptable.h"
 #include "common/fixedtext.h"
@@ -337,9 +337,9 @@ TEST(ReferenceReport, TitleWrittenByLibreOfficeAppearsOnPageOne) {
 
 // A title page of 1 MB in short formatting runs (over 100,000 runs, a few
 // thousand paragraphs): read and prepared into pages in well under a second
-// on a quiet machine (bench/report: BM_TitleOfShortRuns). The bound here is
-// generous, for a busy test machine; laying a paragraph out again at every
-// run took minutes.
+// on a quiet machine (bench/report: BM_TitleOfShortRuns). The bound here, on
+// the thread's processor time, is generous; laying a paragraph out again at
+// every run took minutes.
 TEST(ReferenceReport, LargeTitleOfShortRunsIsPreparedQuickly) {
   const QString dir = TempDir();
   QByteArray rtf = R"({\rtf1\ansi\ansicpg1251{\fonttbl{\f0 Times New Roman;}}{\colortbl;\red200\green0\blue0;}\f0\fs20 )";
@@ -357,13 +357,19 @@ TEST(ReferenceReport, LargeTitleOfShortRunsIsPreparedQuickly) {
   Request run(ReferenceInput(0), o);
   ASSERT_TRUE(run.ok);
   ASSERT_TRUE(run.diagnostics.isEmpty()) << run.diagnostics.join(' ').toStdString();
-  QElapsedTimer timer;
-  timer.start();
+  // The processor time of this thread: what the work costs, whatever else
+  // the machine is doing.
+  const auto cpuMs = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  const double start = cpuMs();
   RichDoc doc;
   QString error;
   ASSERT_TRUE(ReadRtf(run.session.titleRtf, doc, &error)) << error.toStdString();
   const PreparedReport p = run.report->Prepare();
-  const qint64 ms = timer.elapsed();
+  const double ms = cpuMs() - start;
   EXPECT_LT(ms, 5000) << runs << " runs";
   EXPECT_GT(runs, 100000);
   // The title is the whole document, split over many pages.
