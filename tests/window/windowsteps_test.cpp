@@ -239,6 +239,10 @@ TEST_F(WindowSteps, ReferencePanelFollowsTheTypingAndWritesCommas) {
 // said in a box.
 TEST_F(WindowSteps, HelpFileBesideTheProgramAndAMissingOneSaid) {
   Start(0);
+  // The fixture takes its programs from the program folder; here the real
+  // look-up beside the running executable is wanted.
+  ProgramFilesFolder.clear();
+  LoadSettings();
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string beside = exe.substr(0, exe.rfind('/') + 1) + kHelpFileName;
   std::ofstream(home.File(kHelpFileName)) << "help";  // in the data folder: not the one
