@@ -20,14 +20,8 @@
 
 namespace {
 
-struct FifoCase {
-  const char* reader;
-  const char* fileName;
-  std::function<bool(const std::string& path)> refused;
-};
-
 TEST(FifoReaders, ChromatogramAndMixtureReadersRefuseAFifoAtOnce) {
-  const std::vector<FifoCase> cases = {
+  const std::vector<testsupport::FifoCase> cases = {
       {"chromatogram read", "analysis.chr",
        [](const std::string& path) {
          const bool read = vestra::ReadChromFile(path);
@@ -59,18 +53,7 @@ TEST(FifoReaders, ChromatogramAndMixtureReadersRefuseAFifoAtOnce) {
          return !opened;
        }},
   };
-  for (const FifoCase& c : cases) {
-    SCOPED_TRACE(c.reader);
-    vestra::TempFolder dir;
-    testsupport::Fifo fifo(dir.File(c.fileName));
-    ASSERT_TRUE(fifo.Ok());
-    bool refused = false;
-    EXPECT_TRUE(testsupport::ReturnsPromptly(fifo.Path(), [&] { refused = c.refused(fifo.Path()); }));
-    EXPECT_TRUE(refused);
-    struct stat st {};
-    ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  }
+  testsupport::ExpectEveryReaderRefusesAFifo(cases);
 }
 
 }  // namespace

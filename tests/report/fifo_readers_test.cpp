@@ -19,12 +19,6 @@ using namespace vestra::report;
 
 namespace {
 
-struct FifoCase {
-  const char* reader;
-  const char* fileName;
-  std::function<bool(const std::string& path)> refused;
-};
-
 bool TitleOrEndRefused(const std::string& path, int which) {
   PrintSession s;
   QStringList diagnostics;
@@ -37,7 +31,7 @@ bool TitleOrEndRefused(const std::string& path, int which) {
 }
 
 TEST(FifoReaders, PrintingProgramReadersRefuseAFifoAtOnce) {
-  const std::vector<FifoCase> cases = {
+  const std::vector<testsupport::FifoCase> cases = {
       {"title page", "title.rtf", [](const std::string& path) { return TitleOrEndRefused(path, 0); }},
       {"end page", "end.rtf", [](const std::string& path) { return TitleOrEndRefused(path, 1); }},
       {"prepared report", "report.fp3",
@@ -54,18 +48,7 @@ TEST(FifoReaders, PrintingProgramReadersRefuseAFifoAtOnce) {
          return !vestra::xls::LoadWorkbook(path, book, &error) && error == "Невозможно открыть файл " + path;
        }},
   };
-  for (const FifoCase& c : cases) {
-    SCOPED_TRACE(c.reader);
-    vestra::TempFolder dir;
-    testsupport::Fifo fifo(dir.File(c.fileName));
-    ASSERT_TRUE(fifo.Ok());
-    bool refused = false;
-    EXPECT_TRUE(testsupport::ReturnsPromptly(fifo.Path(), [&] { refused = c.refused(fifo.Path()); }));
-    EXPECT_TRUE(refused);
-    struct stat st {};
-    ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  }
+  testsupport::ExpectEveryReaderRefusesAFifo(cases);
 }
 
 }  // namespace

@@ -22,15 +22,8 @@ using namespace vestra;
 
 namespace {
 
-struct FifoCase {
-  const char* reader;
-  const char* fileName;
-  // Reads the file and says whether the reader refused it as it should.
-  std::function<bool(const std::string& path)> refused;
-};
-
 TEST(FifoReaders, EveryReaderRefusesAFifoAtOnce) {
-  const std::vector<FifoCase> cases = {
+  const std::vector<testsupport::FifoCase> cases = {
       {"staff file", kStaffFileName,
        [](const std::string& path) {
          STAFF_LIST list{};
@@ -54,18 +47,7 @@ TEST(FifoReaders, EveryReaderRefusesAFifoAtOnce) {
          return ReadMixturePassport(path, passport) == MixtureHeaderRead::Unread;
        }},
   };
-  for (const FifoCase& c : cases) {
-    SCOPED_TRACE(c.reader);
-    TempFolder dir;
-    testsupport::Fifo fifo(dir.File(c.fileName));
-    ASSERT_TRUE(fifo.Ok());
-    bool refused = false;
-    EXPECT_TRUE(testsupport::ReturnsPromptly(fifo.Path(), [&] { refused = c.refused(fifo.Path()); }));
-    EXPECT_TRUE(refused);
-    struct stat st {};
-    ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  }
+  testsupport::ExpectEveryReaderRefusesAFifo(cases);
 }
 
 }  // namespace

@@ -14,6 +14,11 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/tempfolder.h"
 
 namespace testsupport {
 
@@ -57,6 +62,32 @@ inline bool ReturnsPromptly(const std::string& fifo, const std::function<void()>
   }
   reader.join();
   return false;
+}
+
+// One reader of a file named from outside: its name in the messages, the
+// file name it is given, and a call that reads the file and says whether
+// the reader refused it as it should.
+struct FifoCase {
+  const char* reader;
+  const char* fileName;
+  std::function<bool(const std::string& path)> refused;
+};
+
+// Each reader, given a FIFO under its file's name, returns at once with its
+// refusal and leaves the FIFO as it was.
+inline void ExpectEveryReaderRefusesAFifo(const std::vector<FifoCase>& cases) {
+  for (const FifoCase& c : cases) {
+    SCOPED_TRACE(c.reader);
+    vestra::TempFolder dir;
+    Fifo fifo(dir.File(c.fileName));
+    ASSERT_TRUE(fifo.Ok());
+    bool refused = false;
+    EXPECT_TRUE(ReturnsPromptly(fifo.Path(), [&] { refused = c.refused(fifo.Path()); }));
+    EXPECT_TRUE(refused);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.Path().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
 }
 
 }  // namespace testsupport
