@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -108,18 +107,20 @@ class WorkFolderLock {
   explicit WorkFolderLock(const std::string& folder) {
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) return;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ArchiveLockWaitMs());
-    for (;;) {
+    // The wait is counted in pauses, not read from a clock: a clock that
+    // stands still (a test's fixed time) must not make it endless.
+    constexpr int kPauseMs = 20;
+    for (int waited = 0;; waited += kPauseMs) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
         state_ = State::Held;
         return;
       }
       if (errno != EWOULDBLOCK && errno != EINTR) return;
-      if (std::chrono::steady_clock::now() >= deadline) {
+      if (waited >= ArchiveLockWaitMs()) {
         state_ = State::Busy;
         return;
       }
-      ::poll(nullptr, 0, 20);
+      ::poll(nullptr, 0, kPauseMs);
     }
   }
   ~WorkFolderLock() {

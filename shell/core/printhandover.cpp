@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -216,8 +215,11 @@ enum class WaitEnd { Ended, Terminating, TimedOut };
 WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
   const bool window = AutomaticRun == 0 && g_hooks.processEvents != nullptr;
   const bool bounded = AutomaticRun != 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(PrintWaitMs());
-  for (;;) {
+  // The bound is counted in pauses, not read from a clock: a clock that
+  // stands still (a test's fixed time) must not make the wait endless.
+  constexpr int kPauseMs = 10;
+  const int limit = PrintWaitMs();
+  for (int waited = 0;; waited = bounded ? waited + kPauseMs : 0) {
     if (window) g_hooks.processEvents();
     const pid_t r = ::waitpid(pid, &status, window || bounded ? WNOHANG : 0);
     if (r == pid) return WaitEnd::Ended;
@@ -226,11 +228,11 @@ WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
       return WaitEnd::Ended;  // not our child any more: its end cannot be seen
     }
     if (window && g_hooks.terminating != nullptr && g_hooks.terminating()) return WaitEnd::Terminating;
-    if (bounded && std::chrono::steady_clock::now() >= deadline) {
+    if (bounded && waited >= limit) {
       EndPrintProgram(pid);
       return WaitEnd::TimedOut;
     }
-    if (window || bounded) ::poll(nullptr, 0, 10);
+    if (window || bounded) ::poll(nullptr, 0, kPauseMs);
   }
 }
 

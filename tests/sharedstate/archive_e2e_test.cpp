@@ -22,6 +22,7 @@
 
 #include "common/cp1251.h"
 #include "sharedstate/gaschrom.h"
+#include "shell/core/journal.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 
@@ -240,9 +241,14 @@ TEST_F(ArchiveEndToEnd, HeldArchiveLockEndsTheRunWithAJournalledFailure) {
       << "the outcome reached the block: " << output_;
   std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + Two(x.d) + "-" + Two(x.m) + "-" + std::to_string(x.y) +
                    ".g_log", std::ios::binary);
-  const std::string journal{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_NE(journal.find(Utf8ToCp1251("Ошибка программы печати - повторите попытку")), std::string::npos)
-      << Cp1251ToUtf8(journal);
+  std::string journal;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    TChromEvent e;
+    GetDecodedEvent(line, e);
+    journal += Cp1251ToUtf8(e.Text) + "\n";
+  }
+  EXPECT_NE(journal.find("Ошибка программы печати - повторите попытку"), std::string::npos) << journal;
 
   ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
   EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0");

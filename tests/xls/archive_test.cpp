@@ -514,14 +514,15 @@ TEST_F(ArchiveBooks, OnlyARegularFileThatIsNoWorkbookIsSetAside) {
   } cases[] = {
       {"folder", [](const std::string& p, const std::string&) { fs::create_directory(p); },
        " не является обычным файлом - запись не выполнена"},
-      {"FIFO", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
-       " не является обычным файлом - запись не выполнена"},
       {"link to no workbook",
        [](const std::string& p, const std::string& t) {
          std::ofstream(t) << "no workbook";
          fs::create_symlink(t, p);
        },
        " является символической ссылкой - запись не выполнена"},
+      // Opened without blocking: a FIFO never stalls the append.
+      {"FIFO", [](const std::string& p, const std::string&) { ::mkfifo(p.c_str(), 0600); },
+       " не является обычным файлом - запись не выполнена"},
   };
   int day = 5;
   for (const Case& c : cases) {
