@@ -17,7 +17,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
-#include "printer/excel/archive.h"
+#include "printer/excel/excelarchive.h"
 #include "printer/xls/xlsfile.h"
 #include "engine/shellglobals.h"
 #include "shell/core/printhandover.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "printer/excel/archive.h"
+#include "printer/excel/excelarchive.h"
 #include "printer/xls/xlsfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

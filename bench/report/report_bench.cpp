@@ -12,7 +12,7 @@
 #include "printer/export/rtfreader.h"
 #include "printer/report/richtext.h"
 #include "printer/report/report.h"
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "printer/app/tableinput.h"
-#include "printer/excel/archive.h"
+#include "printer/excel/excelarchive.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/requestreader.h"
 

@@ -20,7 +20,7 @@
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/testprint.h"
 #include "printer/export/sheet.h"
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 
 namespace vestra {
 

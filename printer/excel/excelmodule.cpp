@@ -5,7 +5,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
-#include "printer/excel/numbertext.h"
+#include "printer/excel/cellnumber.h"
 #include "printer/xls/rowfit.h"
 #include "printer/xls/xlsfile.h"
 

@@ -16,7 +16,7 @@
 #include "desktop/messagebox.h"
 #include "printer/export/export.h"
 #include "printer/report/preview.h"
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 #include "report/support.h"
 
 using namespace vestra::report;

@@ -11,7 +11,7 @@
 #include "common/fixedtext.h"
 #include "desktop/text.h"
 #include "printer/export/sheet.h"
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 #include "printer/xls/xlsfile.h"
 #include "report/support.h"
 

@@ -11,7 +11,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "printer/excel/excelmodule.h"
-#include "printer/excel/numbertext.h"
+#include "printer/excel/cellnumber.h"
 #include "printer/xls/xlsfile.h"
 #include "readers.h"
 #include "support/tempfolder.h"

@@ -13,7 +13,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
-#include "printer/excel/archive.h"
+#include "printer/excel/excelarchive.h"
 #include "printer/excel/excelmodule.h"
 #include "readers.h"
 #include "support/tempfolder.h"

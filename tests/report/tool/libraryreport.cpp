@@ -15,7 +15,7 @@
 #include "desktop/display.h"
 #include "desktop/text.h"
 #include "printer/export/sheet.h"
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) {

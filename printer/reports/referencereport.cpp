@@ -1,4 +1,4 @@
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 
 #include "desktop/text.h"
 

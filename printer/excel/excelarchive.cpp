@@ -1,4 +1,4 @@
-#include "printer/excel/archive.h"
+#include "printer/excel/excelarchive.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,7 +19,7 @@
 #include "common/datetime.h"
 #include "common/filelookup.h"
 #include "printer/excel/excelmodule.h"
-#include "printer/excel/numbertext.h"
+#include "printer/excel/cellnumber.h"
 #include "printer/handover/reporttext.h"
 #include "printer/xls/xlsfile.h"
 

@@ -1,4 +1,4 @@
-#include "printer/excel/numbertext.h"
+#include "printer/excel/cellnumber.h"
 
 #include <charconv>
 

@@ -19,7 +19,7 @@
 #include "desktop/text.h"
 #include "printer/export/export.h"
 #include "printer/export/rtfreader.h"
-#include "printer/reports/compprop.h"
+#include "printer/reports/referencereport.h"
 #include "report/support.h"
 #include "support/layoutcheck.h"
 
