@@ -139,29 +139,44 @@ void BM_ArchivePeriodOf90Days(benchmark::State& state) {
 }
 BENCHMARK(BM_ArchivePeriodOf90Days)->Unit(benchmark::kMillisecond);
 
+// A program folder for the append benchmarks: the printing program beside
+// it, the settings of an automatic run, the hand-over's configuration object
+// and a busy day's work file with a copy to restore before each append.
+struct AppendFolder {
+  Tree tree;
+  std::string file;
+  std::string copy;
+  INFORM_ARCHIVE request{};
+
+  explicit AppendFolder(const std::string& program) {
+    fs::create_directories(tree.root);
+    fs::create_symlink(program, tree.root + "/CorvanixPrintVestra");
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    ExeFolder = tree.root + "/";
+    LoadSettings();
+    AutomaticRun = 1;
+    CreateConfigMapping();
+    const std::string root = tree.root + "/Archives_Vestra/Archive1";
+    const double day = Day(2024, 3, 5);
+    MakeWorkFile(root, day, kRowsPerDay);
+    file = MonthFolder(root, day) + "/Work/Work05.xls";
+    copy = file + ".orig";
+    fs::copy_file(file, copy);
+    request = Request(root, 0, file, day, day + 0.9);
+    ArchiveRecord = &request;
+  }
+};
+
 void BM_ArchiveAppendProcess(benchmark::State& state) {
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra";
   if (!fs::exists(program)) {
     state.SkipWithError("this build has no printing program");
     return;
   }
-  Tree tree;
-  fs::create_directories(tree.root);
-  fs::create_symlink(program, tree.root + "/CorvanixPrintVestra");
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  ExeFolder = tree.root + "/";
-  LoadSettings();
-  AutomaticRun = 1;
-  CreateConfigMapping();
-  const std::string root = tree.root + "/Archives_Vestra/Archive1";
-  const double day = Day(2024, 3, 5);
-  MakeWorkFile(root, day, kRowsPerDay);
-  const std::string file = MonthFolder(root, day) + "/Work/Work05.xls";
-  const std::string copy = file + ".orig";
-  fs::copy_file(file, copy);
-  INFORM_ARCHIVE r = Request(root, 0, file, day, day + 0.9);
-  ArchiveRecord = &r;
+  AppendFolder folder(program);
+  const std::string& file = folder.file;
+  const std::string& copy = folder.copy;
   for (auto _ : state) {
     state.PauseTiming();
     fs::copy_file(copy, file, fs::copy_options::overwrite_existing);
@@ -190,23 +205,9 @@ void BM_ArchiveAppendVsFloor(benchmark::State& state) {
     state.SkipWithError("this build has no printing program or no floor program");
     return;
   }
-  Tree tree;
-  fs::create_directories(tree.root);
-  fs::create_symlink(program, tree.root + "/CorvanixPrintVestra");
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
-  ExeFolder = tree.root + "/";
-  LoadSettings();
-  AutomaticRun = 1;
-  CreateConfigMapping();
-  const std::string root = tree.root + "/Archives_Vestra/Archive1";
-  const double day = Day(2024, 3, 5);
-  MakeWorkFile(root, day, kRowsPerDay);
-  const std::string file = MonthFolder(root, day) + "/Work/Work05.xls";
-  const std::string copy = file + ".orig";
-  fs::copy_file(file, copy);
-  INFORM_ARCHIVE r = Request(root, 0, file, day, day + 0.9);
-  ArchiveRecord = &r;
+  AppendFolder folder(program);
+  const std::string& file = folder.file;
+  const std::string& copy = folder.copy;
   vestra::bench::PairSteps steps;
   steps.reset = [&] { fs::copy_file(copy, file, fs::copy_options::overwrite_existing); };
   steps.program = [] { return StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false); };
