@@ -19,6 +19,7 @@
 #include "shell/core/settings.h"
 #include "shell/window/mainwindow.h"
 #include "tools/chromsim/chromdesc.h"
+#include "bench/window/demoanalyses.h"
 
 extern char** environ;
 
@@ -35,15 +36,7 @@ class ProgramFolder {
     root_ = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp/vestra-window";
     const std::string chroms = root_ + "/Хроматограммы";
     std::filesystem::create_directories(chroms);
-    std::string text, error;
-    cs::ReadWholeFile(std::string(VESTRA_SOURCE_DIR) + "/demo/sequence/analysis-1.txt", text);
-    cs::ChromDescription d;
-    cs::ParseChromDescription(text, d, error);
-    const auto bytes = cs::BuildChromImage(d).bytes;
-    for (int i = 0; i < kFiles; ++i) {
-      const std::string path = chroms + "/Анализ_" + std::to_string(10000 + i) + ".chr";
-      cs::WriteWholeFile(path, bytes.data(), bytes.size());
-    }
+    vestra::bench::WriteDemoAnalyses(chroms, kFiles);
     auto rec = std::make_unique<SYSSTATE_ALL>();
     const std::string settings = root_ + "/" + vestra::kSettingsFileName;
     vestra::LoadSettingsFile(*rec, settings);
