@@ -212,6 +212,14 @@ void BM_ArchiveAppendVsFloor(benchmark::State& state) {
   steps.reset = [&] { fs::copy_file(copy, file, fs::copy_options::overwrite_existing); };
   steps.program = [] { return StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false); };
   steps.floor = [&] { return vestra::bench::RunProgram({floor, file}); };
+  steps.programPeakKb = [&] {
+    // The hand-over starts the printing program of this folder for the run.
+    ProgramFilesFolder = folder.tree.root + "/";
+    const long kb = vestra::bench::PeakThroughWrapper(folder.tree.root + "/CorvanixPrintVestra", program, steps.program);
+    ProgramFilesFolder.clear();
+    return kb;
+  };
+  steps.floorPeakKb = [&] { return vestra::bench::PeakOfProgram({floor, file}); };
   vestra::bench::RunPairs(state, steps, 21);
   ArchiveRecord = nullptr;
   ReleaseMemoryWorker();

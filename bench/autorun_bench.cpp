@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/processpair.h"
 #include "common/settingsfile.h"
 #include "common/sysstate.h"
 #include "engine/chromfile.h"
@@ -93,6 +94,32 @@ void BM_AutomaticRunProcess(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AutomaticRunProcess)->Unit(benchmark::kMillisecond);
+
+// The same run paired with its floor, vestra_autorun_floor (the ten
+// calculation libraries loaded, the same two chromatograms read and written).
+void BM_AutomaticRunVsFloor(benchmark::State& state) {
+  RunFolder folder;
+  if (!folder.SettingsOk()) {
+    state.SkipWithError("the settings file was not written");
+    return;
+  }
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  const std::string floor = std::string(VESTRA_BINARY_DIR) + "/bin/vestra_autorun_floor";
+  const std::vector<std::string>& paths = folder.Paths();
+  vestra::bench::PairSteps steps;
+  steps.reset = [&] { folder.Restore(); };
+  steps.program = [&] {
+    return vestra::bench::RunProgram({program, "/N=0", "/F=" + paths[1]}, {"VESTRA_HOME=" + folder.Home() + "/home"});
+  };
+  steps.floor = [&] { return vestra::bench::RunProgram({floor, paths[0], paths[1]}); };
+  steps.programPeakKb = [&] {
+    return vestra::bench::PeakOfProgram({program, "/N=0", "/F=" + paths[1]},
+                                        {"VESTRA_HOME=" + folder.Home() + "/home"});
+  };
+  steps.floorPeakKb = [&] { return vestra::bench::PeakOfProgram({floor, paths[0], paths[1]}); };
+  vestra::bench::RunPairs(state, steps, 21);
+}
+BENCHMARK(BM_AutomaticRunVsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_ReadTwoChromatograms(benchmark::State& state) {
   RunFolder folder;

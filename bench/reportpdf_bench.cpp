@@ -102,6 +102,14 @@ void BM_ReferenceReportPdfVsFloor(benchmark::State& state) {
   vestra::bench::PairSteps steps;
   steps.program = [] { return StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true); };
   steps.floor = [&] { return vestra::bench::RunProgram({floor, words, floorPdf}); };
+  steps.programPeakKb = [&] {
+    // The hand-over starts the printing program of this folder for the run.
+    ProgramFilesFolder = root + "/";
+    const long kb = vestra::bench::PeakThroughWrapper(root + "/CorvanixPrintVestra", program, steps.program);
+    ProgramFilesFolder.clear();
+    return kb;
+  };
+  steps.floorPeakKb = [&] { return vestra::bench::PeakOfProgram({floor, words, floorPdf}); };
   if (!steps.program() || !WriteWords(pdf, words)) {
     state.SkipWithError("the report was not written");
   } else {
