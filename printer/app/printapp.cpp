@@ -5,8 +5,11 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "desktop/display.h"
 #include "desktop/messagebox.h"
@@ -65,6 +68,35 @@ int RunFallbackWindow(int argc, char** argv) {
   return QApplication::exec();
 }
 
+// The system's printer list for the printer record in PrinterData, asked on
+// a thread of its own as soon as the request is read: the answer (a CUPS
+// query, with libcups loaded for it) is independent of the application and
+// of the report, so both go on while it is asked. A record that names no
+// printer (kPrinterIndexNone) needs no list: the set-up is the same with any.
+class PrinterListQuery {
+ public:
+  void Start() {
+    if (PrinterData.iPrinterIndex == kPrinterIndexNone) return;
+    try {
+      answer_ = std::async(std::launch::async, [] { return SystemPrinters(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the list is asked when it is needed.
+    }
+    started_ = true;
+  }
+
+  // The list (waits for the query when it is still running).
+  std::vector<SystemPrinter> Take() {
+    if (!started_) return {};
+    if (answer_.valid()) return answer_.get();
+    return SystemPrinters();
+  }
+
+ private:
+  std::future<std::vector<SystemPrinter>> answer_;
+  bool started_ = false;
+};
+
 // The request's bytes into this part's receive buffers.
 RequestStatus ReadRun(const QtPartRun& run) {
   ClearReceiveBuffers();
@@ -72,7 +104,7 @@ RequestStatus ReadRun(const QtPartRun& run) {
   return ReadRequest(run.request, run.requestSize);
 }
 
-int ServeRequest(int argc, char** argv, RequestStatus status) {
+int ServeRequest(int argc, char** argv, RequestStatus status, PrinterListQuery& printers) {
   const bool unattended = RequestIsUnattended();
   // A hidden request never needs a display: it runs offscreen whatever the
   // environment names. A shown one falls back to offscreen when its display
@@ -112,7 +144,7 @@ int ServeRequest(int argc, char** argv, RequestStatus status) {
   // A printer (and with it the system's print-support plug-in) only for a
   // request that prints or previews; an export draws on no printer.
   std::unique_ptr<QPrinter> printer;
-  PrinterSetup setup = MakePrinterSetup(PrinterData, SystemPrinters());
+  PrinterSetup setup = MakePrinterSetup(PrinterData, printers.Take());
   if (PrintRequest.bPrint != 0 || PrintRequest.bPreview != 0) {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     ApplyPrinterSetup(setup, *printer);
@@ -140,7 +172,10 @@ PrinterSetup SetPrinterData(QPrinter& printer) {
 
 int RunQtPart(const QtPartRun& run) {
   if (run.request == nullptr) return RunFallbackWindow(run.argc, run.argv);
-  return ServeRequest(run.argc, run.argv, ReadRun(run));
+  const RequestStatus status = ReadRun(run);
+  PrinterListQuery printers;
+  if (status == RequestStatus::Ready) printers.Start();
+  return ServeRequest(run.argc, run.argv, status, printers);
 }
 
 }  // namespace vestra
