@@ -69,7 +69,7 @@ int RunFallbackWindow(int argc, char** argv) {
 }
 
 // The system's printer list for the printer record in PrinterData, asked on
-// a thread of its own as soon as the request is read: the answer (a CUPS
+// a thread of its own before the application is created: the answer (a CUPS
 // query, with libcups loaded for it) is independent of the application and
 // of the report, so both go on while it is asked. A record that names no
 // printer (kPrinterIndexNone) needs no list: the set-up is the same with any.
@@ -104,7 +104,7 @@ RequestStatus ReadRun(const QtPartRun& run) {
   return ReadRequest(run.request, run.requestSize);
 }
 
-int ServeRequest(int argc, char** argv, RequestStatus status, PrinterListQuery& printers) {
+int ServeRequest(int argc, char** argv, RequestStatus status) {
   const bool unattended = RequestIsUnattended();
   // A hidden request never needs a display: it runs offscreen whatever the
   // environment names. A shown one falls back to offscreen when its display
@@ -115,6 +115,11 @@ int ServeRequest(int argc, char** argv, RequestStatus status, PrinterListQuery& 
   } else {
     displayWanted = UseOffscreenPlatformAsFallback();
   }
+  // The printer list is asked beside the application's start; only now,
+  // after the platform's choice has changed the environment, which the
+  // query reads.
+  PrinterListQuery printers;
+  if (status == RequestStatus::Ready) printers.Start();
   // A hidden request shows no window and no box: the GUI application
   // (fonts, painting, printers) is all it needs, without the widgets'.
   std::unique_ptr<QGuiApplication> app;
@@ -172,10 +177,7 @@ PrinterSetup SetPrinterData(QPrinter& printer) {
 
 int RunQtPart(const QtPartRun& run) {
   if (run.request == nullptr) return RunFallbackWindow(run.argc, run.argv);
-  const RequestStatus status = ReadRun(run);
-  PrinterListQuery printers;
-  if (status == RequestStatus::Ready) printers.Start();
-  return ServeRequest(run.argc, run.argv, status, printers);
+  return ServeRequest(run.argc, run.argv, ReadRun(run));
 }
 
 }  // namespace vestra
