@@ -195,6 +195,7 @@ pid_t SpawnPrintProgram(const std::string& path, uint32_t handle) {
 // A descriptor that becomes readable when the child `pid` ends (close-on-exec),
 // or -1 where the system has none: the waits then pause blindly instead.
 int OpenChildHandle(pid_t pid) {
+  if (pid <= 0) return -1;
 #ifdef SYS_pidfd_open
   const long fd = ::syscall(SYS_pidfd_open, pid, 0);
   return fd >= 0 ? static_cast<int>(fd) : -1;
@@ -257,7 +258,8 @@ WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
   // stands still (a test's fixed time) must not make the wait endless.
   constexpr int kStepMs = 10;
   const int limit = PrintWaitMs();
-  const ChildHandle child(pid);
+  // A wait that blocks in waitpid needs no handle.
+  const ChildHandle child(window || bounded ? pid : -1);
   for (int waited = 0;; waited = bounded ? waited + kStepMs : 0) {
     if (window) g_hooks.processEvents();
     const pid_t r = ::waitpid(pid, &status, window || bounded ? WNOHANG : 0);
