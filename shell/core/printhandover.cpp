@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,15 +192,52 @@ pid_t SpawnPrintProgram(const std::string& path, uint32_t handle) {
   return pid;
 }
 
+// A descriptor that becomes readable when the child `pid` ends (close-on-exec),
+// or -1 where the system has none: the waits then pause blindly instead.
+int OpenChildHandle(pid_t pid) {
+  if (pid <= 0) return -1;
+#ifdef SYS_pidfd_open
+  const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+  return fd >= 0 ? static_cast<int>(fd) : -1;
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Closes the child's descriptor when the wait is over.
+class ChildHandle {
+ public:
+  explicit ChildHandle(pid_t pid) : fd_(OpenChildHandle(pid)) {}
+  ~ChildHandle() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ChildHandle(const ChildHandle&) = delete;
+  ChildHandle& operator=(const ChildHandle&) = delete;
+
+  // One step of a wait: at most `ms`, ended early when the child ends.
+  void Pause(int ms) const {
+    if (fd_ < 0) {
+      ::poll(nullptr, 0, ms);
+      return;
+    }
+    pollfd p{fd_, POLLIN, 0};
+    ::poll(&p, 1, ms);
+  }
+
+ private:
+  int fd_;
+};
+
 // Ends a printing program that outlived its wait: asked to terminate, then
 // killed when it has not ended within two seconds; reaped in either case.
-void EndPrintProgram(pid_t pid) {
+void EndPrintProgram(pid_t pid, const ChildHandle& child) {
   int status = 0;
   ::kill(pid, SIGTERM);
   for (int i = 0; i < 200; ++i) {
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
     if (r == pid || (r < 0 && errno != EINTR)) return;
-    ::poll(nullptr, 0, 10);
+    child.Pause(10);
   }
   ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -211,15 +249,18 @@ enum class WaitEnd { Ended, Terminating, TimedOut };
 // Waits for a waited run; `status` is waitpid's status once it Ended. The
 // window's wait keeps its events flowing and ends when the main program
 // terminates; the automatic run's wait ends after PrintWaitMs(), and the
-// printing program is then ended.
+// printing program is then ended. Each step waits on the child itself, so
+// its end is seen at once, not at the next step.
 WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
   const bool window = AutomaticRun == 0 && g_hooks.processEvents != nullptr;
   const bool bounded = AutomaticRun != 0;
-  // The bound is counted in pauses, not read from a clock: a clock that
+  // The bound is counted in steps, not read from a clock: a clock that
   // stands still (a test's fixed time) must not make the wait endless.
-  constexpr int kPauseMs = 10;
+  constexpr int kStepMs = 10;
   const int limit = PrintWaitMs();
-  for (int waited = 0;; waited = bounded ? waited + kPauseMs : 0) {
+  // A wait that blocks in waitpid needs no handle.
+  const ChildHandle child(window || bounded ? pid : -1);
+  for (int waited = 0;; waited = bounded ? waited + kStepMs : 0) {
     if (window) g_hooks.processEvents();
     const pid_t r = ::waitpid(pid, &status, window || bounded ? WNOHANG : 0);
     if (r == pid) return WaitEnd::Ended;
@@ -229,10 +270,10 @@ WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
     }
     if (window && g_hooks.terminating != nullptr && g_hooks.terminating()) return WaitEnd::Terminating;
     if (bounded && waited >= limit) {
-      EndPrintProgram(pid);
+      EndPrintProgram(pid, child);
       return WaitEnd::TimedOut;
     }
-    if (window || bounded) ::poll(nullptr, 0, kPauseMs);
+    if (window || bounded) child.Pause(kStepMs);
   }
 }
 

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "../handover/handoverfixture.h"
 #include "printer/app/reportservers.h"
@@ -247,7 +249,9 @@ TEST_F(PrintProgram, DisplayThatCannotBeOpened) {
 
 // A request loads only what it needs (the dynamic loader's list of the
 // libraries it opens): an archive step and a table in the program's own
-// .xls format load no Qt at all, an export to PDF no print-support plug-in.
+// .xls format load no Qt at all, an export to PDF no print-support plug-in,
+// and, with a printer record that names no printer, no CUPS library either.
+// No library is ever looked for in the current folder.
 TEST_F(PrintProgram, RequestsLoadOnlyWhatTheyNeed) {
   INFORM_ARCHIVE archive{};
   const std::string work = home_.File("Архив/Work/Work05.xls");
@@ -269,19 +273,37 @@ TEST_F(PrintProgram, RequestsLoadOnlyWhatTheyNeed) {
     std::memcpy(b.data() + 9, name.data(), std::min<std::size_t>(name.size(), 259));
     return b;
   };
-  struct Case { const char* name; Bytes request; std::string file; const char* notLoaded; } cases[] = {
-      {"archive step", Request(10, 0, false, record), work, "libQt6Core"},
-      {"table, format 6", exportRequest(6, home_.File("table.xls")), home_.File("table.xls"), "libQt6Core"},
-      {"PDF, format 1", exportRequest(1, home_.File("report.pdf")), home_.File("report.pdf"), "printersupport"},
+  struct Case {
+    const char* name;
+    Bytes request;
+    std::string file;
+    std::vector<std::string> notLoaded;
+  } cases[] = {
+      {"archive step", Request(10, 0, false, record), work, {"libQt6Core", "libcups"}},
+      {"table, format 6", exportRequest(6, home_.File("table.xls")), home_.File("table.xls"), {"libQt6Core", "libcups"}},
+      {"PDF, format 1", exportRequest(1, home_.File("report.pdf")), home_.File("report.pdf"),
+       {"printersupport", "libcups"}},
+  };
+  // A loader line "trying file=NAME" with a NAME that is not a full path:
+  // a library looked for relative to the current folder.
+  auto relativeTry = [](const std::string& err) {
+    const std::string key = "trying file=";
+    for (std::size_t at = err.find(key); at != std::string::npos; at = err.find(key, at + 1)) {
+      const std::size_t start = at + key.size();
+      if (start < err.size() && err[start] != '/') return err.substr(start, err.find('\n', start) - start);
+    }
+    return std::string();
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Publish(c.request);
-    const ProgramRun run = Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_DEBUG=files"});
+    const ProgramRun run =
+        Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LD_DEBUG=files,libs"});
     EXPECT_EQ(run.status, 0) << run.err.substr(run.err.size() > 2000 ? run.err.size() - 2000 : 0);
     EXPECT_TRUE(std::filesystem::exists(c.file));
-    EXPECT_FALSE(Contains(run.err, c.notLoaded));
+    for (const std::string& library : c.notLoaded) EXPECT_FALSE(Contains(run.err, library)) << library;
     EXPECT_TRUE(Contains(run.err, "libc.so")) << "the loader's list was written";
+    EXPECT_EQ(relativeTry(run.err), "");
   }
 }
 

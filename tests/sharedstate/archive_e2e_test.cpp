@@ -254,5 +254,40 @@ TEST_F(ArchiveEndToEnd, HeldArchiveLockEndsTheRunWithAJournalledFailure) {
   EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0");
 }
 
+// A printing program that does not end (it waits for the Work folder's lock
+// far longer than the main program waits for it) is stopped after the main
+// program's bound although the clock stands still, the journal says so, and
+// the channel is free for the next run.
+TEST_F(ArchiveEndToEnd, PrintingProgramThatDoesNotEndIsStoppedAtTheBoundWithTheClockStill) {
+  const Day x = LastDayOfThisMonth();
+  const std::string folder = Archive() + "/" + kMonths[x.m - 1] + "/Work";
+  const std::string work = folder + "/Work" + Two(x.d) + ".xls";
+  fs::create_directories(folder);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "600000", 1);
+  ::setenv("VESTRA_PRINT_WAIT_MS", "500", 1);
+  const int code = PlayPair(x, "09:40", "10:20", "10:22");
+  ::unsetenv("VESTRA_PRINT_WAIT_MS");
+  ::unsetenv("VESTRA_ARCHIVE_LOCK_WAIT_MS");
+  ::close(fd);
+  EXPECT_EQ(code, 0) << output_;
+  EXPECT_FALSE(fs::exists(work)) << "no row written without the lock";
+  std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + Two(x.d) + "-" + Two(x.m) + "-" + std::to_string(x.y) +
+                   ".g_log", std::ios::binary);
+  std::string journal;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    TChromEvent e;
+    GetDecodedEvent(line, e);
+    journal += Cp1251ToUtf8(e.Text) + "\n";
+  }
+  EXPECT_NE(journal.find("Программа печати не завершила работу за 1 с и остановлена"), std::string::npos) << journal;
+
+  ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
+  EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0");
+}
+
 }  // namespace
 }  // namespace vestra
