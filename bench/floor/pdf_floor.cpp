@@ -2,7 +2,9 @@
 // platform that draws the same words at the same places of the same pages
 // (given as a list read from the report's PDF) into a PDF file, and ends:
 // the Qt start, the fonts, the text layout and the PDF writing that any
-// program writing that PDF pays.
+// program writing that PDF pays, and the file and its folder synced to the
+// disk, as a report that must not be lost after the program says it is
+// written.
 //   vestra_pdf_floor WORDS OUT.pdf
 // WORDS: lines "P <width pt> <height pt>" start a page; lines
 // "W <x pt> <y pt> <height pt> <text>" place a word (its box's left and top).
@@ -12,6 +14,10 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextStream>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,5 +74,13 @@ int main(int argc, char** argv) {
       painter.drawText(QPointF(w.x, w.y + w.h * 0.8), w.text);
     }
   }
-  return painter.end() ? 0 : 1;
+  if (!painter.end()) return 1;
+  const std::string out = argv[2];
+  const std::string folder = out.find('/') == std::string::npos ? "." : out.substr(0, out.rfind('/') + 1);
+  const int fd = ::open(out.c_str(), O_RDONLY | O_CLOEXEC);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fdatasync(fd) == 0 && dir >= 0 && ::fsync(dir) == 0;
+  if (fd >= 0) ::close(fd);
+  if (dir >= 0) ::close(dir);
+  return synced ? 0 : 1;
 }
