@@ -4,7 +4,8 @@
 // in one run with its floor (bench/floor/window_floor.cpp: a QMainWindow
 // with a QListView of the 1,000 names). Each iteration starts the floor and
 // then the program, alternately; the reported time is the program's, the
-// counters give both medians and their ratio.
+// counters give both medians and their ratio, and each side's peak memory
+// at its first paint.
 //
 // The benchmark runs its own Xvfb. It paints the root window in a colour of
 // its own; the program's top-level window has no background of its own, so
@@ -20,7 +21,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,9 +82,20 @@ class ProgramFolder {
   std::string root_, chroms_;
 };
 
+// The peak resident set (KB) of a running process so far; -1 when unknown.
+long PeakKbOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
 // One start on the display: seconds from the spawn to the first painted
 // pixel of the first window mapped; negative when none was seen in 30 s.
-double StartToFirstPaint(Display* d, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+// `peakKb` takes the process's peak memory at its first paint.
+double StartToFirstPaint(Display* d, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                         long& peakKb) {
   std::vector<std::string> env = extraEnv;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string v = *e;
@@ -135,6 +149,7 @@ double StartToFirstPaint(Display* d, const std::vector<std::string>& args, const
     }
     ::usleep(500);
   }
+  peakKb = PeakKbOf(pid);
   ::kill(pid, SIGKILL);
   int status = 0;
   ::waitpid(pid, &status, 0);
@@ -170,9 +185,13 @@ void BM_WindowStartToFirstPaint(benchmark::State& state) {
   const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
   const std::vector<std::string> env{"DISPLAY=" + display.Name(), "VESTRA_HOME=" + folder.Root()};
   std::vector<double> program, floor;
+  long programPeak = -1, floorPeak = -1;
   for (auto _ : state) {
-    const double f = StartToFirstPaint(d, {bin + "vestra_window_floor", folder.Chroms()}, env);
-    const double p = StartToFirstPaint(d, {bin + "CorvanixVestra"}, env);
+    long fk = -1, pk = -1;
+    const double f = StartToFirstPaint(d, {bin + "vestra_window_floor", folder.Chroms()}, env, fk);
+    const double p = StartToFirstPaint(d, {bin + "CorvanixVestra"}, env, pk);
+    floorPeak = std::max(floorPeak, fk);
+    programPeak = std::max(programPeak, pk);
     if (f < 0 || p < 0) {
       state.SkipWithError("a window was not painted");
       break;
@@ -185,6 +204,8 @@ void BM_WindowStartToFirstPaint(benchmark::State& state) {
   state.counters["program_ms"] = mp * 1000;
   state.counters["floor_ms"] = mf * 1000;
   state.counters["ratio"] = mf > 0 ? mp / mf : 0;
+  if (programPeak > 0) state.counters["program_peak_mb"] = static_cast<double>(programPeak) / 1024.0;
+  if (floorPeak > 0) state.counters["floor_peak_mb"] = static_cast<double>(floorPeak) / 1024.0;
   XCloseDisplay(d);
 }
 BENCHMARK(BM_WindowStartToFirstPaint)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
