@@ -63,7 +63,7 @@ double CellNumber(const xls::Sheet& sheet, int row, int column) {
   const xls::Cell* cell = sheet.Find(row, column);
   if (cell == nullptr) return 0;
   if (cell->kind == xls::CellKind::Number) return std::isfinite(cell->number) ? cell->number : 0;
-  if (cell->kind == xls::CellKind::Text) return ParseNumberText(CleanNumberText(cell->text)).value_or(0);
+  if (cell->kind == xls::CellKind::Text) return ParseNumberText(CleanNumberText(sheet.Text(*cell))).value_or(0);
   return 0;
 }
 
@@ -77,7 +77,7 @@ int CellInteger(const xls::Sheet& sheet, int row, int column, int low, int high)
 std::string CellText(const xls::Sheet& sheet, int row, int column) {
   const xls::Cell* cell = sheet.Find(row, column);
   if (cell == nullptr) return {};
-  if (cell->kind == xls::CellKind::Text) return cell->text;
+  if (cell->kind == xls::CellKind::Text) return std::string(sheet.Text(*cell));
   if (cell->kind == xls::CellKind::Number) return FloatToStrRound(FloatFormat::General, 15, 0, cell->number);
   return {};
 }
