@@ -106,7 +106,13 @@ const Cell* Sheet::Find(int row, int column) const {
 
 Row& Sheet::RowAt(int row) {
   auto r = RowNotBefore(rows, row);
-  if (r == rows.end() || r->index != row) r = rows.insert(r, Row{row, {}});
+  if (r == rows.end() || r->index != row) {
+    // Rows of a sheet tend to be alike: a new row gets room for as many
+    // cells as the row above it, so it seldom grows cell by cell.
+    std::size_t room = r != rows.begin() ? std::prev(r)->cells.size() : 0;
+    r = rows.insert(r, Row{row, {}});
+    r->cells.reserve(room);
+  }
   return *r;
 }
 
