@@ -53,7 +53,7 @@ class Sink {
         return;
       }
     }
-    std::memcpy(buffer_.get() + used_, data, n);
+    if (n > 0) std::memcpy(buffer_.get() + used_, data, n);
     used_ += n;
   }
   // Bytes written so far: the stream position of the next record.
@@ -84,7 +84,7 @@ void PutSmallRecord(Sink& out, uint16_t id, const uint8_t* data, std::size_t n) 
   record[1] = static_cast<uint8_t>(id >> 8);
   record[2] = static_cast<uint8_t>(n & 0xFF);
   record[3] = static_cast<uint8_t>(n >> 8);
-  std::memcpy(record + 4, data, n);
+  if (n > 0) std::memcpy(record + 4, data, n);
   out.Write(record, 4 + n);
 }
 
