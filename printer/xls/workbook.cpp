@@ -127,12 +127,6 @@ Cell& Sheet::At(int row, int column) {
   return *c;
 }
 
-std::size_t Sheet::CellCount() const {
-  std::size_t n = 0;
-  for (const Row& r : rows) n += r.cells.size();
-  return n;
-}
-
 int Sheet::LastRow() const {
   for (auto r = rows.rbegin(); r != rows.rend(); ++r)
     if (!r->cells.empty()) return r->index;

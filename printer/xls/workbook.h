@@ -1,8 +1,8 @@
 // An Excel 97 workbook held in memory: fonts, cell formats, sheets with their
 // cells, column widths, row heights, merged areas and page set-up. Texts are
-// UTF-8, each kept once in the workbook's string table; a row's cells lie
-// in one vector. The file layer (xlsfile.h) turns this model into a BIFF8 "Workbook"
-// stream inside a compound file and back.
+// UTF-8, each kept once in the workbook's string table; a row's cells lie in
+// one vector. The file layer (xlsfile.h) turns this model into a BIFF8
+// "Workbook" stream inside a compound file and back.
 #pragma once
 
 #include <cstdint>
@@ -68,7 +68,6 @@ class StringTable {
     return std::string_view(bytes_).substr(starts_[id], end - starts_[id]);
   }
   std::size_t Size() const { return starts_.size(); }
-  std::size_t Bytes() const { return bytes_.size(); }
 
  private:
   std::string bytes_;            // every text, one after the other
@@ -150,8 +149,6 @@ class Sheet {
   StringTable& Strings() { return *strings_; }
   const std::shared_ptr<StringTable>& SharedStrings() const { return strings_; }
   void ShareStrings(std::shared_ptr<StringTable> strings) { strings_ = std::move(strings); }
-  // Rows that hold cells, and the cells of all of them.
-  std::size_t CellCount() const;
   // Last used row and column (-1 when the sheet has no cell).
   int LastRow() const;
   int LastColumn() const;
