@@ -5,31 +5,23 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "bench/floor/xlsrecords.h"
+#include "bench/processpair.h"
+#include "bench/xlsbook.h"
 #include "printer/xls/xlsfile.h"
 
 namespace {
 
 using namespace vestra::xls;
 
-constexpr int kRows = 30000;
-constexpr int kValueColumns = 30;
+constexpr int kRows = vestra::bench::kSheetRows;
 
 Workbook ArchiveBook() {
   Workbook book;
-  const int date = book.AddFormat(CellFormat{0, HAlign::Left, VAlign::Bottom, false, "dd.mm.yyyy hh:mm"});
-  const int value = book.AddFormat(CellFormat{0, HAlign::Right, VAlign::Bottom, true});
-  Sheet& s = book.sheets[0];
-  s.name = "Архив";
-  for (int c = 0; c <= kValueColumns; ++c) s.SetColumnWidth(c, c == 0 ? 16 : 10);
-  for (int r = 0; r < kRows; ++r) {
-    s.SetNumber(r, 0, 45000.0 + r / 24.0, date);
-    for (int c = 1; c <= kValueColumns; ++c) {
-      if ((r + c) % 17 == 0) s.SetText(r, c, " -", value);
-      else s.SetNumber(r, c, 0.001 * ((r * 31 + c * 7) % 100000), value);
-    }
-  }
+  vestra::bench::FillArchiveBook(book);
   return book;
 }
 
@@ -71,6 +63,71 @@ void BM_XlsWriteArchiveSheet(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
 }
 BENCHMARK(BM_XlsWriteArchiveSheet)->Unit(benchmark::kMillisecond);
+
+// What a program that writes the sheet waits for: the cells filled and the
+// file saved.
+void BM_XlsFillAndSaveArchiveSheet(benchmark::State& state) {
+  const std::string path = BenchFile();
+  static double firstMs = -1;
+  FirstIteration first(state, firstMs);
+  for (auto _ : state) {
+    Workbook book;
+    vestra::bench::FillArchiveBook(book);
+    if (!SaveWorkbook(book, path)) state.SkipWithError("save failed");
+    first.Done();
+  }
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_XlsFillAndSaveArchiveSheet)->Unit(benchmark::kMillisecond);
+
+// Its floor: the same records made straight from the values into a buffer
+// and written as a synced replacement (bench/floor/xlsrecords.h).
+void BM_XlsStreamFloorArchiveSheet(benchmark::State& state) {
+  const std::string path = BenchFile() + ".floor.xls";
+  static double firstMs = -1;
+  FirstIteration first(state, firstMs);
+  for (auto _ : state) {
+    std::vector<uint8_t> stream;
+    vestra::bench::StreamArchiveRecords(stream);
+    if (!vestra::bench::WriteSyncedReplacement(path, stream)) state.SkipWithError("write failed");
+    first.Done();
+  }
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_XlsStreamFloorArchiveSheet)->Unit(benchmark::kMillisecond);
+
+// The "peak_kb N" a program wrote (-1 when missing).
+double PeakMb(const std::string& stats) {
+  std::ifstream in(stats);
+  std::string key;
+  long kb = -1;
+  in >> key >> kb;
+  return key == "peak_kb" ? static_cast<double>(kb) / 1024 : -1;
+}
+
+// Fill and save as whole processes, each a new process that pays the first
+// fill: vestra_xls_fill (the workbook layer) against vestra_xls_floor (the
+// records streamed straight into a buffer and the file), alternately. The
+// counters peak_mb and floor_peak_mb are the memory each took beyond its
+// start (VmHWM), file_mb the size of the saved workbook.
+void BM_XlsFillSaveVsFloor(benchmark::State& state) {
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
+  const std::string fill = bin + "vestra_xls_fill", floor = bin + "vestra_xls_floor";
+  if (!std::filesystem::exists(fill) || !std::filesystem::exists(floor)) {
+    state.SkipWithError("this build has no vestra_xls_fill or vestra_xls_floor");
+    return;
+  }
+  const std::string path = BenchFile(), floorPath = BenchFile() + ".floor.xls";
+  const std::string stats = BenchFile() + ".stats", floorStats = BenchFile() + ".floor.stats";
+  vestra::bench::PairSteps steps;
+  steps.program = [&] { return vestra::bench::RunProgram({fill, path, stats}); };
+  steps.floor = [&] { return vestra::bench::RunProgram({floor, floorPath, floorStats}); };
+  vestra::bench::RunPairs(state, steps, 11);
+  state.counters["peak_mb"] = PeakMb(stats);
+  state.counters["floor_peak_mb"] = PeakMb(floorStats);
+  state.counters["file_mb"] = static_cast<double>(std::filesystem::file_size(path)) / (1024 * 1024);
+}
+BENCHMARK(BM_XlsFillSaveVsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // The BIFF8 stream alone, without the compound file and the disk.
 void BM_XlsBuildArchiveStream(benchmark::State& state) {

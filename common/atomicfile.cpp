@@ -71,8 +71,10 @@ std::string TemporaryName(const std::string& path) {
   return name;
 }
 
-bool FillAndSync(int fd, const void* data, std::size_t size, mode_t mode) {
-  return ::fchmod(fd, mode & 07777) == 0 && WriteAll(fd, data, size) && ::fsync(fd) == 0;
+using Fill = std::function<bool(int fd)>;
+
+bool FillAndSync(int fd, const Fill& fill, mode_t mode) {
+  return ::fchmod(fd, mode & 07777) == 0 && fill(fd) && ::fsync(fd) == 0;
 }
 
 enum class Written { Done, Failed, Unsupported };
@@ -80,11 +82,11 @@ enum class Written { Done, Failed, Unsupported };
 // The data into an unnamed file of the target's folder, named `temp` once
 // complete and synced. Unsupported: the file system (or a missing /proc
 // without the right to link by descriptor) allows no unnamed file.
-Written WriteUnnamed(const std::string& path, const void* data, std::size_t size, mode_t mode, std::string& temp) {
+Written WriteUnnamed(const std::string& path, const Fill& fill, mode_t mode, std::string& temp) {
 #ifdef O_TMPFILE
   const int fd = ::open(FolderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode & 0777);
   if (fd < 0) return Written::Unsupported;
-  if (!FillAndSync(fd, data, size, mode)) {
+  if (!FillAndSync(fd, fill, mode)) {
     ::close(fd);
     return Written::Failed;
   }
@@ -106,13 +108,13 @@ Written WriteUnnamed(const std::string& path, const void* data, std::size_t size
   }
   return result;
 #else
-  (void)path, (void)data, (void)size, (void)mode, (void)temp;
+  (void)path, (void)fill, (void)mode, (void)temp;
   return Written::Unsupported;
 #endif
 }
 
 // The data into a temporary file named from the start.
-bool WriteNamed(const std::string& path, const void* data, std::size_t size, mode_t mode, std::string& temp) {
+bool WriteNamed(const std::string& path, const Fill& fill, mode_t mode, std::string& temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string name = TemporaryName(path);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -120,7 +122,7 @@ bool WriteNamed(const std::string& path, const void* data, std::size_t size, mod
       if (errno == EEXIST) continue;
       return false;
     }
-    bool ok = FillAndSync(fd, data, size, mode);
+    bool ok = FillAndSync(fd, fill, mode);
     ok = (::close(fd) == 0) && ok;
     if (!ok) {
       ::unlink(name.c_str());
@@ -142,8 +144,12 @@ bool SyncFolderOf(const std::string& path) {
   return ok;
 }
 
-bool ReplaceFileAtomically(const std::string& linkOrPath, const void* data, std::size_t size, mode_t mode,
+bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t mode,
                            LinkRule links) {
+  return ReplaceFileAtomicallyWith(path, [&](int fd) { return WriteAll(fd, data, size); }, mode, links);
+}
+
+bool ReplaceFileAtomicallyWith(const std::string& linkOrPath, const Fill& fill, mode_t mode, LinkRule links) {
   if (links == LinkRule::Refuse && IsLink(linkOrPath)) {
     errno = ELOOP;
     return false;
@@ -152,9 +158,9 @@ bool ReplaceFileAtomically(const std::string& linkOrPath, const void* data, std:
   // itself replaced by the rename, never written through.
   const std::string path = links == LinkRule::Follow ? TargetOf(linkOrPath) : linkOrPath;
   std::string temp;
-  const Written unnamed = WriteUnnamed(path, data, size, mode, temp);
+  const Written unnamed = WriteUnnamed(path, fill, mode, temp);
   if (unnamed == Written::Failed) return false;
-  if (unnamed == Written::Unsupported && !WriteNamed(path, data, size, mode, temp)) return false;
+  if (unnamed == Written::Unsupported && !WriteNamed(path, fill, mode, temp)) return false;
   if (::rename(temp.c_str(), path.c_str()) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());

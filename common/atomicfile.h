@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vestra {
@@ -31,6 +32,13 @@ enum class LinkRule : uint8_t {
 // (IsTemporaryFileName).
 bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t mode,
                            LinkRule links = LinkRule::Follow);
+
+// The same with the contents written by `fill` into the temporary file: it
+// gets the descriptor of the new, empty file (open for writing, seekable)
+// and returns false to give up, which leaves the old file untouched. The
+// descriptor stays the caller's: `fill` does not close it.
+bool ReplaceFileAtomicallyWith(const std::string& path, const std::function<bool(int fd)>& fill, mode_t mode,
+                               LinkRule links = LinkRule::Follow);
 
 // True for a name that ReplaceFileAtomically gives its temporary files:
 // "<name>.XXXXXX" with six ASCII letters or digits and a non-empty <name>.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -63,7 +64,7 @@ double CellNumber(const xls::Sheet& sheet, int row, int column) {
   const xls::Cell* cell = sheet.Find(row, column);
   if (cell == nullptr) return 0;
   if (cell->kind == xls::CellKind::Number) return std::isfinite(cell->number) ? cell->number : 0;
-  if (cell->kind == xls::CellKind::Text) return ParseNumberText(CleanNumberText(cell->text)).value_or(0);
+  if (cell->kind == xls::CellKind::Text) return ParseNumberText(CleanNumberText(sheet.Text(*cell))).value_or(0);
   return 0;
 }
 
@@ -77,7 +78,7 @@ int CellInteger(const xls::Sheet& sheet, int row, int column, int low, int high)
 std::string CellText(const xls::Sheet& sheet, int row, int column) {
   const xls::Cell* cell = sheet.Find(row, column);
   if (cell == nullptr) return {};
-  if (cell->kind == xls::CellKind::Text) return cell->text;
+  if (cell->kind == xls::CellKind::Text) return std::string(sheet.Text(*cell));
   if (cell->kind == xls::CellKind::Number) return FloatToStrRound(FloatFormat::General, 15, 0, cell->number);
   return {};
 }
@@ -339,7 +340,6 @@ void TExcelArchive::ReadExcelArchive() {
   }
   ArchiveRecordCount = r;
   ArchiveCompCount = n;
-  CalcExcelArchiveSumma();
 }
 
 void TExcelArchive::SortArchiveRecords() {
@@ -423,6 +423,9 @@ void TExcelArchive::ReadPeriodArchive() {
   const double begin = RoundToMillisecond(ArchiveData.dtBegin);
   const double end = RoundToMillisecond(ArchiveData.dtEnd);
   std::vector<TArchiveOneCompRecord> rows;
+  // Room for every row a report holds at once: the days' rows are not
+  // moved again as the list grows (pages not written take no memory).
+  rows.reserve(kArchiveRowCapacity);
   int maxColumns = 0;
   if (IsStoredDateTime(begin) && IsStoredDateTime(end)) {
     const double last = DateOnly(end);
@@ -552,14 +555,16 @@ void TExcelArchive::ExportArchiveReportToExcel() {
     s.SetText(11, c, GetNameLine(AddArchive.szNameRows[c - 1], 1), centre);
     s.SetText(12, c, AddArchive.szSizeRows[c - 1], centre);
   }
+  // Each column's format, made in column order as the first row would.
+  std::array<int, kArchiveValueColumns + 1> columnFormat{};
+  for (int c = 1; c <= n; ++c) columnFormat[c] = digitFormat(ArchiveMaxDigitsValues[c - 1]);
   for (int i = 0; i < r; ++i) {
     const TArchiveOneCompRecord& row = ArchiveCompRecord[i];
     s.SetNumber(kFirstDataRow + i, 0, row.DateAnalysis, rowDate);
-    for (int c = 1; c <= n; ++c) s.SetNumber(kFirstDataRow + i, c, row.Values[c - 1], digitFormat(ArchiveMaxDigitsValues[c - 1]));
+    for (int c = 1; c <= n; ++c) s.SetNumber(kFirstDataRow + i, c, row.Values[c - 1], columnFormat[c]);
   }
   s.SetText(kFirstDataRow + r, 0, averageHeading, right);
-  for (int c = 1; c <= n; ++c)
-    s.SetNumber(kFirstDataRow + r, c, ArchiveCompAverage[c - 1], digitFormat(ArchiveMaxDigitsValues[c - 1]));
+  for (int c = 1; c <= n; ++c) s.SetNumber(kFirstDataRow + r, c, ArchiveCompAverage[c - 1], columnFormat[c]);
 }
 
 namespace {
@@ -645,6 +650,7 @@ bool TExcelArchive::WorkStep(std::string* error) {
   if (!existing.empty() && !LoadWorkFile(existing, loaded, error)) return false;
   if (loaded) {
     ReadExcelArchive();
+    CalcExcelArchiveSumma();
     SortArchiveRecords();
   } else {
     ArchiveCompRecord.assign(1, TArchiveOneCompRecord{});

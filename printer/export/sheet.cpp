@@ -231,8 +231,9 @@ bool ExportSheet(const PreparedReport& report, const QString& file, QString* err
                         QString::fromStdString(message);
     return false;
   }
-  return WriteFileAtomically(file, QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<qsizetype>(bytes.size())),
+  // The bytes are handed over without another copy.
+  return WriteFileAtomically(file, QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                           static_cast<qsizetype>(bytes.size())),
                              error);
 }
 

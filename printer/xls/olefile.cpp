@@ -7,6 +7,7 @@
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
+#include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
 #include <fcntl.h>
@@ -51,44 +52,64 @@ struct Ref {
 
 namespace {
 
-// Builds the compound file in libgsf's memory output and hands its bytes to
-// `take` (no copy of the whole file is made on the way).
-template <typename Take>
-bool BuildCompoundFile(const Workbook& book, std::string* error, Take take) {
-  std::vector<uint8_t> stream;
-  if (!BuildWorkbookStream(book, stream, error)) return false;
-  // A stream under 4096 bytes would live in the compound file's mini
-  // stream, which some readers of workbooks do not expect: zeros after the
-  // last EOF keep it in ordinary sectors.
-  if (stream.size() < 4096) stream.resize(4096, 0);
+// Writes the compound file into `sink`: the workbook stream goes into its
+// "Workbook" child piece by piece as the records are made, and libgsf
+// passes it on to the sink without keeping it. `refused` tells that the
+// workbook itself cannot be written (message in `error`), not the output.
+bool PutCompoundFile(const Workbook& book, GsfOutput* sink, std::string* error, bool* refused = nullptr) {
   InitGsf();
-  Ref<GsfOutput> sink(gsf_output_memory_new());
-  bool ok = false;
-  {
-    Ref<GsfOutfile> ole(gsf_outfile_msole_new(sink.p));
-    if (ole.p) {
-      Ref<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
-      ok = child.p && gsf_output_write(child.p, stream.size(), stream.data()) &&
-           gsf_output_close(child.p);
-      std::vector<uint8_t>().swap(stream);  // the compound file holds it now
-      ok = gsf_output_close(GSF_OUTPUT(ole.p)) && ok;
-    }
-  }
-  if (!ok || (!gsf_output_is_closed(sink.p) && !gsf_output_close(sink.p))) {
+  Ref<GsfOutfile> ole(gsf_outfile_msole_new(sink));
+  if (!ole.p) {
     Fail(error, "Ошибка формирования файла книги Excel");
     return false;
   }
-  const auto size = static_cast<std::size_t>(gsf_output_size(sink.p));
-  return take(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p)), size);
+  Ref<GsfOutput> child(gsf_outfile_new_child(ole.p, "Workbook", FALSE));
+  if (!child.p) {
+    Fail(error, "Ошибка формирования файла книги Excel");
+    return false;
+  }
+  std::size_t written = 0;
+  bool pieceLost = false;
+  const StreamPiece put = [&](const uint8_t* data, std::size_t n) {
+    written += n;
+    pieceLost = pieceLost || !gsf_output_write(child.p, n, data);
+    return !pieceLost;
+  };
+  if (!WriteWorkbookStream(book, put, nullptr, error)) {
+    if (refused) *refused = !pieceLost;
+    // Closed so that libgsf lets go of its objects; the output is dropped.
+    gsf_output_close(child.p);
+    gsf_output_close(GSF_OUTPUT(ole.p));
+    return false;
+  }
+  // A stream under 4096 bytes would live in the compound file's mini
+  // stream, which some readers of workbooks do not expect: zeros after the
+  // last EOF keep it in ordinary sectors.
+  bool ok = true;
+  if (written < 4096) {
+    const std::vector<uint8_t> zeros(4096 - written, 0);
+    ok = gsf_output_write(child.p, zeros.size(), zeros.data());
+  }
+  ok = gsf_output_close(child.p) && ok;
+  ok = gsf_output_close(GSF_OUTPUT(ole.p)) && ok;
+  if (!ok) Fail(error, "Ошибка формирования файла книги Excel");
+  return ok;
 }
 
 }  // namespace
 
 bool WriteWorkbookFile(const Workbook& book, std::vector<uint8_t>& file, std::string* error) {
-  return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
-    file.assign(bytes, bytes + size);
-    return true;
-  });
+  InitGsf();
+  Ref<GsfOutput> sink(gsf_output_memory_new());
+  if (!PutCompoundFile(book, sink.p, error)) return false;
+  if (!gsf_output_is_closed(sink.p) && !gsf_output_close(sink.p)) {
+    Fail(error, "Ошибка формирования файла книги Excel");
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(gsf_output_size(sink.p));
+  const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink.p));
+  file.assign(bytes, bytes + size);
+  return true;
 }
 
 namespace {
@@ -135,11 +156,36 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book, std
 }
 
 bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* error, LinkRule links) {
-  return BuildCompoundFile(book, error, [&](const guint8* bytes, std::size_t size) {
-    if (ReplaceFileAtomically(path, bytes, size, DefaultFileMode(), links)) return true;
-    Fail(error, "Ошибка записи файла " + path);
-    return false;
-  });
+  // The compound file goes straight into the temporary file of the
+  // replacement; nothing of it is held in memory on the way.
+  std::string buildError;
+  bool refused = false;
+  const bool saved = ReplaceFileAtomicallyWith(
+      path,
+      [&](int fd) {
+        const int own = ::dup(fd);
+        FILE* file = own < 0 ? nullptr : fdopen(own, "wb");
+        if (file == nullptr) {
+          if (own >= 0) ::close(own);
+          return false;
+        }
+        bool ok;
+        {
+          InitGsf();
+          // The output leaves the stream open: it is flushed and closed here.
+          Ref<GsfOutput> sink(gsf_output_stdio_new_FILE(path.c_str(), file, TRUE));
+          ok = sink.p != nullptr;
+          if (ok && !PutCompoundFile(book, sink.p, &buildError, &refused)) ok = false;
+          if (sink.p && !gsf_output_is_closed(sink.p) && !gsf_output_close(sink.p)) ok = false;
+        }
+        ok = std::fflush(file) == 0 && ok;
+        ok = std::fclose(file) == 0 && ok;
+        return ok;
+      },
+      DefaultFileMode(), links);
+  if (saved) return true;
+  Fail(error, refused ? buildError : "Ошибка записи файла " + path);
+  return false;
 }
 
 bool LoadWorkbook(const std::string& path, Workbook& book, std::string* error) {

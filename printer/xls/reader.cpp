@@ -215,7 +215,8 @@ class Reader {
   std::vector<RawXf> xfs_;
   std::vector<int> xfToFormat_;
   std::vector<SheetEntry> sheets_;
-  std::vector<std::string> sst_;
+  std::shared_ptr<StringTable> strings_;  // the workbook's
+  std::vector<uint32_t> sst_;             // shared string -> text number
 
   void ReadGlobals();
   void ReadSst(const Record& first, RecordStream& rs);
@@ -252,7 +253,7 @@ void Reader::ReadSst(const Record& first, RecordStream& rs) {
   if (unique > kMaxReadCells) throw TooLarge(CellLimitMessage());
   sst_.clear();
   sst_.reserve(unique);
-  for (uint32_t i = 0; i < unique; ++i) sst_.push_back(Utf16ToUtf8(segs.String()));
+  for (uint32_t i = 0; i < unique; ++i) sst_.push_back(strings_->Add(Utf16ToUtf8(segs.String())));
 }
 
 void Reader::ReadGlobals() {
@@ -399,9 +400,10 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
         break;
       }
       case biff::kLabel: {
+        const uint32_t text = strings_->Add(Utf16ToUtf8(StringAt(r, 6, false)));
         Cell& c = cellAt(r);
         c.kind = CellKind::Text;
-        c.text = Utf16ToUtf8(StringAt(r, 6, false));
+        c.text = text;
         break;
       }
       case biff::kNumber:
@@ -463,7 +465,7 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
         } else if (v[0] == 0) {  // the text follows in a STRING record
           uint16_t id;
           c.kind = CellKind::Text;
-          c.text.clear();
+          c.text = 0;
           if (rs.PeekId(id) && id == biff::kString) {
             Record s;
             rs.Next(s);
@@ -474,13 +476,13 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
               rs.Next(cont);
               segs.Add(cont.data, cont.size);
             }
-            c.text = Utf16ToUtf8(segs.String());
+            c.text = strings_->Add(Utf16ToUtf8(segs.String()));
           }
         } else if (v[0] == 1) {
           setNumber(c, v[2]);
         } else if (v[0] == 3) {
           c.kind = CellKind::Text;
-          c.text.clear();
+          c.text = 0;
         } else {
           c.kind = CellKind::Blank;
         }
@@ -532,7 +534,7 @@ void Reader::CountSheet(const SheetEntry& entry, std::size_t& cells, std::size_t
         const uint32_t index = Get32(r.data + 6);
         if (index >= sst_.size()) throw Damaged();
         add(1);
-        textBytes += sst_[index].size();
+        textBytes += strings_->Get(sst_[index]).size();
         if (textBytes > kMaxReadTextBytes) throw TooLarge(TextLimitMessage());
         break;
       }
@@ -566,6 +568,7 @@ void Reader::CountSheet(const SheetEntry& entry, std::size_t& cells, std::size_t
 }
 
 void Reader::Read(Workbook& book) {
+  strings_ = book.SharedStrings();
   ReadGlobals();
   book.fonts = fonts_;
   if (book.fonts.empty()) book.fonts.emplace_back();
@@ -600,11 +603,11 @@ void Reader::Read(Workbook& book) {
   std::size_t end = globalsEnd_;
   for (const SheetEntry& e : sheets_) {
     if (e.offset < end) throw Damaged();
-    Sheet sheet(e.name);
+    Sheet sheet(e.name, strings_);
     end = ReadSheet(e, book, sheet);
     if (date1904_) {
-      for (auto& [row, cells] : sheet.rows)
-        for (auto& [col, cell] : cells)
+      for (Row& row : sheet.rows)
+        for (Cell& cell : row.cells)
           if (book.IsDateCell(cell)) cell.number += 1462;
     }
     book.sheets.push_back(std::move(sheet));

@@ -161,9 +161,12 @@ void FitWrappedRows(const Workbook& book, Sheet& sheet) {
     int height;
   };
   std::vector<Tall> tall;  // cells over several rows, fitted after the rows
-  for (const auto& [row, cells] : sheet.rows) {
-    for (const auto& [column, cell] : cells) {
-      if (cell.kind != CellKind::Text || cell.text.empty() || !book.FormatOf(cell).wrap) continue;
+  for (const Row& r : sheet.rows) {
+    const int row = r.index;
+    for (const Cell& cell : r.cells) {
+      const int column = cell.column;
+      const std::string_view text = sheet.Text(cell);
+      if (cell.kind != CellKind::Text || text.empty() || !book.FormatOf(cell).wrap) continue;
       Range area{row, row, column, column};
       const auto merged = mergedAt.find({row, column});
       if (merged != mergedAt.end()) {
@@ -174,7 +177,7 @@ void FitWrappedRows(const Workbook& book, Sheet& sheet) {
         continue;  // hidden under a merged cell: not shown
       }
       const Font& font = book.FontOf(cell);
-      const int lines = WrappedLineCount(cell.text, font, CellWidthPoints(sheet, area.firstColumn, area.lastColumn));
+      const int lines = WrappedLineCount(text, font, CellWidthPoints(sheet, area.firstColumn, area.lastColumn));
       const int height = RowHeightForLines(lines, font.heightTwips);
       if (area.lastRow > area.firstRow) {
         tall.push_back({area, height});

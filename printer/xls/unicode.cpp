@@ -80,6 +80,12 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 std::string CutUtf8ToUtf16Units(std::string_view utf8, std::size_t units) {
+  return std::string(utf8.substr(0, Utf8PrefixForUtf16Units(utf8, units)));
+}
+
+std::size_t Utf8PrefixForUtf16Units(std::string_view utf8, std::size_t units) {
+  // Every byte gives at most one unit: a text of no more bytes fits whole.
+  if (utf8.size() <= units) return utf8.size();
   std::size_t i = 0, used = 0;
   while (i < utf8.size()) {
     std::size_t next = i;
@@ -89,7 +95,7 @@ std::string CutUtf8ToUtf16Units(std::string_view utf8, std::size_t units) {
     used += need;
     i = next;
   }
-  return std::string(utf8.substr(0, i));
+  return i;
 }
 
 }  // namespace vestra::xls

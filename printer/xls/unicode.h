@@ -12,5 +12,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 // `utf8` cut to at most `units` UTF-16 code units, never inside a character.
 std::string CutUtf8ToUtf16Units(std::string_view utf8, std::size_t units);
+// Bytes of the longest start of `utf8` that CutUtf8ToUtf16Units keeps.
+std::size_t Utf8PrefixForUtf16Units(std::string_view utf8, std::size_t units);
 
 }  // namespace vestra::xls

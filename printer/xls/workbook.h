@@ -1,11 +1,13 @@
 // An Excel 97 workbook held in memory: fonts, cell formats, sheets with their
 // cells, column widths, row heights, merged areas and page set-up. Texts are
-// UTF-8; the file layer (xlsfile.h) turns this model into a BIFF8 "Workbook"
-// stream inside a compound file and back.
+// UTF-8, each kept once in the workbook's string table; a row's cells lie in
+// one vector. The file layer (xlsfile.h) turns this model into a BIFF8
+// "Workbook" stream inside a compound file and back.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,12 +54,41 @@ struct CellFormat {
 
 enum class CellKind : uint8_t { Blank, Number, Text };
 
+// The texts of a workbook, each kept once: cells hold a text's number.
+// Number 0 is the empty text. A text's bytes stay where they are until the
+// next Add, so a view from Get is good until then.
+class StringTable {
+ public:
+  StringTable();
+  // The number of `utf8`, added when new (taken as it is, not cut).
+  uint32_t Add(std::string_view utf8);
+  std::string_view Get(uint32_t id) const {
+    if (id >= starts_.size()) return {};
+    const std::size_t end = id + 1 < starts_.size() ? starts_[id + 1] : bytes_.size();
+    return std::string_view(bytes_).substr(starts_[id], end - starts_[id]);
+  }
+  std::size_t Size() const { return starts_.size(); }
+
+ private:
+  std::string bytes_;            // every text, one after the other
+  std::vector<std::size_t> starts_;
+  std::vector<uint32_t> slots_;  // open addressing: text number + 1, 0 when free
+  void Grow();
+};
+
 // Members ordered largest first: a sheet holds many cells.
 struct Cell {
   double number = 0;
-  std::string text;  // UTF-8
-  int format = 0;    // index into Workbook::formats
+  int column = 0;
+  int format = 0;     // index into Workbook::formats
+  uint32_t text = 0;  // number in the sheet's StringTable (Sheet::Text)
   CellKind kind = CellKind::Blank;
+};
+
+// One row's cells, ordered by column.
+struct Row {
+  int index = 0;
+  std::vector<Cell> cells;
 };
 
 // Rows and columns count from 0; both ends are included.
@@ -78,14 +109,18 @@ struct PageSetup {
 
 class Sheet {
  public:
-  explicit Sheet(std::string sheetName = "Sheet1") : name(std::move(sheetName)) {}
+  // A sheet with a string table of its own; sheets of a workbook share the
+  // workbook's (Workbook::AddSheet).
+  explicit Sheet(std::string sheetName = "Sheet1");
+  Sheet(std::string sheetName, std::shared_ptr<StringTable> strings)
+      : name(std::move(sheetName)), strings_(std::move(strings)) {}
 
   std::string name;
   int defaultColumnWidth = 8;                // characters
   int defaultRowHeight = 255;                // twips
   std::map<int, double> columnWidths;        // column -> characters
   std::map<int, int> rowHeights;             // row -> twips
-  std::map<int, std::map<int, Cell>> rows;   // row -> column -> cell
+  std::vector<Row> rows;                     // ordered by row, none without cells
   std::vector<Range> merges;
   std::vector<int> pageBreaks;               // rows that begin a printed page
   PageSetup page;
@@ -101,14 +136,28 @@ class Sheet {
   void SetColumnWidth(int column, double characters) { columnWidths[column] = characters; }
   void SetRowHeight(int row, int twips) { rowHeights[row] = twips; }
 
-  // The cell, or nullptr when nothing was written there.
+  // The cell, or nullptr when nothing was written there. A pointer is good
+  // until the next cell is added to the sheet.
   const Cell* Find(int row, int column) const;
   Cell& At(int row, int column);
+  // A text cell's text (empty for other cells); good until the next text
+  // is added to the string table.
+  std::string_view Text(const Cell& cell) const {
+    return cell.kind == CellKind::Text ? strings_->Get(cell.text) : std::string_view();
+  }
+  const StringTable& Strings() const { return *strings_; }
+  StringTable& Strings() { return *strings_; }
+  const std::shared_ptr<StringTable>& SharedStrings() const { return strings_; }
+  void ShareStrings(std::shared_ptr<StringTable> strings) { strings_ = std::move(strings); }
   // Last used row and column (-1 when the sheet has no cell).
   int LastRow() const;
   int LastColumn() const;
   double ColumnWidth(int column) const;
   int RowHeight(int row) const;
+
+ private:
+  std::shared_ptr<StringTable> strings_;
+  Row& RowAt(int row);
 };
 
 class Workbook {
@@ -116,6 +165,11 @@ class Workbook {
   // A new workbook: the four default fonts (Arial 10), the default format
   // (index 0) and one empty sheet "Sheet1".
   Workbook();
+  // A copy has a string table of its own.
+  Workbook(const Workbook& other);
+  Workbook& operator=(const Workbook& other);
+  Workbook(Workbook&&) noexcept = default;
+  Workbook& operator=(Workbook&&) noexcept = default;
 
   std::vector<Font> fonts;
   std::vector<CellFormat> formats;
@@ -127,6 +181,8 @@ class Workbook {
   // formats stay.
   void Clear();
   Sheet& AddSheet(std::string name);
+  // The texts of the workbook's sheets.
+  const std::shared_ptr<StringTable>& SharedStrings() const { return strings_; }
 
   // The font and format of a cell (index checked: an unknown index gives
   // the defaults).
@@ -134,6 +190,9 @@ class Workbook {
   const Font& FontOf(const Cell& cell) const;
   // True when the cell is a number shown with a date or time format.
   bool IsDateCell(const Cell& cell) const;
+
+ private:
+  std::shared_ptr<StringTable> strings_;
 };
 
 // True when a number format shows a date or time (d, m, y, h or s outside

@@ -8,10 +8,16 @@
 // followed by the cells of those rows (LABELSST, NUMBER, BLANK), WINDOW2,
 // MERGEDCELLS, EOF. The sheets follow the globals directly: the
 // shared-string table is filled from their cells first.
+//
+// The records go straight from the model to their destination in pieces.
+// A first pass only counts bytes: it gives the positions of the sheets
+// that BOUNDSHEET names before they are written, and the stream's size.
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <deque>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 
@@ -29,19 +35,68 @@ void Fail(std::string* error, const std::string& message) {
   if (error) *error = message;
 }
 
-void PutRecord(std::vector<uint8_t>& out, uint16_t id, const Bytes& body) {
-  out.push_back(static_cast<uint8_t>(id & 0xFF));
-  out.push_back(static_cast<uint8_t>(id >> 8));
-  out.push_back(static_cast<uint8_t>(body.size() & 0xFF));
-  out.push_back(static_cast<uint8_t>(body.size() >> 8));
-  out.insert(out.end(), body.data.begin(), body.data.end());
+// Where the records go: counted only, or gathered in a buffer that is
+// handed on whenever it fills.
+class Sink {
+ public:
+  // Counts bytes only.
+  Sink() = default;
+  explicit Sink(const StreamPiece& put) : put_(&put), buffer_(new uint8_t[kBuffer]) {}
+
+  void Write(const void* data, std::size_t n) {
+    position_ += n;
+    if (put_ == nullptr) return;
+    if (used_ + n > kBuffer) {
+      Flush();
+      if (n > kBuffer) {
+        Hand(static_cast<const uint8_t*>(data), n);
+        return;
+      }
+    }
+    if (n > 0) std::memcpy(buffer_.get() + used_, data, n);
+    used_ += n;
+  }
+  // Bytes written so far: the stream position of the next record.
+  std::size_t Position() const { return position_; }
+  // Hands on what is buffered; false when a piece was refused.
+  bool Flush() {
+    if (used_ > 0) Hand(buffer_.get(), used_);
+    used_ = 0;
+    return ok_;
+  }
+
+ private:
+  static constexpr std::size_t kBuffer = 64 * 1024;
+  const StreamPiece* put_ = nullptr;
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::size_t used_ = 0;
+  std::size_t position_ = 0;
+  bool ok_ = true;
+
+  void Hand(const uint8_t* data, std::size_t n) {
+    if (ok_) ok_ = (*put_)(data, n);
+  }
+};
+
+void PutSmallRecord(Sink& out, uint16_t id, const uint8_t* data, std::size_t n) {
+  uint8_t record[4 + 32];
+  record[0] = static_cast<uint8_t>(id & 0xFF);
+  record[1] = static_cast<uint8_t>(id >> 8);
+  record[2] = static_cast<uint8_t>(n & 0xFF);
+  record[3] = static_cast<uint8_t>(n >> 8);
+  if (n > 0) std::memcpy(record + 4, data, n);
+  out.Write(record, 4 + n);
 }
 
-void PutSmallRecord(std::vector<uint8_t>& out, uint16_t id, const uint8_t* data, std::size_t n) {
+void PutRecord(Sink& out, uint16_t id, const Bytes& body) {
+  if (body.size() <= 32) {
+    PutSmallRecord(out, id, body.data.data(), body.size());
+    return;
+  }
   const uint8_t head[4] = {static_cast<uint8_t>(id & 0xFF), static_cast<uint8_t>(id >> 8),
-                           static_cast<uint8_t>(n & 0xFF), static_cast<uint8_t>(n >> 8)};
-  out.insert(out.end(), head, head + 4);
-  out.insert(out.end(), data, data + n);
+                           static_cast<uint8_t>(body.size() & 0xFF), static_cast<uint8_t>(body.size() >> 8)};
+  out.Write(head, 4);
+  out.Write(body.data.data(), body.size());
 }
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -66,7 +121,7 @@ void PutString(Bytes& b, const std::u16string& s, bool shortLength) {
   PutChars(b, s, 0, s.size(), compressed);
 }
 
-void PutBof(std::vector<uint8_t>& out, uint16_t type) {
+void PutBof(Sink& out, uint16_t type) {
   Bytes b;
   b.U16(biff::kBiff8Version);
   b.U16(type);
@@ -77,7 +132,7 @@ void PutBof(std::vector<uint8_t>& out, uint16_t type) {
   PutRecord(out, biff::kBof, b);
 }
 
-void PutEof(std::vector<uint8_t>& out) { PutRecord(out, biff::kEof, Bytes{}); }
+void PutEof(Sink& out) { PutRecord(out, biff::kEof, Bytes{}); }
 
 // ---- checks ------------------------------------------------------------------
 
@@ -117,12 +172,13 @@ bool CheckSheetName(const std::u16string& name, std::set<std::u16string>& seen, 
 bool CheckSheetSize(const Sheet& sheet, std::string* error) {
   const std::string name = "Лист \"" + sheet.name + "\": ";
   if (!sheet.rows.empty()) {
-    if (sheet.rows.begin()->first < 0 || sheet.rows.rbegin()->first >= kMaxRows) {
+    if (sheet.rows.front().index < 0 || sheet.rows.back().index >= kMaxRows) {
       Fail(error, name + "строк больше 65536 - книга не записана");
       return false;
     }
-    for (const auto& [row, cells] : sheet.rows) {
-      if (!cells.empty() && (cells.begin()->first < 0 || cells.rbegin()->first >= kMaxColumns)) {
+    for (const Row& row : sheet.rows) {
+      const std::vector<Cell>& cells = row.cells;
+      if (!cells.empty() && (cells.front().column < 0 || cells.back().column >= kMaxColumns)) {
         Fail(error, name + "столбцов больше 256 - книга не записана");
         return false;
       }
@@ -161,15 +217,26 @@ bool CheckSheetSize(const Sheet& sheet, std::string* error) {
 class Writer {
  public:
   explicit Writer(const Workbook& book) : book_(book) {}
-  bool Build(std::vector<uint8_t>& out, std::string* error);
+  // Checks the workbook and gathers its shared strings; false (with the
+  // message) when the workbook cannot be written.
+  bool Prepare(std::string* error);
+  // The whole stream into `out`; the sizes come from a counting run first.
+  void Put(Sink& out);
+  std::size_t StreamSize() const { return streamSize_; }
 
  private:
   const Workbook& book_;
-  std::vector<std::u16string> sst_;
-  std::unordered_map<std::u16string, uint32_t> sstIndex_;
-  std::unordered_map<std::string, uint32_t> byUtf8_;  // texts already looked up
+  // The shared-string table in the order of first use. The strings lie in
+  // a deque, which never moves them: the index looks at them in place.
+  std::deque<std::u16string> sst_;
+  std::unordered_map<std::u16string_view, uint32_t> sstIndex_;
+  // Per string table of the sheets: text number -> SST index (kNone: unused).
+  static constexpr uint32_t kNone = 0xFFFFFFFFu;
+  std::vector<std::pair<const StringTable*, std::vector<uint32_t>>> remaps_;
   uint32_t sstTotal_ = 0;
   std::map<std::string, int> formatIds_;  // custom number format -> FORMAT index
+  std::vector<uint32_t> sheetAt_;         // BOF position of each sheet
+  std::size_t streamSize_ = 0;
 
   int FontIndex(int model) const {
     if (model < 0 || model >= static_cast<int>(book_.fonts.size())) model = 0;
@@ -184,33 +251,46 @@ class Writer {
     const auto it = formatIds_.find(code);
     return it == formatIds_.end() ? 0 : it->second;
   }
+  std::vector<uint32_t>& RemapOf(const Sheet& sheet) {
+    const StringTable* table = &sheet.Strings();
+    for (auto& [t, remap] : remaps_)
+      if (t == table) return remap;
+    remaps_.emplace_back(table, std::vector<uint32_t>(table->Size(), kNone));
+    return remaps_.back().second;
+  }
   // The text's index in the shared-string table, added when new; each call
   // counts one reference.
-  uint32_t SharedString(const std::string& utf8) {
+  uint32_t SharedString(std::vector<uint32_t>& remap, const StringTable& table, uint32_t id) {
     ++sstTotal_;
-    const auto seen = byUtf8_.find(utf8);
-    if (seen != byUtf8_.end()) return seen->second;
-    std::u16string s = Utf8ToUtf16(CutUtf8ToUtf16Units(utf8, kMaxTextLength));
+    if (id >= remap.size()) id = 0;  // a number the table never gave: the empty text
+    if (remap[id] != kNone) return remap[id];
+    const std::string_view utf8 = table.Get(id);
+    std::u16string s = Utf8ToUtf16(utf8.substr(0, Utf8PrefixForUtf16Units(utf8, kMaxTextLength)));
+    uint32_t index;
     const auto it = sstIndex_.find(s);
     if (it != sstIndex_.end()) {
-      byUtf8_.emplace(utf8, it->second);
-      return it->second;
+      index = it->second;
+    } else {
+      index = static_cast<uint32_t>(sst_.size());
+      sst_.push_back(std::move(s));
+      sstIndex_.emplace(sst_.back(), index);
     }
-    const auto index = static_cast<uint32_t>(sst_.size());
-    sstIndex_.emplace(s, index);
-    byUtf8_.emplace(utf8, index);
-    sst_.push_back(std::move(s));
+    remap[id] = index;
     return index;
   }
+  uint32_t SstIndexOf(const std::vector<uint32_t>& remap, uint32_t id) const {
+    return remap[id < remap.size() ? id : 0];
+  }
 
-  void PutFonts(std::vector<uint8_t>& out) const;
-  void PutFormatsAndXfs(std::vector<uint8_t>& out);
-  void PutSst(std::vector<uint8_t>& out) const;
-  void PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first);
-  void PutCells(std::vector<uint8_t>& out, const Sheet& sheet);
+  void PutGlobals(Sink& out);
+  void PutFonts(Sink& out) const;
+  void PutFormatsAndXfs(Sink& out);
+  void PutSst(Sink& out) const;
+  void PutSheet(Sink& out, const Sheet& sheet, bool first);
+  void PutCells(Sink& out, const Sheet& sheet);
 };
 
-void Writer::PutFonts(std::vector<uint8_t>& out) const {
+void Writer::PutFonts(Sink& out) const {
   std::vector<Font> fonts = book_.fonts;
   if (fonts.empty()) fonts.emplace_back();
   while (fonts.size() < 4) fonts.push_back(fonts.front());
@@ -232,11 +312,14 @@ void Writer::PutFonts(std::vector<uint8_t>& out) const {
   }
 }
 
-void Writer::PutFormatsAndXfs(std::vector<uint8_t>& out) {
+void Writer::PutFormatsAndXfs(Sink& out) {
+  std::set<std::string> written;
   for (const CellFormat& f : book_.formats) {
     if (f.numberFormat.empty() || f.numberFormat == kGeneralFormat) continue;
-    if (formatIds_.count(f.numberFormat)) continue;
-    const int id = biff::kFirstCustomFormat + static_cast<int>(formatIds_.size());
+    if (!written.insert(f.numberFormat).second) continue;
+    const auto known = formatIds_.find(f.numberFormat);
+    const int id = known != formatIds_.end() ? known->second
+                                             : biff::kFirstCustomFormat + static_cast<int>(formatIds_.size());
     formatIds_[f.numberFormat] = id;
     Bytes b;
     b.U16(static_cast<unsigned>(id));
@@ -277,13 +360,13 @@ void Writer::PutFormatsAndXfs(std::vector<uint8_t>& out) {
   PutRecord(out, biff::kStyle, style);
 }
 
-void Writer::PutSst(std::vector<uint8_t>& out) const {
+void Writer::PutSst(Sink& out) const {
   const std::size_t perBucket = std::max<std::size_t>(8, sst_.size() / 128 + 1);
   Bytes extsst;
   extsst.U16(static_cast<unsigned>(perBucket));
 
   uint16_t recordId = biff::kSst;
-  std::size_t recordStart = out.size();
+  std::size_t recordStart = out.Position();
   Bytes body;
   body.U32(sstTotal_);
   body.U32(static_cast<uint32_t>(sst_.size()));
@@ -291,7 +374,7 @@ void Writer::PutSst(std::vector<uint8_t>& out) const {
     PutRecord(out, recordId, body);
     body.data.clear();
     recordId = biff::kContinue;
-    recordStart = out.size();
+    recordStart = out.Position();
   };
   for (std::size_t i = 0; i < sst_.size(); ++i) {
     const std::u16string& s = sst_[i];
@@ -335,67 +418,68 @@ void Writer::PutSst(std::vector<uint8_t>& out) const {
 
 // ---- worksheets --------------------------------------------------------------
 
-// Bytes a sheet's records take at most (cells at 18, rows at 20), so that
-// the stream grows once.
-std::size_t SheetSizeEstimate(const Sheet& sheet) {
-  std::size_t cellCount = 0;
-  for (const auto& [row, columns] : sheet.rows) cellCount += columns.size();
-  return 18 * cellCount + 20 * (sheet.rows.size() + sheet.rowHeights.size()) + 16 * sheet.columnWidths.size() +
-         8 * sheet.merges.size() + 6 * sheet.pageBreaks.size() + 1024;
-}
-
-void PutDouble(std::vector<uint8_t>& out, uint16_t id, double v) {
+void PutDouble(Sink& out, uint16_t id, double v) {
   Bytes b;
   b.Double(v);
   PutRecord(out, id, b);
 }
 
-void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
+void Writer::PutCells(Sink& out, const Sheet& sheet) {
   // Every row that has cells or a height of its own gets a ROW record.
-  std::set<int> rowSet;
-  for (const auto& [row, cells] : sheet.rows)
-    if (!cells.empty()) rowSet.insert(row);
-  for (const auto& [row, h] : sheet.rowHeights) rowSet.insert(row);
-  const std::vector<int> rowList(rowSet.begin(), rowSet.end());
+  struct Line {
+    int row;
+    const Row* cells;  // nullptr: a height only
+  };
+  std::vector<Line> lines;
+  lines.reserve(sheet.rows.size() + sheet.rowHeights.size());
+  {
+    auto heights = sheet.rowHeights.begin();
+    for (const Row& row : sheet.rows) {
+      if (row.cells.empty()) continue;
+      for (; heights != sheet.rowHeights.end() && heights->first < row.index; ++heights)
+        lines.push_back({heights->first, nullptr});
+      if (heights != sheet.rowHeights.end() && heights->first == row.index) ++heights;
+      lines.push_back({row.index, &row});
+    }
+    for (; heights != sheet.rowHeights.end(); ++heights) lines.push_back({heights->first, nullptr});
+  }
+  const std::vector<uint32_t>& remap = RemapOf(sheet);
+  uint8_t b[20];
+  auto put16 = [&b](int at, unsigned v) {
+    b[at] = static_cast<uint8_t>(v & 0xFF);
+    b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
+  };
 
-  for (std::size_t block = 0; block < rowList.size(); block += 32) {
-    const std::size_t end = std::min(rowList.size(), block + 32);
+  for (std::size_t block = 0; block < lines.size(); block += 32) {
+    const std::size_t end = std::min(lines.size(), block + 32);
     for (std::size_t i = block; i < end; ++i) {
-      const int row = rowList[i];
-      const auto cells = sheet.rows.find(row);
-      const bool hasCells = cells != sheet.rows.end() && !cells->second.empty();
+      const int row = lines[i].row;
+      const Row* cells = lines[i].cells;
       const auto custom = sheet.rowHeights.find(row);
-      Bytes b;
-      b.U16(static_cast<unsigned>(row));
-      b.U16(hasCells ? static_cast<unsigned>(cells->second.begin()->first) : 0);
-      b.U16(hasCells ? static_cast<unsigned>(cells->second.rbegin()->first + 1) : 0);
+      put16(0, static_cast<unsigned>(row));
+      put16(2, cells ? static_cast<unsigned>(cells->cells.front().column) : 0);
+      put16(4, cells ? static_cast<unsigned>(cells->cells.back().column + 1) : 0);
       if (custom != sheet.rowHeights.end()) {
-        b.U16(static_cast<unsigned>(std::clamp(custom->second, 0, 8190)));
+        put16(6, static_cast<unsigned>(std::clamp(custom->second, 0, 8190)));
       } else {
-        b.U16(static_cast<unsigned>(std::clamp(sheet.defaultRowHeight, 0, 8190)));
+        put16(6, static_cast<unsigned>(std::clamp(sheet.defaultRowHeight, 0, 8190)));
       }
-      b.U16(0);
-      b.U16(0);
-      b.U16(0x0100 | (custom != sheet.rowHeights.end() ? 0x0040 : 0));
-      b.U16(biff::kFirstCellXf);
-      PutRecord(out, biff::kRow, b);
+      put16(8, 0);
+      put16(10, 0);
+      put16(12, 0x0100 | (custom != sheet.rowHeights.end() ? 0x0040 : 0));
+      put16(14, biff::kFirstCellXf);
+      PutSmallRecord(out, biff::kRow, b, 16);
     }
     for (std::size_t i = block; i < end; ++i) {
-      const auto cells = sheet.rows.find(rowList[i]);
-      if (cells == sheet.rows.end()) continue;
-      for (const auto& [column, cell] : cells->second) {
+      if (lines[i].cells == nullptr) continue;
+      for (const Cell& cell : lines[i].cells->cells) {
         // Cell records are small and many: built on the stack.
-        uint8_t b[14];
-        auto put16 = [&b](int at, unsigned v) {
-          b[at] = static_cast<uint8_t>(v & 0xFF);
-          b[at + 1] = static_cast<uint8_t>((v >> 8) & 0xFF);
-        };
-        put16(0, static_cast<unsigned>(rowList[i]));
-        put16(2, static_cast<unsigned>(column));
+        put16(0, static_cast<unsigned>(lines[i].row));
+        put16(2, static_cast<unsigned>(cell.column));
         put16(4, static_cast<unsigned>(XfIndex(cell.format)));
         switch (cell.kind) {
           case CellKind::Text: {
-            const uint32_t index = byUtf8_.at(cell.text);
+            const uint32_t index = SstIndexOf(remap, cell.text);
             put16(6, index & 0xFFFF);
             put16(8, index >> 16);
             PutSmallRecord(out, biff::kLabelSst, b, 10);
@@ -418,8 +502,7 @@ void Writer::PutCells(std::vector<uint8_t>& out, const Sheet& sheet) {
   }
 }
 
-void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first) {
-  out.reserve(out.size() + SheetSizeEstimate(sheet));
+void Writer::PutSheet(Sink& out, const Sheet& sheet, bool first) {
   PutBof(out, biff::kBofWorksheet);
   {
     Bytes b;  // default row height
@@ -488,10 +571,10 @@ void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first)
     if (lastRow >= 0) {
       firstRow = kMaxRows;
       firstColumn = kMaxColumns;
-      for (const auto& [row, cells] : sheet.rows) {
-        if (cells.empty()) continue;
-        firstRow = std::min(firstRow, row);
-        firstColumn = std::min(firstColumn, cells.begin()->first);
+      for (const Row& row : sheet.rows) {
+        if (row.cells.empty()) continue;
+        firstRow = std::min(firstRow, row.index);
+        firstColumn = std::min(firstColumn, row.cells.front().column);
       }
     }
     b.U32(static_cast<uint32_t>(firstRow));
@@ -530,7 +613,7 @@ void Writer::PutSheet(std::vector<uint8_t>& out, const Sheet& sheet, bool first)
   PutEof(out);
 }
 
-bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
+bool Writer::Prepare(std::string* error) {
   if (book_.sheets.empty()) {
     Fail(error, "Книга не содержит ни одного листа");
     return false;
@@ -541,18 +624,22 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
     if (!CheckSheetSize(sheet, error)) return false;
   }
 
-  // The shared-string table in the order the sheets' cells will use it,
-  // then the globals, then the sheets straight behind them.
-  for (const Sheet& sheet : book_.sheets)
-    for (const auto& [row, cells] : sheet.rows)
-      for (const auto& [column, cell] : cells)
-        if (cell.kind == CellKind::Text) SharedString(cell.text);
+  // The shared-string table in the order the sheets' cells will use it.
+  for (const Sheet& sheet : book_.sheets) {
+    std::vector<uint32_t>& remap = RemapOf(sheet);
+    for (const Row& row : sheet.rows)
+      for (const Cell& cell : row.cells)
+        if (cell.kind == CellKind::Text) SharedString(remap, sheet.Strings(), cell.text);
+  }
+  // Positions and size from a run that only counts.
+  sheetAt_.assign(book_.sheets.size(), 0);
+  Sink counter;
+  Put(counter);
+  streamSize_ = counter.Position();
+  return true;
+}
 
-  out.clear();
-  std::size_t estimate = 4096;
-  for (const std::u16string& text : sst_) estimate += 3 + 2 * text.size();
-  for (const Sheet& sheet : book_.sheets) estimate += SheetSizeEstimate(sheet);
-  out.reserve(estimate + estimate / 64);  // CONTINUE headers and bucket entries
+void Writer::PutGlobals(Sink& out) {
   PutBof(out, biff::kBofGlobals);
   {
     Bytes b;
@@ -579,31 +666,53 @@ bool Writer::Build(std::vector<uint8_t>& out, std::string* error) {
   }
   PutFonts(out);
   PutFormatsAndXfs(out);
-  std::vector<std::size_t> boundSheetAt;
-  for (const Sheet& sheet : book_.sheets) {
+  for (std::size_t i = 0; i < book_.sheets.size(); ++i) {
     Bytes b;
-    b.U32(0);  // position of the sheet's BOF, filled in below
-    b.U16(0);  // visible worksheet
-    PutString(b, Utf8ToUtf16(sheet.name), true);
-    boundSheetAt.push_back(out.size() + 4);
+    b.U32(sheetAt_[i]);  // position of the sheet's BOF
+    b.U16(0);            // visible worksheet
+    PutString(b, Utf8ToUtf16(book_.sheets[i].name), true);
     PutRecord(out, biff::kBoundSheet, b);
   }
   PutSst(out);
   PutEof(out);
+}
 
+void Writer::Put(Sink& out) {
+  // The globals, then the sheets straight behind them.
+  PutGlobals(out);
   for (std::size_t i = 0; i < book_.sheets.size(); ++i) {
-    const auto pos = static_cast<uint32_t>(out.size());
-    for (int k = 0; k < 4; ++k) out[boundSheetAt[i] + k] = static_cast<uint8_t>((pos >> (8 * k)) & 0xFF);
+    sheetAt_[i] = static_cast<uint32_t>(out.Position());
     PutSheet(out, book_.sheets[i], i == 0);
   }
-  return true;
 }
 
 }  // namespace
 
+bool WriteWorkbookStream(const Workbook& book, const StreamPiece& put, std::size_t* size, std::string* error) {
+  Writer writer(book);
+  if (!writer.Prepare(error)) return false;
+  if (size) *size = writer.StreamSize();
+  Sink out(put);
+  writer.Put(out);
+  if (!out.Flush()) {
+    Fail(error, "Ошибка формирования файла книги Excel");
+    return false;
+  }
+  return true;
+}
+
 bool BuildWorkbookStream(const Workbook& book, std::vector<uint8_t>& stream, std::string* error) {
   Writer writer(book);
-  return writer.Build(stream, error);
+  if (!writer.Prepare(error)) return false;
+  stream.clear();
+  stream.reserve(writer.StreamSize());
+  const StreamPiece put = [&stream](const uint8_t* data, std::size_t n) {
+    stream.insert(stream.end(), data, data + n);
+    return true;
+  };
+  Sink out(put);
+  writer.Put(out);
+  return out.Flush();
 }
 
 }  // namespace vestra::xls

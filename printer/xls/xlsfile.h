@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ bool ReadWorkbookFile(const uint8_t* data, std::size_t size, Workbook& book,
 
 // The bare BIFF8 stream (the content of "Workbook").
 bool BuildWorkbookStream(const Workbook& book, std::vector<uint8_t>& stream,
+                         std::string* error = nullptr);
+// The same stream handed to `put` in consecutive pieces as it is written,
+// never held whole; `size` (optional) receives its length before the first
+// piece. A piece refused (false) ends the writing with an error.
+using StreamPiece = std::function<bool(const uint8_t* data, std::size_t size)>;
+bool WriteWorkbookStream(const Workbook& book, const StreamPiece& put, std::size_t* size,
                          std::string* error = nullptr);
 bool ParseWorkbookStream(const uint8_t* data, std::size_t size, Workbook& book,
                          std::string* error = nullptr);

@@ -27,6 +27,30 @@ int EntryCount(const std::string& folder) {
   return n;
 }
 
+// The contents written by the caller into the temporary file: it may seek
+// (a compound file writes its header last); giving up keeps the old file
+// and leaves no temporary file.
+TEST(AtomicFile, ContentsWrittenByTheCallerReplaceTheFileOrLeaveItUntouched) {
+  TempFolder tmp;
+  const std::string path = tmp.File("book.xls");
+  ASSERT_TRUE(ReplaceFileAtomically(path, "old", 3, 0644));
+  const bool replaced = ReplaceFileAtomicallyWith(
+      path,
+      [](int fd) {
+        return ::write(fd, "....body", 8) == 8 && ::lseek(fd, 0, SEEK_SET) == 0 && ::write(fd, "head", 4) == 4;
+      },
+      0640);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(ReadBytes(path), Bytes("headbody"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  EXPECT_FALSE(ReplaceFileAtomicallyWith(path, [](int fd) { return ::write(fd, "half", 4) == 4 && false; }, 0644));
+  EXPECT_EQ(ReadBytes(path), Bytes("headbody"));
+  EXPECT_EQ(EntryCount(tmp.Folder()), 1);
+}
+
 TEST(AtomicFile, CreatesAndReplacesWithTheGivenMode) {
   TempFolder tmp;
   const std::string path = tmp.File("a.dat");

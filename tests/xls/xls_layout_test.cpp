@@ -251,8 +251,8 @@ TEST(XlsLayout, ReaderTakesWhatOtherWritersWrite) {
   ASSERT_EQ(book.sheets.size(), 1u);
   const Sheet& sh = book.sheets[0];
   EXPECT_EQ(sh.name, "Data");
-  EXPECT_EQ(sh.Find(0, 0)->text, "Hello Мир");
-  EXPECT_EQ(sh.Find(0, 1)->text, "ok");
+  EXPECT_EQ(sh.Text(*sh.Find(0, 0)), "Hello Мир");
+  EXPECT_EQ(sh.Text(*sh.Find(0, 1)), "ok");
   const struct {
     int row, col;
     double value;
@@ -264,8 +264,8 @@ TEST(XlsLayout, ReaderTakesWhatOtherWritersWrite) {
     EXPECT_EQ(c->kind, CellKind::Number) << n.row << "," << n.col;
     EXPECT_DOUBLE_EQ(c->number, n.value) << n.row << "," << n.col;
   }
-  EXPECT_EQ(sh.Find(3, 1)->text, "abc");
-  EXPECT_EQ(sh.Find(4, 0)->text, "Яб");
+  EXPECT_EQ(sh.Text(*sh.Find(3, 1)), "abc");
+  EXPECT_EQ(sh.Text(*sh.Find(4, 0)), "Яб");
   EXPECT_EQ(sh.Find(4, 2)->kind, CellKind::Blank);
   ASSERT_NE(sh.Find(5, 1), nullptr);
   EXPECT_EQ(sh.Find(5, 1)->kind, CellKind::Blank);

@@ -128,7 +128,7 @@ TEST(XlsIndependentReaders, XlrdReadsSharedStringsWithCharactersBeyondTheBasicPl
   for (int i = 0; i < kTexts; ++i) {
     const Cell* cell = back.sheets[0].Find(i, 0);
     ASSERT_NE(cell, nullptr) << i;
-    EXPECT_EQ(cell->text, text(i)) << i;
+    EXPECT_EQ(back.sheets[0].Text(*cell), text(i)) << i;
   }
 }
 
@@ -178,7 +178,7 @@ TEST(XlsIndependentReaders, LibreOfficeReadsEverySheetAndItsResavedCopyReadsBack
   xlstest::BuildFixture(book);
   // Sheet 3 of the fixture reaches row 65536; LibreOffice's CSV of it would
   // be 65,536 lines: keep this copy small.
-  book.sheets[2].rows.erase(65535);
+  std::erase_if(book.sheets[2].rows, [](const Row& r) { return r.index == 65535; });
   book.sheets[2].SetNumber(4, 2, 1.5);
   vestra::TempFolder dir;
   const std::string path = dir.File("fixture.xls");
@@ -225,7 +225,7 @@ TEST(XlsIndependentReaders, LibreOfficeReadsEverySheetAndItsResavedCopyReadsBack
   EXPECT_EQ(r0.Find(10, 0)->number, 3);
   EXPECT_EQ(r0.Find(4, 6)->number, 7);
   EXPECT_EQ(r0.Find(4, 3)->number, 12.34);
-  EXPECT_EQ(r0.Find(3, 0)->text, xlstest::kWrappedText);
+  EXPECT_EQ(r0.Text(*r0.Find(3, 0)), xlstest::kWrappedText);
   EXPECT_TRUE(back.IsDateCell(*r0.Find(5, 4)));
   EXPECT_DOUBLE_EQ(r0.Find(5, 4)->number, xlstest::kDateTime);
   EXPECT_EQ(back.FontOf(*r0.Find(4, 4)).colour, kColourRed);
@@ -241,10 +241,10 @@ TEST(XlsIndependentReaders, LibreOfficeReadsEverySheetAndItsResavedCopyReadsBack
   const Sheet& r1 = back.sheets[1];
   for (int i = 0; i < xlstest::kManyStrings; ++i) {
     ASSERT_NE(r1.Find(i, 0), nullptr) << i;
-    ASSERT_EQ(r1.Find(i, 0)->text, xlstest::ManyText(i)) << i;
+    ASSERT_EQ(r1.Text(*r1.Find(i, 0)), xlstest::ManyText(i)) << i;
   }
-  EXPECT_EQ(r1.Find(0, 1)->text, xlstest::Repeat("Длинный текст ", 1000));
-  EXPECT_EQ(r1.Find(1, 1)->text, xlstest::Repeat("Latin text ", 2000));
+  EXPECT_EQ(r1.Text(*r1.Find(0, 1)), xlstest::Repeat("Длинный текст ", 1000));
+  EXPECT_EQ(r1.Text(*r1.Find(1, 1)), xlstest::Repeat("Latin text ", 2000));
   const Sheet& r2 = back.sheets[2];
   EXPECT_TRUE(r2.page.landscape);
   EXPECT_EQ(r2.page.paperSize, 8);

@@ -24,13 +24,14 @@ void ExpectSameSheet(const Workbook& wa, const Sheet& a, const Workbook& wb, con
   EXPECT_EQ(a.merges, b.merges);
   EXPECT_EQ(a.page, b.page);
   ASSERT_EQ(a.rows.size(), b.rows.size());
-  for (const auto& [row, cells] : a.rows) {
-    for (const auto& [col, cell] : cells) {
+  for (const Row& r : a.rows) {
+    for (const Cell& cell : r.cells) {
+      const int row = r.index, col = cell.column;
       const Cell* other = b.Find(row, col);
       ASSERT_NE(other, nullptr) << row << "," << col;
       EXPECT_EQ(cell.kind, other->kind) << row << "," << col;
       EXPECT_EQ(cell.number, other->number) << row << "," << col;
-      EXPECT_EQ(CutUtf8ToUtf16Units(cell.text, kMaxTextLength), other->text) << row << "," << col;
+      EXPECT_EQ(CutUtf8ToUtf16Units(a.Text(cell), kMaxTextLength), b.Text(*other)) << row << "," << col;
       EXPECT_EQ(wa.FormatOf(cell).horizontal, wb.FormatOf(*other).horizontal);
       EXPECT_EQ(wa.FormatOf(cell).vertical, wb.FormatOf(*other).vertical);
       EXPECT_EQ(wa.FormatOf(cell).wrap, wb.FormatOf(*other).wrap);
@@ -60,10 +61,10 @@ TEST(XlsRoundTrip, EveryRecordKindComesBackAsWritten) {
   EXPECT_TRUE(back.IsDateCell(*s0.Find(5, 4)));
   EXPECT_TRUE(back.IsDateCell(*s0.Find(5, 5)));
   EXPECT_FALSE(back.IsDateCell(*s0.Find(4, 3)));
-  EXPECT_EQ(s0.Find(3, 0)->text, xlstest::kWrappedText);
+  EXPECT_EQ(s0.Text(*s0.Find(3, 0)), xlstest::kWrappedText);
   EXPECT_EQ(back.FontOf(*s0.Find(4, 4)).colour, kColourRed);
   EXPECT_EQ(Utf8ToUtf16(back.sheets[1].name).size(), 31u);
-  EXPECT_EQ(Utf8ToUtf16(back.sheets[1].Find(2, 1)->text).size(), 32767u);
+  EXPECT_EQ(Utf8ToUtf16(back.sheets[1].Text(*back.sheets[1].Find(2, 1))).size(), 32767u);
   EXPECT_EQ(back.sheets[2].Find(65535, 255)->number, 1.5);
 }
 
@@ -72,20 +73,20 @@ TEST(XlsRoundTrip, TextsAreCutToTheCellLimitWhereverTheyComeFrom) {
   Sheet& s = book.sheets[0];
   s.SetText(0, 0, xlstest::Repeat("ж", 40000));
   s.At(1, 0).kind = CellKind::Text;  // written past SetText: the writer cuts it
-  s.At(1, 0).text = xlstest::Repeat("z", 40000);
+  s.At(1, 0).text = s.Strings().Add(xlstest::Repeat("z", 40000));
   s.SetText(2, 0, xlstest::Repeat("a", 32766) + "😀");  // a pair that would not fit is left out
   s.SetText(3, 0, "");
-  EXPECT_EQ(Utf8ToUtf16(s.Find(0, 0)->text).size(), 32767u);
+  EXPECT_EQ(Utf8ToUtf16(s.Text(*s.Find(0, 0))).size(), 32767u);
   std::vector<uint8_t> file;
   ASSERT_TRUE(WriteWorkbookFile(book, file));
   Workbook back;
   ASSERT_TRUE(ReadWorkbookFile(file.data(), file.size(), back));
   const Sheet& b = back.sheets[0];
-  EXPECT_EQ(Utf8ToUtf16(b.Find(0, 0)->text).size(), 32767u);
-  EXPECT_EQ(b.Find(1, 0)->text.size(), 32767u);
-  EXPECT_EQ(b.Find(2, 0)->text, xlstest::Repeat("a", 32766));
+  EXPECT_EQ(Utf8ToUtf16(b.Text(*b.Find(0, 0))).size(), 32767u);
+  EXPECT_EQ(b.Text(*b.Find(1, 0)).size(), 32767u);
+  EXPECT_EQ(b.Text(*b.Find(2, 0)), xlstest::Repeat("a", 32766));
   EXPECT_EQ(b.Find(3, 0)->kind, CellKind::Text);
-  EXPECT_EQ(b.Find(3, 0)->text, "");
+  EXPECT_EQ(b.Text(*b.Find(3, 0)), "");
 }
 
 TEST(XlsRoundTrip, WorkbooksBeyondTheFormatAreRefusedAndNoFileIsWritten) {
@@ -144,7 +145,7 @@ TEST(XlsRoundTrip, SaveReplacesTheTargetOrLeavesItAndReportsTheFailure) {
   ASSERT_TRUE(SaveWorkbook(book, path, &error)) << error;
   Workbook back;
   ASSERT_TRUE(LoadWorkbook(path, back, &error)) << error;
-  EXPECT_EQ(back.sheets[0].Find(0, 0)->text, "новое");
+  EXPECT_EQ(back.sheets[0].Text(*back.sheets[0].Find(0, 0)), "новое");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Folder()), {}), 1);
 }
 
