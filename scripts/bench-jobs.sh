@@ -72,12 +72,14 @@ for name, job, floor, goal in jobs:
         print("| %s | %s | not measured | | | %.1f | |" % (job, floor, goal))
         continue
     b = rows[0]
-    print("| %s | %s | %.1f ms | %.1f ms | %.2f | %.1f | %s / %s |" % (
+    peak = b.get("program_peak_mb", b.get("peak_mb"))
+    note = " (beyond start-up)" if "program_peak_mb" not in b and "peak_mb" in b else ""
+    print("| %s | %s | %.1f ms | %.1f ms | %.2f | %.1f | %s / %s%s |" % (
         job, floor, b["program_ms"], b["floor_ms"], b["ratio"], goal,
-        mb(b.get("program_peak_mb")), mb(b.get("floor_peak_mb"))))
+        mb(peak), mb(b.get("floor_peak_mb")), note))
     if "file_mb" in b:
-        print("|  | the workbook's own memory (peak beyond start-up) against the file: %.1f MB for %.1f MB | | | %.2f | 2.0 | |" % (
-            b.get("model_mb", 0), b["file_mb"], b.get("model_mb", 0) / b["file_mb"] if b["file_mb"] else 0))
+        print("| the workbook's memory beyond the process's start-up against its file (goal: within 2) | %.1f MB for a %.1f MB file (floor %.1f MB) | | | %.2f | 2.0 | |" % (
+            b.get("peak_mb", 0), b["file_mb"], b.get("floor_peak_mb", 0), b.get("peak_mb", 0) / b["file_mb"]))
 EOF
 for e in "$out"/*.err; do
   grep -v "XDG_RUNTIME_DIR" "$e" | grep -q . && { echo "--- $(basename "$e" .err)" >&2; grep -v XDG_RUNTIME_DIR "$e" >&2; }
