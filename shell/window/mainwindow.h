@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -154,6 +155,9 @@ class FormMain final : public QMainWindow {
   bool mainWindowCreating_ = false;
   bool operationBusy_ = false;
   bool printerInstalled_ = false;
+  // Whether a printer is installed, asked of the printing system on a thread
+  // of its own while the window is built; the start takes the answer.
+  std::future<bool> printerPresent_;
   bool panelsRestored_ = false;
   bool created_ = false;
   bool closing_ = false;
