@@ -142,14 +142,19 @@ void ReleaseGlobalObjects() {
 
 }  // namespace
 
-FormMain::FormMain() : port_(std::make_unique<WindowShellPort>(*this)), sound_(std::make_unique<ErrorSound>()) {
-  // The printing system is asked at once (loading its library and reaching
-  // its service take a while) and answers by the time the start needs it.
+std::future<bool> AskPrinterPresence() {
   try {
-    printerPresent_ = std::async(std::launch::async, SystemPrinterPresent);
+    return std::async(std::launch::async, SystemPrinterPresent);
   } catch (const std::system_error&) {
-    // No thread to spare: the start asks when it needs the answer.
+    // No thread to spare: asked when the answer is taken.
+    return std::async(std::launch::deferred, SystemPrinterPresent);
   }
+}
+
+FormMain::FormMain(std::future<bool> printerPresent)
+    : port_(std::make_unique<WindowShellPort>(*this)),
+      sound_(std::make_unique<ErrorSound>()),
+      printerPresent_(printerPresent.valid() ? std::move(printerPresent) : AskPrinterPresence()) {
   setObjectName(QStringLiteral("FormMain"));
   setMinimumSize(836, 504);
   // Opened the first time large enough for every tab caption in one row.
