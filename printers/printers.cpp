@@ -154,6 +154,18 @@ std::vector<SystemPrinter> SystemPrinters() {
   return list;
 }
 
+bool SystemPrinterPresent() {
+  if (g_source != nullptr) return !g_source().empty();
+  const Cups& cups = CupsLibrary();
+  if (!cups.Ok()) return false;  // no CUPS: no printer
+  cups_dest_t* dests = nullptr;
+  const int n = cups.getDests(CUPS_HTTP_DEFAULT, &dests);
+  bool named = false;
+  for (int i = 0; i < n && !named; ++i) named = dests[i].name != nullptr && dests[i].name[0] != '\0';
+  cups.freeDests(n, dests);
+  return named;
+}
+
 int32_t CurrentPrinterIndex(const std::vector<SystemPrinter>& printers) {
   if (printers.empty()) return kPrinterIndexNone;
   for (std::size_t i = 0; i < printers.size(); ++i)

@@ -26,6 +26,11 @@ struct SystemPrinter {
 // Every destination, ordered by name (byte order of the names).
 std::vector<SystemPrinter> SystemPrinters();
 
+// Whether the system has any print destination. Only the destinations'
+// names are asked for, not each printer's defaults, so the answer comes
+// without contacting the printers themselves. Follows the test seam below.
+bool SystemPrinterPresent();
+
 // Test seam: the list SystemPrinters returns instead of asking CUPS; null
 // asks CUPS again.
 using SystemPrinterSource = std::vector<SystemPrinter> (*)();

@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "common/cp1251.h"
 #include "engine/chromrecords.h"
@@ -20,6 +24,10 @@ constexpr std::size_t kFirstRead = 1000;
 constexpr std::size_t kHeaderBuffer = 12188;
 constexpr uint8_t kFirstCurrentVersion = 14;
 constexpr std::size_t kMaxFolderBytes = 259;
+// A folder read shares its headers among at most kMaxReaders threads, each
+// with at least kFilesPerReader files (fewer files are read by one thread).
+constexpr std::size_t kMaxReaders = 4;
+constexpr std::size_t kFilesPerReader = 128;
 
 // Reads up to `size` bytes from offset 0; returns the count read.
 std::size_t ReadHead(int fd, char* buffer, std::size_t size) {
@@ -170,13 +178,50 @@ ChromFolderScan ScanChromFolder(const std::string& folder) {
   });
   const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return out;
-  out.files.reserve(entries.size());
-  for (Entry& e : entries) {
-    ChromFolderScan::File f;
-    f.state = ReadChromHeaderAt(dirFd, e.name, f.item, f.grad, f.firstGrad);
-    if (f.state != ChromReadResult::NotListed) out.files.push_back(std::move(f));
+  // A large folder's headers are read by a few threads at once, each taking
+  // one run of the ordered names; the files keep the names' order.
+  std::vector<ChromFolderScan::File> read(entries.size());
+  const auto readRun = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      ChromFolderScan::File& f = read[i];
+      f.state = ReadChromHeaderAt(dirFd, entries[i].name, f.item, f.grad, f.firstGrad);
+    }
+  };
+  const std::size_t runs = std::clamp<std::size_t>(entries.size() / kFilesPerReader, 1, kMaxReaders);
+  std::vector<std::exception_ptr> failures(runs);
+  std::vector<std::thread> readers;
+  readers.reserve(runs - 1);
+  const auto runBounds = [&](std::size_t r) {
+    return std::pair{entries.size() * r / runs, entries.size() * (r + 1) / runs};
+  };
+  for (std::size_t r = 1; r < runs; ++r) {
+    const auto [from, to] = runBounds(r);
+    const auto guarded = [&readRun, &failures, r, from = from, to = to] {
+      try {
+        readRun(from, to);
+      } catch (...) {
+        failures[r] = std::current_exception();
+      }
+    };
+    try {
+      readers.emplace_back(guarded);
+    } catch (const std::system_error&) {
+      guarded();  // no thread to spare: read here
+    }
   }
+  try {
+    const auto [from, to] = runBounds(0);
+    readRun(from, to);
+  } catch (...) {
+    failures[0] = std::current_exception();
+  }
+  for (std::thread& t : readers) t.join();
   ::close(dirFd);
+  for (const std::exception_ptr& e : failures)
+    if (e) std::rethrow_exception(e);
+  out.files.reserve(read.size());
+  for (ChromFolderScan::File& f : read)
+    if (f.state != ChromReadResult::NotListed) out.files.push_back(std::move(f));
   return out;
 }
 

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -20,7 +19,9 @@
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <sys/stat.h>
+#include <system_error>
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
@@ -34,6 +35,7 @@
 #include "engine/dataall.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
+#include "printers/printers.h"
 #include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
@@ -140,7 +142,19 @@ void ReleaseGlobalObjects() {
 
 }  // namespace
 
-FormMain::FormMain() : port_(std::make_unique<WindowShellPort>(*this)), sound_(std::make_unique<ErrorSound>()) {
+std::future<bool> AskPrinterPresence() {
+  try {
+    return std::async(std::launch::async, SystemPrinterPresent);
+  } catch (const std::system_error&) {
+    // No thread to spare: asked when the answer is taken.
+    return std::async(std::launch::deferred, SystemPrinterPresent);
+  }
+}
+
+FormMain::FormMain(std::future<bool> printerPresent)
+    : port_(std::make_unique<WindowShellPort>(*this)),
+      sound_(std::make_unique<ErrorSound>()),
+      printerPresent_(printerPresent.valid() ? std::move(printerPresent) : AskPrinterPresence()) {
   setObjectName(QStringLiteral("FormMain"));
   setMinimumSize(836, 504);
   // Opened the first time large enough for every tab caption in one row.
@@ -197,7 +211,7 @@ void FormMain::FormCreate() {
   StaffList = STAFF_LIST{};
   LoadStaffList();                                              // 14
   RestoreWindowPlacement();                                     // 15
-  printerInstalled_ = !QPrinterInfo::availablePrinterNames().isEmpty();
+  printerInstalled_ = printerPresent_.valid() ? printerPresent_.get() : SystemPrinterPresent();
   if (!printerInstalled_) m2FileSetPrint_->setEnabled(false);   // 16
   CreateConfigMapping();                                        // 17
   reference_->Setup();                                          // 18: the grid, widths and the saved tab

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,9 +30,16 @@ class WindowShellPort;
 class ErrorSound;
 class ReferenceTab;
 
+// Asks the printing system whether a printer is installed, on a thread of
+// its own (loading the printing system's library and reaching its service
+// take a while); the answer is taken at the start's printer step.
+std::future<bool> AskPrinterPresence();
+
 class FormMain final : public QMainWindow {
  public:
-  FormMain();
+  // `printerPresent`: the question asked beforehand; without it the window
+  // asks when it is made.
+  explicit FormMain(std::future<bool> printerPresent = {});
   ~FormMain() override;
 
   // The start-up of the window run, in its fixed order. Throws when a step
@@ -154,6 +162,7 @@ class FormMain final : public QMainWindow {
   bool mainWindowCreating_ = false;
   bool operationBusy_ = false;
   bool printerInstalled_ = false;
+  std::future<bool> printerPresent_;
   bool panelsRestored_ = false;
   bool created_ = false;
   bool closing_ = false;

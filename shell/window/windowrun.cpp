@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <iostream>
+#include <utility>
 
 #include "desktop/display.h"
 #include "desktop/messagebox.h"
@@ -45,10 +47,12 @@ int RunMainWindow(int argc, char** argv) {
                  "с ключом /F= и дисплея не требует.\n";
     return 2;
   }
+  // The printing system answers while the toolkit starts.
+  std::future<bool> printerPresent = AskPrinterPresence();
   VestraApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("CorvanixVestra"));
   InstallQtTranslations(app);
-  FormMain form;
+  FormMain form(std::move(printerPresent));
   try {
     form.FormCreate();
   } catch (const std::exception& e) {

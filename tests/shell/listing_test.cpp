@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -183,6 +184,45 @@ TEST(ChromListing, NameOrderAndRestoredSelection) {
   // The same selection again after a re-listing picks the same files.
   const ChromListing again = ListChromFolder(dir, 0, 0, 2, saved);
   EXPECT_EQ(again.items[static_cast<std::size_t>(again.selected[1])].name, "В.chr");
+}
+
+TEST(ChromListing, LargeFolderKeepsEachFileWithItsHeader) {
+  // Enough files that the headers are read by several threads: every file
+  // keeps its own header's fields, its place in the name order and its state.
+  TempFolder t;
+  const std::string dir = t.Folder();
+  constexpr int kFiles = 700;
+  std::vector<std::string> listed;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "s%04d.chr", i);
+    const std::string sample = "szSample=Проба " + std::to_string(i) + "\n";
+    switch (i % 5) {
+      case 0: MakeChrom(dir + name, sample); break;
+      case 1: MakeChrom(dir + name, sample + "bGrad=1"); break;  // another tab's
+      case 2: MakeChrom(dir + name, sample + "szSignature=Other 1.0"); break;
+      case 3:
+        MakeChrom(dir + name, sample);
+        ::chmod((dir + name).c_str(), 0444);
+        break;
+      case 4: MakeChrom(dir + name, sample + "szPlace=Узел " + std::to_string(i)); break;
+    }
+    if (i % 5 == 0 || i % 5 == 4) listed.push_back(name);
+  }
+  MakeChrom(dir + "s0500a.chr", "bVersion=13");  // an old one among them
+  const ChromListing l = ListChromFolder(dir, 0, 3, 0, nullptr);
+  EXPECT_TRUE(l.oldVersion);
+  ASSERT_EQ(Names(l), listed);
+  for (const ChromListItem& item : l.items) {
+    const int i = std::stoi(item.name.substr(1, 4));
+    EXPECT_EQ(item.sample, W("Проба " + std::to_string(i))) << item.name;
+    EXPECT_EQ(item.place, W(i % 5 == 4 ? "Узел " + std::to_string(i) : "ГРС")) << item.name;
+  }
+  const ChromFolderScan scan = ScanChromFolder(dir);
+  int grads = 0;
+  for (const ChromFolderScan::File& f : scan.files) grads += f.grad ? 1 : 0;
+  EXPECT_EQ(grads, kFiles / 5);
+  EXPECT_EQ(Names(ListScannedFolder(scan, 1, 3, 0, nullptr)).size(), static_cast<std::size_t>(kFiles / 5));
 }
 
 TEST(ChromListing, MissingFolderIsEmpty) {

@@ -10,7 +10,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
@@ -28,6 +27,7 @@
 #include "desktop/folderdialog.h"
 #include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
+#include "printers/printers.h"
 #include "shell/core/journal.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
@@ -383,31 +383,45 @@ TEST_F(MainWindowTest, TabsAndColumnsFollowTheMethod) {
   }
 }
 
+namespace {
+std::vector<SystemPrinter> NoPrinter() { return {}; }
+std::vector<SystemPrinter> OnePrinter() { return {{"lab", true, "iso_a4_210x297mm", 3, "one-sided", 1}}; }
+}  // namespace
+
 TEST_F(MainWindowTest, CommandsOfTheReferenceTabAndWithoutPrinter) {
   MakeChrom(chroms + "/a.chr", "");
   WriteSettings(0);
-  Start();
-  const bool printer = !QPrinterInfo::availablePrinterNames().isEmpty();
-  // A chromatogram tab without a result: no report commands.
-  for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs", "BPrint", "M2FilePrint"})
-    EXPECT_FALSE(Action(name)->isEnabled()) << name;
-  EXPECT_EQ(Action("M2FileSetPrint")->isEnabled(), false);
-  EXPECT_TRUE(Action("BFolder")->isEnabled());
-  auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
-  tabs->setCurrentIndex(5);
-  EXPECT_FALSE(Action("BFolder")->isEnabled());
-  EXPECT_FALSE(Action("M2FileFolder")->isEnabled());
-  EXPECT_FALSE(Action("BCalc")->isEnabled());
-  EXPECT_EQ(form->StatusText(), QString());
-  EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Справочные данные")));
-  // Preview and save need no printer; printing and its set-up do.
-  for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs"})
-    EXPECT_TRUE(Action(name)->isEnabled()) << name;
-  for (const char* name : {"BPrint", "M2FilePrint", "M2FileSetPrint"})
-    EXPECT_EQ(Action(name)->isEnabled(), printer) << name;
-  tabs->setCurrentIndex(0);
-  EXPECT_TRUE(Action("BFolder")->isEnabled());
-  EXPECT_FALSE(Action("BPreView")->isEnabled());
+  // The printing system decides whether printing and its set-up are offered.
+  const struct {
+    SystemPrinterSource printers;
+    bool printer;
+  } cases[] = {{&NoPrinter, false}, {&OnePrinter, true}};
+  for (const auto& c : cases) {
+    SetSystemPrinterSource(c.printers);
+    Start();
+    // A chromatogram tab without a result: no report commands.
+    for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs", "BPrint", "M2FilePrint"})
+      EXPECT_FALSE(Action(name)->isEnabled()) << name;
+    EXPECT_EQ(Action("M2FileSetPrint")->isEnabled(), false);
+    EXPECT_TRUE(Action("BFolder")->isEnabled());
+    auto* tabs = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+    tabs->setCurrentIndex(5);
+    EXPECT_FALSE(Action("BFolder")->isEnabled());
+    EXPECT_FALSE(Action("M2FileFolder")->isEnabled());
+    EXPECT_FALSE(Action("BCalc")->isEnabled());
+    EXPECT_EQ(form->StatusText(), QString());
+    EXPECT_TRUE(form->windowTitle().endsWith(QStringLiteral(" - Справочные данные")));
+    // Preview and save need no printer; printing and its set-up do.
+    for (const char* name : {"BPreView", "M2FilePreView", "BSaveAs", "M2FileSaveAs"})
+      EXPECT_TRUE(Action(name)->isEnabled()) << name;
+    for (const char* name : {"BPrint", "M2FilePrint", "M2FileSetPrint"})
+      EXPECT_EQ(Action(name)->isEnabled(), c.printer) << name << " printer " << c.printer;
+    tabs->setCurrentIndex(0);
+    EXPECT_TRUE(Action("BFolder")->isEnabled());
+    EXPECT_FALSE(Action("BPreView")->isEnabled());
+    form.reset();
+  }
+  SetSystemPrinterSource(nullptr);
 }
 
 TEST(ResultDrawing, FlaggedCellRedItalicAlsoWhenSelected) {

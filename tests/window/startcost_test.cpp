@@ -1,6 +1,7 @@
 // What the window's start costs: tabs that share a chromatogram folder read
 // it once, and the libraries of sound and network are not loaded at start
-// (the error sound's player only at the first signal).
+// (the error sound's player only at the first signal), nor the toolkit's
+// printer plug-in.
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -99,4 +100,12 @@ TEST_F(StartCostTest, SoundAndNetworkLibrariesAreNotLoadedAtStart) {
   form->InputErrorSignal();
   EXPECT_TRUE(Loaded("libVestraSound.so"));
   EXPECT_TRUE(Loaded("libQt6Multimedia"));
+}
+
+TEST_F(StartCostTest, PrinterPresenceWithoutTheToolkitsPrinterPlugin) {
+  // Whether a printer is installed comes from the printing system itself:
+  // the toolkit's printer plug-in (and the libraries behind it) stays unloaded.
+  WriteSettings(1);
+  Start();
+  EXPECT_FALSE(Loaded("libcupsprintersupport"));
 }
