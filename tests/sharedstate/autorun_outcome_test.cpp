@@ -187,11 +187,12 @@ TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
 
 // A file system that refuses locks does not stop the run: the real program,
 // with every flock failing, still computes the pair and writes both files.
+// It runs on the test day (faketime), whose journal the test reads.
 TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
   Make("a1.chr", {.time = "13.12.2026 11:20:00"});
   Make("a2.chr", {.time = "13.12.2026 12:00:00"});
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
-  std::vector<std::string> args{program, "/R", "/F=" + Path("a2.chr")};
+  std::vector<std::string> args{"faketime", "-f", "2026-12-13 12:30:00", program, "/R", "/F=" + Path("a2.chr")};
   std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + std::string(VESTRA_BINARY_DIR) +
                                                             "/bin/libvestra_noflock.so"};
   for (char** e = environ; *e != nullptr; ++e) {
@@ -205,7 +206,7 @@ TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
   envp.push_back(nullptr);
   pid_t pid = 0;
   int status = -1;
-  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+  ASSERT_EQ(posix_spawnp(&pid, "faketime", nullptr, nullptr, argv.data(), envp.data()), 0);
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExitDone);
