@@ -2,9 +2,7 @@
 // calculation by М-МВИ-268-13 of two analyses, protocols written into both
 // files, journal, exit) against merely reading its two chromatogram files.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -16,7 +14,6 @@
 #include "engine/chromfile.h"
 #include "tools/chromsim/chromdesc.h"
 
-extern char** environ;
 
 namespace {
 
@@ -74,23 +71,13 @@ void BM_AutomaticRunProcess(benchmark::State& state) {
     return;
   }
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
-  std::vector<std::string> args{program, "/N=0", "/F=" + folder.Paths()[1]};
-  std::vector<std::string> env{"VESTRA_HOME=" + folder.Home() + "/home"};
-  for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  for (auto& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
+  const std::vector<std::string> args{program, "/N=0", "/F=" + folder.Paths()[1]};
+  const std::vector<std::string> env{"VESTRA_HOME=" + folder.Home() + "/home"};
   for (auto _ : state) {
     state.PauseTiming();
     folder.Restore();
     state.ResumeTiming();
-    pid_t pid = 0;
-    int status = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) == 0)
-      ::waitpid(pid, &status, 0);
-    if (status != 0) state.SkipWithError("the main program failed");
+    if (!vestra::bench::RunProgram(args, env)) state.SkipWithError("the main program failed");
   }
 }
 BENCHMARK(BM_AutomaticRunProcess)->Unit(benchmark::kMillisecond);

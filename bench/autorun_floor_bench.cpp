@@ -2,17 +2,14 @@
 // libraries and reading and writing the bytes that the run reads and writes
 // (its two chromatograms), compared with BM_AutomaticRunProcess.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/processpair.h"
 #include "tools/chromsim/chromdesc.h"
-
-extern char** environ;
 
 namespace {
 
@@ -32,15 +29,8 @@ void BM_AutomaticRunFloorProcess(benchmark::State& state) {
     cs::WriteWholeFile(paths.back(), bytes.data(), bytes.size());
   }
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/vestra_autorun_floor";
-  std::vector<std::string> args{program, paths[0], paths[1]};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
   for (auto _ : state) {
-    pid_t pid = 0;
-    int status = -1;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0) ::waitpid(pid, &status, 0);
-    if (status != 0) state.SkipWithError("the floor program failed");
+    if (!vestra::bench::RunProgram({program, paths[0], paths[1]})) state.SkipWithError("the floor program failed");
   }
   std::error_code ec;
   std::filesystem::remove_all(root, ec);

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <system_error>
 
 namespace vestra {
 namespace {
@@ -165,6 +166,23 @@ bool SystemPrinterPresent() {
   cups.freeDests(n, dests);
   return named;
 }
+
+namespace {
+
+template <typename Question>
+auto AskBeside(Question question) {
+  try {
+    return std::async(std::launch::async, question);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, question);
+  }
+}
+
+}  // namespace
+
+std::future<std::vector<SystemPrinter>> AskSystemPrinters() { return AskBeside(SystemPrinters); }
+
+std::future<bool> AskSystemPrinterPresence() { return AskBeside(SystemPrinterPresent); }
 
 int32_t CurrentPrinterIndex(const std::vector<SystemPrinter>& printers) {
   if (printers.empty()) return kPrinterIndexNone;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ std::vector<SystemPrinter> SystemPrinters();
 // names are asked for, not each printer's defaults, so the answer comes
 // without contacting the printers themselves. Follows the test seam below.
 bool SystemPrinterPresent();
+
+// The same questions asked on a thread of their own, so that the caller goes
+// on meanwhile (loading libcups and reaching the print service take a
+// while); taking the answer waits for it. Without a thread to spare, the
+// question is asked when the answer is taken.
+std::future<std::vector<SystemPrinter>> AskSystemPrinters();
+std::future<bool> AskSystemPrinterPresence();
 
 // Test seam: the list SystemPrinters returns instead of asking CUPS; null
 // asks CUPS again.

@@ -8,7 +8,6 @@
 #include <future>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "desktop/display.h"
@@ -19,6 +18,7 @@
 #include "printer/handover/qprinterdata.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/requestreader.h"
+#include "printers/printers.h"
 
 namespace vestra {
 namespace {
@@ -68,35 +68,6 @@ int RunFallbackWindow(int argc, char** argv) {
   return QApplication::exec();
 }
 
-// The system's printer list for the printer record in PrinterData, asked on
-// a thread of its own before the application is created: the answer (a CUPS
-// query, with libcups loaded for it) is independent of the application and
-// of the report, so both go on while it is asked. A record that names no
-// printer (kPrinterIndexNone) needs no list: the set-up is the same with any.
-class PrinterListQuery {
- public:
-  void Start() {
-    if (PrinterData.iPrinterIndex == kPrinterIndexNone) return;
-    try {
-      answer_ = std::async(std::launch::async, [] { return SystemPrinters(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the list is asked when it is needed.
-    }
-    started_ = true;
-  }
-
-  // The list (waits for the query when it is still running).
-  std::vector<SystemPrinter> Take() {
-    if (!started_) return {};
-    if (answer_.valid()) return answer_.get();
-    return SystemPrinters();
-  }
-
- private:
-  std::future<std::vector<SystemPrinter>> answer_;
-  bool started_ = false;
-};
-
 // The request's bytes into this part's receive buffers.
 RequestStatus ReadRun(const QtPartRun& run) {
   ClearReceiveBuffers();
@@ -117,9 +88,11 @@ int ServeRequest(int argc, char** argv, RequestStatus status) {
   }
   // The printer list is asked beside the application's start; only now,
   // after the platform's choice has changed the environment, which the
-  // query reads.
-  PrinterListQuery printers;
-  if (status == RequestStatus::Ready) printers.Start();
+  // query reads. A record that names no printer (kPrinterIndexNone) needs
+  // no list: the set-up is the same with any.
+  std::future<std::vector<SystemPrinter>> printers;
+  if (status == RequestStatus::Ready && PrinterData.iPrinterIndex != kPrinterIndexNone)
+    printers = AskSystemPrinters();
   // A hidden request shows no window and no box: the GUI application
   // (fonts, painting, printers) is all it needs, without the widgets'.
   std::unique_ptr<QGuiApplication> app;
@@ -149,7 +122,7 @@ int ServeRequest(int argc, char** argv, RequestStatus status) {
   // A printer (and with it the system's print-support plug-in) only for a
   // request that prints or previews; an export draws on no printer.
   std::unique_ptr<QPrinter> printer;
-  PrinterSetup setup = MakePrinterSetup(PrinterData, printers.Take());
+  PrinterSetup setup = MakePrinterSetup(PrinterData, printers.valid() ? printers.get() : std::vector<SystemPrinter>{});
   if (PrintRequest.bPrint != 0 || PrintRequest.bPreview != 0) {
     printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     ApplyPrinterSetup(setup, *printer);

@@ -702,17 +702,15 @@ bool WriteWorkbookStream(const Workbook& book, const StreamPiece& put, std::size
 }
 
 bool BuildWorkbookStream(const Workbook& book, std::vector<uint8_t>& stream, std::string* error) {
-  Writer writer(book);
-  if (!writer.Prepare(error)) return false;
   stream.clear();
-  stream.reserve(writer.StreamSize());
-  const StreamPiece put = [&stream](const uint8_t* data, std::size_t n) {
+  std::size_t size = 0;
+  // The size is known before the first piece: the stream grows once.
+  const StreamPiece put = [&](const uint8_t* data, std::size_t n) {
+    if (stream.empty()) stream.reserve(size);
     stream.insert(stream.end(), data, data + n);
     return true;
   };
-  Sink out(put);
-  writer.Put(out);
-  return out.Flush();
+  return WriteWorkbookStream(book, put, &size, error);
 }
 
 }  // namespace vestra::xls

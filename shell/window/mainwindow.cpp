@@ -21,7 +21,6 @@
 #include <cstring>
 #include <future>
 #include <sys/stat.h>
-#include <system_error>
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
@@ -142,19 +141,10 @@ void ReleaseGlobalObjects() {
 
 }  // namespace
 
-std::future<bool> AskPrinterPresence() {
-  try {
-    return std::async(std::launch::async, SystemPrinterPresent);
-  } catch (const std::system_error&) {
-    // No thread to spare: asked when the answer is taken.
-    return std::async(std::launch::deferred, SystemPrinterPresent);
-  }
-}
-
 FormMain::FormMain(std::future<bool> printerPresent)
     : port_(std::make_unique<WindowShellPort>(*this)),
       sound_(std::make_unique<ErrorSound>()),
-      printerPresent_(printerPresent.valid() ? std::move(printerPresent) : AskPrinterPresence()) {
+      printerPresent_(printerPresent.valid() ? std::move(printerPresent) : AskSystemPrinterPresence()) {
   setObjectName(QStringLiteral("FormMain"));
   setMinimumSize(836, 504);
   // Opened the first time large enough for every tab caption in one row.

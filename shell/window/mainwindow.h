@@ -30,15 +30,11 @@ class WindowShellPort;
 class ErrorSound;
 class ReferenceTab;
 
-// Asks the printing system whether a printer is installed, on a thread of
-// its own (loading the printing system's library and reaching its service
-// take a while); the answer is taken at the start's printer step.
-std::future<bool> AskPrinterPresence();
-
 class FormMain final : public QMainWindow {
  public:
-  // `printerPresent`: the question asked beforehand; without it the window
-  // asks when it is made.
+  // `printerPresent`: whether a printer is installed, asked beforehand
+  // (AskSystemPrinterPresence); without it the window asks when it is made.
+  // The answer is taken at the start's printer step.
   explicit FormMain(std::future<bool> printerPresent = {});
   ~FormMain() override;
 

@@ -12,6 +12,7 @@
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "desktop/translations.h"
+#include "printers/printers.h"
 #include "shell/core/commandline.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/windowrun.h"
@@ -48,7 +49,7 @@ int RunMainWindow(int argc, char** argv) {
     return 2;
   }
   // The printing system answers while the toolkit starts.
-  std::future<bool> printerPresent = AskPrinterPresence();
+  std::future<bool> printerPresent = AskSystemPrinterPresence();
   VestraApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("CorvanixVestra"));
   InstallQtTranslations(app);
