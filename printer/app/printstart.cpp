@@ -1,6 +1,13 @@
 #include "printer/app/printstart.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,6 +15,7 @@
 #include "common/fixedtext.h"
 #include "printer/app/tableinput.h"
 #include "printer/excel/excelarchive.h"
+#include "printer/excel/excelmodule.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/requestreader.h"
 
@@ -20,6 +28,32 @@ namespace {
 bool WriteTableOfRequest(std::string* why) {
   const std::string file = Cp1251ToUtf8(FieldText(PrintRequest.szExportFile, sizeof PrintRequest.szExportFile));
   return SaveProtocolOfRequest(file, why);
+}
+
+// Tells the main program why the step failed, on the descriptor it handed
+// over for that (named by VESTRA_PRINT_STATUS_FD); nothing when the program
+// was started without one. Only a pipe is written to, never a file or a
+// terminal that a descriptor of that number may happen to be.
+void TellMainProgram(const std::string& utf8) {
+  const char* v = std::getenv("VESTRA_PRINT_STATUS_FD");
+  if (v == nullptr) return;
+  int fd = -1;
+  const char* end = v + std::strlen(v);
+  const auto [ptr, ec] = std::from_chars(v, end, fd);
+  if (ec != std::errc() || ptr != end || fd < 3) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  std::string line = utf8;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 }  // namespace
@@ -38,7 +72,9 @@ bool ServeArchiveRequest() {
   const bool written = archive->WorkWithExcelArchive(ArchiveData, &error);
   for (const std::string& warning : archive->Warnings) PrintProgramToStderr(warning);
   if (written) return true;
-  PrintProgramToStderr(error.empty() ? std::string("Ошибка записи архива") : error);
+  if (error.empty()) error = "Ошибка записи архива " + PathFileName(FieldUtf8(ArchiveData.szNameFile));
+  PrintProgramToStderr(error);
+  TellMainProgram(error);
   return false;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <optional>
 
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
@@ -573,13 +574,41 @@ void SetError(std::string* error, const std::string& text) {
   if (error != nullptr) *error = text;
 }
 
-// The archive's workbooks are never written through a symbolic link.
+// Why a write failed, for the errors an operator can act on ("" otherwise).
+std::string WriteCause(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "недостаточно места на диске";
+    case EFBIG: return "превышен допустимый размер файла";
+    case EROFS: return "диск доступен только для чтения";
+    case EACCES:
+    case EPERM: return "нет доступа на запись";
+    default: return "";
+  }
+}
+
+// The archive's workbooks are never written through a symbolic link. A
+// failed write says the file and, where it is known, why.
 bool SaveArchiveBook(const xls::Workbook& book, const std::string& target, std::string* error) {
   if (IsSymbolicLink(target)) {
     SetError(error, "Файл архива " + PathFileName(target) + " является символической ссылкой - запись не выполнена");
     return false;
   }
-  return xls::SaveWorkbook(book, target, error, LinkRule::Refuse);
+  errno = 0;
+  if (xls::SaveWorkbook(book, target, error, LinkRule::Refuse)) return true;
+  const std::string cause = WriteCause(errno);
+  if (error != nullptr && !cause.empty()) *error += ": " + cause;
+  return false;
+}
+
+// True when the work folder's lock is held; otherwise why not, naming the
+// archive file the step would write.
+bool LockHeld(const WorkFolderLock& lock, const std::string& name, std::string* error) {
+  if (lock.state() == WorkFolderLock::State::Held) return true;
+  SetError(error, lock.state() == WorkFolderLock::State::Busy
+                      ? "Файл архива " + name + " занят другой программой - запись не выполнена"
+                      : "Нет блокировки файла архива " + name + " - запись не выполнена");
+  return false;
 }
 
 std::string DamagedName(const std::string& existing) {
@@ -639,12 +668,7 @@ bool TExcelArchive::WorkStep(std::string* error) {
   const std::string name = PathFileName(target);
   FormAddInform(false);
   WorkFolderLock lock(FolderOf(target));
-  if (lock.state() != WorkFolderLock::State::Held) {
-    SetError(error, lock.state() == WorkFolderLock::State::Busy
-                        ? "Файл архива " + name + " занят другой программой - запись не выполнена"
-                        : "Нет блокировки файла архива " + name + " - запись не выполнена");
-    return false;
-  }
+  if (!LockHeld(lock, name, error)) return false;
   const std::string existing = FindPathNoCase(target);
   bool loaded = false;
   if (!existing.empty() && !LoadWorkFile(existing, loaded, error)) return false;
@@ -679,6 +703,11 @@ bool TExcelArchive::WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::str
     case kDay: {
       const std::string work = FindPathNoCase(WorkFileOfDay(ArchiveData.dtBegin));
       if (work.empty()) return true;
+      // The work folder's lock, as an append holds it, from reading the
+      // work file to the report's rename: a row is either in the report or
+      // appended after it (and the main program then asks for it again).
+      WorkFolderLock lock(FolderOf(work));
+      if (!LockHeld(lock, PathFileName(work), error)) return false;
       if (!LoadBook(work)) {
         if (error != nullptr) *error = "Ошибка чтения файла архива " + PathFileName(work);
         return false;
@@ -689,13 +718,24 @@ bool TExcelArchive::WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::str
       CalcExcelArchiveSumma();
       ConvertWorkToDay();
       CalcExcelArchiveSumma();
-      break;
+      ExportArchiveReportToExcel();
+      return Save(error);
     }
-    case kMonth:
+    case kMonth: {
+      // The same lock of the month's work folder: its day reports are made
+      // under it. A month without work folder has no day report in making.
+      const std::string workFolder = FindPathNoCase(FolderOf(WorkFileOfDay(ArchiveData.dtBegin)));
+      std::optional<WorkFolderLock> lock;
+      if (!workFolder.empty()) {
+        lock.emplace(workFolder);
+        if (!LockHeld(*lock, PathFileName(FieldUtf8(ArchiveData.szNameFile)), error)) return false;
+      }
       ReadMonthArchive();
       SortArchiveRecords();
       CalcExcelArchiveSumma();
-      break;
+      ExportArchiveReportToExcel();
+      return Save(error);
+    }
     case kPeriod:
       ReadPeriodArchive();
       SortArchiveRecords();

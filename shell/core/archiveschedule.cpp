@@ -8,6 +8,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "common/atomicfile.h"
 #include "common/boxcaptions.h"
@@ -60,6 +61,13 @@ std::string NameOnly(const std::string& path) { return Utf8ToCp1251(FileNameOfPa
 // Hands the record over; a failure in the automatic run is journalled and
 // leaves the run's own LastErrorText alone.
 bool HandOver(INFORM_ARCHIVE& record, const std::string& fileName) {
+  if (AutomaticRun != 0 && PrintWaitBoundSpent()) {
+    // A printing program of this run outlived the run's one bound: the
+    // remaining steps are not handed over, so the run ends within it.
+    LogEvent(CurrentChrom, ek_AUTORESULT,
+             W("Запись архива ") + NameOnly(fileName) + W(" пропущена: ") + PrintWaitSpentReason());
+    return false;
+  }
   const std::string runError = LastErrorText;
   LastErrorText.clear();
   INFORM_ARCHIVE* previous = ArchiveRecord;
@@ -188,6 +196,97 @@ void ArchiveWorkEntry() {
   CheckWritten(HandOver(record, file), file);
 }
 
+namespace {
+
+// The modification time of the file found at `path` in any letter case.
+bool ModifiedAt(const std::string& path, timespec& at) {
+  const std::string found = FindPathNoCase(path);
+  struct stat st {};
+  if (found.empty() || ::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  at = st.st_mtim;
+  return true;
+}
+
+// A report is made again when a file it is made from was changed after it
+// (a row appended late, or while the report was being made).
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// After a report was asked for again (it was last written at `before`):
+// journalled when it has been written since, a failure otherwise.
+void CheckMadeAgain(bool taken, const std::string& report, const timespec& before, const std::string& source,
+                    const char* what) {
+  if (!taken) return;  // the hand-over has journalled why
+  timespec now{};
+  if (!ModifiedAt(report, now) || !Before(before, now)) {
+    LogEvent(CurrentChrom, ek_AUTORESULT, W("Ошибка записи архива ") + NameOnly(report));
+    return;
+  }
+  LogEvent(CurrentChrom, ek_AUTORESULT,
+           W(what) + NameOnly(report) + W(" сформирован заново: файл ") + NameOnly(source) +
+               W(" изменен после него"));
+}
+
+// The day report of `day`: made when it is missing (`missing`: only for
+// yesterday) or older than the day's work file. True when it was asked for.
+bool DayReport(INFORM_ARCHIVE& record, const std::string& root, double day, double now, bool missing) {
+  const std::string dayFile = ArchiveDayFile(root, day);
+  const std::string workFile = ArchiveWorkFile(root, day);
+  timespec workTime{}, dayTime{};
+  const bool exists = ModifiedAt(dayFile, dayTime) || FileExistsNoCase(dayFile);
+  const bool again = exists && ModifiedAt(workFile, workTime) && Before(dayTime, workTime);
+  if ((exists || !missing) && !again) return false;
+  if (!SetNames(record, dayFile, root)) return false;
+  record.dtBegin = day + TimeOfDay(now);
+  record.bArchiveType = static_cast<uint8_t>(TArchiveType::atDay);
+  // A day without work file gets no report: that is no failure.
+  const bool taken = HandOver(record, dayFile);
+  if (again) CheckMadeAgain(taken, dayFile, dayTime, workFile, "Отчет за сутки ");
+  return true;
+}
+
+// The newest day report of the month that begins on `first`; false when it
+// has none.
+bool NewestDayReport(const std::string& root, double first, std::string& file, timespec& at) {
+  const DateTimeParts p = DecodeDateTime(first);
+  bool found = false;
+  for (int d = 1; d <= DaysInMonth(p.year, p.month); ++d) {
+    const std::string day = ArchiveDayFile(root, MakeDate(p.year, p.month, d));
+    timespec t{};
+    if (ModifiedAt(day, t) && (!found || Before(at, t))) {
+      found = true;
+      file = day;
+      at = t;
+    }
+  }
+  return found;
+}
+
+// The month report of the month that begins on `first`: made when it is
+// missing (`missing`: only on the first of the next month) or older than
+// one of its day reports.
+void MonthReport(INFORM_ARCHIVE& record, const std::string& root, double first, double now, bool missing) {
+  const std::string monthFile = ArchiveMonthFile(root, first);
+  timespec monthTime{}, dayTime{};
+  const bool exists = ModifiedAt(monthFile, monthTime) || FileExistsNoCase(monthFile);
+  std::string newestDay;
+  const bool again = exists && NewestDayReport(root, first, newestDay, dayTime) && Before(monthTime, dayTime);
+  if ((exists || !missing) && !again) return;
+  if (!SetNames(record, monthFile, root)) return;
+  const DateTimeParts p = DecodeDateTime(first);
+  record.dtBegin = first + TimeOfDay(now);
+  record.dtEnd = MakeDate(p.year, p.month, DaysInMonth(p.year, p.month)) + TimeOfDay(now);
+  record.bArchiveType = static_cast<uint8_t>(TArchiveType::atMonth);
+  const bool taken = HandOver(record, monthFile);
+  if (again)
+    CheckMadeAgain(taken, monthFile, monthTime, newestDay, "Отчет за месяц ");
+  else
+    CheckWritten(taken, monthFile);
+}
+
+}  // namespace
+
 void ArchiveDayAndMonth() {
   if (ArchiveRecord == nullptr) return;
   INFORM_ARCHIVE& record = *ArchiveRecord;
@@ -199,23 +298,23 @@ void ArchiveDayAndMonth() {
   const std::string root = ArchiveRoot(n);
   const double today = DateOf(now);
   const double yesterday = PreviousDay(today);
-  const std::string dayFile = ArchiveDayFile(root, yesterday);
-  if (!FileExistsNoCase(dayFile) && SetNames(record, dayFile, root)) {
-    record.dtBegin = yesterday + TimeOfDay(now);
-    record.bArchiveType = static_cast<uint8_t>(TArchiveType::atDay);
-    // A day without work file gets no report: that is no failure.
-    HandOver(record, dayFile);
-    if (FileExistsNoCase(dayFile)) SetSharedArchiveDayTime(n, yesterday + contract / 24.0);
+  if (DayReport(record, root, yesterday, now, true) && FileExistsNoCase(ArchiveDayFile(root, yesterday)))
+    SetSharedArchiveDayTime(n, yesterday + contract / 24.0);
+  // Earlier days whose work file got a row after their report was made (a
+  // late analysis): their reports are made again, and then the reports of
+  // their months that are over.
+  double day = yesterday;
+  std::vector<double> months;  // first days of the months over, latest first
+  for (int k = 0; k < kReportLookBackDays; ++k) {
+    if (k > 0) DayReport(record, root, day, now, false);
+    const DateTimeParts p = DecodeDateTime(day);
+    const double first = MakeDate(p.year, p.month, 1);
+    if (DateOf(first) < MakeDate(parts.year, parts.month, 1) && (months.empty() || months.back() != first))
+      months.push_back(first);
+    day = PreviousDay(day);
   }
-  if (parts.day != 1) return;
-  const DateTimeParts prev = DecodeDateTime(yesterday);  // the last day of the previous month
-  const double first = MakeDate(prev.year, prev.month, 1);
-  const std::string monthFile = ArchiveMonthFile(root, first);
-  if (FileExistsNoCase(monthFile) || !SetNames(record, monthFile, root)) return;
-  record.dtBegin = first + TimeOfDay(now);
-  record.dtEnd = yesterday + TimeOfDay(now);
-  record.bArchiveType = static_cast<uint8_t>(TArchiveType::atMonth);
-  CheckWritten(HandOver(record, monthFile), monthFile);
+  // On the first of a month the previous month's report is made when missing.
+  for (double first : months) MonthReport(record, root, first, now, parts.day == 1 && first == months.front());
 }
 
 namespace {

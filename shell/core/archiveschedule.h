@@ -56,9 +56,14 @@ void SetArchiveHandOverForTests(ArchiveHandOver handOver);  // empty: the real o
 // bookkeeping, the month folders, and the request to append the row that
 // the engine put into *ArchiveRecord to the archive day's work file.
 void ArchiveWorkEntry();
-// The day report of yesterday (at or after the contract hour, when missing)
+// At or after the contract hour: the day report of yesterday when missing
 // and, on the first of a month, the month report of the previous month.
+// Besides, a day report of the last kReportLookBackDays days that is older
+// than its work file, and a report of a month that is over older than one
+// of its day reports, are made again (journalled), so that a row appended
+// late reaches them.
 void ArchiveDayAndMonth();
+inline constexpr int kReportLookBackDays = 31;
 // Daily clean-up (automatic archiving on and not done today): ArchCleanDate
 // := today in the settings in memory, then DeleteOldArchives on the archive
 // root of every instrument served.

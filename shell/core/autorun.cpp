@@ -473,6 +473,7 @@ void PrintPassport(RunKind kind, int32_t state, int method) {
 int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   RunFailures failures;
   Failures = &failures;
+  ResetPrintWaitBound();  // one bound for all the run's waits for the printing program
   const std::string given = RunChromNames[0];
   const std::string givenResult = RunResultNames[0];
   MakeRunPathAbsolute();

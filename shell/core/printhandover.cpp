@@ -1,5 +1,6 @@
 #include "shell/core/printhandover.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -184,12 +185,86 @@ bool IsExecutableFile(const std::string& path) {
 
 // Starts the printing program with the handle text as its one argument (an
 // argument list, never a shell line). -1 when it cannot be started.
-pid_t SpawnPrintProgram(const std::string& path, uint32_t handle) {
+// The automatic run's waits share one bound: the steps waited so far, and
+// whether a wait has run out.
+int g_waitedMs = 0;
+bool g_boundSpent = false;
+
+// The pipe on which a waited printing program says why its step failed:
+// the read end stays here (non-blocking), the write end becomes the child's
+// descriptor kPrintStatusFd.
+class StatusPipe {
+ public:
+  StatusPipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    read_ = fds[0];
+    // Kept above the child's standard descriptors and kPrintStatusFd, so
+    // that the child's dup2 never meets the descriptor itself.
+    write_ = ::fcntl(fds[1], F_DUPFD_CLOEXEC, 10);
+    ::close(fds[1]);
+    if (write_ < 0) {
+      ::close(read_);
+      read_ = -1;
+    }
+  }
+  ~StatusPipe() {
+    CloseWriteEnd();
+    if (read_ >= 0) ::close(read_);
+  }
+  StatusPipe(const StatusPipe&) = delete;
+  StatusPipe& operator=(const StatusPipe&) = delete;
+
+  int writeEnd() const { return write_; }
+  void CloseWriteEnd() {
+    if (write_ >= 0) ::close(write_);
+    write_ = -1;
+  }
+  // The last line the child wrote (UTF-8), empty when it wrote none.
+  std::string LastLine() const {
+    if (read_ < 0) return {};
+    std::string text;
+    char buf[1024];
+    while (text.size() < 16384) {
+      const ssize_t n = ::read(read_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const auto nl = text.find_last_of('\n');
+    return nl == std::string::npos ? text : text.substr(nl + 1);
+  }
+
+ private:
+  int read_ = -1;
+  int write_ = -1;
+};
+
+// Starts the printing program; with a status pipe, its write end becomes the
+// child's descriptor kPrintStatusFd and the environment names it.
+pid_t SpawnPrintProgram(const std::string& path, uint32_t handle, const StatusPipe* status = nullptr) {
   std::string arg = std::to_string(handle);
   char* argv[] = {const_cast<char*>(path.c_str()), arg.data(), nullptr};
   pid_t pid = -1;
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  return pid;
+  if (status == nullptr || status->writeEnd() < 0) {
+    if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
+    return pid;
+  }
+  const std::string prefix = std::string(kPrintStatusFdVariable) + "=";
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e)
+    if (std::strncmp(*e, prefix.c_str(), prefix.size()) != 0) env.emplace_back(*e);
+  env.push_back(prefix + std::to_string(kPrintStatusFd));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return -1;
+  int rc = ::posix_spawn_file_actions_adddup2(&actions, status->writeEnd(), kPrintStatusFd);
+  if (rc == 0) rc = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data());
+  ::posix_spawn_file_actions_destroy(&actions);
+  return rc == 0 ? pid : -1;
 }
 
 // A descriptor that becomes readable when the child `pid` ends (close-on-exec),
@@ -257,7 +332,7 @@ WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
   // The bound is counted in steps, not read from a clock: a clock that
   // stands still (a test's fixed time) must not make the wait endless.
   constexpr int kStepMs = 10;
-  const int limit = PrintWaitMs();
+  const int limit = std::max(0, PrintWaitMs() - g_waitedMs);
   // A wait that blocks in waitpid needs no handle.
   const ChildHandle child(window || bounded ? pid : -1);
   for (int waited = 0;; waited = bounded ? waited + kStepMs : 0) {
@@ -271,9 +346,11 @@ WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
     if (window && g_hooks.terminating != nullptr && g_hooks.terminating()) return WaitEnd::Terminating;
     if (bounded && waited >= limit) {
       EndPrintProgram(pid, child);
+      g_boundSpent = true;
       return WaitEnd::TimedOut;
     }
     if (window || bounded) child.Pause(kStepMs);
+    if (bounded) g_waitedMs += kStepMs;
   }
 }
 
@@ -304,6 +381,15 @@ std::string PrintProgramErrorText() { return W("Ошибка программы 
 std::string PrintLockRefusedText() {
   return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
 }
+
+std::string PrintProgramFailedText(const std::string& cause) { return W("Ошибка программы печати: ") + cause; }
+
+std::string PrintWaitSpentReason() {
+  return W("время ожидания программы печати (") + std::to_string((PrintWaitMs() + 999) / 1000) +
+         W(" с) исчерпано");
+}
+
+std::string PrintWaitSpentText() { return W("Программа печати не запущена: ") + PrintWaitSpentReason(); }
 
 std::string PrintProgramTimeoutText() {
   return W("Программа печати не завершила работу за ") + std::to_string((PrintWaitMs() + 999) / 1000) +
@@ -413,6 +499,13 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     Report(PrintProgramMissingText(), hidden);
     return false;
   }
+  const bool waited = hidden || kind == TReportKind::rk_ARCHIVE;
+  if (waited && AutomaticRun != 0 && g_boundSpent) {
+    // A printing program already outlived the run's bound: no further one
+    // is started, so the run ends within that one bound.
+    Report(PrintWaitSpentText(), hidden);
+    return false;
+  }
   if (!g_worker) CreateConfigMapping();
   TMemoryWorker& w = *g_worker;
   WatchPrintProgram();
@@ -448,13 +541,15 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     return false;
   }
 
-  const pid_t pid = SpawnPrintProgram(path, w.MainHandle);
+  std::optional<StatusPipe> statusPipe;
+  if (waited) statusPipe.emplace();
+  const pid_t pid = SpawnPrintProgram(path, w.MainHandle, statusPipe ? &*statusPipe : nullptr);
+  if (statusPipe) statusPipe->CloseWriteEnd();
   if (pid < 0) {
     ClearReadyFlags(w);
     Report(PrintProgramErrorText(), hidden);
     return false;
   }
-  const bool waited = hidden || kind == TReportKind::rk_ARCHIVE;
   if (!waited) {
     g_shown.push_back(pid);
     g_currentShown = pid;
@@ -471,11 +566,19 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     return false;
   }
   if (untaken || !Succeeded(status)) {
-    Report(PrintProgramErrorText(), hidden);
+    const std::string cause = statusPipe ? statusPipe->LastLine() : std::string();
+    Report(cause.empty() ? PrintProgramErrorText() : PrintProgramFailedText(Utf8ToCp1251(cause)), hidden);
     return false;
   }
   return true;
 }
+
+void ResetPrintWaitBound() {
+  g_waitedMs = 0;
+  g_boundSpent = false;
+}
+
+bool PrintWaitBoundSpent() { return g_boundSpent; }
 
 void SetPrinterChoice(std::optional<PrinterChoice> choice) { g_printerChoice = std::move(choice); }
 

@@ -65,11 +65,23 @@ void WatchPrintProgram();
 
 // ---- the parts of a request, exposed for tests -------------------------
 
-// The automatic run's longest wait for a waited printing program (120 s);
-// the environment variable VESTRA_PRINT_WAIT_MS (whole milliseconds) sets
-// another.
+// The automatic run's longest wait for its waited printing programs, all
+// together (120 s); the environment variable VESTRA_PRINT_WAIT_MS (whole
+// milliseconds) sets another. Each wait of the run gets what the earlier
+// ones left; once one has run out, every later waited request of the run is
+// refused without starting the printing program (PrintWaitSpentText()).
 inline constexpr int kPrintWaitMs = 120000;
 int PrintWaitMs();
+// Starts the bound afresh (the start of an automatic run).
+void ResetPrintWaitBound();
+// A wait of this run has run out.
+bool PrintWaitBoundSpent();
+
+// A waited printing program gets the write end of a pipe as this descriptor,
+// named by this environment variable: when its step fails it writes why, one
+// line of UTF-8 text, which then becomes the request's failure message.
+inline constexpr int kPrintStatusFd = 3;
+inline constexpr char kPrintStatusFdVariable[] = "VESTRA_PRINT_STATUS_FD";
 
 // Path of the printing program: ProgramFilePath(kPrintProgramName).
 std::string PrintProgramPath();
@@ -98,5 +110,11 @@ std::string PrintProgramErrorText();
 // The hand-over's lock file (PrintLockPath) is not this user's own file.
 std::string PrintLockRefusedText();
 std::string PrintProgramTimeoutText();
+// A waited printing program that failed and said why (`cause`, Windows-1251).
+std::string PrintProgramFailedText(const std::string& cause);
+// A waited request refused because the run's bound is spent.
+std::string PrintWaitSpentText();
+// Why: "время ожидания программы печати (<N> с) исчерпано".
+std::string PrintWaitSpentReason();
 
 }  // namespace vestra

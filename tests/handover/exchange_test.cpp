@@ -376,6 +376,7 @@ TEST_F(HandoverExchange, AutomaticRunEndsAPrintProgramThatNeverFinishes) {
   const auto start = std::chrono::steady_clock::now();
   for (const Case& c : cases) {
     LastErrorText.clear();
+    ResetPrintWaitBound();  // each case stands for a run of its own
     EXPECT_FALSE(StartPrintProgram(c.kind, c.mode, c.hidden));
     EXPECT_EQ(LastErrorText, W("Программа печати не завершила работу за 1 с и остановлена"));
     EXPECT_EQ(SharedConfig().ProtocolReady, 0);

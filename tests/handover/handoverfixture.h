@@ -105,6 +105,7 @@ class HandoverTest : public ::testing::Test {
     CurrentMethod = 0;
     AutomaticRun = 0;
     LastErrorText.clear();
+    ResetPrintWaitBound();
     SetSystemPrinterSource(&TwoPrinters);
     CreateConfigMapping();
   }

@@ -117,13 +117,20 @@ class ArchiveEndToEnd : public ::testing::Test {
     // printing program beside itself.
     fs::create_directories(Home());
   }
-  void TearDown() override { RemoveSharedBlock(); }
+  void TearDown() override {
+    ::unsetenv("NO_FAKE_STAT");
+    RemoveSharedBlock();
+  }
   std::string Home() const { return root_.File("home"); }
   std::string Archive() const { return Home() + "/Archives_Vestra/Archive1"; }
 
   // A pair of analyses by method 0 (40 minutes apart) in a folder of their
   // own; the clock stands two minutes after the second.
   int PlayPair(Day day, const char* first, const char* second, const char* clock) {
+    return PlayPairAt(day, first, second, day, clock);
+  }
+  // The same with the clock on another day (a late run).
+  int PlayPairAt(Day day, const char* first, const char* second, Day clockDay, const char* clock) {
     const std::string folder = root_.File("play" + std::to_string(++plays_));
     fs::create_directories(folder);
     std::string lines;
@@ -139,7 +146,7 @@ class ArchiveEndToEnd : public ::testing::Test {
                        << "\nfolder=" << folder << "\nmethod=0\ninstrument=0\nkeys=/R\nblock=1\n"
                        << lines;
     const std::string chromsim = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
-    const std::string fake = Stamp(day, clock, true);
+    const std::string fake = Stamp(clockDay, clock, true);
     std::vector<std::string> args{"faketime", "-f", fake, chromsim, "play", seq};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -159,6 +166,21 @@ class ArchiveEndToEnd : public ::testing::Test {
     std::ifstream in(out);
     output_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return code;
+  }
+
+  // The journal of `day` (UTF-8 texts, one a line).
+  std::string Journal(Day day) const {
+    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + std::to_string(day.d) + "-" + std::to_string(day.m) +
+                         "-" + std::to_string(day.y) + ".g_log",
+                     std::ios::binary);
+    std::string journal;
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      TChromEvent e;
+      GetDecodedEvent(line, e);
+      journal += Cp1251ToUtf8(e.Text) + "\n";
+    }
+    return journal;
   }
 
   TempFolder root_;
@@ -239,16 +261,11 @@ TEST_F(ArchiveEndToEnd, HeldArchiveLockEndsTheRunWithAJournalledFailure) {
   EXPECT_TRUE(output_.find("iRunState[0]=2") != std::string::npos ||
               output_.find("iRunState[0]=1") != std::string::npos)
       << "the outcome reached the block: " << output_;
-  std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + Two(x.d) + "-" + Two(x.m) + "-" + std::to_string(x.y) +
-                   ".g_log", std::ios::binary);
-  std::string journal;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    TChromEvent e;
-    GetDecodedEvent(line, e);
-    journal += Cp1251ToUtf8(e.Text) + "\n";
-  }
-  EXPECT_NE(journal.find("Ошибка программы печати - повторите попытку"), std::string::npos) << journal;
+  const std::string journal = Journal(x);
+  EXPECT_NE(journal.find("Ошибка программы печати: Файл архива Work" + Two(x.d) +
+                         ".xls занят другой программой - запись не выполнена"),
+            std::string::npos)
+      << journal;
 
   ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
   EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0");
@@ -274,19 +291,99 @@ TEST_F(ArchiveEndToEnd, PrintingProgramThatDoesNotEndIsStoppedAtTheBoundWithTheC
   ::close(fd);
   EXPECT_EQ(code, 0) << output_;
   EXPECT_FALSE(fs::exists(work)) << "no row written without the lock";
-  std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + Two(x.d) + "-" + Two(x.m) + "-" + std::to_string(x.y) +
-                   ".g_log", std::ios::binary);
-  std::string journal;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    TChromEvent e;
-    GetDecodedEvent(line, e);
-    journal += Cp1251ToUtf8(e.Text) + "\n";
-  }
+  const std::string journal = Journal(x);
   EXPECT_NE(journal.find("Программа печати не завершила работу за 1 с и остановлена"), std::string::npos) << journal;
 
   ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
   EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0");
+}
+
+// A late analysis of a day whose day report is already made (its run comes
+// after the contract hour of the next day): its row is appended to the
+// day's work file, and the run makes the day report again, and then the
+// report of the month that is over, so both hold the late row. The journal
+// says so.
+TEST_F(ArchiveEndToEnd, LateRowReachesTheDayReportAndTheMonthReport) {
+  const Day x = LastDayOfThisMonth();
+  const Day first = NextDay(x);
+  const std::string month = Archive() + "/" + kMonths[x.m - 1];
+  const std::string day = month + "/Day" + Two(x.d) + ".xls";
+  const std::string monthFile = month + "/" + kMonths[x.m - 1] + ".xls";
+  // The files' times as the file system keeps them (faketime would show
+  // every file at the frozen clock).
+  ::setenv("NO_FAKE_STAT", "1", 1);
+
+  ASSERT_EQ(PlayPair(x, "11:00", "11:40", "11:42"), 0) << output_;
+  ASSERT_EQ(PlayPair(first, "10:00", "10:30", "10:32"), 0) << output_;
+  ASSERT_TRUE(fs::exists(day)) << output_;
+  ASSERT_TRUE(fs::exists(monthFile)) << output_;
+  Cells d = ReadWithXlrd(day);
+  ASSERT_EQ(Cell(d, 2, 1), "number 1.0") << "the hour 11";
+
+  // The late pair of the evening of day x, computed at 10:50 of the next day.
+  ASSERT_EQ(PlayPairAt(x, "19:00", "19:40", first, "10:50"), 0) << output_;
+  EXPECT_EQ(Cell(ReadWithXlrd(month + "/Work/Work" + Two(x.d) + ".xls"), 2, 1), "number 2.0") << output_;
+  d = ReadWithXlrd(day);
+  ASSERT_EQ(Cell(d, 2, 1), "number 2.0") << "the hours 11 and 19: " << output_;
+  EXPECT_EQ(Cell(d, 14, 0).substr(0, 5), "date ") << "the second hourly row";
+  const double columns = Number(d, 0, 1);
+  const Cells m = ReadWithXlrd(monthFile);
+  ASSERT_EQ(Cell(m, 2, 1), "number 1.0");
+  for (int c = 1; c <= static_cast<int>(columns); ++c)
+    EXPECT_DOUBLE_EQ(Number(m, 13, c), Number(d, 15, c)) << "the new day average, column " << c;
+  const std::string journal = Journal(first);
+  const std::string monthName = std::string(kMonths[x.m - 1]) + ".xls";
+  EXPECT_NE(journal.find("Отчет за сутки Day" + Two(x.d) + ".xls сформирован заново: файл Work" + Two(x.d) +
+                         ".xls изменен после него"),
+            std::string::npos)
+      << journal;
+  EXPECT_NE(journal.find("Отчет за месяц " + monthName + " сформирован заново: файл Day" + Two(x.d) +
+                         ".xls изменен после него"),
+            std::string::npos)
+      << journal;
+
+  // Nothing changed since: the next run makes neither again.
+  ASSERT_EQ(PlayPair(first, "11:00", "11:40", "11:42"), 0) << output_;
+  const std::string again = Journal(first);
+  EXPECT_EQ(again.find("сформирован заново", journal.size()), std::string::npos) << again;
+  ::unsetenv("NO_FAKE_STAT");
+}
+
+// Why an archive row was lost reaches the journal: the printing program's
+// own message, naming the file and the cause.
+TEST_F(ArchiveEndToEnd, JournalNamesWhyTheArchiveRowWasLost) {
+  const Day x = LastDayOfThisMonth();
+  const std::string folder = Archive() + "/" + kMonths[x.m - 1] + "/Work";
+  const std::string work = folder + "/Work" + Two(x.d) + ".xls";
+  // A folder where the work file should be.
+  fs::create_directories(work);
+  ASSERT_EQ(PlayPair(x, "09:40", "10:20", "10:22"), 0) << output_;
+  std::string journal = Journal(x);
+  EXPECT_NE(journal.find("Ошибка программы печати: Файл архива Work" + Two(x.d) +
+                         ".xls не является обычным файлом - запись не выполнена"),
+            std::string::npos)
+      << journal;
+  fs::remove_all(work);
+
+  // A full disk (a file system of its own, filled up): needs the right to mount.
+  const std::string archive = Archive();
+  fs::remove_all(archive);
+  fs::create_directories(archive);
+  if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=8k tmpfs '" + archive + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no right to mount a small file system";
+  fs::create_directories(folder);
+  {
+    std::ofstream filler(archive + "/filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 4 && filler.write(block.data(), 4096); ++i) filler.flush();
+  }
+  const int code = PlayPair(x, "11:00", "11:40", "11:42");
+  std::system(("umount '" + archive + "'").c_str());
+  ASSERT_EQ(code, 0) << output_;
+  journal = Journal(x);
+  EXPECT_NE(journal.find("Ошибка программы печати: Ошибка записи файла " + work + ": недостаточно места на диске"),
+            std::string::npos)
+      << journal;
 }
 
 }  // namespace

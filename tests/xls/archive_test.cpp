@@ -502,6 +502,49 @@ TEST_F(ArchiveBooks, AppendWithoutTheLockFailsAndWritesNothing) {
   EXPECT_TRUE(fs::is_empty(elsewhere.Folder()));
 }
 
+// The day report is made from the work file under the work folder's lock,
+// as an append writes it, and the month report from the day reports under
+// the same lock of its month: while another program holds it, neither step
+// reads or writes anything and the step says why; once the lock is free,
+// both are made.
+TEST_F(ArchiveBooks, DayAndMonthReportsWaitForTheWorkFolderLock) {
+  MakeFolders();
+  Append(5, At(2024, 3, 5, 10, 0));
+  const std::string day = root_ + "/март/Day05.xls";
+  const std::string month = root_ + "/март/март.xls";
+  ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "200", 1);
+  struct Case {
+    INFORM_ARCHIVE request;
+    std::string file;
+    std::string error;
+  } cases[] = {
+      {Record(1, day, At(2024, 3, 5, 10, 15)), day,
+       "Файл архива Work05.xls занят другой программой - запись не выполнена"},
+      {Record(2, month, At(2024, 3, 1, 10, 15)), month,
+       "Файл архива март.xls занят другой программой - запись не выполнена"},
+  };
+  {
+    FolderLockHolder holder(root_ + "/март/Work");
+    ASSERT_TRUE(holder.held());
+    for (Case& c : cases) {
+      c.request.dtEnd = At(2024, 3, 31, 10, 15);
+      TExcelArchive a;
+      std::string error;
+      EXPECT_FALSE(a.WorkWithExcelArchive(c.request, &error)) << c.file;
+      EXPECT_EQ(error, c.error);
+      EXPECT_FALSE(fs::exists(c.file)) << "nothing written without the lock";
+    }
+  }
+  ::unsetenv("VESTRA_ARCHIVE_LOCK_WAIT_MS");
+  for (const Case& c : cases) {
+    TExcelArchive a;
+    std::string error;
+    EXPECT_TRUE(a.WorkWithExcelArchive(c.request, &error)) << error;
+  }
+  EXPECT_EQ(Cell(XlrdCells(day), 2, 1), "number 1.0");
+  EXPECT_EQ(Cell(XlrdCells(month), 2, 1), "number 1.0") << "one day report in the month";
+}
+
 // Only a regular file that was read and is no workbook is set aside; any
 // other thing at the work file's path is an error that leaves it as it is.
 TEST_F(ArchiveBooks, OnlyARegularFileThatIsNoWorkbookIsSetAside) {

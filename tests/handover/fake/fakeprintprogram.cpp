@@ -94,6 +94,7 @@ int main(int argc, char** argv) {
   const char* mode = std::getenv("VESTRA_FAKE_PRINT");
   g_dump = dump != nullptr ? dump : ".";
   const std::string how = mode != nullptr ? mode : "ack";
+  std::ofstream(g_dump + "/starts.txt", std::ios::app) << "started\n";  // one line per start
   HandoverSession session;
   const RequestStatus status = session.Open(argc > 1 ? argv[1] : "");
   const std::string statusText = std::to_string(static_cast<int>(status));
