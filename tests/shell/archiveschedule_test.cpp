@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -243,6 +244,65 @@ TEST_F(ArchiveScheduleTest, MonthReportOnTheFirstAfterTheContractHour) {
   EXPECT_EQ(requests_[1].file, Root() + "/декабрь/декабрь.xls");
   EXPECT_DOUBLE_EQ(requests_[1].begin, At(2024, 12, 1, 12));
   EXPECT_DOUBLE_EQ(requests_[1].end, At(2024, 12, 31, 12));
+}
+
+// A report older than a file it is made from (a row appended late) is made
+// again: day reports of the last 31 days against their work files, then
+// the reports of months that are over against their day reports. A report
+// at least as new as its sources, a month not yet over and a day report
+// that was never made are left alone.
+TEST_F(ArchiveScheduleTest, ReportsOlderThanTheirSourcesAreMadeAgain) {
+  ChromLog = TChromLogMaker{};
+  ResetEventSlots();
+  ClockAt(At(2024, 3, 5, 10, 15));
+  StartJournal(false);
+  // Hours before the real time (the file system's times are real).
+  const auto aged = [](const std::string& path, int hours) {
+    Touch(path);
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+  };
+  aged(Root() + "/март/Work/Work04.xls", 1);
+  aged(Root() + "/март/Day04.xls", 2);  // older than its work file: again
+  aged(Root() + "/март/Work/Work03.xls", 30);
+  aged(Root() + "/март/Day03.xls", 20);  // newer: stays
+  aged(Root() + "/март/Work/Work02.xls", 40);
+  aged(Root() + "/март/Day02.xls", 50);  // older: again, though not yesterday's
+  aged(Root() + "/март/Work/Work01.xls", 50);  // no day report: not made here
+  aged(Root() + "/март/март.xls", 300);        // the month is not over: stays
+  aged(Root() + "/февраль/Work/Work28.xls", 100);
+  aged(Root() + "/февраль/Day28.xls", 90);
+  aged(Root() + "/февраль/февраль.xls", 95);  // older than Day28: again
+  aged(Root() + "/январь/Day31.xls", 400);
+  aged(Root() + "/январь/январь.xls", 390);  // beyond the 31 days looked at
+  ArchiveDayAndMonth();
+  std::vector<std::string> asked;
+  for (const Request& r : requests_) asked.push_back(r.file.substr(Root().size()) + " " + std::to_string(r.type));
+  EXPECT_EQ(asked, (std::vector<std::string>{"/март/Day04.xls 1", "/март/Day02.xls 1", "/февраль/февраль.xls 2"}));
+  ASSERT_EQ(requests_.size(), 3u);
+  EXPECT_DOUBLE_EQ(requests_[1].begin, At(2024, 3, 2, 10, 15));
+  EXPECT_DOUBLE_EQ(requests_[2].begin, At(2024, 2, 1, 10, 15));
+  EXPECT_DOUBLE_EQ(requests_[2].end, At(2024, 2, 29, 10, 15));
+  auto bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/5-3-2024.g_log"));
+  std::string journal(bytes.begin(), bytes.end());
+  DecodeLogStr(journal);
+  for (const char* line : {"Отчет за сутки Day04.xls сформирован заново: файл Work04.xls изменен после него",
+                           "Отчет за сутки Day02.xls сформирован заново: файл Work02.xls изменен после него",
+                           "Отчет за месяц февраль.xls сформирован заново: файл Day28.xls изменен после него"})
+    EXPECT_NE(journal.find(W(line)), std::string::npos) << line << "\n" << Cp1251ToUtf8(journal);
+
+  requests_.clear();
+  ArchiveDayAndMonth();
+  EXPECT_TRUE(requests_.empty()) << "all made again now";
+
+  // Asked for again but not written: a failure in the journal.
+  aged(Root() + "/март/Day04.xls", 3);
+  writeFiles_ = false;
+  ArchiveDayAndMonth();
+  EXPECT_EQ(requests_.size(), 1u);
+  bytes = ReadBytes(home_.File("Journals_Vestra/Journal3/5-3-2024.g_log"));
+  journal.assign(bytes.begin(), bytes.end());
+  DecodeLogStr(journal);
+  EXPECT_NE(journal.find(W("Ошибка записи архива Day04.xls")), std::string::npos) << Cp1251ToUtf8(journal);
 }
 
 TEST_F(ArchiveScheduleTest, FailedHandOverIsJournalledAndKeepsTheRunsError) {
