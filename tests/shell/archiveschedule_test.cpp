@@ -356,6 +356,37 @@ TEST_F(ArchiveScheduleTest, PeriodReportAsksBeforeOverwriting) {
   EXPECT_EQ(requests_.size(), 1u);
 }
 
+// The archive is kept only from a data folder whose every archive name the
+// hand-over record can carry: Windows-1251 characters, at most 208 bytes of
+// folder (the longest name, a period report in "сентябрь", adds 51).
+TEST_F(ArchiveScheduleTest, DataFoldersTheArchiveCanServe) {
+  const struct {
+    std::string folder;
+    bool fits;
+  } cases[] = {
+      {"/opt/vestra/", true},
+      {"/opt/Данные лаборатории №1/", true},
+      {"/opt/data \u2713/", false},
+      {"/opt/\u6570\u636e/", false},
+      {"/" + std::string(206, 'a') + "/", true},
+      {"/" + std::string(207, 'a') + "/", false},
+      // 208 bytes in Windows-1251 although 311 in UTF-8: the record's measure counts.
+      {"/" + std::string(103, 'a') + [] {
+         std::string ya;
+         for (int i = 0; i < 103; ++i) ya += "я";
+         return ya;
+       }() + "/",
+       true},
+  };
+  for (const auto& c : cases) {
+    ExeFolder = c.folder;
+    EXPECT_EQ(ArchivePathsFit(2), c.fits) << c.folder;
+  }
+  ExeFolder = "/opt/data \u2713/";
+  EXPECT_EQ(Cp1251ToUtf8(ArchiveUnservableText()),
+            "Путь к папке данных /opt/data ? не может быть передан программе печати: архив не ведется");
+}
+
 // Files are created now; the clock is moved forward by whole days so that
 // the files' real birth times are the ones aged.
 TEST_F(ArchiveScheduleTest, CleanUpRemovesOnlyOldArchiveFiles) {
