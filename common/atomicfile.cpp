@@ -15,6 +15,10 @@ namespace vestra {
 namespace {
 
 constexpr std::size_t kSuffixLength = 6;
+// Marks a temporary name as ours: a user's "Work14.xls.backup" has six
+// letters after its dot too, but no "~" before them.
+constexpr char kTemporaryMark[] = ".~";
+constexpr std::size_t kMarkLength = sizeof kTemporaryMark - 1;
 constexpr char kSuffixLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 std::string FolderOf(const std::string& path) {
@@ -52,7 +56,7 @@ bool IsLink(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-// "<path>." and six random letters or digits.
+// "<path>.~" and six random letters or digits.
 std::string TemporaryName(const std::string& path) {
   unsigned char bytes[kSuffixLength] = {};
   if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
@@ -66,7 +70,7 @@ std::string TemporaryName(const std::string& path) {
       b = static_cast<unsigned char>(seed >> 56);
     }
   }
-  std::string name = path + ".";
+  std::string name = path + kTemporaryMark;
   for (unsigned char b : bytes) name += kSuffixLetters[b % (sizeof kSuffixLetters - 1)];
   return name;
 }
@@ -172,10 +176,10 @@ bool ReplaceFileAtomicallyWith(const std::string& linkOrPath, const Fill& fill, 
 }
 
 bool IsTemporaryFileName(const std::string& fileName, std::string* target) {
-  if (fileName.size() < kSuffixLength + 2) return false;
-  const std::size_t dot = fileName.size() - kSuffixLength - 1;
-  if (fileName[dot] != '.') return false;
-  for (std::size_t i = dot + 1; i < fileName.size(); ++i) {
+  if (fileName.size() < kSuffixLength + kMarkLength + 1) return false;
+  const std::size_t dot = fileName.size() - kSuffixLength - kMarkLength;
+  if (fileName.compare(dot, kMarkLength, kTemporaryMark) != 0) return false;
+  for (std::size_t i = dot + kMarkLength; i < fileName.size(); ++i) {
     const char c = fileName[i];
     const bool alnum = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (!alnum) return false;

@@ -28,7 +28,7 @@ enum class LinkRule : uint8_t {
 // (O_TMPFILE) that gets its temporary name only once it is complete and
 // synced, just before the rename: a save killed while writing leaves
 // nothing. Elsewhere the temporary file is named from the start. Temporary
-// names are the target's name, "." and six letters or digits
+// names are the target's name, ".~" and six letters or digits
 // (IsTemporaryFileName).
 bool ReplaceFileAtomically(const std::string& path, const void* data, std::size_t size, mode_t mode,
                            LinkRule links = LinkRule::Follow);
@@ -41,7 +41,7 @@ bool ReplaceFileAtomicallyWith(const std::string& path, const std::function<bool
                                LinkRule links = LinkRule::Follow);
 
 // True for a name that ReplaceFileAtomically gives its temporary files:
-// "<name>.XXXXXX" with six ASCII letters or digits and a non-empty <name>.
+// "<name>.~XXXXXX" with six ASCII letters or digits and a non-empty <name>.
 // `target` (optional) receives <name>.
 bool IsTemporaryFileName(const std::string& fileName, std::string* target = nullptr);
 

@@ -106,19 +106,16 @@ bool ReadCurrentLayout(int fd, SYSSTATE_ALL& rec, int32_t chromSize, int32_t gen
 
 // Opens an existing settings file, for writing when allowed. -1 when it is
 // missing (errno ENOENT) or cannot be opened at all.
-int OpenExisting(const std::string& path, bool& readOnly) {
+int OpenExisting(const std::string& path, bool& readOnly, int& error) {
   readOnly = false;
-  int error = 0;
+  error = 0;
   int fd = OpenRegularFile(path, O_RDWR, &error);
   if (fd < 0 && error != ENOENT && error != EINVAL) {
     fd = OpenRegularFile(path, O_RDONLY, &error);
     readOnly = fd >= 0;
   }
-  if (fd < 0) {
-    // Something that is not a regular file is there: not missing, not read.
-    errno = error == EINVAL ? EISDIR : error;
-    return -1;
-  }
+  // Something that is not a regular file is there: not missing, not read
+  // (EINVAL).
   return fd;
 }
 
@@ -161,30 +158,34 @@ bool ClampSettings(SYSSTATE_ALL& rec) {
 }
 #undef VESTRA_RESET_IF
 
-SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path) {
+SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path, SettingsRewrite rewrite) {
   SettingsLoadResult result;
   SetSettingsDefaults(rec);
   bool readOnly = false;
-  int fd = OpenExisting(path, readOnly);
+  int error = 0;
+  int fd = OpenExisting(path, readOnly, error);
   if (fd < 0) {
-    const bool missing = errno == ENOENT;
+    const bool missing = error == ENOENT;
     SetCurrentHeader(rec);
     if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, DefaultFileMode());
+    result.unreadable = !missing;
+    result.error = error;
     return result;
   }
   result.readOnly = readOnly;
   struct stat st {};
   ::fstat(fd, &st);
+  result.size = static_cast<long long>(st.st_size);
   int32_t header[3] = {0, 0, 0};
-  ReadAt(fd, header, sizeof header, 0);
+  const bool headerRead = ReadAt(fd, header, sizeof header, 0) == sizeof header;
   const bool current = st.st_size >= static_cast<off_t>(sizeof(SYSSTATE_ALL)) ||
                        header[0] == kSettingsMarker;
-  if (current) result.damaged = !ReadCurrentLayout(fd, rec, header[1], header[2]);
+  if (current) result.cut = result.damaged = !headerRead || !ReadCurrentLayout(fd, rec, header[1], header[2]);
   ::close(fd);
   SetCurrentHeader(rec);
   if (!current) {
     result.reset = true;
-    if (!readOnly)
+    if (!readOnly && rewrite == SettingsRewrite::Allowed)
       result.created = ReplaceFileAtomically(path, &rec, sizeof rec, st.st_mode & 07777);
   }
   result.damaged |= ClampSettings(rec);

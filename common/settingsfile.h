@@ -28,15 +28,32 @@ struct SettingsLoadResult {
   bool damaged = false;    // current layout, but defaults replaced some of it:
                            // a block size of 0 or below or above its slot, a
                            // block cut by the file's end, or a clamped value
+  bool cut = false;        // of those, the file's own fault: a block size of 0
+                           // or below or above its slot, or a block cut by
+                           // the file's end (or by a failed read)
+  bool unreadable = false; // the file is there but could not be opened for
+                           // reading (`error` says why): left as it is
+  int error = 0;           // errno of an unreadable file; EINVAL: not a
+                           // regular file
+  long long size = 0;      // the file's size when it could be opened
   bool created = false;    // the file was (re)written with the defaults
   bool readOnly = false;   // the file could be read but not written
+  // Whether the record does not hold what the file holds: it could not be
+  // read, it has an older layout or its content does not fill its layout.
+  bool NotRead() const { return unreadable || reset || cut; }
 };
+
+// Whether LoadSettingsFile may write the file of an older layout over with
+// the defaults (a missing file is created either way).
+enum class SettingsRewrite { Allowed, Never };
 
 // Loads `rec` from the settings file at `path`: defaults first, then what the
 // file holds. A missing file is created with the header and the defaults; a
-// file of an older layout is rewritten with them (unless it is read-only).
-// A file that exists but cannot be read is left alone; the defaults stay.
-SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path);
+// file of an older layout is rewritten with them (unless it is read-only or
+// `rewrite` forbids it). A file that exists but cannot be read is left
+// alone; the defaults stay.
+SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path,
+                                    SettingsRewrite rewrite = SettingsRewrite::Allowed);
 
 // Writes the 49,760 bytes of `rec` over the existing file at `path`, keeping
 // any bytes the file holds beyond them, through a temporary file renamed over

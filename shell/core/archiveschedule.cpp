@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -85,9 +86,10 @@ bool HandOver(INFORM_ARCHIVE& record, const std::string& fileName) {
 
 // The name of the workbook into the record; false when it does not fit.
 bool SetNames(INFORM_ARCHIVE& record, const std::string& fileName, const std::string& root) {
-  const std::string file = Utf8ToCp1251(fileName);
-  const std::string dir = Utf8ToCp1251(root);
-  if (file.size() >= sizeof record.szNameFile || dir.size() >= sizeof record.szArchiveDir) {
+  std::string file, dir;
+  // A name the record cannot carry exactly is never handed over mangled.
+  if (!Utf8ToCp1251Strict(fileName, file) || !Utf8ToCp1251Strict(root, dir) ||
+      file.size() >= sizeof record.szNameFile || dir.size() >= sizeof record.szArchiveDir) {
     if (AutomaticRun != 0)
       LogEvent(CurrentChrom, ek_AUTORESULT, W("Ошибка записи архива ") + NameOnly(fileName));
     return false;
@@ -156,6 +158,29 @@ double PreviousDay(double date) {
 double ArchiveDayOf(double moment, int contractHour) {
   const double date = DateOf(moment);
   return DecodeDateTime(moment).hour < contractHour ? PreviousDay(date) : date;
+}
+
+bool ArchivePathsFit(int instrument) {
+  const std::string root = ArchiveRoot(instrument);
+  std::string text;
+  if (!Utf8ToCp1251Strict(root, text) || text.size() >= sizeof(INFORM_ARCHIVE::szArchiveDir)) return false;
+  // Every name the archive may hand over, in every month (the month folders'
+  // names differ in length), with two-digit days and hours.
+  for (int month = 1; month <= 12; ++month) {
+    const double day = MakeDate(2000, month, 28);
+    for (const std::string& file : {ArchiveWorkFile(root, day), ArchiveDayFile(root, day),
+                                    ArchiveMonthFile(root, day), ArchivePeriodFile(root, day, 23)}) {
+      if (!Utf8ToCp1251Strict(file, text) || text.size() >= sizeof(INFORM_ARCHIVE::szNameFile)) return false;
+    }
+  }
+  return true;
+}
+
+std::string ArchiveUnservableText() {
+  std::string folder = ExeFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return W("Путь к папке данных ") + Utf8ToCp1251(folder) +
+         W(" не может быть передан программе печати: архив не ведется");
 }
 
 void ArchiveWorkEntry() {
@@ -362,7 +387,61 @@ bool IsArchiveExtension(const std::string& name) {
 
 constexpr long long kTemporaryFileSeconds = 86400;
 
-int DeleteBelow(int dirFd, long long nowSeconds, int keepDays) {
+// The latest creation or modification time of the archive files below the
+// folder (links not followed); false when there is none. Closes `dirFd`.
+bool NewestArchiveWrite(int dirFd, long long& newest) {
+  DIR* dir = ::fdopendir(dirFd);
+  if (dir == nullptr) {
+    ::close(dirFd);
+    return false;
+  }
+  bool found = false;
+  while (dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      long long below = 0;
+      if (sub >= 0 && NewestArchiveWrite(sub, below) && (!found || below > newest)) {
+        newest = below;
+        found = true;
+      }
+      continue;
+    }
+    if (!S_ISREG(st.st_mode) || !IsArchiveExtension(name)) continue;
+    long long created = 0;
+    long long latest = static_cast<long long>(st.st_mtime);
+    if (CreationTime(dirFd, name.c_str(), created)) latest = std::max(latest, created);
+    if (!found || latest > newest) {
+      newest = latest;
+      found = true;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// Seconds since the epoch as a local day count (0 when out of range).
+double EpochToLocalDayCount(long long seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm tm {};
+  if (::localtime_r(&t, &tm) == nullptr) return 0;
+  DateTimeParts p;
+  p.year = tm.tm_year + 1900;
+  p.month = tm.tm_mon + 1;
+  p.day = tm.tm_mday;
+  p.hour = tm.tm_hour;
+  p.minute = tm.tm_min;
+  p.second = tm.tm_sec;
+  return EncodeDateTimeOrZero(p);
+}
+
+// Removes what is due below the folder: temporary files of killed saves a
+// day after their last write (against the clock), archive files more than
+// `keepDays` whole days older than `reference`. Closes `dirFd`.
+int DeleteBelow(int dirFd, long long nowSeconds, long long reference, int keepDays) {
   DIR* dir = ::fdopendir(dirFd);
   if (dir == nullptr) {
     ::close(dirFd);
@@ -376,7 +455,7 @@ int DeleteBelow(int dirFd, long long nowSeconds, int keepDays) {
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) removed += DeleteBelow(sub, nowSeconds, keepDays);
+      if (sub >= 0) removed += DeleteBelow(sub, nowSeconds, reference, keepDays);
       continue;
     }
     if (!S_ISREG(st.st_mode)) continue;
@@ -392,7 +471,7 @@ int DeleteBelow(int dirFd, long long nowSeconds, int keepDays) {
     if (!IsArchiveExtension(name)) continue;
     long long created = 0;
     if (!CreationTime(dirFd, name.c_str(), created)) continue;
-    const long long wholeDays = (nowSeconds - created) / 86400;
+    const long long wholeDays = (reference - created) / 86400;
     if (wholeDays > keepDays && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
   }
   ::closedir(dir);
@@ -401,17 +480,31 @@ int DeleteBelow(int dirFd, long long nowSeconds, int keepDays) {
 
 }  // namespace
 
-int DeleteOldArchives(const std::string& folder, int keepDays, double now) {
+int DeleteOldArchives(const std::string& folder, int keepDays, double now, double* countedFrom) {
+  if (countedFrom != nullptr) *countedFrom = 0;
   long long nowSeconds = 0;
   if (!LocalDayCountToEpoch(now, nowSeconds)) return 0;
+  // A clock that lies more than the days kept past the archive's last write
+  // (a clock set a year ahead) must not age the whole archive at once: age
+  // is then counted from that last write. A file created after the moment
+  // of reference has a negative age and is never removed.
+  long long reference = nowSeconds;
+  const int scan = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (scan < 0) return 0;
+  long long newest = 0;
+  if (NewestArchiveWrite(scan, newest) && (nowSeconds - newest) / 86400 > keepDays) {
+    reference = newest;
+    if (countedFrom != nullptr) *countedFrom = EpochToLocalDayCount(newest);
+  }
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
-  return DeleteBelow(fd, nowSeconds, keepDays);
+  return DeleteBelow(fd, nowSeconds, reference, keepDays);
 }
 
 void CleanArchives() {
   SYSSTATE_GENERAL& g = SettingsRecord.General;
-  if (g.ArchAuto == 0) return;
+  // Days kept that were never read are no reason to delete anything.
+  if (g.ArchAuto == 0 || !SettingsFaultText.empty()) return;
   const double now = Now();
   const double today = DateOf(now);
   const double cleaned = g.ArchCleanDate;
@@ -420,7 +513,11 @@ void CleanArchives() {
   const int count = ProgramInstrumentCount(ExeFolder);
   for (int n = 0; n < count; ++n) {
     const std::string root = FindPathNoCase(ArchiveRoot(n));
-    if (!root.empty()) DeleteOldArchives(root, g.ArchKeep, now);
+    if (root.empty()) continue;
+    double countedFrom = 0;
+    DeleteOldArchives(root, g.ArchKeep, now, &countedFrom);
+    if (countedFrom != 0)
+      LogEvent(CurrentChrom, ek_SETTINGS, ClockAheadText(now, W("архива ") + Utf8ToCp1251(root), countedFrom, g.ArchKeep));
   }
 }
 
@@ -431,6 +528,12 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   const std::string root = ArchiveRoot(CurrentInstrument());
   SetFieldText(record->szArchiveDir, Utf8ToCp1251(root));
   if (!input.periodic) return result;
+  if (!ArchivePathsFit(CurrentInstrument())) {
+    result.outcome = PeriodArchiveOutcome::Failed;
+    result.message = ArchiveUnservableText();
+    result.caption = W(kCaptionError);
+    return result;
+  }
   const int hour = input.hour >= 0 && input.hour <= 23 ? input.hour : 0;
   const double today = DateOf(Now());
   const std::string file = ArchivePeriodFile(root, today, hour);

@@ -34,6 +34,14 @@ std::string ArchiveMonthFile(const std::string& root, double dateInMonth);
 // Month folder of `today` + "/" + YYYY-MM-DD-H + ".xls".
 std::string ArchivePeriodFile(const std::string& root, double today, int hour);
 
+// Whether every archive file of the instrument's archive root can be named
+// in the hand-over record: in Windows-1251 and shorter than its 260-byte
+// fields. When not, the archive is not kept from this data folder.
+bool ArchivePathsFit(int instrument);
+// "Путь к папке данных <folder> не может быть передан программе печати:
+// архив не ведется" (Windows-1251).
+std::string ArchiveUnservableText();
+
 // ---- days ---------------------------------------------------------------
 
 // The date (midnight) of a moment.
@@ -72,9 +80,13 @@ void CleanArchives();
 // regular files whose extension is ".xls" or ".XLS" and whose creation time
 // lies more than `keepDays` whole days before `now` (a local day count),
 // compared in UTC; and the temporary files of interrupted saves of such
-// files ("<name>.xls.XXXXXX", see IsTemporaryFileName) last written more
-// than a day before `now`. Returns the number of files removed.
-int DeleteOldArchives(const std::string& folder, int keepDays, double now);
+// files (see IsTemporaryFileName) last written more than a day before
+// `now`. A file created after `now` is never removed. When `now` lies more
+// than `keepDays` whole days past the latest creation or write of the
+// folder's archive files, age is counted from that latest moment instead
+// and `countedFrom` (when given) receives it as a local day count; else it
+// is set to 0. Returns the number of files removed.
+int DeleteOldArchives(const std::string& folder, int keepDays, double now, double* countedFrom = nullptr);
 
 // ---- the period report of the settings dialog ---------------------------
 
@@ -96,8 +108,9 @@ enum class PeriodArchiveOutcome {
 
 struct PeriodArchiveResult {
   PeriodArchiveOutcome outcome = PeriodArchiveOutcome::NotAsked;
-  std::string message;    // Windows-1251: the error box's text (BadRange, TooLong)
-  std::string caption;    // Windows-1251: "Повторите ввод"
+  std::string message;    // Windows-1251: the error box's text (BadRange, TooLong,
+                          // Failed for a data folder the archive cannot serve)
+  std::string caption;    // Windows-1251: "Повторите ввод" ("Ошибка" for Failed)
   double endDate = 0;     // the date DatePickerEnd shows afterwards
   std::string fileName;   // the period report (UTF-8 path)
 };

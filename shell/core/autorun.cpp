@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "common/archiverecord.h"
@@ -51,6 +53,8 @@ struct RunFailures {
   void Add(const std::string& cp1251) { texts.push_back(Cp1251ToUtf8(cp1251)); }
 };
 RunFailures* Failures = nullptr;
+// The journal and error text of a refused run (StopRunBeforeCalculation).
+std::string RefusalText;
 
 void NoteWriteFailure(const std::string& cp1251) {
   if (Failures == nullptr) return;
@@ -67,7 +71,26 @@ struct Candidate {
   double time = 0;       // dtAnalysis
   uint8_t grad = 0;      // bGrad
   uint8_t firstGrad = 0; // bFirstGrad
+  std::pair<dev_t, ino_t> id{};  // the file the name leads to
 };
+
+// The device and inode of the file a name leads to (links followed).
+std::optional<std::pair<dev_t, ino_t>> FileIdentity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_dev, st.st_ino);
+}
+
+// Whether `path` names the run's own file or one already taken, under
+// another name (a hard link, a symbolic link): one analysis never stands as
+// its own parallel.
+bool IsTakenFile(const std::string& path, int slots) {
+  const auto id = FileIdentity(path);
+  if (!id) return false;
+  for (int i = 0; i < slots && i < kRunFiles; ++i)
+    if (!RunChromNames[i].empty() && FileIdentity(RunChromNames[i]) == id) return true;
+  return false;
+}
 
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
@@ -124,6 +147,7 @@ bool TakeParallelChroms() {
       b = folder + FileNameOfPath(b);
     }
     std::string found = IsDatedChrom(a) ? a : IsDatedChrom(b) ? b : std::string();
+    if (!found.empty() && IsTakenFile(found, i + 1)) found.clear();
     if (found.empty()) {
       if (i == 0) return false;
       continue;
@@ -138,6 +162,10 @@ bool TakeParallelChroms() {
 
 // Appends the chromatogram at `path` to the list when it may join the run.
 void CheckCandidateChrom(const std::string& path, bool calibration, std::vector<Candidate>& list) {
+  const auto id = FileIdentity(path);
+  if (!id || FileIdentity(RunChromNames[0]) == id) return;
+  for (const Candidate& c : list)
+    if (c.id == *id) return;
   auto h = NewHeader();
   if (!ReadSearchHeader(path, *h)) return;
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
@@ -153,7 +181,7 @@ void CheckCandidateChrom(const std::string& path, bool calibration, std::vector<
   if (!IsStoredDateTime(time)) return;  // no date: not a candidate
   if (RoundToMillisecond(time) > RoundToMillisecond(runTime)) return;
   if (WholeMinutesBetween(time, runTime) > window) return;
-  list.push_back({path, time, h->bGrad, h->bFirstGrad});
+  list.push_back({path, time, h->bGrad, h->bFirstGrad, *id});
 }
 
 bool IsOtherKind(const Candidate& c, bool calibration) {
@@ -228,10 +256,14 @@ std::string RunPrefix() {
   return prefix;
 }
 
+// Set at the start of a run whose data folder the archive cannot serve.
+bool ArchiveBlocked = false;
+
 // The archive steps follow an automatic calculation with "/R", automatic
-// archiving on and a method other than 9.
+// archiving on and a method other than 9, from a data folder whose archive
+// names the hand-over record can carry.
 bool ArchivingAfterRun(int method) {
-  return method != 9 && SettingsRecord.General.ArchAuto != 0 && AutomaticRunCalc != 0;
+  return method != 9 && SettingsRecord.General.ArchAuto != 0 && AutomaticRunCalc != 0 && !ArchiveBlocked;
 }
 
 const std::string& TooFewText() {
@@ -341,15 +373,22 @@ void StartUp() {
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);
-  LoadSettings();
+  LoadSettings(SettingsRun::Automatic);
+  if (!SettingsFaultText.empty()) StopRunBeforeCalculation(SettingsFaultText);
   PatchComponentRows();
   LoadSynonyms();
   CreateConfigMapping();
   StartJournal(false);
-  if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
+  if (SettingsReset && RefusalText.empty()) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
 }
 
 }  // namespace
+
+void StopRunBeforeCalculation(const std::string& cause) {
+  if (RefusalText.empty()) RefusalText = cause + W("; расчет не выполнен");
+}
+
+bool AutoRunRefused() { return !RefusalText.empty(); }
 
 std::string AutoRunMethodTitle(int method) {
   if (method < 0 || method >= kMethodCount) return {};
@@ -477,15 +516,32 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   const std::string given = RunChromNames[0];
   const std::string givenResult = RunResultNames[0];
   MakeRunPathAbsolute();
+  RefusalText.clear();
   StartUp();
   const int method = CurrentMethod;
   const std::string prefix = RunPrefix();
   RunKind runKind = RunKind::Analysis;
   bool report = true;
-  const int32_t state = RunOperation(drivers, prefix, method, runKind, report);
+  const bool refused = !RefusalText.empty();
+  int32_t state = 4;
+  if (refused) {
+    // Nothing is read or written beyond the journal line and the block.
+    LastErrorText = RefusalText;
+    LogEvent(CurrentChrom, ek_AUTORESULT, prefix + RefusalText);
+  } else {
+    // Said once, before the operation: its archive steps are skipped, the
+    // chromatogram part goes on.
+    ArchiveBlocked = false;
+    if (ArchivingAfterRun(method) && !ArchivePathsFit(CurrentChrom)) {
+      ArchiveBlocked = true;
+      if (Failures != nullptr) Failures->Add(ArchiveUnservableText());
+      LogEvent(CurrentChrom, ek_AUTORESULT, ArchiveUnservableText());
+    }
+    state = RunOperation(drivers, prefix, method, runKind, report);
+  }
   const bool reached = report ? ReportOutcome(runKind, state, given, givenResult) : MarkRunNotComputed(CurrentChrom);
-  if (report) PrintPassport(runKind, state, method);
-  CleanArchives();
+  if (report && !refused) PrintPassport(runKind, state, method);
+  if (!refused) CleanArchives();
   FreeChromFile();
   FreeDataAllDll();
   CloseChromSharedState();

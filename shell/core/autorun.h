@@ -38,6 +38,18 @@ inline constexpr int kExitUnreadable = 3;  // no block; the chromatogram could n
 inline constexpr int kExitFailed = 4;      // no block; the operation failed (state 4)
 inline constexpr int kExitNotWritten = 5;  // no block; a journal line or a chromatogram write was lost
 
+// Refuses the automatic run before anything is computed or written, from a
+// step of its start-up that found the run cannot be trusted (the settings
+// file is there but gave no record; the data folder cannot be created or
+// written). `cause` (Windows-1251) is journalled followed by
+// "; расчет не выполнен" and becomes the run's error text; the block gets
+// state 4 and the exit status is that of a failed operation; the
+// chromatograms, the settings, the journal's and the archive's clean-ups and
+// the archive are not touched. The first refusal of a run counts.
+void StopRunBeforeCalculation(const std::string& cause);
+// Whether the run was refused so far.
+bool AutoRunRefused();
+
 // The status of a run whose outcome did (or did not) reach the block.
 int AutoRunExitStatus(bool reachedBlock, int32_t state, bool writeFailed);
 

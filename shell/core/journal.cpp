@@ -17,6 +17,7 @@
 #include "common/numbertext.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
+#include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 
 namespace vestra {
@@ -105,25 +106,42 @@ void TChromLogMaker::DeleteOldLogs() {
   if (DayKeep == 0) return;
   std::error_code ec;
   if (!std::filesystem::is_directory(root_, ec)) return;
+  double countedFrom = 0;
   for (int n = 1; n <= 8; ++n) {
     std::string folder = root_ + "/Journal" + std::to_string(n);
-    if (std::filesystem::is_directory(folder, ec)) DeleteOldLogsOneDevice(folder);
+    if (std::filesystem::is_directory(folder, ec))
+      countedFrom = std::max(countedFrom, DeleteOldLogsOneDevice(folder));
   }
+  if (countedFrom != 0) LogEvent(CurrentChrom, ek_SETTINGS, ClockAheadText(Now(), W("журнала"), countedFrom, DayKeep));
 }
 
-void TChromLogMaker::DeleteOldLogsOneDevice(const std::string& folder) {
+double TChromLogMaker::DeleteOldLogsOneDevice(const std::string& folder) {
   std::vector<std::string> names;
   BuildFileList(folder, GetExtension(), names);
-  const double now = Now();
+  const double today = std::floor(Now());
+  std::vector<double> dates;
+  double newest = 0;
   for (const std::string& name : names) {
     std::string_view stem(name);
     stem.remove_suffix(GetExtension().size());
-    double date = DecodeEventDate(stem);
-    if (std::llabs(WholeDaysBetween(date, now)) <= DayKeep) continue;
-    std::string path = folder + "/" + name;
+    dates.push_back(DecodeEventDate(stem));
+    // A name without three parts stands for today and is no record's date.
+    if (dates.back() >= 1 && std::count(stem.begin(), stem.end(), '-') >= 2)
+      newest = std::max(newest, std::floor(dates.back()));
+  }
+  // A clock set far ahead would age the whole journal at once: age is then
+  // counted from the newest day file. A day file dated after the moment of
+  // reference is never removed (a clock set back).
+  double reference = today;
+  const bool ahead = newest != 0 && WholeDaysBetween(newest, today) > DayKeep;
+  if (ahead) reference = newest;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (dates[i] > reference || WholeDaysBetween(dates[i], reference) <= DayKeep) continue;
+    std::string path = folder + "/" + names[i];
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
   }
+  return ahead ? newest : 0;
 }
 
 void ResetEventSlots() { EventSlots.fill(TChromEvent{}); }
@@ -153,8 +171,15 @@ void StartJournal(bool windowRun) {
   ChromLog.VestraMode = true;
   int32_t keep = GeneralState != nullptr ? GeneralState->JournalKeep : 30;
   ChromLog.DayKeep = static_cast<uint16_t>(std::clamp<int32_t>(keep, 0, 1000));
-  ChromLog.DeleteOldLogs();
+  // Days kept that were never read are no reason to delete anything.
+  if (SettingsFaultText.empty()) ChromLog.DeleteOldLogs();
   if (windowRun) LogEvent(CurrentChrom, ek_START, JournalStartText());
+}
+
+std::string ClockAheadText(double now, const std::string& what, double lastRecord, int keepDays) {
+  return W("Системное время ") + FormatShortDate(now) + W(" позже последней записи ") + what + W(" от ") +
+         FormatShortDate(lastRecord) + W(" более чем на ") + std::to_string(keepDays) +
+         W(" дн.: срок хранения отсчитывается от последней записи");
 }
 
 }  // namespace vestra

@@ -1,5 +1,7 @@
 #include "shell/core/selectionrule.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "common/sysstate.h"
@@ -74,6 +76,24 @@ OperationSelection GatherOperationSelection(const std::string& tabText, const st
     out.indexes.push_back(i);
   }
   return out;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> SameFileInSelection(const std::vector<std::string>& paths) {
+  std::vector<std::optional<std::pair<dev_t, ino_t>>> ids;
+  for (const std::string& path : paths) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) ids.emplace_back(std::make_pair(st.st_dev, st.st_ino));
+    else ids.emplace_back(std::nullopt);
+  }
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    for (std::size_t k = i + 1; k < ids.size(); ++k)
+      if (ids[i] && ids[k] && *ids[i] == *ids[k]) return std::make_pair(i, k);
+  return std::nullopt;
+}
+
+std::string SameFileSelectionText(const std::string& first, const std::string& second) {
+  return "Хроматограммы " + first + " и " + second +
+         " - один и тот же файл, для расчета выберите разные хроматограммы";
 }
 
 }  // namespace vestra

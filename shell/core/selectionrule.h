@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vestra {
@@ -36,5 +38,12 @@ struct OperationSelection {
 OperationSelection GatherOperationSelection(const std::string& tabText,
                                             const std::vector<bool>& selected, int listedCount,
                                             const std::function<std::string(int)>& caption);
+
+// Two selected names of one file (a hard link, a symbolic link): the
+// positions in `paths` of the first such pair, found by device and inode; a
+// name that cannot be looked at is left to the operation, which reports it.
+std::optional<std::pair<std::size_t, std::size_t>> SameFileInSelection(const std::vector<std::string>& paths);
+// The box text that refuses such a selection (UTF-8), from the two names.
+std::string SameFileSelectionText(const std::string& first, const std::string& second);
 
 }  // namespace vestra

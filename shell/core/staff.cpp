@@ -31,7 +31,23 @@ void PutText(char* field, std::size_t size, const std::string& text) {
   std::memcpy(field, text.data(), std::min(text.size(), size - 1));
 }
 
+// A text of `size` bytes that ends within its field.
+bool Terminated(const char* field, std::size_t size) { return std::memchr(field, 0, size) != nullptr; }
+
 }  // namespace
+
+bool WellFormedStaffList(const STAFF_LIST& list) {
+  if (list.count > kStaffMax || list.hideInput > 1) return false;
+  for (int i = 0; i < kStaffMax; ++i) {
+    const bool used = i < list.count;
+    const bool named = list.names[i][0] != 0 && Terminated(list.names[i], kStaffNameSize);
+    const bool keyed = list.passwords[i][0] != 0 && Terminated(list.passwords[i], kStaffPasswordSize);
+    // Used entries have a surname and a password (the edits refuse empty
+    // ones); unused entries are emptied by their first byte.
+    if (used ? !(named && keyed) : (list.names[i][0] != 0 || list.passwords[i][0] != 0)) return false;
+  }
+  return true;
+}
 
 void EncodeStaffList(STAFF_LIST& list) {
   auto* b = reinterpret_cast<uint8_t*>(&list);
@@ -84,15 +100,22 @@ bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* st
     if (r <= 0) break;
     got += static_cast<std::size_t>(r);
   }
+  // A byte beyond the record means the file is not a staff record either.
+  char extra = 0;
+  ssize_t more = 0;
+  if (!failed && got == sizeof read) {
+    do more = ::read(fd, &extra, 1);
+    while (more < 0 && errno == EINTR);
+  }
   ::close(fd);
-  if (failed) {
+  if (!failed && got == sizeof read && more == 0) DecodeStaffList(read);
+  if (failed || got != sizeof read || more != 0 || !WellFormedStaffList(read)) {
+    // Protection must not fall silently off: a list that cannot be trusted
+    // is unknown, and the file is kept for the laboratory to look at.
     found = StaffFileState::Unreadable;
     return false;
   }
   found = StaffFileState::Read;
-  if (got < sizeof read) return true;  // too short: an empty list, the file kept
-  DecodeStaffList(read);
-  if (read.count > kStaffMax) return true;
   list = read;
   return true;
 }

@@ -42,18 +42,26 @@ STAFF_LIST EmptyStaffList();
 
 // What reading the staff file found.
 enum class StaffFileState {
-  Read,        // read (a damaged record gives the empty list)
+  Read,        // read: a well-formed list
   Created,     // it was missing and has been created with the empty record
   NotCreated,  // it was missing and could not be created: the list is empty
-  Unreadable,  // it exists but could not be opened or read: left as it is
+  Unreadable,  // it exists but could not be opened or read, or it is not a
+               // well-formed list: left as it is
 };
+
+// Whether a plain record is a list the protection page could have written:
+// a count of 0..10, a hide-input flag of 0 or 1, a surname and a password
+// (each ending within its field) for every used entry and empty texts for
+// the others.
+bool WellFormedStaffList(const STAFF_LIST& list);
 
 // Reads the staff file at `path` into `list`. Only a missing file is created
 // (mode 0600) with the empty record; a file that cannot be opened for any
-// other reason (no permission, not a regular file) or read is never
-// replaced. A file shorter than the record or with a count above ten gives
-// the empty list and is left as it is. True when the list was read or the
-// file created; the list is empty otherwise. `state`, when given, says which.
+// other reason (no permission, not a regular file) or read, or that is not
+// exactly one well-formed record (cut short, longer, a damaged count), is
+// never replaced and counts as unreadable. True when the list was read or
+// the file created; the list is empty otherwise. `state`, when given, says
+// which.
 bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* state = nullptr);
 // Writes the record scrambled into `path` (mode 0600), replacing the file
 // through a temporary one; `list` stays plain.

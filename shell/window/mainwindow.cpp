@@ -217,6 +217,15 @@ void FormMain::FormCreate() {
     ShowMessageBox(this, BoxKind::Error, Q(StaffReadErrorText()), QMessageBox::Ok, QMessageBox::Critical);
   }
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());  // 22
+  if (!SettingsFaultText.empty()) {
+    // The settings file gave no record: it is kept aside, the defaults rule.
+    const std::string text = SettingsFaultWindowText();
+    LogEvent(CurrentChrom, ek_SETTINGSRESET, text);
+    ShowMessageBox(this, BoxKind::Error, Q(Cp1251ToUtf8(text)), QMessageBox::Ok, QMessageBox::Critical);
+  }
+  if (GeneralState != nullptr && (GeneralState->ArchAuto != 0 || GeneralState->ArchPeriod != 0) &&
+      !ArchivePathsFit(CurrentChrom))
+    LogEvent(CurrentChrom, ek_SETTINGS, ArchiveUnservableText());
   CleanArchives();                                              // 23
   const bool oldVersions = !ListAllTabs();                      // 24, 25
   mainWindowCreating_ = false;                                  // 26
@@ -467,6 +476,15 @@ void FormMain::BCalcClick() {
       OperationJournalText(tab, CurrentMethod), selected, listedCount_[static_cast<std::size_t>(tab)],
       [&](int row) { return model.Caption(row); });
   StoreSelection(tab, op.indexes);
+  // Two names of one file would make one analysis its own parallel.
+  std::vector<std::string> paths;
+  for (const int row : op.indexes) paths.push_back(ChromFilePath(TabFolder(tab), model.Item(row).name));
+  if (const auto same = SameFileInSelection(paths)) {
+    ShowMessageBox(this, BoxKind::RetryInput,
+                   Q(SameFileSelectionText(model.Item(op.indexes[same->first]).name,
+                                           model.Item(op.indexes[same->second]).name)));
+    return;
+  }
   LogEvent(CurrentChrom, ek_DONE, Utf8ToCp1251(op.journalText));
   const int result = RunDriverOf(tab);
   for (ResultListModel* m : results_) m->FlagsChanged();

@@ -782,6 +782,8 @@ void FormProperty::ButtonWriteClick() {
     ShowMessageBox(this, BoxKind::RetryInput, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
     dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(result.endDate)));
   }
+  if (result.outcome == PeriodArchiveOutcome::Failed && !result.message.empty())
+    ShowMessageBox(this, BoxKind::Error, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
 }
 
 }  // namespace vestra

@@ -135,10 +135,11 @@ TEST(AtomicFile, TemporaryFileNames) {
     const char* name;
     bool temporary;
     const char* target;
-  } cases[] = {{"work05.xls.a1B2c3", true, "work05.xls"}, {"period.xls.XXXXXX", true, "period.xls"},
-               {"work05.xls.lock", false, ""},         {"work05.xls", false, ""},
-               {".abcdef", false, ""},                  {"x.abc-ef", false, ""},
-               {"x.abcdefg", false, ""}};
+  } cases[] = {{"work05.xls.~a1B2c3", true, "work05.xls"}, {"period.xls.~XXXXXX", true, "period.xls"},
+               {"work05.xls.lock", false, ""},          {"work05.xls", false, ""},
+               {".~abcdef", false, ""},                  {"x.~abc-ef", false, ""},
+               {"x.~abcdefg", false, ""},                {"Work14.xls.backup", false, ""},
+               {"work05.xls.a1B2c3", false, ""},         {"x.xls~abcdef", false, ""}};
   for (const Case& c : cases) {
     std::string target;
     EXPECT_EQ(IsTemporaryFileName(c.name, &target), c.temporary) << c.name;

@@ -121,7 +121,7 @@ class ArchiveEndToEnd : public ::testing::Test {
     ::unsetenv("NO_FAKE_STAT");
     RemoveSharedBlock();
   }
-  std::string Home() const { return root_.File("home"); }
+  std::string Home() const { return root_.File(homeName_); }
   std::string Archive() const { return Home() + "/Archives_Vestra/Archive1"; }
 
   // A pair of analyses by method 0 (40 minutes apart) in a folder of their
@@ -168,10 +168,10 @@ class ArchiveEndToEnd : public ::testing::Test {
     return code;
   }
 
-  // The journal of `day` (UTF-8 texts, one a line).
-  std::string Journal(Day day) const {
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + std::to_string(day.d) + "-" + std::to_string(day.m) +
-                         "-" + std::to_string(day.y) + ".g_log",
+  // The run's journal texts of day `x` (UTF-8), one a line.
+  std::string Journal(const Day& x) const {
+    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + std::to_string(x.d) + "-" + std::to_string(x.m) + "-" +
+                         std::to_string(x.y) + ".g_log",
                      std::ios::binary);
     std::string journal;
     for (std::string line; std::getline(in, line);) {
@@ -184,6 +184,7 @@ class ArchiveEndToEnd : public ::testing::Test {
   }
 
   TempFolder root_;
+  std::string homeName_ = "home";
   int plays_ = 0;
   std::string output_;
 };
@@ -384,6 +385,31 @@ TEST_F(ArchiveEndToEnd, JournalNamesWhyTheArchiveRowWasLost) {
   EXPECT_NE(journal.find("Ошибка программы печати: Ошибка записи файла " + work + ": недостаточно места на диске"),
             std::string::npos)
       << journal;
+}
+
+// A data folder whose archive names the hand-over record cannot carry (a
+// character outside Windows-1251, or names longer than its 260-byte fields)
+// is said once per run; the archive steps are skipped, the calculation and
+// its outcome go on.
+TEST_F(ArchiveEndToEnd, DataFolderTheArchiveCannotServeIsSaidOnce) {
+  const Day x = LastDayOfThisMonth();
+  for (const std::string& name : {std::string("home \u2713"), std::string(200, 'h')}) {
+    SCOPED_TRACE(name);
+    RemoveSharedBlock();
+    homeName_ = name;
+    fs::create_directories(Home());
+    ASSERT_EQ(PlayPair(x, "09:40", "10:20", "10:22"), 0) << output_;
+    EXPECT_NE(output_.find("iRunState[0]=2"), std::string::npos) << "computed: " << output_;
+    const std::string text = "Путь к папке данных " + Cp1251ToUtf8(Utf8ToCp1251(Home())) +
+                             " не может быть передан программе печати: архив не ведется";
+    const std::string journal = Journal(x);
+    std::size_t said = 0;
+    for (std::size_t at = journal.find(text); at != std::string::npos; at = journal.find(text, at + 1)) ++said;
+    EXPECT_EQ(said, 2u) << "once in each of the two runs: " << journal;
+    EXPECT_EQ(journal.find("Ошибка программы печати"), std::string::npos) << journal;
+    EXPECT_NE(journal.find("Выполнен расчет"), std::string::npos) << journal;
+    EXPECT_FALSE(fs::exists(Home() + "/Archives_Vestra/Archive1/" + kMonths[x.m - 1] + "/Work/Work" + Two(x.d) + ".xls"));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // system (block, instrument folder, program start after each analysis) and
 // the real CorvanixVestra runs without a display, at a fixed time (faketime).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -75,8 +76,10 @@ class AutoRunEndToEnd : public ::testing::Test {
 
   Played Play(int method, const std::string& keys = "/R", bool block = true) {
     const std::string seq = root_.File("sequence.txt");
+    // A method below 0 leaves the settings file as it is.
+    const std::string methodLine = method >= 0 ? "\nmethod=" + std::to_string(method) : std::string();
     std::ofstream(seq) << "program=" << VESTRA_BINARY_DIR << "/bin/CorvanixVestra\nhome=" << Home()
-                       << "\nfolder=" << Folder() << "\nmethod=" << method << "\ninstrument=0\nkeys=" << keys
+                       << "\nfolder=" << Folder() << methodLine << "\ninstrument=0\nkeys=" << keys
                        << "\nblock=" << (block ? 1 : 0) << "\n"
                        << lines_;
     Played p = PlaySequence(seq, root_.File("output.txt"), kFakeTime, environ);
@@ -313,6 +316,88 @@ TEST_F(AutoRunEndToEnd, UnreadableChromatogram) {
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_EQ(journal[0].Kind, ek_READERROR);
   EXPECT_EQ(journal[0].Text, "Расчет после анализа. Ошибка чтения файла хроматограммы bad.chr");
+}
+
+// A settings file that is there but gives no record (a folder, a FIFO, an
+// older layout, a file cut short, zeros) stops the run before any
+// calculation: state 4 with the cause, both chromatograms as they were, the
+// settings file as it was, one journal line, no archive; without a block the
+// exit status is that of a failed operation.
+TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
+  const std::string settings = Home() + "/" + kSettingsFileName;
+  std::vector<unsigned char> good;
+  {
+    SYSSTATE_ALL rec{};
+    std::filesystem::remove(settings);
+    LoadSettingsFile(rec, settings);
+    rec.General.TypeCalc = 3;
+    rec.General.ArchAuto = 1;
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+    good = ReadBytes(settings);
+  }
+  std::vector<unsigned char> cut(good.begin(), good.end() - 1);
+  std::vector<unsigned char> older(40000, 7);
+  const struct {
+    const char* what;
+    int kind;  // 0 a file of these bytes, 1 a folder, 2 a FIFO
+    std::vector<unsigned char> bytes;
+    const char* cause;
+  } cases[] = {
+      {"folder", 1, {}, "это не обычный файл"},
+      {"FIFO", 2, {}, "это не обычный файл"},
+      {"cut short by one byte", 0, cut, "размер файла 49759 байт вместо 49760"},
+      {"older layout", 0, older, "размер файла 40000 байт вместо 49760"},
+      {"zeros", 0, std::vector<unsigned char>(good.size(), 0),
+       "заголовок файла не соответствует записи настроек"},
+  };
+  for (const bool block : {true, false}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (block ? ", block" : ", no block"));
+      std::filesystem::remove_all(Folder());
+      std::filesystem::create_directories(Folder());
+      std::filesystem::remove_all(Home() + "/Journals_Vestra");
+      std::filesystem::remove_all(settings);
+      if (c.kind == 0) WriteBytes(settings, c.bytes);
+      if (c.kind == 1) std::filesystem::create_directory(settings);
+      if (c.kind == 2) {
+        ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+      }
+      const std::string partner = Existing("a1.chr", {.time = "13.12.2026 11:20:00"});
+      const std::vector<unsigned char> partnerBefore = ReadBytes(partner);
+      Analysis("a2.chr", {.time = "13.12.2026 12:00:00"});
+      Played p = Play(-1, "/R", block);
+      const std::string text = "Ошибка чтения файла настроек " + settings + ": " + c.cause + "; расчет не выполнен";
+      if (block) {
+        const std::string run = RunSection(p, 1);
+        EXPECT_TRUE(Has(run, "iRunState[0]=4")) << run;
+        EXPECT_TRUE(Has(run, "szRunMessage[0]=" + text)) << run;
+        EXPECT_TRUE(Has(run, "код завершения программы 0")) << run;
+      } else {
+        EXPECT_TRUE(Has(p.output, "код завершения программы 4")) << p.output;
+      }
+      EXPECT_EQ(ReadBytes(partner), partnerBefore);
+      chromsim::ChromDescription d;
+      std::string text2, error;
+      ASSERT_TRUE(chromsim::ReadWholeFile(root_.File("a2.chr.txt"), text2));
+      ASSERT_TRUE(chromsim::ParseChromDescription(text2, d, error));
+      const chromsim::ChromImage image = chromsim::BuildChromImage(d);
+      EXPECT_EQ(ReadBytes(Path("a2.chr")), std::vector<unsigned char>(image.bytes.begin(), image.bytes.end()))
+          << "nothing written into the run's chromatogram";
+      struct stat st {};
+      ASSERT_EQ(::lstat(settings.c_str(), &st), 0);
+      if (c.kind == 0) {
+        EXPECT_EQ(ReadBytes(settings), c.bytes) << "the settings file as it was";
+      } else {
+        EXPECT_TRUE(c.kind == 1 ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+      }
+      const std::vector<TChromEvent> journal = Journal();
+      ASSERT_EQ(journal.size(), 1u);
+      EXPECT_EQ(journal[0].Kind, ek_AUTORESULT);
+      EXPECT_EQ(journal[0].Text, "Расчет после анализа. " + text);
+      EXPECT_FALSE(std::filesystem::exists(Home() + "/Archives_Vestra/Archive1")) << "no archive step";
+    }
+  }
+  std::filesystem::remove_all(settings);
 }
 
 TEST_F(AutoRunEndToEnd, TooFewChromatogramsWithoutBlock) {

@@ -291,8 +291,9 @@ TEST_F(AutoRunOutcome, FailedWaterWriteBackIsJournalled) {
       << *report;
 }
 
-// A settings file whose content had to be replaced by defaults is journalled
-// by the run; a missing one is created without a word.
+// A settings file whose content does not fill its record stops the run with
+// a journal line that names it (it is no longer computed with the defaults
+// under a reset line); a missing one is created without a word.
 TEST_F(AutoRunOutcome, DamagedSettingsAreJournalled) {
   const std::string settings = Home() + "/" + kSettingsFileName;
   Make("a1.chr", {.time = "13.12.2026 12:00:00"});
@@ -326,8 +327,12 @@ TEST_F(AutoRunOutcome, DamagedSettingsAreJournalled) {
       ASSERT_TRUE(chromsim::WriteWholeFile(settings, c.bytes.data(), c.bytes.size()));
     }
     RunHere("", Path("a1.chr"));
-    EXPECT_EQ(Journalled("Изменилась структура настроек программы, настройки программы заданы по умолчанию"),
-              c.journalled);
+    EXPECT_FALSE(Journalled("Изменилась структура настроек программы, настройки программы заданы по умолчанию"));
+    bool stopped = false;
+    for (const TChromEvent& e : Journal())
+      stopped |= e.Text.rfind("Ошибка чтения файла настроек " + settings + ": ", 0) == 0 &&
+                 Has(e.Text, "; расчет не выполнен");
+    EXPECT_EQ(stopped, c.journalled);
   }
 }
 

@@ -4,9 +4,13 @@
 // archive files and the period report of the settings dialog. The printing
 // program is replaced by a recorder of the requests.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,6 +41,18 @@ double At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 void Touch(const std::string& path) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path) << "x";
+}
+
+// Sets the file's last write to the local day count `when`.
+void SetWriteTime(const std::string& path, double when) {
+  long long seconds = 0;
+  DateTimeParts p = DecodeDateTime(when);
+  std::tm tm{};
+  tm.tm_year = p.year - 1900, tm.tm_mon = p.month - 1, tm.tm_mday = p.day;
+  tm.tm_hour = p.hour, tm.tm_min = p.minute, tm.tm_sec = p.second, tm.tm_isdst = -1;
+  seconds = static_cast<long long>(std::mktime(&tm));
+  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
 struct Request {
@@ -400,6 +416,37 @@ TEST_F(ArchiveScheduleTest, PeriodReportAsksBeforeOverwriting) {
   EXPECT_EQ(requests_.size(), 1u);
 }
 
+// The archive is kept only from a data folder whose every archive name the
+// hand-over record can carry: Windows-1251 characters, at most 208 bytes of
+// folder (the longest name, a period report in "сентябрь", adds 51).
+TEST_F(ArchiveScheduleTest, DataFoldersTheArchiveCanServe) {
+  const struct {
+    std::string folder;
+    bool fits;
+  } cases[] = {
+      {"/opt/vestra/", true},
+      {"/opt/Данные лаборатории №1/", true},
+      {"/opt/data \u2713/", false},
+      {"/opt/\u6570\u636e/", false},
+      {"/" + std::string(206, 'a') + "/", true},
+      {"/" + std::string(207, 'a') + "/", false},
+      // 208 bytes in Windows-1251 although 311 in UTF-8: the record's measure counts.
+      {"/" + std::string(103, 'a') + [] {
+         std::string ya;
+         for (int i = 0; i < 103; ++i) ya += "я";
+         return ya;
+       }() + "/",
+       true},
+  };
+  for (const auto& c : cases) {
+    ExeFolder = c.folder;
+    EXPECT_EQ(ArchivePathsFit(2), c.fits) << c.folder;
+  }
+  ExeFolder = "/opt/data \u2713/";
+  EXPECT_EQ(Cp1251ToUtf8(ArchiveUnservableText()),
+            "Путь к папке данных /opt/data ? не может быть передан программе печати: архив не ведется");
+}
+
 // Files are created now; the clock is moved forward by whole days so that
 // the files' real birth times are the ones aged.
 TEST_F(ArchiveScheduleTest, CleanUpRemovesOnlyOldArchiveFiles) {
@@ -416,6 +463,8 @@ TEST_F(ArchiveScheduleTest, CleanUpRemovesOnlyOldArchiveFiles) {
   fs::create_directory_symlink(outside.File("linked"), root + "/link");
   fs::create_symlink(outside.File("linked/Day02.xls"), root + "/Day03.xls");
 
+  // The work file was last written a day ago: the clock is not past the archive.
+  SetWriteTime(root + "/март/Work/Work01.xls", realNow + 60.5);
   EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 60.5), 0) << "60 whole days: kept";
   EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 61.5), 3);
   for (const auto& f : removable) EXPECT_FALSE(fs::exists(root + f)) << f;
@@ -430,10 +479,12 @@ TEST_F(ArchiveScheduleTest, CleanUpRemovesTemporaryFilesOfKilledSavesAfterADay) 
   SetClockForTests({});
   const double realNow = Now();
   const std::string root = Root();
-  const std::vector<std::string> removable = {"/март/Work/Work01.xls.a1B2c3", "/март/2024-03-06-10.xls.ZZZZZZ",
-                                              "/old.XLS.000000"};
-  const std::vector<std::string> kept = {"/март/Day01.xls", "/март/notes.txt.abcdef", "/март/Work/Work01.xls.lock",
-                                         "/март/Day02.xls.abcdefg"};
+  const std::vector<std::string> removable = {"/март/Work/Work01.xls.~a1B2c3", "/март/2024-03-06-10.xls.~ZZZZZZ",
+                                              "/old.XLS.~000000"};
+  // A user's copies whose names look like ours stay.
+  const std::vector<std::string> kept = {"/март/Day01.xls",       "/март/notes.txt.~abcdef",
+                                         "/март/Work/Work01.xls.lock", "/март/Day02.xls.~abcdefg",
+                                         "/март/Work14.xls.backup", "/март/Work/Work02.xls.a1B2c3"};
   for (const auto& f : removable) Touch(root + f);
   for (const auto& f : kept) Touch(root + f);
   fs::create_directories(root + "/март/Day03.xls.qwerty");
@@ -445,6 +496,46 @@ TEST_F(ArchiveScheduleTest, CleanUpRemovesTemporaryFilesOfKilledSavesAfterADay) 
   EXPECT_TRUE(fs::is_directory(root + "/март/Day03.xls.qwerty"));
 }
 
+// A clock set a year ahead removes nothing that the archive wrote since the
+// days kept (age counts from the last write, journalled once per archive
+// root); a clock set back half a year removes nothing either.
+TEST_F(ArchiveScheduleTest, ClockJumpsKeepTheArchive) {
+  SetClockForTests({});
+  const double realNow = Now();
+  const std::string root = Root();
+  const std::vector<std::string> files = {"/март/Day01.xls", "/март/Work/Work01.xls", "/март/март.xls"};
+  for (const auto& f : files) Touch(root + f);
+  for (const double clock : {realNow + 366, realNow - 182}) {
+    double countedFrom = -1;
+    EXPECT_EQ(DeleteOldArchives(root, 60, clock, &countedFrom), 0) << clock - realNow;
+    for (const auto& f : files) EXPECT_TRUE(fs::exists(root + f)) << f;
+    if (clock > realNow) {
+      EXPECT_NEAR(countedFrom, realNow, 1.0 / 1440);
+    } else {
+      EXPECT_EQ(countedFrom, 0);
+    }
+  }
+  // The whole run's clean-up journals it once, in the current instrument's journal.
+  std::ofstream(home_.File("vestra.ini")) << "[Program]\nInstrumentCount=3\n";
+  const double ahead = realNow + 366;
+  ClockAt(ahead);
+  ChromLog = TChromLogMaker{};
+  ChromLog.VestraMode = true;
+  ResetEventSlots();
+  SettingsRecord.General.ArchCleanDate = 0;
+  CleanArchives();
+  for (const auto& f : files) EXPECT_TRUE(fs::exists(root + f)) << f;
+  const std::string journal = ChromLog.GetCurrentFileName(CurrentChrom + 1, ahead, false, {});
+  const std::vector<unsigned char> bytes = ReadBytes(journal);
+  const std::string all(bytes.begin(), bytes.end());
+  ASSERT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << "one line";
+  TChromEvent e;
+  GetDecodedEvent(all.substr(0, all.size() - 2), e);
+  EXPECT_EQ(Cp1251ToUtf8(e.Text), "Системное время " + FormatShortDate(ahead) + " позже последней записи архива " +
+                                      root + " от " + FormatShortDate(realNow) +
+                                      " более чем на 60 дн.: срок хранения отсчитывается от последней записи");
+}
+
 TEST_F(ArchiveScheduleTest, CleanArchivesOncePerDayAndOnlyWithAutomaticArchiving) {
   SetClockForTests({});
   const double realNow = Now();
@@ -453,6 +544,9 @@ TEST_F(ArchiveScheduleTest, CleanArchivesOncePerDayAndOnlyWithAutomaticArchiving
   const std::string first = home_.Folder() + "Archives_Vestra/Archive1/март/Day01.xls";
   Touch(file);
   Touch(first);
+  // Both archives were written yesterday: the clock is not past them.
+  SetWriteTime(file, realNow + 60.5);
+  SetWriteTime(first, realNow + 60.5);
   ClockAt(realNow + 61.5);
   SettingsRecord.General.ArchAuto = 0;
   SettingsRecord.General.ArchCleanDate = 0;

@@ -2,6 +2,7 @@
 // earlier chromatograms of the same folder (no data system's block here).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
@@ -153,6 +154,38 @@ TEST_F(AutoRunSearchTest, OnlyRegularFilesAreChromatograms) {
   EXPECT_EQ(CheckRunChrom(), -1) << "a pipe is never opened as the run's chromatogram";
   ParseCommandLine("/F=" + dir_.File("folder.chr"));
   EXPECT_EQ(CheckRunChrom(), -1);
+}
+
+// Second names of one file, a hard link or a symbolic link in the run's
+// folder, never stand as another analysis: not the run's own file, and not a
+// partner twice.
+TEST_F(AutoRunSearchTest, SecondNamesOfOneFileAreNoPartners) {
+  const std::string run = Make("run.chr", {.time = At(12, 0)});
+  ASSERT_EQ(::link(run.c_str(), dir_.File("run-hard.chr").c_str()), 0);
+  ASSERT_EQ(::symlink(run.c_str(), dir_.File("run-soft.chr").c_str()), 0);
+  ASSERT_EQ(::symlink("run.chr", dir_.File("run-rel.CHR").c_str()), 0);
+  ASSERT_EQ(Start(run), 0);
+  EXPECT_FALSE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], "");
+  EXPECT_EQ(RunChromNames[2], "");
+
+  // A real partner still joins, and its own second name is not the third.
+  const std::string a = Make("a.chr", {.time = At(11, 50)});
+  ASSERT_EQ(::link(a.c_str(), dir_.File("b.chr").c_str()), 0);
+  ASSERT_EQ(Start(run), 0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], a);
+  EXPECT_EQ(RunChromNames[2], "");
+}
+
+// A stored parallel that is the run's own file under another name is not
+// taken: the search decides instead.
+TEST_F(AutoRunSearchTest, StoredParallelThatIsTheRunItselfIsNotTaken) {
+  const std::string run = Make("run.chr", {.time = At(12, 0), .calculated = 1, .parallel1 = "twin.chr"});
+  ASSERT_EQ(::link(run.c_str(), dir_.File("twin.chr").c_str()), 0);
+  ASSERT_EQ(Start(run), 0);
+  EXPECT_FALSE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], "");
 }
 
 TEST_F(AutoRunSearchTest, StoredParallelsAreTakenWithoutSearch) {

@@ -214,6 +214,59 @@ TEST_F(JournalTest, CleanUpKeepsDaySixtyAndRemovesDaySixtyOne) {
   }
 }
 
+// A clock set back half a year removes no day file dated after it; a clock
+// set a year ahead ages the journal from its newest day file and says so
+// once, in the journal of the current instrument.
+TEST_F(JournalTest, ClockJumpsKeepTheHistory) {
+  general_.JournalKeep = 60;
+  // Real history up to 5 January 2024; 5 November 2023 is 61 days before it.
+  const std::vector<std::string> history = {"5-1-2024.g_log", "1-12-2023.g_log", "6-11-2023.g_log"};
+  const struct {
+    const char* what;
+    double clock;
+    bool oldDayKept;  // 5-11-2023
+    bool said;
+  } cases[] = {
+      {"clock half a year back", At(2023, 7, 5, 9, 0), true, false},
+      {"clock a year ahead", At(2025, 1, 5, 9, 0), false, true},
+      {"clock right", At(2024, 1, 5, 9, 0), false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(home_.File("Journals_Vestra"));
+    for (int device : {1, 3}) {
+      std::filesystem::create_directories(home_.File("Journals_Vestra/Journal" + std::to_string(device)));
+      for (const std::string& name : history) WriteBytes(JournalFile(device, name), {'x'});
+      WriteBytes(JournalFile(device, "5-11-2023.g_log"), {'x'});
+    }
+    const double clock = c.clock;
+    SetClockForTests([clock] { return clock; });
+    ChromLog = TChromLogMaker{};
+    ResetEventSlots();
+    StartJournal(false);
+    for (int device : {1, 3}) {
+      for (const std::string& name : history) EXPECT_TRUE(std::filesystem::exists(JournalFile(device, name))) << name;
+      EXPECT_EQ(std::filesystem::exists(JournalFile(device, "5-11-2023.g_log")), c.oldDayKept);
+    }
+    const std::string today = JournalFile(1, ChromLog.GetCurrentFileName(1, clock, true, "x").substr(2));
+    if (!c.said) {
+      // Nothing written: today's file is missing or the history's own.
+      if (std::filesystem::exists(today)) {
+        EXPECT_EQ(ReadBytes(today), std::vector<unsigned char>{'x'});
+      }
+      continue;
+    }
+    const std::vector<std::string> lines = Lines(today);
+    ASSERT_EQ(lines.size(), 1u) << "said once for both folders";
+    TChromEvent e;
+    GetDecodedEvent(lines[0], e);
+    EXPECT_EQ(e.Kind, ek_SETTINGS);
+    EXPECT_EQ(Cp1251ToUtf8(e.Text),
+              "Системное время 05.01.2025 позже последней записи журнала от 05.01.2024 более чем на 60 дн.: "
+              "срок хранения отсчитывается от последней записи");
+  }
+}
+
 // 0 days kept is a stored value, never a clean-up that empties the journal.
 TEST_F(JournalTest, ZeroDaysKeptRemovesNothing) {
   general_.JournalKeep = 0;

@@ -3,10 +3,12 @@
 // result-list layouts, captions and texts by method, the instrument count of
 // "vestra.ini" and the window placement rule.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,6 +120,34 @@ TEST(CalcCommand, HandOverTakesTheFirstTenSelectedInListOrder) {
   EXPECT_EQ(listed.indexes, (std::vector<int32_t>{0, 1}));
   EXPECT_EQ(listed.journalText, "T: f0.chr, f1.chr");
   EXPECT_TRUE(GatherOperationSelection("T:", {}, 0, caption).indexes.empty());
+}
+
+// Two names of one file in a selection (a hard link, a symbolic link) are
+// found by the file they lead to; distinct files and names that cannot be
+// looked at pass.
+TEST(CalcCommand, TwoNamesOfOneFileAreFound) {
+  TempFolder dir;
+  const std::string a = dir.File("a.chr"), b = dir.File("b.chr");
+  for (const std::string& p : {a, b}) std::ofstream(p) << p;
+  ASSERT_EQ(::link(a.c_str(), dir.File("hard.chr").c_str()), 0);
+  ASSERT_EQ(::symlink(b.c_str(), dir.File("soft.chr").c_str()), 0);
+  using Pair = std::optional<std::pair<std::size_t, std::size_t>>;
+  const struct {
+    std::vector<std::string> names;
+    Pair same;
+  } cases[] = {
+      {{"a.chr", "b.chr"}, std::nullopt},
+      {{"a.chr", "hard.chr"}, std::make_pair(std::size_t{0}, std::size_t{1})},
+      {{"a.chr", "b.chr", "soft.chr"}, std::make_pair(std::size_t{1}, std::size_t{2})},
+      {{"gone.chr", "gone2.chr", "a.chr"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> paths;
+    for (const std::string& n : c.names) paths.push_back(dir.File(n));
+    EXPECT_EQ(SameFileInSelection(paths), c.same) << c.names.back();
+  }
+  EXPECT_EQ(SameFileSelectionText("a.chr", "hard.chr"),
+            "Хроматограммы a.chr и hard.chr - один и тот же файл, для расчета выберите разные хроматограммы");
 }
 
 TEST(ResultLayouts, ColumnsCaptionsWidthsByListAndMethod) {

@@ -1,6 +1,7 @@
 // Settings file "statevestra.dat": layout, defaults, older and foreign
 // layouts, read-only files, and the save that keeps bytes beyond the record.
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "engine/shellglobals.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
+#include "support/childrun.h"
 #include "support/tempfolder.h"
 
 namespace vestra {
@@ -109,6 +111,123 @@ class SettingsFileTest : public ::testing::Test {
   TempFolder tmp;
   std::string path;
 };
+
+// A settings file that is there but gives no record: the automatic run
+// leaves it exactly as it is and names the cause; the window keeps it as
+// "statevestra.dat.damaged-<yyyyMMdd-hhmmss>" and writes the settings in
+// force into a new file. A file that was read or is missing is no fault.
+TEST(SettingsLoad, FileThatGivesNoRecordIsNeverWrittenOver) {
+  SetClockForTests([] { return EncodeDateTimeOrZero({2024, 1, 5, 14, 30, 7, 0}); });
+  const std::string saved = ExeFolder;
+  Bytes whole(sizeof(SYSSTATE_ALL), 0);
+  {
+    TempFolder t;
+    SYSSTATE_ALL rec{};
+    LoadSettingsFile(rec, t.File("s"));
+    rec.General.TypeCalc = 7;
+    std::memcpy(whole.data(), &rec, sizeof rec);
+  }
+  const Bytes cut(whole.begin(), whole.end() - 1);
+  const struct {
+    const char* what;
+    int kind;  // 0 bytes, 1 folder, 2 FIFO, 3 missing
+    Bytes bytes;
+    const char* cause;  // empty: no fault
+  } cases[] = {
+      {"whole", 0, whole, ""},
+      {"missing", 3, {}, ""},
+      {"cut by one byte", 0, cut, "размер файла 49759 байт вместо 49760"},
+      {"older layout", 0, Bytes(40000, 7), "размер файла 40000 байт вместо 49760"},
+      {"zeros", 0, Bytes(sizeof(SYSSTATE_ALL), 0), "заголовок файла не соответствует записи настроек"},
+      {"folder", 1, {}, "это не обычный файл"},
+      {"FIFO", 2, {}, "это не обычный файл"},
+  };
+  for (const SettingsRun run : {SettingsRun::Automatic, SettingsRun::Window}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (run == SettingsRun::Window ? ", window" : ", automatic run"));
+      TempFolder home;
+      ExeFolder = home.Folder();
+      const std::string path = home.File(kSettingsFileName);
+      if (c.kind == 0) WriteBytes(path, c.bytes);
+      if (c.kind == 1) std::filesystem::create_directory(path);
+      if (c.kind == 2) {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+      }
+      SettingsRecord = SYSSTATE_ALL{};  // as a new run starts with it
+      LoadSettings(run);
+      const std::string cause = c.cause;
+      if (cause.empty()) {
+        EXPECT_EQ(SettingsFaultText, "");
+        EXPECT_EQ(SettingsKeptAs, "");
+        EXPECT_EQ(ReadBytes(path).size(), sizeof(SYSSTATE_ALL));
+        continue;
+      }
+      EXPECT_EQ(Cp1251ToUtf8(SettingsFaultText), "Ошибка чтения файла настроек " + path + ": " + cause);
+      struct stat st {};
+      if (run == SettingsRun::Automatic) {
+        EXPECT_EQ(SettingsKeptAs, "");
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        if (c.kind == 0) {
+          EXPECT_EQ(ReadBytes(path), c.bytes);
+        } else {
+          EXPECT_TRUE(c.kind == 1 ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+        }
+        continue;
+      }
+      const std::string kept = path + ".damaged-20240105-143007";
+      EXPECT_EQ(SettingsKeptAs, kept);
+      ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+      if (c.kind == 0) {
+        EXPECT_EQ(ReadBytes(kept), c.bytes);
+      } else {
+        EXPECT_TRUE(c.kind == 1 ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
+      }
+      // The new file holds the settings in force: the defaults (the method of
+      // a file cut at its end is still the one it held).
+      const Bytes now = ReadBytes(path);
+      ASSERT_EQ(now.size(), sizeof(SYSSTATE_ALL));
+      EXPECT_EQ(std::memcmp(now.data(), &SettingsRecord, sizeof SettingsRecord), 0);
+      EXPECT_EQ(SettingsRecord.General.TypeCalc, c.kind == 0 && c.bytes.size() == cut.size() ? 7 : 0);
+      EXPECT_EQ(Cp1251ToUtf8(SettingsFaultWindowText()),
+                "Ошибка чтения файла настроек " + path + ": " + cause + ". Файл сохранен как " +
+                    kept.substr(kept.rfind('/') + 1) + ", непрочитанные настройки программы заданы по умолчанию");
+    }
+  }
+  // A second damaged file of the same second gets a name of its own.
+  {
+    TempFolder home;
+    ExeFolder = home.Folder();
+    const std::string path = home.File(kSettingsFileName);
+    WriteBytes(path + ".damaged-20240105-143007", {1});
+    WriteBytes(path, cut);
+    LoadSettings(SettingsRun::Window);
+    EXPECT_EQ(SettingsKeptAs, path + ".damaged-20240105-143007-2");
+    EXPECT_EQ(ReadBytes(path + ".damaged-20240105-143007"), Bytes{1});
+  }
+  ExeFolder = saved;
+  SetClockForTests({});
+}
+
+// A file another account keeps closed (mode 0600 of root, read by "nobody"):
+// the automatic run names the cause and does not touch it.
+TEST(SettingsLoad, FileWithoutAccessIsNamed) {
+  TempFolder home;
+  const std::string path = home.File(kSettingsFileName);
+  WriteBytes(path, Bytes(sizeof(SYSSTATE_ALL), 1));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  ASSERT_EQ(::chmod(home.Folder().c_str(), 0755), 0);
+  const auto report = testsupport::RunUnderFileSizeLimit(RLIM_INFINITY, [&] {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+      return std::string("no setuid");
+    ExeFolder = home.Folder();
+    LoadSettings(SettingsRun::Automatic);
+    return Cp1251ToUtf8(SettingsFaultText);
+  });
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, "Ошибка чтения файла настроек " + path + ": нет доступа к файлу");
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(ReadBytes(path), Bytes(sizeof(SYSSTATE_ALL), 1));
+}
 
 TEST_F(SettingsFileTest, MissingFileIsCreatedWithHeaderAndDefaults) {
   SettingsLoadResult r;

@@ -102,19 +102,72 @@ TEST(StaffFile, MissingFileCreatedPrivateAndCorruptFilesLeftAlone) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(st.st_size, 362);
 
-  // Too short, and a count above ten: an empty list, the file not touched.
-  STAFF_LIST eleven = TwoOperators();
-  EncodeStaffList(eleven);
-  reinterpret_cast<unsigned char*>(&eleven)[0] = static_cast<unsigned char>(11 - 0x6B);  // scrambled count 11
-  std::vector<unsigned char> elevenBytes(reinterpret_cast<unsigned char*>(&eleven),
-                                         reinterpret_cast<unsigned char*>(&eleven) + sizeof eleven);
-  for (const auto& content : {std::vector<unsigned char>(361, 7), elevenBytes}) {
-    WriteBytes(path, content);
+}
+
+// A staff file that is there but is not one well-formed record fails closed:
+// unreadable, the list empty and marked so, the login gate refusing, the file
+// never saved over.
+TEST(StaffFile, DamagedFilesAreUnreadableAndKept) {
+  const auto scrambled = [](STAFF_LIST l) {
+    EncodeStaffList(l);
+    const auto* b = reinterpret_cast<const unsigned char*>(&l);
+    return std::vector<unsigned char>(b, b + sizeof l);
+  };
+  // Sets plain byte `at` of the two-operator record's file to `plain`.
+  const auto withByte = [&](std::size_t at, unsigned char plain) {
+    auto bytes = scrambled(TwoOperators());
+    bytes[at] = static_cast<unsigned char>(plain - static_cast<unsigned char>(0x6B + at));
+    return bytes;
+  };
+  auto cut = scrambled(TwoOperators());
+  cut.pop_back();
+  auto longer = scrambled(TwoOperators());
+  longer.push_back(0);
+  auto unterminated = TwoOperators();
+  std::memset(unterminated.names[1], 'A', sizeof unterminated.names[1]);
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } cases[] = {
+      {"cut short by one byte", cut},
+      {"one byte too long", longer},
+      {"empty", {}},
+      {"count 11", withByte(0, 11)},
+      {"count 255", withByte(0, 255)},
+      {"count 1 of two operators", withByte(0, 1)},
+      {"count 3 of two operators", withByte(0, 3)},
+      {"count 0 of two operators", withByte(0, 0)},
+      {"hide-input flag 7", withByte(361, 7)},
+      {"surname without its end", scrambled(unterminated)},
+      {"second password empty", withByte(211 + 15, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = dir.File(kStaffFileName);
+    WriteBytes(path, c.bytes);
     STAFF_LIST got = TwoOperators();
-    ASSERT_TRUE(ReadStaffFile(path, got));
+    StaffFileState state = StaffFileState::Read;
+    EXPECT_FALSE(ReadStaffFile(path, got, &state));
+    EXPECT_EQ(state, StaffFileState::Unreadable);
     EXPECT_EQ(got.count, 0);
-    EXPECT_EQ(ReadBytes(path), content);
+    ExeFolder = dir.Folder();
+    EXPECT_FALSE(LoadStaffList());
+    EXPECT_TRUE(StaffListUnreadable);
+    StaffList = TwoOperators();
+    EXPECT_FALSE(SaveStaffList());
+    EXPECT_EQ(ReadBytes(path), c.bytes);
   }
+  // The well-formed records themselves still read: the empty list and two operators.
+  for (const STAFF_LIST& l : {EmptyStaffList(), TwoOperators()}) {
+    TempFolder dir;
+    const std::string path = dir.File(kStaffFileName);
+    WriteBytes(path, scrambled(l));
+    STAFF_LIST got;
+    ASSERT_TRUE(ReadStaffFile(path, got));
+    EXPECT_EQ(std::memcmp(&got, &l, sizeof l), 0);
+  }
+  StaffListUnreadable = false;
 }
 
 // Another account's staff file (0600) read by an unprivileged process, in a

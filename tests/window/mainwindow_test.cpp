@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "common/cp1251.h"
+#include "common/datetime.h"
 #include "desktop/folderdialog.h"
 #include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
@@ -200,6 +202,100 @@ TEST_F(MainWindowTest, MissingFolderSkippedAtStartReportedAfter) {
   EXPECT_FALSE(Action("BCalc")->isEnabled());
   tabs->setCurrentIndex(0);
   EXPECT_EQ(form->StatusText(), QString::fromStdString(" Папка: " + chroms));
+}
+
+// A settings file that is there but gives no record (cut by a byte, a FIFO):
+// the window says so in a box, keeps the file aside under a dated name,
+// writes the settings in force into a new file and journals it.
+TEST_F(MainWindowTest, DamagedSettingsFileIsKeptAsideAndSaidAtStart) {
+  SetClockForTests([] { return EncodeDateTimeOrZero({2026, 12, 13, 9, 5, 3, 0}); });
+  const std::string path = home.File(kSettingsFileName);
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "cut by a byte");
+    form.reset();
+    std::filesystem::remove_all(home.Folder() + "Journals_Vestra");
+    for (const auto& e : std::filesystem::directory_iterator(home.Folder()))
+      if (e.path().filename().string().rfind("statevestra.dat", 0) == 0) std::filesystem::remove(e.path());
+    WriteSettings(4);
+    std::vector<unsigned char> bytes = ReadBytes(path);
+    bytes.pop_back();
+    if (fifo) {
+      std::filesystem::remove(path);
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else {
+      WriteBytes(path, bytes);
+    }
+    LastMessageBoxes().clear();
+    AnswerNextMessageBox(QMessageBox::Ok);
+    Start();
+    const std::string kept = path + ".damaged-20261213-090503";
+    const std::string text = "Ошибка чтения файла настроек " + path + ": " +
+                             (fifo ? "это не обычный файл" : "размер файла 49759 байт вместо 49760") +
+                             ". Файл сохранен как statevestra.dat.damaged-20261213-090503, непрочитанные "
+                             "настройки программы заданы по умолчанию";
+    ASSERT_EQ(LastMessageBoxes().size(), 1u);
+    EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+    EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(), text);
+    struct stat st {};
+    ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+    if (fifo) {
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else {
+      EXPECT_EQ(ReadBytes(kept), bytes) << "the damaged file as it was";
+    }
+    EXPECT_EQ(ReadBytes(path).size(), sizeof(SYSSTATE_ALL)) << "a new settings file";
+    // The method of a file cut at its end is still the one it held.
+    EXPECT_EQ(CurrentMethod, fifo ? 0 : 4);
+    bool journalled = false;
+    for (const auto& l : Journal(ek_SETTINGSRESET)) journalled |= l.text == text;
+    EXPECT_TRUE(journalled);
+  }
+  SetClockForTests({});
+}
+
+// Two names of one chromatogram (a hard link, a symbolic link) never make a
+// pair: the calculate command refuses them with a box and starts nothing.
+TEST_F(MainWindowTest, TwoNamesOfOneFileAreRefused) {
+  MakeChrom(chroms + "/a.chr", "");
+  MakeChrom(chroms + "/b.chr", "");
+  ASSERT_EQ(::link((chroms + "/a.chr").c_str(), (chroms + "/a-hard.chr").c_str()), 0);
+  ASSERT_EQ(::symlink((chroms + "/b.chr").c_str(), (chroms + "/b-soft.chr").c_str()), 0);
+  WriteSettings(0);
+  Start();
+  QTreeView* list = Chrom("ListView_ChromCalc");
+  std::vector<std::string> names;
+  for (int r = 0; r < list->model()->rowCount(); ++r)
+    names.push_back(list->model()->index(r, 0).data().toString().trimmed().toStdString());
+  const auto row = [&](const std::string& n) {
+    return static_cast<int>(std::find(names.begin(), names.end(), n) - names.begin());
+  };
+  ASSERT_LT(row("a-hard.chr"), static_cast<int>(names.size())) << "a hard link is listed as a chromatogram";
+  const struct {
+    std::string first, second;
+    bool refused;
+  } cases[] = {{"a.chr", "a-hard.chr", true}, {"b-soft.chr", "b.chr", true}, {"a.chr", "b.chr", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " " + c.second);
+    const int r1 = row(c.first), r2 = row(c.second);
+    if (r1 >= static_cast<int>(names.size()) || r2 >= static_cast<int>(names.size())) {
+      ADD_FAILURE() << "not listed";
+      continue;
+    }
+    std::filesystem::remove_all(home.Folder() + "Journals_Vestra");
+    Select(list, {r1, r2});
+    ASSERT_TRUE(Action("BCalc")->isEnabled());
+    LastMessageBoxes().clear();
+    AnswerNextMessageBox(QMessageBox::Ok);
+    AnswerNextMessageBox(QMessageBox::Ok);
+    form->BCalcClick();
+    const std::string box = "Хроматограммы " + (r1 < r2 ? c.first : c.second) + " и " +
+                            (r1 < r2 ? c.second : c.first) +
+                            " - один и тот же файл, для расчета выберите разные хроматограммы";
+    bool shown = false;
+    for (const auto& m : LastMessageBoxes()) shown |= m.text.toStdString() == box && m.kind == BoxKind::RetryInput;
+    EXPECT_EQ(shown, c.refused);
+    EXPECT_EQ(Journal(ek_DONE).empty(), c.refused) << "a refused selection starts no operation";
+  }
 }
 
 TEST_F(MainWindowTest, OldVersionsReportedAtStart) {
