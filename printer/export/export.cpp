@@ -27,7 +27,7 @@ bool Commit(QSaveFile& f) {
 bool WriteFileAtomically(const QString& file, const QByteArray& data, QString* error) {
   QSaveFile f(file);
   if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !Commit(f)) {
-    if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
+    if (error) *error = QStringLiteral("Ошибка записи файла ") + file;
     return false;
   }
   return true;
@@ -42,12 +42,12 @@ bool ExportPrepared(const PreparedReport& report, int format, const QString& fil
       QSaveFile f(file);
       QString why;
       if (!f.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("Невозможно записать файл ") + file;
+        if (error) *error = QStringLiteral("Ошибка записи файла ") + file;
         return false;
       }
       if (!WritePdf(report, &f, QFileInfoTitle(file), &why) || !Commit(f)) {
         if (error) {
-          *error = QStringLiteral("Невозможно записать файл ") + file;
+          *error = QStringLiteral("Ошибка записи файла ") + file;
           if (!why.isEmpty()) *error += QStringLiteral(": ") + why;
         }
         return false;
@@ -59,7 +59,7 @@ bool ExportPrepared(const PreparedReport& report, int format, const QString& fil
     case ExportFormat::Ods: {
       QString why;
       if (!ExportOds(report, data, &why)) {
-        if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") + why;
+        if (error) *error = QStringLiteral("Ошибка записи файла ") + file + QStringLiteral(": ") + why;
         return false;
       }
       break;

@@ -221,13 +221,13 @@ bool ExportSheet(const PreparedReport& report, const QString& file, QString* err
   xls::Workbook book;
   QString why;
   if (!BuildSheetExport(report, SheetExportSettings{}, book, &why)) {
-    if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") + why;
+    if (error) *error = QStringLiteral("Ошибка записи файла ") + file + QStringLiteral(": ") + why;
     return false;
   }
   std::vector<uint8_t> bytes;
   std::string message;
   if (!xls::WriteWorkbookFile(book, bytes, &message)) {
-    if (error) *error = QStringLiteral("Невозможно записать файл ") + file + QStringLiteral(": ") +
+    if (error) *error = QStringLiteral("Ошибка записи файла ") + file + QStringLiteral(": ") +
                         QString::fromStdString(message);
     return false;
   }

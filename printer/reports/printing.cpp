@@ -196,12 +196,12 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     const QString& file = o.exportFileName;
     bool done = false;
     if (o.exportFormat == 6) {
-      done = s.writers.table ? s.writers.table(file, &why) : (why = QStringLiteral("Невозможно записать файл ") + file, false);
+      done = s.writers.table ? s.writers.table(file, &why) : (why = QStringLiteral("Ошибка записи файла ") + file, false);
     } else if (o.exportFormat >= 0 && o.exportFormat <= 5) {
       PreparedReport prepared = PrepareWorkReport(s, parent);
       if (o.exportFormat == 4) {
         done = s.writers.sheet ? s.writers.sheet(prepared, file, &why)
-                               : (why = QStringLiteral("Невозможно записать файл ") + file, false);
+                               : (why = QStringLiteral("Ошибка записи файла ") + file, false);
       } else {
         done = ExportPrepared(prepared, o.exportFormat, file, &why);
       }

@@ -9,14 +9,14 @@
 
 namespace vestra {
 
-inline constexpr char kHelpFileName[] = "corvanixvestra.chm";
+inline constexpr char kHelpFileName[] = "corvanixvestra.html";
 
 // The program's settings record (zeroed until LoadSettings).
 extern SYSSTATE_ALL SettingsRecord;
 // Set by LoadSettings when defaults replaced the content of an existing file
 // (an older layout, or a damaged file); the start-up journals it.
 extern bool SettingsReset;
-// The program folder followed by "corvanixvestra.chm".
+// The program folder followed by "corvanixvestra.html".
 extern std::string HelpFilePath;
 // The sound of the input-error signal.
 extern std::string ErrorSoundFile;

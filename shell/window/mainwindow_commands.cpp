@@ -3,17 +3,16 @@
 // set-up and the keyboard shortcuts that reach them.
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTreeView>
-#include <QUrl>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
+#include "desktop/openfile.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
@@ -132,7 +131,10 @@ void FormMain::BHelpClick() {
     ShowMessageBox(this, BoxKind::Error, QStringLiteral("Не найден файл справки ") + Q(HelpFilePath));
     return;
   }
-  QDesktopServices::openUrl(QUrl::fromLocalFile(Q(HelpFilePath)));
+  // Opened by the desktop's handler for HTML; a desktop that has none is said
+  // too, so F1 never does nothing without a word.
+  if (!OpenFileWithDesktop(Q(HelpFilePath)))
+    ShowMessageBox(this, BoxKind::Error, QStringLiteral("Не удалось открыть файл справки ") + Q(HelpFilePath));
 }
 
 void FormMain::BReviewClick() {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/atomicfile.h"
+#include "support/childrun.h"
 #include "support/synclog.h"
 #include "support/tempfolder.h"
 
@@ -104,18 +105,13 @@ TEST(AtomicFile, KilledSaveLeavesNoTemporaryFile) {
   TempFolder tmp;
   const std::string path = tmp.File("period.xls");
   WriteBytes(path, Bytes("old"));
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const rlimit limit{64 * 1024, 64 * 1024};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
+  const auto outcome = testsupport::RunChildUnderFileSizeLimit(64 * 1024, testsupport::PastTheLimit::Kills, [&] {
     const std::vector<char> big(1 << 20, 'x');
     ReplaceFileAtomically(path, big.data(), big.size(), 0644);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the save was killed by the limit";
+    return std::string();
+  });
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(WIFSIGNALED(outcome->status) && WTERMSIG(outcome->status) == SIGXFSZ) << "the save was killed by the limit";
   EXPECT_EQ(ReadBytes(path), Bytes("old"));
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(tmp.Folder())) names.push_back(e.path().filename());

@@ -55,7 +55,7 @@ TEST(ReportServers, AFileThatCannotBeWrittenIsReportedToTheOperator) {
       {"table alone, shown", ServeTableOnly, 6, false, "Ошибка записи файла "},
       {"table of a hidden request", ReportServerFor(TReportKind::rk_LIBRARY), 6, true, nullptr},
       {"table alone, hidden", ServeTableOnly, 6, true, nullptr},
-      {"sheet of a shown request", ReportServerFor(TReportKind::rk_LIBRARY), 4, false, "Невозможно записать файл "},
+      {"sheet of a shown request", ReportServerFor(TReportKind::rk_LIBRARY), 4, false, "Ошибка записи файла "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -418,7 +418,7 @@ TEST(ReferenceReport, FailedExportIsReportedByBoxOrDiagnostics) {
     o.hidden = hidden;
     Request run(ReferenceInput(0), o);
     EXPECT_FALSE(run.ok);
-    const QString expected = "Невозможно записать файл " + bad;
+    const QString expected = "Ошибка записи файла " + bad;
     if (hidden) {
       EXPECT_EQ(run.diagnostics, QStringList{expected});
       EXPECT_TRUE(vestra::LastMessageBoxes().empty());
@@ -512,7 +512,7 @@ TEST(ReferenceReport, ProgramWithoutADisplayWritesEveryFormat) {
   p.start(VESTRA_BINARY_DIR "/bin/vestra_libraryreport", {dir + "/missing/out.pdf", "0", "1"});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_NE(p.exitCode(), 0);
-  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Невозможно записать файл " + dir + "/missing/out.pdf"));
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("Ошибка записи файла " + dir + "/missing/out.pdf"));
 }
 
 TEST(PrintHelpers, SheetAndTableFormatsGoToTheirWriters) {

@@ -501,7 +501,7 @@ TEST_F(LoadSettingsTest, SetsTheRunValuesFromTheRecord) {
   EXPECT_EQ(CurrentChromState->FolderCalc[0], 'X');
   EXPECT_EQ(GeneralState, &SettingsRecord.General);
   // The help file lies beside the program, whatever folder holds the data.
-  EXPECT_EQ(HelpFilePath, ExecutableFolder() + "corvanixvestra.chm");
+  EXPECT_EQ(HelpFilePath, ExecutableFolder() + "corvanixvestra.html");
   EXPECT_EQ(ErrorSoundFile, "Error.wav");
 }
 

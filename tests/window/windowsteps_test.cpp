@@ -30,6 +30,7 @@
 
 #include "desktop/folderdialog.h"
 #include "desktop/messagebox.h"
+#include "desktop/openfile.h"
 #include "engine/shellglobals.h"
 #include "shell/core/settings.h"
 #include "shell/core/windowtexts.h"
@@ -235,24 +236,54 @@ TEST_F(WindowSteps, ReferencePanelFollowsTheTypingAndWritesCommas) {
   form->hide();
 }
 
-// Help: the file is looked up beside the running program; a missing one is
-// said in a box.
-TEST_F(WindowSteps, HelpFileBesideTheProgramAndAMissingOneSaid) {
+// Help: the file is looked up beside the running program (the build puts it
+// there), opened by the desktop's handler; a missing file, or one the desktop
+// cannot open, is said in a box.
+TEST_F(WindowSteps, HelpFileBesideTheProgramIsOpenedAndAFailureSaid) {
   Start(0);
-  // The fixture takes its programs from the program folder; here the real
-  // look-up beside the running executable is wanted.
+  std::vector<QString> opened;
+  bool desktopTakesIt = true;
+  ReplaceDesktopOpener([&](const QString& path) {
+    opened.push_back(path);
+    return desktopTakesIt;
+  });
+  struct Restore {
+    ~Restore() { ReplaceDesktopOpener({}); }
+  } restore;
+
+  // The real look-up beside the running executable, not in the data folder.
+  const std::string fixtureFolder = ProgramFilesFolder;
   ProgramFilesFolder.clear();
   LoadSettings();
   const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
   const std::string beside = exe.substr(0, exe.rfind('/') + 1) + kHelpFileName;
   std::ofstream(home.File(kHelpFileName)) << "help";  // in the data folder: not the one
   EXPECT_EQ(HelpFilePath, beside);
-  if (std::filesystem::exists(beside)) GTEST_SKIP() << "a help file lies beside the test program";
+  ASSERT_TRUE(std::filesystem::is_regular_file(beside)) << "the build puts the help beside the program";
+  Action("M2Help")->trigger();
+  EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(beside)});
+  EXPECT_TRUE(LastMessageBoxes().empty());
+
+  // A desktop without a handler for HTML.
+  desktopTakesIt = false;
   AnswerNextMessageBox(QMessageBox::Ok);
   Action("M2Help")->trigger();
   ASSERT_EQ(LastMessageBoxes().size(), 1u);
-  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не найден файл справки ") + QString::fromStdString(beside));
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не удалось открыть файл справки ") + QString::fromStdString(beside));
   EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+
+  // No help file at all: said, nothing opened.
+  ProgramFilesFolder = fixtureFolder + "nothing-here/";
+  LoadSettings();
+  opened.clear();
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Action("M2Help")->trigger();
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не найден файл справки ") + QString::fromStdString(HelpFilePath));
+  EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+  ProgramFilesFolder = fixtureFolder;
 }
 
 // The folder and mixture dialogs open at the instrument's folder, or the
