@@ -169,6 +169,7 @@ struct Reader {
     b.startNewPage = o.value(QLatin1String("startNewPage")).toBool(false);
     b.printOnFirstPage = o.value(QLatin1String("printOnFirstPage")).toBool(true);
     b.repeatOnNewPage = o.value(QLatin1String("repeatOnNewPage")).toBool(false);
+    b.keepWithNext = o.value(QLatin1String("keepWithNext")).toBool(false);
     b.printIf = o.value(QLatin1String("printIf")).toString();
     b.printOnPageFromEnd = o.value(QLatin1String("printOnPageFromEnd")).toInt(0);
     if (b.printOnPageFromEnd < 0) return Fail(where, QStringLiteral("negative page from the end"));

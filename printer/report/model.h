@@ -79,6 +79,9 @@ struct Band {
   bool startNewPage = false;   // begins on a new page (not when the page is still empty)
   bool printOnFirstPage = true;   // PageHeader/PageFooter
   bool repeatOnNewPage = false;   // Header: again at the top of each new page; Table: its header rows
+  // A heading: never the last thing on a page, it moves to the next page
+  // together with the first part of what follows it.
+  bool keepWithNext = false;
   QString printIf;             // prints only when this variable is True (empty: always)
   // PageFooter: prints only on the page this many from the report's end
   // (1 the last page, 2 the page before it); 0 on every page.

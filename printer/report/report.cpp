@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "printer/report/fonts.h"
 
@@ -197,6 +198,8 @@ class Preparer {
   double y_ = 0, limit_ = 0;
   bool fresh_ = true, pageOpen_ = false, placingRepeats_ = false;
   int pageOfTemplate_ = 0;
+  // Headings laid out but not placed yet: they are placed with the next band.
+  std::optional<Laid> held_;
 
   void RunPage(const Page& page) {
     page_ = &page;
@@ -216,6 +219,7 @@ class Preparer {
         continue;
       PrintAny(b);
     }
+    PlaceHeld();
     FinishPage();
   }
 
@@ -289,11 +293,53 @@ class Preparer {
     }
   }
 
+  double HeldHeight() const { return held_ ? held_->height : 0; }
+
+  // Holds a heading back until the next band is placed.
+  void Hold(Laid l) {
+    if (!held_) {
+      held_ = std::move(l);
+      return;
+    }
+    for (PItem& item : l.items) {
+      item.rect.translate(0, held_->height);
+      held_->items.push_back(std::move(item));
+    }
+    held_->height += l.height;
+  }
+
+  // Places the held headings on their own (nothing follows them on this
+  // template page).
+  void PlaceHeld() {
+    if (!held_) return;
+    Laid l = std::move(*held_);
+    held_.reset();
+    Place(l);
+  }
+
+  void PlaceBand(const Band& b) {
+    if (b.keepWithNext) Hold(Layout(b));
+    else Place(Layout(b));
+  }
+
   // Places a laid-out band at the cursor, on a new page when it does not fit.
   // A band taller than a whole page is split across pages between lines.
+  // Held headings go first, on a new page with the band when both do not
+  // fit on this one (unless the band alone is taller than a page).
   void Place(const Laid& band) {
+    bool headed = false;
+    // An empty band (a data band that only holds others) takes no heading.
+    if (held_ && !placingRepeats_ && (band.height > 0 || !band.items.empty())) {
+      Laid head = std::move(*held_);
+      held_.reset();
+      const double with = band.height <= limit_ ? band.height : 0;
+      if (!fresh_ && head.height + with > Free() + 1e-6) NewPage();
+      Place(head);
+      headed = head.height > 0;
+    }
     Laid l = band;
-    if (l.height > Free() + 1e-6 && !fresh_ && !placingRepeats_) NewPage();
+    // Right under its heading a band is split rather than moved on alone.
+    if (l.height > Free() + 1e-6 && !fresh_ && !placingRepeats_ && !headed) NewPage();
     for (int guard = 0; !placingRepeats_ && l.height > Free() + 1e-6 && Free() > 4 && guard < 10000; ++guard) {
       Laid rest;
       Laid first = Split(l, Free(), rest);
@@ -366,7 +412,7 @@ class Preparer {
   void PrintOne(const Band& b) {
     if (!Enabled(b)) return;
     if (b.startNewPage && !fresh_) NewPage();
-    Place(Layout(b));
+    PlaceBand(b);
     for (const Band& c : b.children) PrintAny(c);
   }
 
@@ -380,7 +426,7 @@ class Preparer {
     for (const Band& h : b.headers) {
       if (!Enabled(h)) continue;
       // A header is not left alone at the bottom of a page.
-      if (!fresh_ && h.height + b.height > Free()) NewPage();
+      if (!fresh_ && HeldHeight() + h.height + b.height > Free()) NewPage();
       Place(Layout(h));
       // Laid out again on each page, so that page numbers in it are right.
       if (h.repeatOnNewPage) repeats_.push_back([this, &h] { Place(Layout(h)); });
@@ -392,7 +438,7 @@ class Preparer {
         if (handler) handler(*ds);
       }
       lineNo_.push_back(r + 1);
-      Place(Layout(b));
+      PlaceBand(b);
       for (const Band& c : b.children) PrintAny(c);
       for (const Band& d : b.details) PrintAny(d);
       lineNo_.pop_back();
@@ -412,7 +458,7 @@ class Preparer {
     }
     double headerHeight = 0;
     for (const Laid& l : header) headerHeight += l.height;
-    if (!fresh_ && headerHeight > 0 && headerHeight * 2 > Free()) NewPage();
+    if (!fresh_ && headerHeight > 0 && HeldHeight() + headerHeight * 2 > Free()) NewPage();
     for (const Laid& l : header) Place(l);
     if (b.repeatOnNewPage && !header.empty()) {
       repeats_.push_back([this, &b] {

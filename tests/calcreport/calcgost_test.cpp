@@ -20,7 +20,9 @@
 #include "printer/report/render.h"
 #include "printer/reports/calcgost.h"
 #include "support/layoutcheck.h"
+#include "support/pdfframes.h"
 #include "support/preparedpages.h"
+#include "support/widesttexts.h"
 
 using namespace vestra;
 using namespace vestra::report;
@@ -659,31 +661,34 @@ void ReceiveFullPassport(uint8_t type, uint8_t method, int lines = 20) {
   Put(CalcData.szChromComment, "Газ попутный");
 }
 
-// The widest values that the settings allow: 8 digits after the separator,
-// the largest value of each column, the widest component names.
+// The widest values that the settings allow: the engine's number texts at
+// 8 digits (a small value fills all 14 characters of its field), the
+// widest component names.
 void WidestValues(int lines) {
+  const QString number = QString::fromStdString(testsupport::WidestNumber());
+  const QString uncertainty = QString::fromStdString(testsupport::WidestUncertainty());
+  const QString deviation = QString::fromStdString(testsupport::WidestDeviation());
   for (int i = 0; i < lines; ++i) {
     INFORM_REPORT_CALC_ONECOMP& l = CalcDataOneComp[i];
     if (i != CalcData.iIndexH2O && i != CalcData.iIndexH2S)
       Put(l.Calc_szNameComp, i % 2 ? "Монооксид углерода" : "Метилциклопентан");
     for (char* f : {l.Calc_szConc, l.Calc_szConcMol, l.Calc_szConcVol, l.Calc_szConcMas, l.Calc_szConcBegin1,
-                    l.Calc_szConcBegin2})
-      Put(f, kNumberCellSize, "99,12345678");
-    Put(l.Calc_szExpandError, "±0,63343623");
-    Put(l.Calc_szDivergence, "0,63343623");
-    Put(l.Calc_szNormDivergence, "0,63343623");
-    Put(l.szConcMassGramm, "712,12345678");
+                    l.Calc_szConcBegin2, l.szConcMassGramm})
+      Put(f, kNumberCellSize, number);
+    Put(l.Calc_szExpandError, uncertainty);
+    Put(l.Calc_szDivergence, deviation);
+    Put(l.Calc_szNormDivergence, deviation);
   }
   for (int b = 0; b < 3; ++b)
     for (int r = 0; r < kParamRows; ++r)
-      for (int k = 0; k < 4; ++k) Put(Param[b].Rows[r].szValue[k], k == 0 ? "55,12345678" : "0,12345678");
+      for (int k = 0; k < 4; ++k) Put(Param[b].Rows[r].szValue[k], number);
   for (int b = 0; b < 3; ++b)
     for (int r = 0; r < kKcalRows; ++r)
-      for (int k = 0; k < 4; ++k) Put(ParamKCAL[b].Rows[r].szValue[k], "13245,12345678");
+      for (int k = 0; k < 4; ++k) Put(ParamKCAL[b].Rows[r].szValue[k], number);
   for (char* f : {SummaData.Summa_szConcMol, SummaData.Summa_szConcVol, SummaData.Summa_szConcMas,
-                  SummaData.Summa_szConcBegin1, SummaData.Summa_szConcBegin2, SummaData.Summa_szConc})
-    Put(f, kNumberCellSize, "100,00000000");
-  for (char* f : {SummaData.C1_Summa, SummaData.C2_Summa, SummaData.C3_Summa}) Put(f, kNumberCellSize, "812,12345678");
+                  SummaData.Summa_szConcBegin1, SummaData.Summa_szConcBegin2, SummaData.Summa_szConc,
+                  SummaData.C1_Summa, SummaData.C2_Summa, SummaData.C3_Summa})
+    Put(f, kNumberCellSize, number);
 }
 
 // A title RTF of three paragraphs, as an operator's title file may hold.
@@ -752,8 +757,100 @@ TEST(CalcPassport, FormsLaidOutCleanly) {
   }
 }
 
+// Every passport type and the protocol of every method written to PDF at the
+// engine's widest number texts, with hydrogen at 0.002 % on the first line:
+// pdftotext's word boxes against the frame lines of the rendered pages show
+// no number cut by or running over its cell's frame.
+TEST(CalcPassport, PrintedNumbersStayInsideTheirFrames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto check = [&](const PreparedReport& prepared, const std::string& what) {
+    const QString pdf = dir.filePath("report.pdf");
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QString error;
+    ASSERT_TRUE(WritePdf(prepared, &file, "report", &error)) << error.toStdString();
+    file.close();
+    const std::vector<pdfframes::Word> words = pdfframes::Words(pdf.toStdString());
+    // The trace component's mole fraction is printed whole.
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const pdfframes::Word& w) {
+      return w.text.toStdString() == testsupport::TraceNumber();
+    })) << what;
+    for (const std::string& crossed : pdfframes::WordsCrossingFrames(pdf.toStdString(), dir.path().toStdString()))
+      ADD_FAILURE() << what << ", " << crossed;
+  };
+  const auto trace = [] {
+    Put(CalcDataOneComp[0].Calc_szNameComp, "Водород");
+    for (char* f : {CalcDataOneComp[0].Calc_szConc, CalcDataOneComp[0].Calc_szConcMol,
+                    CalcDataOneComp[0].Calc_szConcVol, CalcDataOneComp[0].Calc_szConcMas,
+                    CalcDataOneComp[0].Calc_szConcBegin1, CalcDataOneComp[0].Calc_szConcBegin2})
+      Put(f, kNumberCellSize, QString::fromStdString(testsupport::TraceNumber()));
+  };
+  for (int type = 0; type <= 9; ++type) {
+    const std::string what = "passport type " + std::to_string(type);
+    SCOPED_TRACE(what);
+    ReceiveFullPassport(uint8_t(type), type == 6 || type == 7 || type == 8 ? 7 : 0, 17);
+    WidestValues(17);
+    trace();
+    Filled run;
+    ASSERT_FALSE(run.prepared.pages.empty());
+    check(run.prepared, what);
+  }
+  for (uint8_t method = 0; method <= 9; ++method) {
+    const std::string what = "protocol of method " + std::to_string(method);
+    SCOPED_TRACE(what);
+    Receive(method);
+    CalcData.iCountComp = 17;
+    WidestValues(17);
+    trace();
+    ParamKCAL[0].bFlag_Kcal = 1;
+    Filled protocol;
+    ASSERT_FALSE(protocol.prepared.pages.empty());
+    check(protocol.prepared, what);
+  }
+}
+
 // Sixty lines: the source-data, method and GOST 31369-2008 tables run over
 // several pages and repeat their heading rows at the top of each.
+// A heading never ends a page: for every count of lines from 1 to 40 (so
+// that each table of the protocol starts, at some count, in the last lines
+// of a page), every heading of the protocol of methods 0, 3 and 7 has the
+// first rows of its table below it on its own page.
+TEST(CalcGostLayout, HeadingsKeepWithTheirTables) {
+  // A heading and the first item of what follows it.
+  const std::vector<std::pair<QString, QString>> headings = {
+      {"CalcByMemo", "CompHeaderMemo_1"}, {"ResultTitleMemo", "CompHeaderMemo_1"},
+      {"Calc31369Memo", "DefFireLabel"},   {"IdealGasMemo", "Tab1Memo4"},
+      {"RealGasMemo", "Tab1Memo18"}};
+  int seenAtPageEnd = 0;
+  for (uint8_t method : {uint8_t{0}, uint8_t{3}, uint8_t{7}}) {
+    for (int lines = 1; lines <= 40; ++lines) {
+      const std::string what = "method " + std::to_string(method) + ", " + std::to_string(lines) + " lines";
+      SCOPED_TRACE(what);
+      Receive(method);
+      CalcData.iCountComp = lines;
+      WidestValues(lines);
+      Filled run;
+      ASSERT_FALSE(run.prepared.pages.empty());
+      for (std::size_t p = 0; p < run.prepared.pages.size(); ++p) {
+        const std::vector<PItem>& items = run.prepared.pages[p].items;
+        for (const auto& [head, next] : headings) {
+          for (const PItem& h : items) {
+            if (h.name != head) continue;
+            const bool followed = std::any_of(items.begin(), items.end(), [&](const PItem& i) {
+              return i.name == next && i.rect.top() >= h.rect.bottom() - 0.5;
+            });
+            EXPECT_TRUE(followed) << what << ": \"" << h.Text().toStdString() << "\" ends page " << p + 1;
+            // The heading in the last fifth of the page: the case this test is about.
+            if (h.rect.bottom() > run.prepared.pages[p].heightMm * kUnitsPerMm * 0.8) ++seenAtPageEnd;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(seenAtPageEnd, 0) << "no heading came near the end of a page";
+}
+
 TEST(CalcGostLayout, LongTablesRepeatTheirHeadings) {
   Receive(0);
   CalcData.iCountComp = 60;

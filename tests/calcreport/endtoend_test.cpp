@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "common/calcreport.h"
+#include "common/printrequest.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
@@ -28,6 +30,7 @@
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
 #include "support/gasfixture.h"
+#include "support/pdfframes.h"
 #include "support/pdflayout.h"
 #include "support/printrun.h"
 #include "support/tempfolder.h"
@@ -64,8 +67,9 @@ class CalcProtocolEndToEnd : public testsupport::PrintRunTest {
   }
   void ClearStreams() override { vestra::CalcReportStream.Clear(); }
 
-  // Two analyses of the method's gas, computed by the driver.
-  void Compute(int method) {
+  // Two analyses of the method's gas, computed by the driver; `traces`
+  // adds components at trace level.
+  void Compute(int method, const std::vector<testsupport::GasComp>& traces = {}) {
     vestra::CurrentMethod = static_cast<uint8_t>(method);
     vestra::LoadComponentTable();
     vestra::PatchComponentRows();
@@ -75,10 +79,12 @@ class CalcProtocolEndToEnd : public testsupport::PrintRunTest {
                               Comp("2-Метилпропан", 0.6), Comp("Азот", 1.0), Comp("Диоксид углерода", 0.6)}
                 : std::vector{Comp("Метан", 55), Comp("Этан", 20), Comp("Пропан", 15), Comp("н-Бутан", 4),
                               Comp("2-Метилпропан", 3), Comp("Азот", 2), Comp("Диоксид углерода", 1)};
+    std::vector<testsupport::GasComp> all = gas;
+    all.insert(all.end(), traces.begin(), traces.end());
     // Calibration points "grad0".."gradN" on the mixture "смесь.grd".
     testsupport::GasChrom chrom;
-    chrom.gas = gas;
-    chrom.gasType = natural ? 9 : 8;
+    chrom.gas = all;
+    chrom.gasType = natural ? 9 : method == 7 ? 11 : 8;  // 11: stabilisation gas
     chrom.points = natural ? 10 : 3;
     chrom.mix = "смесь.grd";
     chrom.sample = "Газ попутный";
@@ -224,6 +230,65 @@ TEST_F(CalcProtocolEndToEnd, PassportShowsEveryLine) {
       EXPECT_TRUE(HasRow(lines, std::to_string(n), {name, f(l.Calc_szConc, sizeof l.Calc_szConc)})) << text;
     }
     EXPECT_FALSE(HasRow(lines, "Расчёт по", {}));  // no protocol page
+  }
+}
+
+// Every passport type computed at 8 digits with hydrogen at 0.002 % and
+// helium at 0.012 %, exported to PDF by the printing program: the trace
+// components' mole fractions print as the stream holds them, and no word
+// of the pages runs over a frame line of its table (pdftotext's word boxes
+// against the lines of the page rendered by pdftoppm).
+TEST_F(CalcProtocolEndToEnd, PassportsAtEightDigitsKeepNumbersInsideTheirFrames) {
+  struct Case {
+    int method;
+    uint8_t listIndex;
+  } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {7, 0}, {7, 1}, {7, 2}, {8, 0}};
+  for (const Case& c : cases) {
+    const uint8_t type = vestra::PasportTypeFor(uint8_t(c.method), c.listIndex);
+    const std::string what = "passport type " + std::to_string(type);
+    SCOPED_TRACE(what);
+    TearDown();
+    SetUp();
+    general_.DigitNoGost = 1;
+    chrom_.DigitCalc = 1;
+    chrom_.NumDigitCalc = 8;
+    chrom_.TypePasport = c.listIndex;
+    Compute(c.method, {Comp("Водород", 0.002), Comp("Гелий", 0.012)});
+    if (HasFatalFailure()) return;
+    vestra::CalcResult r;
+    ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+    const std::string pdf = out_.File("passport.pdf");
+    chrom_.SaveFormat = 1;  // PDF
+    vestra::SetFieldText(chrom_.SaveFileName, pdf);
+    ASSERT_TRUE(vestra::StartPrintProgram(TReportKind::rk_CALC_PASPORT, TPrintMode::pm_EXPORT, true))
+        << Cp1251ToUtf8(vestra::LastErrorText);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    if (const char* keep = std::getenv("VESTRA_KEEP_PDF"))
+      std::filesystem::copy_file(pdf, std::string(keep) + "/passport_type" + std::to_string(type) + "_8digits.pdf",
+                                 std::filesystem::copy_options::overwrite_existing);
+    const std::vector<pdfframes::Word> words = pdfframes::Words(pdf);
+    int traces = 0, measured = 0;
+    for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+      const std::string name = Trim(Cp1251ToUtf8(FieldText(l.Calc_szNameComp, sizeof l.Calc_szNameComp)));
+      if (name != "Водород" && name != "Гелий") continue;
+      ++traces;
+      const std::string mol = Trim(Cp1251ToUtf8(FieldText(l.Calc_szConcMol, sizeof l.Calc_szConcMol)));
+      const std::string conc = Trim(Cp1251ToUtf8(FieldText(l.Calc_szConc, sizeof l.Calc_szConc)));
+      const std::string& value = conc.size() >= mol.size() ? conc : mol;
+      if (value == "-") continue;  // a component the method's range does not cover
+      ++measured;
+      // At 8 digits a trace value has 8 significant digits.
+      EXPECT_GE(value.size(), 10u) << name << " " << value;
+      EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const pdfframes::Word& w) {
+        return w.text.toStdString() == value;
+      })) << name << ": " << value << " not printed whole";
+    }
+    EXPECT_EQ(traces, 2);
+    if (c.method != 7) {
+      EXPECT_EQ(measured, 2);
+    }
+    for (const std::string& crossed : pdfframes::WordsCrossingFrames(pdf, out_.Folder()))
+      ADD_FAILURE() << what << ", " << crossed;
   }
 }
 

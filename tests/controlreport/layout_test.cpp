@@ -1,6 +1,6 @@
 // The control reports of every kind and method as a person sees them: with
-// fifteen lines at the widest values that the settings allow (8 digits after
-// the separator, the widest component names, long received texts), no text
+// fifteen lines at the widest values that the settings allow (the engine's
+// 14-character number texts at 8 digits, the widest component names, long received texts), no text
 // runs off the page, is cut by its cell, is broken inside a word or a number,
 // or covers another text; long tables repeat their heading rows.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "printer/handover/receivebuffers.h"
 #include "printer/report/render.h"
@@ -17,7 +18,9 @@
 #include "printer/reports/firstgradreport.h"
 #include "printer/reports/gradreport.h"
 #include "support/layoutcheck.h"
+#include "support/pdfframes.h"
 #include "support/preparedpages.h"
+#include "support/widesttexts.h"
 
 using namespace vestra;
 using namespace vestra::report;
@@ -27,7 +30,6 @@ namespace {
 using testsupport::Put;
 
 constexpr int kLines = 15;
-const char* const kNumber = "99,12345678";
 const char* const kComment = "Проба отобрана после ремонта линии, повторный анализ по заявке лаборатории";
 const char* const kCondition = "Условие без двоеточия, записанное оператором длинной строкой в несколько слов";
 
@@ -35,7 +37,7 @@ QString NameOf(int i) { return i % 2 ? QStringLiteral("Монооксид угл
 
 template <std::size_t N>
 void Num(char (&field)[N]) {
-  Put(field, kNumber);
+  Put(field, QString::fromStdString(testsupport::WidestNumber()));
 }
 
 template <typename Header>
@@ -221,6 +223,45 @@ TEST(ControlReports, LaidOutCleanlyAtTheWidestValues) {
   ASSERT_FALSE(p.pages.empty());
   testsupport::ExpectLaidOutCleanly(p, "stability control");
   Keep(p, "stabgrad");
+}
+
+// Every control report of every method written to PDF at the engine's widest
+// number texts: pdftotext's word boxes against the frame lines of the
+// rendered pages show no number cut by or running over its cell's frame.
+TEST(ControlReports, PrintedNumbersStayInsideTheirFrames) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto check = [&](const PreparedReport& prepared, const std::string& what) {
+    ASSERT_FALSE(prepared.pages.empty()) << what;
+    const QString pdf = dir.filePath("report.pdf");
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QString error;
+    ASSERT_TRUE(WritePdf(prepared, &file, "control", &error)) << error.toStdString();
+    file.close();
+    const std::vector<pdfframes::Word> words = pdfframes::Words(pdf.toStdString());
+    EXPECT_TRUE(std::any_of(words.begin(), words.end(), [](const pdfframes::Word& w) {
+      return w.text.toStdString() == testsupport::WidestNumber();
+    })) << what << ": no number printed whole";
+    for (const std::string& crossed : pdfframes::WordsCrossingFrames(pdf.toStdString(), dir.path().toStdString()))
+      ADD_FAILURE() << what << ", " << crossed;
+  };
+  for (uint8_t method = 0; method <= 9; ++method) {
+    const std::string m = std::to_string(method);
+    ReceiveGrad(method);
+    check(Prepared<GradReport>(LoadGradReport, {&GradReport::FillGradReport}), "calibration control, method " + m);
+    ReceiveFirstGrad(method);
+    check(Prepared<FirstGradReport>(LoadFirstGradReport, {&FirstGradReport::FillFirstGradReport}),
+          "first calibration control, method " + m);
+    ReceiveAccuracy(method);
+    check(Prepared<ACCReport>(LoadACCReport, {&ACCReport::FillConditionLists, &ACCReport::FillAccuracyReport}),
+          "quality control, method " + m);
+    ReceiveControl(method);
+    check(Prepared<ACCReport>(LoadACCReport, {&ACCReport::FillConditionLists, &ACCReport::FillAccuracyReport}),
+          "acceptability control, method " + m);
+  }
+  ReceiveStab();
+  check(Prepared<StabGradReport>(LoadStabGradReport, {&StabGradReport::FillStabGradReport}), "stability control");
 }
 
 // The headline of every control report is bold in a 19-pixel font.

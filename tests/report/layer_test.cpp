@@ -94,6 +94,47 @@ TEST(ReportLayer, TotalPagesIsRightAcrossABreakMadeByAStretchedMemo) {
   EXPECT_GE(after->rect.top(), longItem->rect.bottom() - 1e-6);
 }
 
+// A heading band marked keepWithNext never ends a page: wherever the page
+// runs out (the filler's height sweeps over the whole page), the heading
+// stands on the page of its table's first row, an empty data band between
+// them takes nothing; under a heading a band taller than the free space is
+// split rather than moved on alone.
+TEST(ReportLayer, HeadingKeepsWithWhatFollowsIt) {
+  const auto pageOf = [](const PreparedReport& p, const QString& name) {
+    for (std::size_t i = 0; i < p.pages.size(); ++i)
+      if (vestra::test::Item(p.pages[i], name)) return int(i);
+    return -1;
+  };
+  int moved = 0;
+  for (int filler = 900; filler <= 1040; filler += 4) {
+    SCOPED_TRACE(filler);
+    Report r(Doc(QString(R"([
+        {"type":"band","height":%1,"objects":[{"name":"Filler","width":300,"height":20,"text":"filler"}]},
+        {"type":"band","height":30,"keepWithNext":true,"objects":[{"name":"Head","width":300,"height":20,"text":"heading"}]},
+        {"type":"masterData","height":0},
+        {"type":"table","name":"T","rows":[
+          {"name":"R1","height":20,"cells":[{"name":"Row1","width":200,"text":"1"}]},
+          {"name":"R2","height":20,"cells":[{"name":"Row2","width":200,"text":"2"}]}]}])")
+                     .arg(filler)));
+    const PreparedReport p = r.Prepare();
+    EXPECT_EQ(pageOf(p, "Head"), pageOf(p, "Row1"));
+    if (pageOf(p, "Head") > pageOf(p, "Filler")) ++moved;
+  }
+  EXPECT_GT(moved, 0);
+  // Under its heading, a long memo starts on the heading's page.
+  Report tall(Doc(R"([
+      {"type":"band","height":900,"objects":[{"name":"Filler","width":300,"height":20,"text":"filler"}]},
+      {"type":"band","height":30,"keepWithNext":true,"objects":[{"name":"Head","width":300,"height":20,"text":"heading"}]},
+      {"type":"band","height":20,"objects":[{"name":"Long","width":300,"height":20,"autoHeight":true,"text":"[Body]"}]}])"));
+  QStringList lines;
+  for (int i = 0; i < 80; ++i) lines << QStringLiteral("строка %1").arg(i);
+  tall.SetValue("Body", Value::Text(lines.join('\n')));
+  const PreparedReport p = tall.Prepare();
+  ASSERT_GE(pageOf(p, "Head"), 0);
+  EXPECT_EQ(pageOf(p, "Head"), pageOf(p, "Long"));
+  EXPECT_EQ(pageOf(p, "Head"), pageOf(p, "Filler"));
+}
+
 // A page footer of one page from the end prints on that page only, in both
 // passes' count of pages; a rich object keeps the paragraphs of its template.
 TEST(ReportLayer, FooterOfThePageBeforeTheLastAndFixedRichText) {

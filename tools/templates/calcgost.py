@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes printer/reports/templates/CalcGost.vrt, the calculation report:
 the protocol page and the nine passport pages. Run from the source root."""
-import os, sys
+import os, re, sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from reportgen import (BOLD, COMP, FONT, HEAD_FILL, W, a4_page, band, cell, data, end_rtf_band, memo, operator_band,
@@ -111,7 +111,8 @@ def main_page():
     bands.append(data("SourceDataBand", "Исходные данные", 4, details=[src_rows]))
     bands.append(band("CalcByBand", 46, [
         memo("CalcByMemo", 0, 4, W, 20, "Расчёт по [SHORT_ZUV]", {"name": "Arial", "size": 10, "style": "b"}),
-        memo("ResultTitleMemo", 0, 24, W, 20, "Результаты расчета", {"name": "Arial", "size": 10, "style": "b"})]))
+        memo("ResultTitleMemo", 0, 24, W, 20, "Результаты расчета", {"name": "Arial", "size": 10, "style": "b"})],
+        keepWithNext=True))
     comp_head = band("CompHeader", 34, [
         cell("CompHeaderMemo_1", 0, 149, "Название", 34, True),
         cell("CompHeaderMemo_2", 149, 135, "Концентрация, молярн. %", 34, True),
@@ -130,7 +131,8 @@ def main_page():
         memo("AllResultLabel", 0, 4, 150, 18, "Замечания:", BOLD),
         memo("Memo17", 150, 4, W - 150, 18, "", autoHeight=True)]))
     bands.append(data("Title31369Band2", "Расчет0-31369-Заголовок", 30, [
-        memo("Calc31369Memo", 0, 8, W, 20, "Расчёт по ГОСТ 31369-2008", {"name": "Arial", "size": 10, "style": "b"})]))
+        memo("Calc31369Memo", 0, 8, W, 20, "Расчёт по ГОСТ 31369-2008", {"name": "Arial", "size": 10, "style": "b"})],
+        keepWithNext=True))
     bands.append(data("DefinesBand", "Расчет-условия расчета", 60, [
         memo("DefFireLabel", 0, 0, 305, 20, "Температура сгорания, °C", FONT, "LTRB"),
         cell("DefFireValue", 305, 120, "[iTempFire]"),
@@ -167,10 +169,12 @@ def main_page():
             data("CompressBand", "Параметр-коэффициент сжимаемости", 0,
                  details=[prop_row(3, "Коэффициент сжимаемости", "Compress")])]
     ideal = [band("IdealTitleBand", 20, [memo("IdealGasMemo", 0, 0, 678.7, 20, "Идеальный газ", BOLD, "LTRB",
-                                                "center", fill=HEAD_FILL)])] + gas_rows("Ideal", 4, 14)
+                                                "center", fill=HEAD_FILL)],
+                  keepWithNext=True)] + gas_rows("Ideal", 4, 14)
     rows.append(data("IdealGasBand", "Идеальный газ", 0, details=ideal))
     real_title = data("RealTitleBand", "Расчет0-31369-Заголовок", 20, [
-        memo("RealGasMemo", 0, 0, 678.7, 20, "Реальный газ", BOLD, "LTRB", "center", fill=HEAD_FILL)])
+        memo("RealGasMemo", 0, 0, 678.7, 20, "Реальный газ", BOLD, "LTRB", "center", fill=HEAD_FILL)],
+        keepWithNext=True)
     rows.append(data("RealGasBand", "Реальный газ", 0, details=[real_title] + gas_rows("Real", 18, 28)))
     bands.append(data("CalcResultBand", "Рассчитанные параметры газа", 0, headers=[param_head], details=rows,
                       startNewPage=True))
@@ -190,6 +194,21 @@ SMALL = {"name": "Arial", "size": 8}
 SMALLB = {"name": "Arial", "size": 8, "style": "b"}
 TITLE = {"name": "Arial", "size": 12, "style": "b"}
 GOST = "ГОСТ 31369-2008"
+
+
+# Number cells of the tables with no room for 14 digits at 8 pt.
+NUMBER7 = {"name": "Arial", "size": 7}
+NUMBER7B = {"name": "Arial", "size": 7, "style": "b"}
+
+
+def numbers_7pt(objects, cols):
+    """The single-column cells of columns `cols` in 7 pt (bold stays bold):
+    there a 14-character number text fits its frame."""
+    for o in objects:
+        m = re.search(r"Cell(\d+)$", o["name"])
+        if m and int(m.group(1)) in cols and o.get("fill") != HEAD_FILL and o["width"] < 100:
+            o["font"] = NUMBER7B if o["font"].get("style") == "b" else NUMBER7
+    return objects
 
 
 def text_band(name, lines, font=FONT, align="left", height=0):
@@ -344,7 +363,7 @@ def protocol_36(name, heading, address, rich_title, rich_end, climate):
     if name == "ZUV36Page":
         bands += table_36(name)
     else:
-        widths = [28, 112, 100, 69, 69, 84, 72, 144.8]
+        widths = [28, 112, 100, 87, 87, 87, 60, 117.8]
         heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
                  "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
         bands.append(comp_band(name, widths, ["[Line#].", "[Calc_szNameComp]", "[Calc_szConc] [Dax_szExpandError]",
@@ -356,7 +375,7 @@ def protocol_36(name, heading, address, rich_title, rich_end, climate):
         bands.append(text_band(name + "Method", ["Методика измерений МИ [DaxZUV], свидетельство об аттестации "
                                                  "[DaxZUVSvid]"], SMALL))
         bands.append(band(name + "Gap", 8, []))
-        bands += props_table(name, [28, 240, 170, 110, 130.8], [GOST] * 4)
+        bands += props_table(name, [28, 226, 184, 110, 130.8], [GOST] * 4)
         bands.append(text_band(name + "Norms", [NORMS_NOTE], SMALL))
     bands.append(signatures(name, instrument=name == "ZUV36Page"))
     if rich_end:
@@ -368,7 +387,7 @@ def table_36(name):
     """The item-numbered table of the protocol form: 1 the composition (one
     row per line), 2 density, 3 lower calorific value, 4 superior Wobbe
     index, 5 hydrogen sulfide, 6 water vapour; the norm and method columns."""
-    widths = [28, 104, 68.2, 68.2, 68.2, 68.2, 84, 84, 106]
+    widths = [28, 104, 77, 77, 77, 77, 84, 84, 70.8]
     heads = ["№ п/п", "Наименование показателя", "Молярная доля, %", "± D", "Объемная доля, %", "Массовая доля, %",
              "Массовая концентрация, г/м3", "Нормативное значение", "Метод испытания"]
     bands = [grid_band(name + "Item1", widths, ["1.", ("Компонентный состав:", 6), "-",
@@ -377,6 +396,7 @@ def table_36(name):
     bands.insert(0, grid_band(name + "Head", widths, heads, 46, True))
     bands.append(comp_band(name, widths, ["1.[Line#]", "[Calc_szNameComp]", "[Calc_szConc]", "[Dax_szExpandError]",
                                           "[Calc_szConcVol]", "[Calc_szConcMas]", "[Dax_szConcMassGramm]", "", ""]))
+    numbers_7pt(bands[-1]["objects"], range(2, 7))
     value = lambda text: (text, 5)
     bands.append(grid_table(name + "Items", widths, [
         (name + "Item2", ["2.", "Плотность, кг/м3", value("[szRealDensity0]"), DENSITY_NORM, GOST]),
@@ -388,6 +408,8 @@ def table_36(name):
                           "[H2S_ConcVol]", "", "[H2S_ConcMassGramm]", "85,9\r\n(6,0)", "МИ [DaxZUV]"]),
         (name + "Item6", ["6.", "Пары воды", "", "", "", "[H2O_ConcMassPercent]", "[H2O_ConcMassGramm]", "-",
                           "МИ [DaxZUV]"])]))
+    for row in bands[-1]["rows"]:
+        numbers_7pt(row["cells"], range(2, 7))
     bands.append(text_band(name + "Norms", [NORMS_NOTE], SMALL))
     return bands
 
@@ -435,7 +457,7 @@ def passport_36_2():
 
 def passport_36_3():
     name = "ZUV36_3"
-    widths = [28, 146, 70, 70, 70, 90, 204.8]
+    widths = [28, 130, 87, 87, 87, 90, 169.8]
     bands = [text_band(name + "Title", ["Расчетный лист к протоколу № [iNumPasport]"], TITLE, "center", 20)]
     bands += items_1_to_5(name, "Org1Memo_2", "Org2Memo_2", "Org3Memo_2")
     bands.append(comp_band(name, widths, ["6.[Line#]", "[Calc_szNameComp]", "[Calc_szConc]", "[Calc_szConcVol]",
@@ -458,7 +480,7 @@ def passport_36_3():
 
 def protocol_63():
     name = "ZUV63_1"
-    widths = [28, 112, 100, 69, 69, 84, 72, 144.8]
+    widths = [28, 104, 88, 87, 87, 87, 58, 139.8]
     heads = ["№ п/п", "Наименование показателя", "Молярная доля, % ± Δ", "Объемная доля, %", "Массовая доля, %",
              "Массовая концентрация, г/м3", "Норматив", "Метод испытания"]
     bands = [fixed_title("Rich7", name + "FixedTitle"), band(name + "Gap0", 10, []), approval(name), title_lines(name, True), header_lines(name),
@@ -470,7 +492,7 @@ def protocol_63():
                  "[%s_ConcMassPercent]" % c, "[%s_ConcMassGramm]" % c, H2S_NORM if c == "H2S" else "-",
                  "[DaxZUVSvid]"]),
              band(name + "Gap", 8, [])]
-    bands += props_table(name, [28, 240, 170, 110, 130.8], [GOST] * 4)
+    bands += props_table(name, [28, 226, 184, 110, 130.8], [GOST] * 4)
     bands += [text_band(name + "Norms", [NORMS_NOTE], SMALL), signatures(name),
               rich("Rich6", rtf_dataset="Печать концевого RTF", band_name=name + "EndRTF")]
     return a4_page(name, bands)
@@ -487,7 +509,7 @@ def mi29306(name, second):
                                         "Средство измерения:  [szCondition4]"]
                        + (["НД на измерения: ФР.1.31.2013.14306"] if second else []))]
     if second:
-        widths = [24, 104, 74.3, 74.3, 74.3, 77, 74, 74, 102.9]
+        widths = [24, 104, 78, 78, 78, 77, 74, 74, 91.8]
         heads = ["№", "Компонент", "проба 1", "проба 2", "среднее", "Абсолютное расхождение x1-x2",
                  "Допустимая ошибка, %", "Показатель качества", "Границы абс. погрешности, %"]
         texts = ["[Line#]", "[Calc_szNameComp]", "[Calc_szConcBegin1]", "[Calc_szConcBegin2]", "[Calc_szConc]",
@@ -502,7 +524,11 @@ def mi29306(name, second):
         sums = ["", "Итого:", "[Summa_szConcMol]", "[Summa_szConcVol]", "[Summa_szConcMas]"]
         temps = [("при 0 °С", ""), ("при 20 °С", "_2")]
     total = grid_band(name + "Sums", widths, sums, 16, kind="footer", font=SMALLB)
-    bands.append(comp_band(name, widths, texts, heads, 34, 16, [total]))
+    lines = comp_band(name, widths, texts, heads, 34, 16, [total])
+    if second:
+        numbers_7pt(total["objects"], (2, 3, 4, 8))
+        numbers_7pt(lines["objects"], (2, 3, 4, 8))
+    bands.append(lines)
     bands.append(band(name + "Gap", 10, []))
     label_w = 300 if second else 360
     tw = [label_w] + [(W - label_w) / len(temps)] * len(temps)
@@ -553,7 +579,7 @@ def protocol_76_1():
         "[%s_Number]." % c, "[%s_Name]" % c, "[%s_ConcMol] [%s_ConcDelta]" % (c, c),
         H2S_NORM if c == "H2S" else "-", "[DaxFRLine]"]))
     bands.append(text_band(name + "PropTitle", ["Физико-химические показатели газа при 25 °С"], BOLD, height=20))
-    bands += props_table(name, [28, 220, 160, 120, 150.8], ["[DaxFR]", "[DaxFR]", "[DaxGOST]", "[DaxFR]"])
+    bands += props_table(name, [28, 206, 184, 110, 150.8], ["[DaxFR]", "[DaxFR]", "[DaxGOST]", "[DaxFR]"])
     bands += [text_band(name + "Norms", [NORMS_NOTE], SMALL), signatures(name),
               band(name + "PageNumber", 20, [memo(name + "PageNo", 0, 2, W, 18, "Стр. [Page#] из [TotalPages#]",
                                                    SMALL, align="right")], kind="pageFooter"),
@@ -566,7 +592,7 @@ def protocol_76_1():
 
 def protocol_76_2():
     name = "ZUV_76_2"
-    widths = [28, 150, 74, 74, 90, 120, 142.8]
+    widths = [28, 140, 92, 92, 92, 92, 142.8]
     heads = ["№ п/п", "Наименование показателя", "Объемная доля, %", "Массовая доля, %",
              "Массовая концентрация, г/м3", "Норматив", "Метод испытаний"]
     bands = [fixed_title("Rich8", name + "FixedTitle"), band(name + "Gap", 10, []),

@@ -32,18 +32,27 @@ RESULT_PAGES = [
         ("Относительный\r\nразмах, %", 130, "szRangeConcMol", "bFlag_SelectRelSKO"),
         ("Норматив относит.\r\nразмаха, %", 130, "szNormConcMol", None)]]),
     ("GradMI011186Page", "Градуировка-МИ01_11_76", [[
-        (N, 120, "szNameComp", None), ("Концентрация 1, молярн. %", 90, "szCoef1", None),
-        ("Концентрация 2, молярн. %", 90, "szCoef2", None), ("Концентрация 3, молярн. %", 90, "szCoef3", None),
-        ("Концентрация сред. молярн, %", 95, "szConcMiddle", None),
-        ("Отн. стандартное отклонение, %", 95, "szConcRelSKO", "bFlag_SelectRelSKO"),
-        ("Норматив отн. стандартного отклонения, %", 100, "szNorm", None)]]),
+        (N, 120, "szNameComp", None), ("Концентрация 1, молярн. %", 92, "szCoef1", None),
+        ("Концентрация 2, молярн. %", 92, "szCoef2", None), ("Концентрация 3, молярн. %", 92, "szCoef3", None),
+        ("Концентрация сред. молярн, %", 92, "szConcMiddle", None),
+        ("Отн. стандартное отклонение, %", 98, "szConcRelSKO", "bFlag_SelectRelSKO"),
+        ("Норматив отн. стандартного отклонения, %", 94, "szNorm", None)]]),
     ("GradFr15532", "Градуировка-ФР15512", [[
-        (N, 120, "szNameComp", None), ("Концентрация 1, объем. %", 90, "szCoef1", None),
-        ("Концентрация 2, объем. %", 90, "szCoef2", None), ("Концентрация 3, объем. %", 90, "szCoef3", None),
-        ("Концентрация средняя, %", 95, "szConcMiddle", "bFlag_GradMolRange"),
+        (N, 120, "szNameComp", None), ("Концентрация 1, объем. %", 92, "szCoef1", None),
+        ("Концентрация 2, объем. %", 92, "szCoef2", None), ("Концентрация 3, объем. %", 92, "szCoef3", None),
+        ("Концентрация средняя, %", 92, "szConcMiddle", "bFlag_GradMolRange"),
         ("Относительное СКО, %", 98, "szConcRelSKO", "bFlag_SelectRelSKO"),
-        ("Норматив отн. СКО, %", 97, "szNorm", None)]]),
+        ("Норматив отн. СКО, %", 94, "szNorm", None)]]),
 ]
+# Six number columns beside the names: no room for 14 digits at 9 pt, so
+# their cells print in 8 pt.
+SMALL_NUMBER_PAGES = ("GradMI011186Page", "GradFr15532")
+
+
+def small_numbers(t):
+    for c in t["objects"][1:]:
+        c["font"] = {"name": "Arial", "size": 8}
+    return t
 
 
 def grad_page():
@@ -57,7 +66,10 @@ def grad_page():
         memo("GradMixMemo", 260, 6, W - 260, 20, "[szNameFileGrad]", FONT, "LTRB")]))
     bands.append(comment_band())
     for name, ds, tables in RESULT_PAGES:
-        bands.append(results(name, ds, [table("%sT%d" % (name, i + 1), t) for i, t in enumerate(tables)]))
+        made = [table("%sT%d" % (name, i + 1), t) for i, t in enumerate(tables)]
+        if name in SMALL_NUMBER_PAGES:
+            made = [small_numbers(t) for t in made]
+        bands.append(results(name, ds, made))
     bands.extend(tail_bands("bFlag_Correct"))
     return a4_page("GradPage", bands)
 
