@@ -91,7 +91,9 @@ enum class PeriodArchiveOutcome {
 
 struct PeriodArchiveResult {
   PeriodArchiveOutcome outcome = PeriodArchiveOutcome::NotAsked;
-  std::string message;    // Windows-1251: the error box's text (BadRange, TooLong)
+  std::string message;    // Windows-1251: the box's text (BadRange, TooLong; after a
+                          // hand-over the file written or the failure)
+  bool written = false;   // the workbook exists after the hand-over
   std::string caption;    // Windows-1251: "Повторите ввод"
   double endDate = 0;     // the date DatePickerEnd shows afterwards
   std::string fileName;   // the period report (UTF-8 path)
