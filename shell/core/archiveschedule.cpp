@@ -541,7 +541,9 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   CreateFoldersNoCase(ArchiveMonthFolder(root, today));
   const double begin = DateOf(input.beginDate);
   const double end = DateOf(input.endDate);
-  if (end < begin) {
+  // The rule of leaving the archive page: the end day after the begin day
+  // (one day to itself would write an empty sheet).
+  if (end <= begin) {
     result.outcome = PeriodArchiveOutcome::BadRange;
     result.endDate = input.beginDate;
     result.message = W("Неверно задан диапазон дат");
@@ -569,11 +571,18 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   record->dtBegin = begin + hour / 24.0;
   record->dtEnd = end + hour / 24.0;
   record->bArchiveType = static_cast<uint8_t>(TArchiveType::atPeriod);
-  if (!SetNames(*record, file, root)) {
-    result.outcome = PeriodArchiveOutcome::Failed;
-    return result;
+  // What was written, or that nothing was, is journalled as a save: the
+  // workbook's path, then on failure the reason as a second line.
+  LogEvent(CurrentChrom, ek_SAVE, Utf8ToCp1251(file));
+  const bool handed = SetNames(*record, file, root) && HandOver(*record, file);
+  result.outcome = handed ? PeriodArchiveOutcome::HandedOver : PeriodArchiveOutcome::Failed;
+  result.written = handed && FileExistsNoCase(file);
+  if (result.written) {
+    result.message = W("Периодический архив записан в файл ") + Utf8ToCp1251(file);
+  } else {
+    result.message = W("Ошибка записи архива ") + NameOnly(file);
+    LogEvent(CurrentChrom, ek_SAVE, result.message);
   }
-  result.outcome = HandOver(*record, file) ? PeriodArchiveOutcome::HandedOver : PeriodArchiveOutcome::Failed;
   return result;
 }
 

@@ -108,8 +108,10 @@ enum class PeriodArchiveOutcome {
 
 struct PeriodArchiveResult {
   PeriodArchiveOutcome outcome = PeriodArchiveOutcome::NotAsked;
-  std::string message;    // Windows-1251: the error box's text (BadRange, TooLong,
-                          // Failed for a data folder the archive cannot serve)
+  std::string message;    // Windows-1251: the box's text (BadRange, TooLong, Failed for a
+                          // data folder the archive cannot serve; after a hand-over the
+                          // file written or the failure)
+  bool written = false;   // the workbook exists after the hand-over
   std::string caption;    // Windows-1251: "Повторите ввод" ("Ошибка" for Failed)
   double endDate = 0;     // the date DatePickerEnd shows afterwards
   std::string fileName;   // the period report (UTF-8 path)

@@ -293,4 +293,32 @@ std::string ChromFilePath(const std::string& folderOnDisk, const std::string& na
   return (last == '/' || last == '\\') ? folderOnDisk + name : folderOnDisk + "/" + name;
 }
 
+std::vector<int> ShareColumnWidths(const std::vector<int>& widths, const std::vector<int>& maxima, int available) {
+  std::vector<int> out = widths;
+  long long used = 0, room = 0;
+  for (std::size_t c = 0; c < widths.size(); ++c) {
+    used += widths[c];
+    if (c < maxima.size() && maxima[c] > widths[c]) room += maxima[c] - widths[c];
+  }
+  const long long free = available - used;
+  if (free <= 0 || room == 0) return out;
+  long long left = std::min(free, room);
+  const long long share = left;
+  for (std::size_t c = 0; c < out.size() && left > 0; ++c) {
+    if (c >= maxima.size() || maxima[c] <= widths[c]) continue;
+    const long long own = maxima[c] - widths[c];
+    const long long add = std::min({own, left, own * share / room});
+    out[c] += static_cast<int>(add);
+    left -= add;
+  }
+  // What rounding left over goes to the columns that still have room.
+  for (std::size_t c = 0; c < out.size() && left > 0; ++c) {
+    if (c >= maxima.size() || maxima[c] <= out[c]) continue;
+    const long long add = std::min<long long>(maxima[c] - out[c], left);
+    out[c] += static_cast<int>(add);
+    left -= add;
+  }
+  return out;
+}
+
 }  // namespace vestra

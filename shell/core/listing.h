@@ -90,6 +90,12 @@ std::string NearestExistingFolder(const std::string& wanted, const std::string& 
 // exceeds 259 bytes (the folder is then refused, never stored cut short).
 bool ChosenFolderText(const std::string& utf8Folder, std::string& cp1251);
 
+// The chromatogram list's column widths in a list `available` pixels wide:
+// the width the columns leave free is shared among them, each growing
+// towards its maximum in proportion to the room it has left; in a list no
+// wider than the columns they keep `widths`.
+std::vector<int> ShareColumnWidths(const std::vector<int>& widths, const std::vector<int>& maxima, int available);
+
 // A stored folder text (Windows-1251) joined with a file name on disk.
 std::string ChromFilePath(const std::string& folderOnDisk, const std::string& name);
 

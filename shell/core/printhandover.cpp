@@ -52,10 +52,8 @@ pid_t g_currentShown = -1;
 // Gives the operator a hand-over message: a box in a window run, the
 // caller's LastErrorText for a hidden request and in the automatic run.
 void Report(const std::string& text, bool hidden) {
-  if (hidden || AutomaticRun != 0) {
-    LastErrorText = text;
-    return;
-  }
+  LastErrorText = text;
+  if (hidden || AutomaticRun != 0) return;
   ShowErrorMessage(text);
 }
 
@@ -378,6 +376,7 @@ void SetPrintWaitHooks(const PrintWaitHooks& hooks) { g_hooks = hooks; }
 std::string PrintProgramMissingText() { return W("Не найдена программа печати - ") + kPrintProgramName; }
 std::string PrintProgramBusyText() { return W("Программа печати занята - повторите попытку"); }
 std::string PrintProgramErrorText() { return W("Ошибка программы печати - повторите попытку"); }
+std::string ExportFailedText(const std::string& file) { return W("Ошибка записи файла ") + file; }
 std::string PrintLockRefusedText() {
   return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
 }
@@ -499,7 +498,8 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     Report(PrintProgramMissingText(), hidden);
     return false;
   }
-  const bool waited = hidden || kind == TReportKind::rk_ARCHIVE;
+  // A save is waited for as well: the window journals whether it was written.
+  const bool waited = hidden || kind == TReportKind::rk_ARCHIVE || mode == TPrintMode::pm_EXPORT;
   if (waited && AutomaticRun != 0 && g_boundSpent) {
     // A printing program already outlived the run's bound: no further one
     // is started, so the run ends within that one bound.
@@ -563,6 +563,12 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
   if (untaken) ClearReadyFlags(w);
   if (end == WaitEnd::TimedOut) {
     Report(PrintProgramTimeoutText(), hidden);
+    return false;
+  }
+  if (mode == TPrintMode::pm_EXPORT && !hidden && !untaken && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+    // The printing program took the save and could not write the file; it
+    // has said so in its own box, the window needs only the outcome.
+    LastErrorText = ExportFailedText(CurrentChromState != nullptr ? FieldText(CurrentChromState->SaveFileName) : "");
     return false;
   }
   if (untaken || !Succeeded(status)) {

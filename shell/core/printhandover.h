@@ -48,7 +48,10 @@ void SetPrintWaitHooks(const PrintWaitHooks& hooks);
 // started (a waited run - hidden or archive - has then ended with the
 // request taken and served, or the main program is terminating). False: the
 // request was refused or failed; its message was shown in a box, or, for a
-// hidden request and in the automatic run, put into LastErrorText.
+// hidden request and in the automatic run, put into LastErrorText (and in
+// LastErrorText too when it was shown). A save (pm_EXPORT) is waited for:
+// when the printing program could not write the file it has said so itself,
+// and LastErrorText holds ExportFailedText of the file, with no box.
 bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden);
 
 // The printer set-up chosen by the operator, kept for the rest of the run:
@@ -116,5 +119,8 @@ std::string PrintProgramFailedText(const std::string& cause);
 std::string PrintWaitSpentText();
 // Why: "время ожидания программы печати (<N> с) исчерпано".
 std::string PrintWaitSpentReason();
+// A save that the printing program took and could not write (`file` in
+// Windows-1251), as its box says it.
+std::string ExportFailedText(const std::string& file);
 
 }  // namespace vestra

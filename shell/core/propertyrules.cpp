@@ -1,6 +1,7 @@
 #include "shell/core/propertyrules.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <charconv>
 
@@ -74,6 +75,15 @@ bool ParseWhole(const std::string& text, int& value) {
 bool ParseDecimal(const std::string& text, double& value) {
   const std::string t = Trim(text);
   return !t.empty() && ParseNumberText(t, value);
+}
+
+// A passport value prints with five significant digits in plain decimal
+// form; a value that would print in exponent form (from 99999.5 up, or
+// nearer to zero than 0.00001) does not fit the passport.
+bool ParsePasportValue(const std::string& text, double& value) {
+  if (!ParseDecimal(text, value) || !std::isfinite(value)) return false;
+  const double magnitude = std::fabs(value);
+  return magnitude < 99999.5 && (magnitude == 0 || magnitude >= 0.00001);
 }
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
@@ -329,9 +339,9 @@ std::optional<PropertyFault> ParsePropertyNumbers(const PropertyInput& in, Prope
   if (!ParseWhole(in.archKeep, out.archKeep)) return Fault(kPageArch, "Edit_ArchKeep", kBadNumber);
   if (!ParseDecimal(in.labQuality, out.labQuality)) return Fault(kPageAccuracy, "Edit_Lab", kBadNumber);
   for (int i = 0; i < 4; ++i)
-    if (!ParseDecimal(in.pasport[i], out.pasport[i])) return Fault(kPagePasport, "ValueList_Pasport", kBadNumber);
+    if (!ParsePasportValue(in.pasport[i], out.pasport[i])) return Fault(kPagePasport, "ValueList_Pasport", kBadNumber);
   for (int i = 0; i < 2; ++i)
-    if (!ParseDecimal(in.pasport76[i], out.pasport76[i]))
+    if (!ParsePasportValue(in.pasport76[i], out.pasport76[i]))
       return Fault(kPagePasport, "ValueList_Pasport76", kBadNumber);
   return std::nullopt;
 }

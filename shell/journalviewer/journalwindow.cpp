@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QGuiApplication>
 #include <QListWidget>
+#include <QScreen>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSplitter>
@@ -18,6 +20,7 @@
 #include "engine/programtexts.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
+#include "shell/core/placement.h"
 
 namespace vestra {
 
@@ -83,6 +86,7 @@ JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
   split->setSizes({130, 770});
   setCentralWidget(split);
   resize(960, 560);
+  PlaceOnScreen();
   dayFiles_ = JournalDays(folder_);
   for (const JournalDay& d : dayFiles_)
     days_->addItem(QStringLiteral("%1.%2.%3")
@@ -91,6 +95,19 @@ JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
                        .arg(d.year));
   connect(days_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDay(row); });
   if (!dayFiles_.empty()) days_->setCurrentRow(0);
+}
+
+void JournalWindow::PlaceOnScreen() {
+  // Within the screen's free area (without task bars), frame included: no
+  // larger than the area, centred on it.
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect free = screen->availableGeometry();
+  const ScreenArea area{free.left(), free.top(), free.width(), free.height()};
+  const int frameHeight = fontMetrics().height() * 2 + 8;
+  const WindowPlace p = FitPlacement(SavedPlacement{}, height(), width(), area, frameHeight, 8);
+  resize(p.width, p.height);
+  move(p.left, p.top);
 }
 
 void JournalWindow::ShowDay(int index) {

@@ -36,6 +36,8 @@ class JournalWindow final : public QMainWindow {
   // already listens.
   bool Listen();
   void ShowDay(int index);
+  // Fits the window into the free area of its screen, centred.
+  void PlaceOnScreen();
   int RaiseRequests() const { return raiseRequests_; }
   QListWidget* Days() const { return days_; }
   QTreeWidget* Events() const { return events_; }

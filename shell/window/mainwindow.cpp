@@ -162,7 +162,11 @@ FormMain::FormMain(std::future<bool> printerPresent)
       revertingTab_ = false;
       return;
     }
+    // The tab left keeps the geometry it was shown with: its height is
+    // noted; the tab shown gets its saved height once it is laid out.
+    NotePanelHeight(shownTab_);
     shownTab_ = now;
+    if (panelsRestored_) QTimer::singleShot(0, this, [this, now] { ApplyPanelHeight(now); });
     PageControlMainChange();
   });
 }
@@ -495,6 +499,7 @@ void FormMain::BCalcClick() {
     return;
   }
   resultShown_[static_cast<std::size_t>(tab)] = true;
+  ranMethod_[static_cast<std::size_t>(tab)] = CurrentMethod;
   EnableReportCommands();
   // A control's verdict stays in sight until the next operation or tab
   // change, red when the control failed its norms.
@@ -613,11 +618,31 @@ void FormMain::SaveMainWindowState() {
     StoreSelection(tab, sel.indexes);
   }
   CurrentChromState->ActivePage = static_cast<uint8_t>(std::clamp(ActiveTab(), 0, kTabLibData));
-  CurrentChromState->PanelCalc = resultPages_[kTabCalc]->height();
-  CurrentChromState->PanelGrad = resultPages_[kTabGrad]->height();
-  CurrentChromState->PanelAccuracy = resultPages_[kTabAccuracy]->height();
-  CurrentChromState->PanelControl = resultPages_[kTabControl]->height();
-  CurrentChromState->PanelStabGrad = resultPages_[kTabStabGrad]->height();
+  // The heights as the operator saw them: the shown tab's now, the others'
+  // from their last showing (or as they were saved).
+  if (panels_[static_cast<std::size_t>(std::clamp(ActiveTab(), 0, kChromTabCount - 1))]->isVisible())
+    NotePanelHeight(ActiveTab());
+  int32_t* const saved[5] = {&CurrentChromState->PanelCalc, &CurrentChromState->PanelGrad,
+                             &CurrentChromState->PanelAccuracy, &CurrentChromState->PanelControl,
+                             &CurrentChromState->PanelStabGrad};
+  for (int tab = 0; tab < kChromTabCount; ++tab)
+    if (panelHeight_[static_cast<std::size_t>(tab)] > 0) *saved[tab] = panelHeight_[static_cast<std::size_t>(tab)];
+}
+
+void FormMain::NotePanelHeight(int tab) {
+  if (tab < 0 || tab >= kChromTabCount || !panelApplied_[static_cast<std::size_t>(tab)]) return;
+  panelHeight_[static_cast<std::size_t>(tab)] = resultPages_[static_cast<std::size_t>(tab)]->height();
+}
+
+void FormMain::ApplyPanelHeight(int tab) {
+  if (tab < 0 || tab >= kChromTabCount) return;
+  const auto t = static_cast<std::size_t>(tab);
+  QSplitter* panel = panels_[t];
+  if (panelApplied_[t] || !panel->isVisible()) return;
+  panelApplied_[t] = true;
+  const int total = panel->height();
+  const int h = panelHeight_[t];
+  if (h > 0 && h < total) panel->setSizes({total - h - panel->handleWidth(), h});
 }
 
 void FormMain::RestorePanelHeights() {
@@ -625,12 +650,13 @@ void FormMain::RestorePanelHeights() {
   const int32_t saved[5] = {CurrentChromState->PanelCalc, CurrentChromState->PanelGrad,
                             CurrentChromState->PanelAccuracy, CurrentChromState->PanelControl,
                             CurrentChromState->PanelStabGrad};
+  // Each tab gets its height when it is first shown: only then has its
+  // panel the window's size.
   for (int tab = 0; tab < kChromTabCount; ++tab) {
-    QSplitter* panel = panels_[static_cast<std::size_t>(tab)];
-    const int total = panel->height();
-    const int h = saved[tab];
-    if (h > 0 && h < total) panel->setSizes({total - h - panel->handleWidth(), h});
+    panelHeight_[static_cast<std::size_t>(tab)] = saved[tab];
+    panelApplied_[static_cast<std::size_t>(tab)] = false;
   }
+  ApplyPanelHeight(ActiveTab());
 }
 
 void FormMain::showEvent(QShowEvent* event) {

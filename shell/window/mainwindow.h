@@ -113,6 +113,8 @@ class FormMain final : public QMainWindow {
   void SaveWindowPlacement();
   void SaveMainWindowState();
   void RestorePanelHeights();
+  void ApplyPanelHeight(int tab);
+  void NotePanelHeight(int tab);
   void ShowSavedPage();
   bool ListAllTabs();
   void UpdateCaption();
@@ -155,6 +157,16 @@ class FormMain final : public QMainWindow {
   std::unique_ptr<ErrorSound> sound_;
   std::array<int, 5> listedCount_{};
   std::array<bool, 5> resultShown_{};
+  // Per tab, the method of the last operation that wrote its result stream
+  // (-1: none yet): the control tab's stream is an acceptability or a first
+  // calibration control by that method, whatever the settings say now.
+  std::array<int, 5> ranMethod_{-1, -1, -1, -1, -1};
+  // Per chromatogram tab, the height of its result pages as the operator
+  // last saw them (the saved one until the tab is shown), and whether the
+  // saved height was given to the tab's panel. A hidden tab's panel keeps
+  // the geometry of its last showing, so heights are taken while shown.
+  std::array<int, 5> panelHeight_{};
+  std::array<bool, 5> panelApplied_{};
   bool mainWindowCreating_ = false;
   bool operationBusy_ = false;
   bool printerInstalled_ = false;

@@ -13,6 +13,7 @@
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
 #include "desktop/openfile.h"
+#include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
@@ -42,7 +43,11 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 TReportKind FormMain::ActiveReportKind() const {
   const bool pasport = CurrentChromState != nullptr && CurrentChromState->PrintPasport != 0;
-  return ReportKindOfTab(ActiveTab(), CurrentMethod, pasport);
+  // The report of the operation the tab last ran, even after a settings
+  // change to a method whose control on this tab is another one.
+  const int tab = ActiveTab();
+  const int ran = tab >= 0 && tab < static_cast<int>(ranMethod_.size()) ? ranMethod_[static_cast<std::size_t>(tab)] : -1;
+  return ReportKindOfTab(tab, ran >= 0 ? ran : CurrentMethod, pasport);
 }
 
 void FormMain::BPreViewClick() { StartPrintProgram(ActiveReportKind(), TPrintMode::pm_PREVIEW, false); }
@@ -80,7 +85,11 @@ void FormMain::BSaveAsClick() {
   // written the new export in its place.
   SetFieldText(CurrentChromState->SaveFileName, sizeof CurrentChromState->SaveFileName, cp1251);
   LogEvent(CurrentChrom, ek_SAVE, cp1251);
-  StartPrintProgram(kind, TPrintMode::pm_EXPORT, false);
+  // A save that failed says so in the journal: the text of its box, as a
+  // second line of the same kind.
+  LastErrorText.clear();
+  if (!StartPrintProgram(kind, TPrintMode::pm_EXPORT, false) && !LastErrorText.empty())
+    LogEvent(CurrentChrom, ek_SAVE, LastErrorText);
 }
 
 void FormMain::BPropertyClick() {

@@ -1,5 +1,6 @@
 // Widgets of the main window: actions, menu, tool bar, tabs and lists.
 #include <QAction>
+#include <QEvent>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "shell/core/windowtexts.h"
+#include "shell/core/listing.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/referencegrid.h"
 #include "shell/window/resultdelegate.h"
@@ -36,6 +39,29 @@ struct ChromColumn {
   int width, minimum, maximum;
 };
 constexpr ChromColumn kChromColumns[5] = {{200, 180, 400}, {60, 40, 60}, {60, 40, 60}, {200, 100, 300}, {200, 50, 500}};
+
+// Shares a list's free width among its columns whenever its viewport
+// changes size (the window is resized, a scroll bar comes or goes).
+class ShareFreeWidth final : public QObject {
+ public:
+  ShareFreeWidth(QTreeView* view, std::vector<int> widths, std::vector<int> maxima)
+      : QObject(view), view_(view), widths_(std::move(widths)), maxima_(std::move(maxima)) {
+    view->viewport()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const std::vector<int> shared = ShareColumnWidths(widths_, maxima_, view_->viewport()->width());
+      for (std::size_t c = 0; c < shared.size(); ++c) view_->header()->resizeSection(static_cast<int>(c), shared[c]);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTreeView* view_;
+  std::vector<int> widths_, maxima_;
+};
 
 constexpr const char* kChromViewNames[5] = {"ListView_ChromCalc", "ListView_ChromGrad", "ListView_Accuracy",
                                             "ListView_Control", "ListView_ChromStabGrad"};
@@ -215,6 +241,7 @@ QWidget* FormMain::BuildChromTab(int tab) {
   view->header()->setMinimumSectionSize(0);
   const QFontMetrics fm(view->font());
   std::array<std::pair<int, int>, 5> limits{};
+  std::vector<int> widths, maxima;
   for (int c = 0; c < 5; ++c) {
     const ChromColumn& col = kChromColumns[c];
     // The designed widths, widened when the caption or a date needs more room;
@@ -224,7 +251,10 @@ QWidget* FormMain::BuildChromTab(int tab) {
     const int width = std::max({col.width, need, dateNeed});
     limits[static_cast<std::size_t>(c)] = {col.minimum, std::max(col.maximum, width)};
     view->header()->resizeSection(c, width);
+    widths.push_back(width);
+    maxima.push_back(limits[static_cast<std::size_t>(c)].second);
   }
+  new ShareFreeWidth(view, std::move(widths), std::move(maxima));
   QHeaderView* header = view->header();
   connect(header, &QHeaderView::sectionResized, header, [header, limits](int c, int, int size) {
     if (c < 0 || c >= static_cast<int>(limits.size())) return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "shell/core/printhandover.h"
@@ -87,6 +88,11 @@ bool ShowPrinterSetup(QWidget* parent) {
   dialog.setWindowTitle(QStringLiteral("Настройка печати"));
   // A printer of the system, never a file; no page ranges: a set-up, not a print.
   dialog.setOptions(QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+  // The set-up serves reports of any length: every page number is one a
+  // report can have. Left at their defaults, the dialog's pages are 1 to 0
+  // and its "Pages" field refuses every page but the first.
+  dialog.setMinMax(1, std::numeric_limits<int>::max());
+  dialog.setFromTo(1, std::numeric_limits<int>::max());
   NameConfirmButton(dialog);
   QTimer::singleShot(0, &dialog, [&dialog] { NameConfirmButton(dialog); });
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -349,8 +349,12 @@ void FormProperty::LayoutForMethod(int method, bool picked) {
     b->setEnabled(c.reportBoxes);
     if (!c.reportBoxes && picked) b->setChecked(false);
   }
+  // Where the report boxes are shown but ideal gas is not offered (method 8)
+  // the box is cleared at opening too; where all report boxes are hidden
+  // (method 9) they were cleared above only when the method was picked, so
+  // an OK with nothing touched keeps what is stored.
   idealGas_->setEnabled(c.idealGas);
-  if (!c.idealGas) idealGas_->setChecked(false);
+  if (!c.idealGas && c.reportBoxes) idealGas_->setChecked(false);
   compZuv_->setText(Q(CompZuvText(method)));
   labLabel_->setVisible(c.labQuality);
   lab_->setVisible(c.labQuality);
@@ -778,9 +782,19 @@ void FormProperty::ButtonWriteClick() {
                           QMessageBox::Information) == QMessageBox::Yes;
   };
   const PeriodArchiveResult result = vestra::ButtonWriteClick(input, ask);
-  if (result.outcome == PeriodArchiveOutcome::BadRange || result.outcome == PeriodArchiveOutcome::TooLong) {
-    ShowMessageBox(this, BoxKind::RetryInput, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
-    dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(result.endDate)));
+  switch (result.outcome) {
+    case PeriodArchiveOutcome::BadRange:
+    case PeriodArchiveOutcome::TooLong:
+      ShowMessageBox(this, BoxKind::RetryInput, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
+      dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(result.endDate)));
+      break;
+    case PeriodArchiveOutcome::HandedOver:
+    case PeriodArchiveOutcome::Failed:
+      // Written or not, the operator is told which file.
+      ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, FromCp1251(result.message));
+      break;
+    case PeriodArchiveOutcome::NotAsked:
+    case PeriodArchiveOutcome::Declined: break;
   }
   if (result.outcome == PeriodArchiveOutcome::Failed && !result.message.empty())
     ShowMessageBox(this, BoxKind::Error, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -23,6 +24,7 @@
 
 #include "engine/shellglobals.h"
 #include "common/methodtexts.h"
+#include "desktop/text.h"
 #include "shell/core/windowtexts.h"
 #include "shell/window/propertydialog.h"
 
@@ -88,9 +90,23 @@ QPlainTextEdit* FormProperty::Memo(const char* name, int maxLength) {
   auto* m = new QPlainTextEdit;
   m->setObjectName(QString::fromLatin1(name));
   m->setMinimumHeight(60);
+  // The limit is the settings field's size in Windows-1251 bytes. What went
+  // over it was just inserted before the cursor (a key, a paste, a drop, an
+  // undo): only that much is taken back, right before the cursor, so a key
+  // past the limit is refused where it was typed, a paste is cut to what fits
+  // and the text around the cursor stays where it was.
   connect(m, &QPlainTextEdit::textChanged, m, [m, maxLength] {
-    const QString t = m->toPlainText();
-    if (t.size() > maxLength) m->setPlainText(t.left(maxLength));
+    QTextCursor cursor = m->textCursor();
+    cursor.clearSelection();
+    for (;;) {
+      const auto excess = static_cast<long long>(ToCp1251(m->toPlainText()).size()) - maxLength;
+      if (excess <= 0) return;
+      if (cursor.position() == 0) cursor.movePosition(QTextCursor::End);
+      const int before = cursor.position();
+      cursor.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor,
+                          static_cast<int>(std::min<long long>(excess, before)));
+      cursor.removeSelectedText();
+    }
   });
   return m;
 }

@@ -1,9 +1,14 @@
 #include "shell/window/reportsavedialog.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 #include <deque>
 
 #include "common/printrequest.h"
+#include "desktop/messagebox.h"
 
 namespace vestra {
 namespace {
@@ -48,6 +53,53 @@ int SetUpReportSaveDialog(QFileDialog& dialog, int format) {
   return index;
 }
 
+namespace {
+
+// The longest file name (without its folder) the file system takes.
+constexpr int kMaxFileNameLength = 255;
+
+// The file dialog greys out its save button for a name longer than the file
+// system takes and says nothing; this one keeps the button and says why the
+// name is refused.
+class ReportSaveFileDialog final : public QFileDialog {
+ public:
+  ReportSaveFileDialog(QWidget* parent, const QString& caption, const QString& folder)
+      : QFileDialog(parent, caption, folder) {}
+
+  // After the set-up: the name's edit is there (the dialog is not native).
+  void WatchName() {
+    name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name_ == nullptr) return;
+    // Connected after the dialog's own handler, so it runs after it.
+    connect(name_, &QLineEdit::textChanged, this, [this] {
+      if (!TooLong()) return;
+      for (auto* box : findChildren<QDialogButtonBox*>())
+        if (QPushButton* save = box->button(QDialogButtonBox::Save)) save->setEnabled(true);
+    });
+  }
+
+  void accept() override {
+    if (TooLong()) {
+      ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Слишком длинное имя файла"), QMessageBox::Ok,
+                     QMessageBox::Critical);
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  // The name as the dialog would give it (with the format's extension).
+  bool TooLong() const {
+    if (name_ == nullptr || name_->text().isEmpty()) return false;
+    const QStringList files = selectedFiles();
+    return !files.isEmpty() && QFileInfo(files.front()).fileName().size() > kMaxFileNameLength;
+  }
+
+  QLineEdit* name_ = nullptr;
+};
+
+}  // namespace
+
 std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString& folder, const QString& name,
                                                   int format) {
   if (!Answers().empty()) {
@@ -56,8 +108,9 @@ std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString
     return answer;
   }
   // A fresh dialog each time: its placement starts from the default.
-  QFileDialog dialog(parent, QStringLiteral("Записать отчет как"), folder);
+  ReportSaveFileDialog dialog(parent, QStringLiteral("Записать отчет как"), folder);
   const int index = SetUpReportSaveDialog(dialog, format);
+  dialog.WatchName();
   if (!name.isEmpty()) dialog.selectFile(name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   ReportSaveChoice choice;

@@ -371,13 +371,18 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
       {true, At(2023, 1, 1), At(2023, 4, 2), PeriodArchiveOutcome::TooLong,
        "Диапазон времени периодического архива ограничен 90 днями"},
       {true, At(2023, 2, 5), At(2023, 2, 4), PeriodArchiveOutcome::BadRange, "Неверно задан диапазон дат"},
+      // One day to itself: refused by the rule of leaving the page (the
+      // sheet would be empty).
+      {true, At(2023, 2, 5, 1), At(2023, 2, 5, 20), PeriodArchiveOutcome::BadRange, "Неверно задан диапазон дат"},
   };
   for (const Case& c : cases) {
     requests_.clear();
     fs::remove_all(Root());
     const PeriodArchiveResult r = ButtonWriteClick({c.periodic, c.begin, c.end, 9}, nullptr);
     EXPECT_EQ(r.outcome, c.outcome) << FormatShortDate(c.end);
-    EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
+    if (c.outcome != PeriodArchiveOutcome::HandedOver) {
+      EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
+    }
     EXPECT_EQ(requests_.size(), c.outcome == PeriodArchiveOutcome::HandedOver ? 1u : 0u);
     if (c.outcome == PeriodArchiveOutcome::BadRange) {
       EXPECT_EQ(r.endDate, c.begin) << "the end takes the begin date";
@@ -390,6 +395,53 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
   EXPECT_EQ(requests_[0].type, 3);
   EXPECT_DOUBLE_EQ(requests_[0].begin, At(2023, 1, 1, 9));
   EXPECT_DOUBLE_EQ(requests_[0].end, At(2023, 4, 1, 9));
+}
+
+// The period report says what it wrote: the box's text names the workbook,
+// the journal has its path as a save; a workbook that was not written (the
+// hand-over failed, or the printing program wrote nothing) is said as the
+// failure, journalled as a second line.
+TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
+  AutomaticRun = 0;
+  ChromLog = TChromLogMaker{};
+  ResetEventSlots();
+  ClockAt(At(2023, 4, 20, 14, 0));
+  StartJournal(false);
+  const std::string file = Root() + "/апрель/2023-04-20-9.xls";
+  struct Case {
+    bool handOver, writes;
+    PeriodArchiveOutcome outcome;
+    std::string message;
+    std::vector<std::string> journal;
+  } cases[] = {
+      {true, true, PeriodArchiveOutcome::HandedOver, "Периодический архив записан в файл " + file, {file}},
+      {true, false, PeriodArchiveOutcome::HandedOver, "Ошибка записи архива 2023-04-20-9.xls",
+       {file, "Ошибка записи архива 2023-04-20-9.xls"}},
+      {false, false, PeriodArchiveOutcome::Failed, "Ошибка записи архива 2023-04-20-9.xls",
+       {file, "Ошибка записи архива 2023-04-20-9.xls"}},
+  };
+  std::size_t before = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    fs::remove_all(Root());
+    handOverOk_ = c.handOver;
+    writeFiles_ = c.writes;
+    const PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, nullptr);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.written, c.writes);
+    EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
+    std::vector<std::string> saves;
+    std::ifstream lines(home_.File("Journals_Vestra/Journal3/20-4-2023.g_log"), std::ios::binary);
+    for (std::string line; std::getline(lines, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      TChromEvent ev;
+      GetDecodedEvent(line, ev);
+      if (ev.Kind == ek_SAVE) saves.push_back(Cp1251ToUtf8(ev.Text));
+    }
+    ASSERT_GE(saves.size(), before);
+    EXPECT_EQ(std::vector<std::string>(saves.begin() + static_cast<std::ptrdiff_t>(before), saves.end()), c.journal);
+    before = saves.size();
+  }
 }
 
 TEST_F(ArchiveScheduleTest, PeriodReportAsksBeforeOverwriting) {

@@ -323,3 +323,27 @@ TEST(ChromListing, NearestExistingFolderOnTheWay) {
   EXPECT_FALSE(std::filesystem::exists(program + "Chroms/Chrom1"));
   EXPECT_FALSE(std::filesystem::exists(program + "Grads"));
 }
+
+namespace vestra {
+namespace {
+
+// The chromatogram list's free width shared among its columns: each grows
+// towards its maximum in proportion to its room, never past it; a list no
+// wider than the columns keeps them.
+TEST(ChromListColumns, ShareTheFreeWidth) {
+  const std::vector<int> widths = {200, 60, 60, 200, 200}, maxima = {400, 60, 60, 300, 500};
+  struct Case {
+    int available;
+    std::vector<int> want;
+  } cases[] = {
+      {600, {200, 60, 60, 200, 200}},    // narrower than the columns
+      {720, {200, 60, 60, 200, 200}},    // no free width
+      {1020, {300, 60, 60, 250, 350}},   // 300 free of 600 room: half of each column's room
+      {1021, {301, 60, 60, 250, 350}},   // the rounding's pixel to the first column with room
+      {1340, {400, 60, 60, 300, 500}},   // more than the room: every column at its maximum
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShareColumnWidths(widths, maxima, c.available), c.want) << c.available;
+}
+
+}  // namespace
+}  // namespace vestra

@@ -366,6 +366,15 @@ TEST(PropertyChecks, EveryNumberParsedBeforeStoring) {
       {[](PropertyInput& i) { i.pasport[0] = "два"; }, kPagePasport, "ValueList_Pasport", "Неверное числовое значение"},
       {[](PropertyInput& i) { i.pasport76[1] = "1e"; }, kPagePasport, "ValueList_Pasport76",
        "Неверное числовое значение"},
+      // Values that would print in exponent form in the passport.
+      {[](PropertyInput& i) { i.pasport[0] = "12345678901234567890"; }, kPagePasport, "ValueList_Pasport",
+       "Неверное числовое значение"},
+      {[](PropertyInput& i) { i.pasport[3] = "99999,5"; }, kPagePasport, "ValueList_Pasport",
+       "Неверное числовое значение"},
+      {[](PropertyInput& i) { i.pasport[2] = "0,000009"; }, kPagePasport, "ValueList_Pasport",
+       "Неверное числовое значение"},
+      {[](PropertyInput& i) { i.pasport76[0] = "100000"; }, kPagePasport, "ValueList_Pasport76",
+       "Неверное числовое значение"},
   };
   for (const auto& b : bad) {
     PropertyInput i = Valid();
@@ -375,6 +384,12 @@ TEST(PropertyChecks, EveryNumberParsedBeforeStoring) {
     EXPECT_EQ(fault->page, b.page) << b.control;
     EXPECT_EQ(fault->control, b.control);
     EXPECT_EQ(fault->message, b.message) << b.control;
+  }
+  // The largest and smallest values that still print plainly are taken.
+  for (const char* text : {"99999,4", "0,00001", "0"}) {
+    PropertyInput i = Valid();
+    i.pasport[0] = text;
+    EXPECT_FALSE(ParsePropertyNumbers(i, n).has_value()) << text;
   }
   EXPECT_EQ(EffectiveKeepDays(0, 60), 60);
   EXPECT_EQ(EffectiveKeepDays(-3, 60), 60);

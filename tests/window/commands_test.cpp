@@ -30,6 +30,7 @@
 #include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/windowtexts.h"
@@ -111,12 +112,17 @@ TEST_F(CommandsTest, SaveNamesFormatsAndLengthLimit) {
     } else {
       EXPECT_EQ(now, c.saved);
       lastSaved = now;
-      ++journalled;
-      // The hand-over was tried: the printing program is missing here.
+      // The hand-over was tried: the printing program is missing here, and
+      // the failure follows the name in the journal.
+      journalled += 2;
       EXPECT_FALSE(LastMessageBoxes().empty());
     }
-    ASSERT_EQ(static_cast<int>(Journal(ek_SAVE).size()), journalled) << c.chosen;
-    EXPECT_EQ(Journal(ek_SAVE).back().text, lastSaved);
+    const auto saves = Journal(ek_SAVE);
+    ASSERT_EQ(static_cast<int>(saves.size()), journalled) << c.chosen;
+    if (journalled > 0) {
+      EXPECT_EQ(saves[saves.size() - 2].text, lastSaved);
+      EXPECT_EQ(saves.back().text, "Не найдена программа печати - CorvanixPrintVestra");
+    }
   }
   EXPECT_EQ(ReadBytes(dotted + "/rep.pdf"), (std::vector<unsigned char>{'o', 'l', 'd'}));
   // Cancel changes nothing.
@@ -124,6 +130,57 @@ TEST_F(CommandsTest, SaveNamesFormatsAndLengthLimit) {
   form->BSaveAsClick();
   EXPECT_EQ(Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, 260)), lastSaved);
   EXPECT_EQ(static_cast<int>(Journal(ek_SAVE).size()), journalled);
+}
+
+// A save waits for the printing program: one that could not write the file
+// (it said so in its own box) is journalled as a failure with no second box;
+// one that crashed is said in a box and journalled; a written one stands
+// alone in the journal.
+TEST_F(CommandsTest, SaveOutcomeJournalled) {
+#ifdef VESTRA_FAKE_PRINT_PROGRAM
+  std::filesystem::create_symlink(VESTRA_FAKE_PRINT_PROGRAM, home.File("CorvanixPrintVestra"));
+  TempFolder dump;
+  ::setenv("VESTRA_FAKE_DUMP", dump.Folder().c_str(), 1);
+  WriteSettings(1);
+  Start();
+  Pages()->setCurrentIndex(kTabLibData);
+  const std::string file = home.Folder() + "rep.pdf";
+  struct Case {
+    const char* mode;
+    std::vector<std::string> journal;
+    std::vector<QString> boxes;
+  } cases[] = {
+      {"fail", {file, "Ошибка записи файла " + file}, {}},
+      {"crash", {file, "Ошибка программы печати - повторите попытку"}, {"Ошибка программы печати - повторите попытку"}},
+      {"ack", {file}, {}},
+  };
+  std::size_t before = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    ::setenv("VESTRA_FAKE_PRINT", c.mode, 1);
+    LastMessageBoxes().clear();
+    AnswerNextReportSave(ReportSaveChoice{QString::fromStdString(file), 1});
+    AnswerNextMessageBox(QMessageBox::Ok);
+    form->BSaveAsClick();
+    std::vector<std::string> journal;
+    const auto saves = Journal(ek_SAVE);
+    for (std::size_t i = before; i < saves.size(); ++i) journal.push_back(saves[i].text);
+    before = saves.size();
+    EXPECT_EQ(journal, c.journal);
+    std::vector<QString> boxes;
+    for (const auto& b : LastMessageBoxes()) boxes.push_back(b.text);
+    EXPECT_EQ(boxes, c.boxes);
+    // The printing program has ended: the next save is not refused as busy.
+    TMemoryWorker* w = MainMemoryWorker();
+    ASSERT_NE(w, nullptr);
+    w->ReadConfig();
+    EXPECT_EQ(w->Config.ProtocolReady, 0);
+  }
+  ::unsetenv("VESTRA_FAKE_DUMP");
+  ::unsetenv("VESTRA_FAKE_PRINT");
+#else
+  GTEST_SKIP() << "the fake printing program is not built";
+#endif
 }
 
 TEST_F(CommandsTest, PrintJournalledExceptReferenceDataPreviewNever) {

@@ -12,7 +12,10 @@
 #include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QThread>
 #include <QTimer>
@@ -174,4 +177,61 @@ TEST_F(PrinterSetupTest, ChosenPrinterIsNamedByEveryLaterRecordAndPrintsThere) {
   EXPECT_TRUE(test::PrivateCups::Pdfs(cups.PdfFolder("VestraFirst"), 0).empty());
   WaitFor(RequestTaken, 30);
 #endif
+}
+
+// The set-up takes any page range a report can have: the pages typed in
+// its "Pages" field are not refused for lying beyond page 1.
+TEST_F(PrinterSetupTest, AnyPageRangeIsTaken) {
+  test::PrivateCups cups;
+  if (!cups.Running()) GTEST_SKIP() << cups.Why();
+  ASSERT_TRUE(cups.AddPdfQueue("VestraFirst"));
+  ASSERT_EQ(test::PrivateCups::Run({"/usr/sbin/lpadmin", "-d", "VestraFirst"}), 0);
+  WriteSettings(0, [](SYSSTATE_ALL& r) {
+    for (SYSSTATE_CHROM& c : r.Chrom) c.ActivePage = kTabLibData;
+  });
+  Start();
+  for (const char* range : {"2", "2-5,7", "1-30"}) {
+    SCOPED_TRACE(range);
+    QString refused;
+    bool typed = false;
+    QTimer operatorHand;
+    QObject::connect(&operatorHand, &QTimer::timeout, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        refused = box->text();
+        box->accept();
+        return;
+      }
+      auto* dialog = qobject_cast<QPrintDialog*>(modal);
+      if (dialog == nullptr) return;
+      if (typed) {  // still open after OK: refused
+        operatorHand.stop();
+        dialog->reject();
+        return;
+      }
+      auto* pages = dialog->findChild<QRadioButton*>(QStringLiteral("pagesRadioButton"));
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("pagesLineEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      if (pages == nullptr || edit == nullptr || buttons == nullptr) {
+        QStringList names;
+        for (QObject* o : dialog->findChildren<QObject*>()) names << o->objectName();
+        ADD_FAILURE() << "dialog parts: " << names.join(QLatin1Char(' ')).toStdString();
+        operatorHand.stop();
+        dialog->reject();
+        return;
+      }
+      typed = true;
+      pages->setChecked(true);
+      edit->setText(QString::fromLatin1(range));
+      // Clicked from the event loop: a box it opens is seen by this timer.
+      QTimer::singleShot(0, buttons->button(QDialogButtonBox::Ok), &QPushButton::click);
+    });
+    operatorHand.start(50);
+    const bool confirmed = ShowPrinterSetup(form.get());
+    operatorHand.stop();
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(refused.toStdString(), "");
+    ASSERT_TRUE(CurrentPrinterChoice().has_value());
+    EXPECT_EQ(CurrentPrinterChoice()->name, "VestraFirst");
+  }
 }

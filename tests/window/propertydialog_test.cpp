@@ -4,9 +4,15 @@
 // what the main window shows after OK.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QTextCursor>
 #include <QTreeView>
+#include <cstddef>
+#include <iterator>
 
 #include "propertydialog_fixture.h"
+#include "shell/core/archiveschedule.h"
+#include "common/fixedtext.h"
 #include "shell/window/referencegrid.h"
 
 using namespace vestra;
@@ -247,6 +253,36 @@ TEST_F(PropertyDialogTest, PeriodArchiveButtonChecksItsDates) {
   AnswerNextMessageBox(QMessageBox::Ok);
   write->click();
   EXPECT_EQ(Boxes(), (std::vector<QString>{"Диапазон времени периодического архива ограничен 90 днями"}));
+  // One day to itself, as the page opens by default: refused by the rule of
+  // leaving the page, nothing written.
+  int handedOver = 0;
+  SetArchiveHandOverForTests([&](const INFORM_ARCHIVE& r) {
+    ++handedOver;
+    const std::string file = Cp1251ToUtf8(FieldText(r.szNameFile));
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file) << "x";
+    return true;
+  });
+  beg->setDate(QDate(2026, 3, 1));
+  end->setDate(QDate(2026, 3, 1));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  write->click();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неверно задан диапазон дат"}));
+  EXPECT_EQ(handedOver, 0);
+  // A right range: the box names the workbook, the journal has it.
+  end->setDate(QDate(2026, 3, 2));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  write->click();
+  SetArchiveHandOverForTests({});
+  EXPECT_EQ(handedOver, 1);
+  const auto boxes = Boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  const QString prefix = QStringLiteral("Периодический архив записан в файл ");
+  ASSERT_TRUE(boxes[0].startsWith(prefix)) << boxes[0].toStdString();
+  const std::string file = boxes[0].mid(prefix.size()).toStdString();
+  EXPECT_TRUE(std::filesystem::exists(file)) << file;
+  const auto journal = JournalTexts();
+  EXPECT_NE(std::find(journal.begin(), journal.end(), file), journal.end());
 }
 
 TEST_F(PropertyDialogTest, SameStandardSampleNames) {
@@ -502,6 +538,76 @@ TEST_F(PropertyDialogTest, PagesShowTheirTextsWhole) {
     }
     dialog.reset();
     form.reset();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every comment box keeps what was typed where it was typed: keys past the
+// limit (the settings field's size in Windows-1251 bytes) are refused at the
+// cursor, a paste is cut to what fits, the text after the cursor stays, and
+// the settings file holds exactly the text shown.
+TEST_F(PropertyDialogTest, CommentBoxesRefuseWhatDoesNotFitWhereItIsTyped) {
+  struct MemoCase {
+    const char* name;
+    int limit;
+    std::size_t offset;  // in the settings file
+  };
+  const MemoCase cases[] = {
+      {"Memo_Calc", 500, offsetof(SYSSTATE_ALL, Chrom) + offsetof(SYSSTATE_CHROM, MemoCalc)},
+      {"Memo_Grad", 500, offsetof(SYSSTATE_ALL, Chrom) + offsetof(SYSSTATE_CHROM, MemoGrad)},
+      {"Memo_Accuracy", 500, offsetof(SYSSTATE_ALL, Chrom) + offsetof(SYSSTATE_CHROM, MemoAccuracy)},
+      {"Memo_Control", 500, offsetof(SYSSTATE_ALL, Chrom) + offsetof(SYSSTATE_CHROM, MemoControl)},
+      {"Memo_FirstGrad", 500, offsetof(SYSSTATE_ALL, Chrom) + offsetof(SYSSTATE_CHROM, MemoStabGrad)},
+      {"Memo_Title", 160, offsetof(SYSSTATE_ALL, General) + offsetof(SYSSTATE_GENERAL, PasportTitle)},
+      {"Memo_Address", 400, offsetof(SYSSTATE_ALL, General) + offsetof(SYSSTATE_GENERAL, PasportAddress)},
+  };
+  Start(1);
+  Open();
+  std::vector<QString> expected;
+  for (const MemoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* memo = Find<QPlainTextEdit>(c.name);
+    ASSERT_NE(memo, nullptr);
+    // Cyrillic text: one byte a letter in the settings file.
+    const QString head(10, QChar(0x0436)), tail(c.limit - 13, QChar(0x0444));
+    memo->setPlainText(head + tail);
+    QTextCursor cursor = memo->textCursor();
+    cursor.setPosition(10);
+    memo->setTextCursor(cursor);
+    Type(memo, QStringLiteral("abcde"));  // in the middle: three fit
+    EXPECT_EQ(memo->toPlainText(), head + QStringLiteral("abc") + tail);
+    EXPECT_EQ(memo->textCursor().position(), 13);
+    cursor.movePosition(QTextCursor::End);
+    memo->setTextCursor(cursor);
+    Type(memo, QStringLiteral("xy"));  // at the end: none fits
+    EXPECT_EQ(memo->toPlainText(), head + QStringLiteral("abc") + tail);
+    // Four letters taken out at the end, then a paste of seven after the
+    // second letter: the first four are kept there.
+    Type(memo, QString(4, QChar(8)));
+    cursor.setPosition(2);
+    memo->setTextCursor(cursor);
+    QApplication::clipboard()->setText(QStringLiteral("1234567"));
+    memo->paste();
+    const QString text = head.left(2) + QStringLiteral("1234") + head.mid(2) + QStringLiteral("abc") + tail.chopped(4);
+    EXPECT_EQ(memo->toPlainText(), text);
+    EXPECT_EQ(memo->textCursor().position(), 6);
+    expected.push_back(text);
+  }
+  Ok();
+  ASSERT_EQ(dialog->result(), QDialog::Accepted);
+  const auto file = SettingsFile();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string want = Utf8ToCp1251(expected[i].toStdString());
+    ASSERT_EQ(want.size(), static_cast<std::size_t>(cases[i].limit));
+    ASSERT_GT(file.size(), cases[i].offset + want.size());
+    EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(cases[i].offset),
+                          file.begin() + static_cast<std::ptrdiff_t>(cases[i].offset + want.size())),
+              want);
+    EXPECT_EQ(file[cases[i].offset + want.size()], 0);
   }
 }
 

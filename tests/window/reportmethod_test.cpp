@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QTabWidget>
 #include <QThread>
 #include <QTreeView>
@@ -15,14 +16,18 @@
 #include <vector>
 
 #include "common/calcreport.h"
+#include "common/controlreport.h"
 #include "common/printrequest.h"
 #include "engine/globals.h"
+#include "engine/shellport.h"
 #include "engine/shellglobals.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/windowtexts.h"
+#include "shell/window/reportsavedialog.h"
 #include "support/chromfixture.h"
 #include "support/gasfixture.h"
 #include "support/lockfolder.h"
+#include "support/runcapture.h"
 #include "support/tempfolder.h"
 #include "window/windowfixture.h"
 
@@ -36,6 +41,11 @@ using Bytes = std::vector<unsigned char>;
 const char* const kFakePrintProgram = VESTRA_FAKE_PRINT_PROGRAM;
 #else
 const char* const kFakePrintProgram = nullptr;
+#endif
+#ifdef VESTRA_PRINT_PROGRAM
+const char* const kRealPrintProgram = VESTRA_PRINT_PROGRAM;
+#else
+const char* const kRealPrintProgram = nullptr;
 #endif
 
 class ReportMethodTest : public windowtest::WindowTest {
@@ -57,13 +67,13 @@ class ReportMethodTest : public windowtest::WindowTest {
     }
   }
   // Waits until the shown printing program took the request and ended.
-  bool WaitForHandOver() {
+  bool WaitForHandOver(const char* lastDump = "params.bin") {
     for (int i = 0; i < 200; ++i) {
       WatchPrintProgram();
       TMemoryWorker* w = MainMemoryWorker();
       if (w != nullptr) w->ReadConfig();
       if (w != nullptr && w->Config.ProtocolReady == 0 && w->Config.PrinterDataReady == 0 &&
-          std::filesystem::exists(dump_.File("params.bin")))
+          std::filesystem::exists(dump_.File(lastDump)))
         return true;
       QThread::msleep(50);
     }
@@ -124,4 +134,62 @@ TEST_F(ReportMethodTest, PreviewAfterAMethodChangeSendsTheResultsOwnMethod) {
   EXPECT_EQ(ReadBytes(dump_.File("params.bin")), Bytes(params, params + 1832));
   ::unsetenv("VESTRA_FAKE_DUMP");
   ::unsetenv("VESTRA_FAKE_PRINT");
+}
+
+// The control tab keeps the report of the control it ran: an acceptability
+// control by method 0, then the settings changed to method 4 (whose control
+// on that tab is the first calibration control). Preview hands over the
+// acceptability control with its header (fake printing program), and the
+// saved report (real printing program) is that control, not an empty first
+// calibration form.
+TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAfterAMethodChange) {
+  if (kFakePrintProgram == nullptr || kRealPrintProgram == nullptr) GTEST_SKIP() << "the printing programs are not built";
+  ::setenv("VESTRA_FAKE_DUMP", dump_.Folder().c_str(), 1);
+  ::setenv("VESTRA_FAKE_PRINT", "ack", 1);
+  const std::string program = home.File("CorvanixPrintVestra");
+  std::filesystem::create_symlink(kFakePrintProgram, program);
+  MakeAnalyses();
+  WriteSettings(0);
+  Start();
+  Pages()->setCurrentIndex(kTabControl);
+  QTreeView* list = form->ChromView(kTabControl);
+  ASSERT_EQ(list->model()->rowCount(), 2);
+  list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  form->BCalcClick();
+  ASSERT_TRUE(form->ResultShown(kTabControl)) << Cp1251ToUtf8(LastErrorText);
+  ASSERT_GT(ControlReportStream.Size(), sizeof(INFORM_REPORT_CONTROL));
+  const Bytes header(ControlReportStream.Memory(), ControlReportStream.Memory() + sizeof(INFORM_REPORT_CONTROL));
+
+  GeneralState->TypeCalc = 4;
+  CurrentMethod = 4;
+  form->ApplySettingsLayout(true, false, kTabControl);
+  Pages()->setCurrentIndex(kTabControl);
+  ASSERT_TRUE(Action("BPreView")->isEnabled());
+  form->BPreViewClick();
+  ASSERT_TRUE(WaitForHandOver("header.bin"));
+  const Bytes request = ReadBytes(dump_.File("request.bin"));
+  ASSERT_EQ(request.size(), sizeof(INFORM_PRINT_REQUEST));
+  EXPECT_EQ(request[1], 0);
+  EXPECT_EQ(request[2], static_cast<unsigned char>(TReportKind::rk_CONTROL));
+  EXPECT_EQ(ReadBytes(dump_.File("header.bin")), header);
+  ::unsetenv("VESTRA_FAKE_DUMP");
+  ::unsetenv("VESTRA_FAKE_PRINT");
+
+  // The real printing program writes the report as PDF.
+  std::filesystem::remove(program);
+  std::filesystem::create_symlink(kRealPrintProgram, program);
+  const std::string pdf = dump_.File("control.pdf");
+  AnswerNextReportSave(ReportSaveChoice{QString::fromStdString(pdf), 1});
+  form->BSaveAsClick();
+  for (int i = 0; i < 600 && !std::filesystem::exists(pdf); ++i) {
+    WatchPrintProgram();
+    QApplication::processEvents();
+    QThread::msleep(50);
+  }
+  std::string text;
+  ASSERT_TRUE(testsupport::RunCapture({"pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"}, &text));
+  EXPECT_NE(text.find("Контроль приемлимости измерений по МИ 01.11.30"), std::string::npos) << text;
+  EXPECT_EQ(text.find("первичной"), std::string::npos) << text;
+  EXPECT_EQ(text.find("30.12.1899"), std::string::npos) << text;
 }

@@ -2,7 +2,16 @@
 // its type list is the format saved, for each of the seven.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <vector>
+
+#include "desktop/messagebox.h"
+#include "support/tempfolder.h"
 
 #include "common/printrequest.h"
 #include "shell/window/reportsavedialog.h"
@@ -24,6 +33,50 @@ TEST(ReportSaveDialog, EveryPickedTypeGivesItsFormat) {
     EXPECT_EQ(dialog.defaultSuffix().toStdString(), std::string(ExportFormatExtension(static_cast<uint8_t>(f))));
   }
   EXPECT_EQ(ReportSaveFormatOfFilter(QStringLiteral("Все файлы (*)")), -1);
+}
+
+// A name longer than the file system takes keeps the save button: pressing
+// it says "Слишком длинное имя файла" and the dialog stays for another name;
+// a name of 255 characters with its extension is taken.
+TEST(ReportSaveDialog, TooLongNameIsSaidAndTheDialogStays) {
+  TempFolder folder;
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  bool enabled = false, stayed = false;
+  std::vector<QString> boxes;
+  QTimer hand;
+  int step = 0;
+  QObject::connect(&hand, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QPushButton* save = nullptr;
+    for (auto* box : dialog->findChildren<QDialogButtonBox*>())
+      if (box->button(QDialogButtonBox::Save) != nullptr) save = box->button(QDialogButtonBox::Save);
+    if (name == nullptr || save == nullptr) {
+      ADD_FAILURE() << "dialog parts";
+      hand.stop();
+      dialog->reject();
+      return;
+    }
+    if (step++ == 0) {
+      name->setText(QString(252, QLatin1Char('a')));  // 256 with ".pdf"
+      enabled = save->isEnabled();
+      save->click();
+      for (const auto& b : LastMessageBoxes()) boxes.push_back(b.text);
+      stayed = dialog->isVisible();
+      name->setText(QString(251, QLatin1Char('b')));
+      save->click();
+      hand.stop();
+    }
+  });
+  hand.start(50);
+  const auto choice = AskReportSaveName(nullptr, QString::fromStdString(folder.Folder()), QString(), 1);
+  EXPECT_TRUE(enabled);
+  EXPECT_EQ(boxes, (std::vector<QString>{QStringLiteral("Слишком длинное имя файла")}));
+  EXPECT_TRUE(stayed);
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_TRUE(choice->file.endsWith(QString(251, QLatin1Char('b')) + QStringLiteral(".pdf")));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The real CorvanixVestra on the operator's 1366x768 screen with a 40-pixel
 # task bar along the bottom (the free area the desktop announces): the first
 # start, and a start from a saved place larger than the screen, both open
-# the window within the free area. With SCREENSHOT_DIR, the reference tab is
+# the window within the free area; the journal viewer opens within it with
+# the task bar along the bottom or the top. With SCREENSHOT_DIR, the reference tab is
 # also photographed for methods 0 and 9.
 #   screen_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb, xdotool, xprop or imagemagick.

@@ -51,10 +51,12 @@ stop() {
   pid=""
 }
 
+free_x=0 free_y=0
 within() {  # what
-  [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le "$free_w" ] && [ $((Y + HEIGHT)) -le "$free_h" ] ||
-    fail "$1: окно ${WIDTH}x${HEIGHT}+${X}+${Y} выходит за свободную часть экрана ${free_w}x${free_h}"
-  echo "$1: окно ${WIDTH}x${HEIGHT}+${X}+${Y} в пределах ${free_w}x${free_h}"
+  [ "$X" -ge "$free_x" ] && [ "$Y" -ge "$free_y" ] && [ $((X + WIDTH)) -le $((free_x + free_w)) ] &&
+    [ $((Y + HEIGHT)) -le $((free_y + free_h)) ] ||
+    fail "$1: окно ${WIDTH}x${HEIGHT}+${X}+${Y} выходит за свободную часть экрана ${free_w}x${free_h}+${free_x}+${free_y}"
+  echo "$1: окно ${WIDTH}x${HEIGHT}+${X}+${Y} в пределах ${free_w}x${free_h}+${free_x}+${free_y}"
 }
 
 place 0 0 0 0
@@ -66,6 +68,25 @@ place 10 10 900 1600
 start
 within "сохраненное положение больше экрана"
 stop
+
+# The journal viewer with the task bar along the bottom and then along the
+# top of the screen: it opens within the free area.
+for area in "0 0 1366 728" "0 40 1366 728"; do
+  read -r free_x free_y free_w free_h <<<"$area"
+  xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "$free_x, $free_y, $free_w, $free_h" ||
+    fail "рабочая область не задана"
+  "$BUILD/bin/CorvanixJournalGas" 0 /M >"$WORK/viewer.log" 2>&1 &
+  pid=$!
+  wid=$(xdotool search --sync --onlyvisible --name "Журнал CorvanixVestra" 2>/dev/null | head -1)
+  [ -n "$wid" ] || fail "окно журнала не появилось"
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+  within "журнал, свободная часть $area"
+  [ -n "$SHOTS" ] && [ "$free_y" = 40 ] && import -window root "$SHOTS/journal-viewer-top-bar.png"
+  stop
+done
+xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1366, 728"
+free_x=0 free_y=0 free_w=1366 free_h=728
 
 if [ -n "$SHOTS" ]; then
   for method in 0 9; do

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -20,7 +21,9 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeView>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -114,17 +117,36 @@ TEST_F(WindowSteps, SettingsOkKeepsReportsListsEveryTabAndNamesTheCalculationTab
   InstrumentCount = 1;
 }
 
-// Method 9 has no ideal-gas data: the box is unchecked when the dialog opens
-// with method 9 in force, and OK stores it so.
-TEST_F(WindowSteps, IdealGasUncheckedWhenTheDialogOpensWithMethodNine) {
-  Start(9, [](SYSSTATE_ALL& r) {
+// Method 9 has no ideal-gas data: picking it in the dialog unchecks the box;
+// opening the dialog with method 9 in force and confirming with nothing
+// touched keeps what is stored (the box is hidden, the operator cannot see
+// it). Method 8 unchecks it at opening as well.
+TEST_F(WindowSteps, IdealGasClearedOnlyWhenMethodNineIsPicked) {
+  const auto ideal = [](SYSSTATE_ALL& r) {
     for (SYSSTATE_CHROM& c : r.Chrom) c.IdealGasCalc = 1;
-  });
+  };
+  Start(9, ideal);
   Open();
+  EXPECT_TRUE(Find<QCheckBox>("CheckBox_IdealGasCalc")->isChecked());
+  Ok();
+  EXPECT_EQ(static_cast<uint8_t>(CurrentChromState->IdealGasCalc), 1);
+
+  dialog.reset();
+  form.reset();
+  Start(0, ideal);
+  Open();
+  auto* combo = Find<QComboBox>("ComboBox_TypeCalc");
+  combo->setCurrentIndex(9);
+  emit combo->activated(9);
   EXPECT_FALSE(Find<QCheckBox>("CheckBox_IdealGasCalc")->isChecked());
   Ok();
-  const uint8_t stored = CurrentChromState->IdealGasCalc;
-  EXPECT_EQ(stored, 0);
+  EXPECT_EQ(static_cast<uint8_t>(CurrentChromState->IdealGasCalc), 0);
+
+  dialog.reset();
+  form.reset();
+  Start(8, ideal);
+  Open();
+  EXPECT_FALSE(Find<QCheckBox>("CheckBox_IdealGasCalc")->isChecked());
 }
 
 // Texts spelt as the system spells them, blanks included, and the refused
@@ -351,3 +373,93 @@ TEST_F(WindowSteps, FirstStartOpensWithinTheScreen) {
   EXPECT_LE(form->y() + form->height(), area.bottom() + 1);
   EXPECT_LE(form->x() + form->width(), area.right() + 1);
 }
+
+namespace {
+
+// Handles the window's events for a moment, so that layouts and posted
+// steps run as they do in the program.
+void Settle() {
+  for (int i = 0; i < 5; ++i) {
+    QApplication::processEvents();
+    QThread::msleep(20);
+  }
+}
+
+// The result pages of every chromatogram tab keep the height the operator
+// saw, whichever tab the window was closed on: closed on the reference tab,
+// a tab shown earlier keeps the height it was shown with, a tab never shown
+// keeps its saved height, and the next start shows them so.
+TEST_F(WindowSteps, ResultPanelsKeepTheirHeightsWhenClosedOnTheReferenceTab) {
+  static const char* const kPages[5] = {"PageControl_Calc", "PageControl_Grad", "PageControl_DataAccuracy",
+                                        "PageControl_DataControl", "PageControl_StabGrad"};
+  const auto heights = [](SYSSTATE_CHROM& c) {
+    c.PanelCalc = 150;
+    c.PanelGrad = 160;
+    c.PanelAccuracy = 170;
+    c.PanelControl = 180;
+    c.PanelStabGrad = 190;
+  };
+  Start(0, [&](SYSSTATE_ALL& r) {
+    for (SYSSTATE_CHROM& c : r.Chrom) {
+      heights(c);
+      c.ActivePage = kTabCalc;
+    }
+  });
+  form->show();
+  Settle();
+  const int want[5] = {150, 160, 170, 180, 190};
+  for (int tab : {kTabCalc, kTabAccuracy}) {
+    Pages()->setCurrentIndex(tab);
+    Settle();
+    EXPECT_EQ(form->findChild<QTabWidget*>(QString::fromLatin1(kPages[tab]))->height(), want[tab]) << tab;
+  }
+  Pages()->setCurrentIndex(kTabLibData);
+  Settle();
+  ASSERT_TRUE(form->close());
+  form.reset();
+  auto rec = std::make_unique<SYSSTATE_ALL>();
+  LoadSettingsFile(*rec, home.File(kSettingsFileName));
+  const SYSSTATE_CHROM& saved = rec->Chrom[CurrentChrom];
+  const int32_t stored[5] = {saved.PanelCalc, saved.PanelGrad, saved.PanelAccuracy, saved.PanelControl,
+                             saved.PanelStabGrad};
+  for (int tab = 0; tab < kChromTabCount; ++tab) EXPECT_EQ(stored[tab], want[tab]) << tab;
+
+  // The next start, on the reference tab: every tab shows its height.
+  windowtest::WindowTest::Start();
+  form->show();
+  Settle();
+  for (int tab = 0; tab < kChromTabCount; ++tab) {
+    Pages()->setCurrentIndex(tab);
+    Settle();
+    EXPECT_EQ(form->findChild<QTabWidget*>(QString::fromLatin1(kPages[tab]))->height(), want[tab]) << tab;
+  }
+}
+
+// On the operator's 1366x768 screen the chromatogram list's columns share
+// the list's free width: a long sample name is shown whole, the columns
+// never beyond their maxima, never wider together than the list.
+TEST_F(WindowSteps, ChromListColumnsShareTheFreeWidth) {
+  const QString sample = QStringLiteral("Газ природный, магистральный газопровод, нитка 2");
+  testsupport::WriteChromFixture(chroms + "/a.chr",
+                                 "bVersion=14\nszSignature=Corvanix V 1.0\ndtAnalysis=13.12.2026 09:30:00\nszSample=" +
+                                     sample.toStdString() + "\nszPlace=ГРС\n\n[components]\nМетан; 94,5; 1000; 100; 0\n");
+  Start(0);
+  QTreeView* view = Chrom("ListView_ChromCalc");
+  QHeaderView* header = view->header();
+  // A maximum below what a date needs in this font is raised to it.
+  int maxima[5] = {400, 60, 60, 300, 500};
+  for (int c = 0; c < 5; ++c) maxima[c] = std::max(maxima[c], header->sectionSize(c));
+  form->show();
+  Settle();
+  int total = 0;
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_LE(header->sectionSize(c), maxima[c]) << c;
+    total += header->sectionSize(c);
+  }
+  EXPECT_LE(total, view->viewport()->width());
+  EXPECT_GE(total, std::min(view->viewport()->width() - 40, 1320));
+  EXPECT_GE(header->sectionSize(4), view->fontMetrics().horizontalAdvance(sample) + 12);
+  if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) form->grab().save(QString::fromUtf8(dir) + "/chrom-list.png");
+}
+
+}  // namespace

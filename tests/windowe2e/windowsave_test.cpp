@@ -37,6 +37,7 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
+#include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
@@ -372,6 +373,25 @@ class WindowSave : public ::testing::Test {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
+  // The journal lines of `kind` of the run (UTF-8), in order.
+  std::vector<std::string> Journal(int kind) const {
+    std::vector<std::string> out;
+    const std::string root = home_.Folder() + "Journals_Vestra";
+    if (!std::filesystem::exists(root)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (!e.is_regular_file()) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string line;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        vestra::TChromEvent ev;
+        vestra::GetDecodedEvent(line, ev);
+        if (ev.Kind == kind) out.push_back(Cp1251ToUtf8(ev.Text));
+      }
+    }
+    return out;
+  }
+
   std::string PdfText(const std::string& pdf) {
     return pdflayout::Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
@@ -612,6 +632,11 @@ TEST_F(WindowSave, FailedSaveIsShownAndTheNextSaveWorks) {
 
   const std::string xls = SaveFromWindow(kFormatTable, "calc3.xls");
   EXPECT_TRUE(std::filesystem::exists(xls));
+  // The journal: the failed save is followed by its box's text, the one
+  // that worked stands alone.
+  CloseMainProgram();
+  const std::string bad = out_ + "/not-a-folder/calc3.xls";
+  EXPECT_EQ(Journal(vestra::ek_SAVE), (std::vector<std::string>{bad, "Ошибка записи файла " + bad, xls}));
 }
 
 // Calibration control by МИ 01.11.30 saved as PDF: every component line's
