@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QRegularExpression>
 #include <ctime>
 
@@ -155,6 +156,58 @@ TEST(PrintReports, ProgressWindowOnlyForAShownRequestThatTakesLong) {
     EXPECT_EQ(seen, c.shown);
     for (QWidget* w : QApplication::topLevelWidgets())
       EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "closed after preparation";
+  }
+}
+
+// Writing an export file: a shown request whose writer takes longer than the
+// progress window's minimum duration shows the window while the file is
+// written (the table writer, the sheet writer); a quick writer and a hidden
+// request never do. The window is gone when the export returns.
+TEST(PrintReports, ProgressWindowWhileALongExportIsWritten) {
+  struct Case {
+    const char* name;
+    int format;
+    bool hidden;
+    int writeMs;
+    bool shown;
+  } cases[] = {{"table, shown, slow", 6, false, 1500, true},
+               {"sheet, shown, slow", 4, false, 1500, true},
+               {"table, shown, quick", 6, false, 0, false},
+               {"table, hidden, slow", 6, true, 1500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report r(Doc(R"([{"type":"masterData","dataset":"Список","height":300,
+        "objects":[{"name":"Row","width":300,"height":20,"text":"[Line#]"}]}])",
+                 R"([{"name":"ListDataSet","userName":"Список","records":3}])"));
+    PrintSession session;
+    session.workReport = &r;
+    session.options = ExportTo(c.format, TempDir() + "/progress.xls");
+    session.options.hidden = c.hidden;
+    bool written = false;
+    auto slowWrite = [&] {
+      QThread::msleep(static_cast<unsigned long>(c.writeMs));
+      written = true;
+      return true;
+    };
+    session.writers.table = [&](const QString&, QString*) { return slowWrite(); };
+    session.writers.sheet = [&](const PreparedReport&, const QString&, QString*) { return slowWrite(); };
+    // What the operator sees while the file is written.
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "exportProgress" && w->isVisible() && !written) {
+          seen = true;
+          EXPECT_EQ(w->windowTitle(), QStringLiteral("Подготовка отчета"));
+        }
+    });
+    look.start(50);
+    EXPECT_TRUE(PrintReports(session));
+    look.stop();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(seen, c.shown);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "closed after the export";
   }
 }
 
