@@ -234,6 +234,36 @@ TEST(ReferenceReport, LongFormRowsCarryTheirOwnRecordsValues) {
   }
 }
 
+// The ODS export's heading cells as the preview shows them: grey and their
+// text centred in height, in our file and in LibreOffice's reading of it
+// (saved again as ODS); the list's cells stay white.
+TEST(ReferenceReport, OdsHeadingCellsGreyAndCentredInHeight) {
+  const QString dir = TempDir();
+  const QString file = dir + "/library.ods";
+  Request run(ReferenceInput(9), ExportTo(5, file));
+  ASSERT_TRUE(run.ok);
+  // The table-cell properties of the style of the first cell holding `text`.
+  const char* script =
+      "import re,sys,zipfile\n"
+      "x=zipfile.ZipFile(sys.argv[1]).read('content.xml').decode()\n"
+      "m=re.search(r'<table:table-cell[^>]*table:style-name=\"([^\"]+)\"[^>]*>(?:<text:p>)?'+re.escape(sys.argv[2])+'<',x)\n"
+      "s=m and re.search(r'<style:style style:name=\"'+re.escape(m.group(1))+r'\"[^>]*>.*?<style:table-cell-properties([^>]*)>',x)\n"
+      "print(s.group(1) if s else 'none')\n";
+  auto cellStyle = [&](const QString& ods, const QString& text) {
+    return RunTool("python3", {"-c", script, ods, text}).trimmed();
+  };
+  const QString heading = cellStyle(file, "Название");
+  EXPECT_TRUE(heading.contains(R"(fo:background-color="#ececec")")) << heading.toStdString();
+  EXPECT_TRUE(heading.contains(R"(style:vertical-align="middle")")) << heading.toStdString();
+  const QString row = cellStyle(file, "Метан ГПЗ");
+  EXPECT_FALSE(row.contains("background-color")) << row.toStdString();
+
+  ConvertWithLibreOffice(file, "ods", dir + "/again");
+  const QString again = cellStyle(dir + "/again/library.ods", "Название");
+  EXPECT_TRUE(again.contains(R"(fo:background-color="#ececec")")) << again.toStdString();
+  EXPECT_TRUE(again.contains(R"(style:vertical-align="middle")")) << again.toStdString();
+}
+
 TEST(ReferenceReport, MethodNinePrintsOnlyTheNumberedShortList) {
   Request run(ReferenceInput(9), PrintOptions{});
   PreparedReport p = run.report->Prepare();
