@@ -7,6 +7,7 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -189,8 +190,13 @@ bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWid
   show.setSingleShot(true);
   QObject::connect(&show, &QTimer::timeout, &progress, [&progress] { progress.show(); });
   bool done = false;
+  std::exception_ptr failure;  // raised by the writer: raised here, as without the thread
   std::thread writer([&] {
-    done = write();
+    try {
+      done = write();
+    } catch (...) {
+      failure = std::current_exception();
+    }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   show.start(kPrepareProgressDelayMs);
@@ -198,6 +204,7 @@ bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWid
   writer.join();
   show.stop();
   progress.hide();
+  if (failure) std::rethrow_exception(failure);
   return done;
 }
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <ctime>
+#include <stdexcept>
 
 #include "calclib/core/comptable.h"
 #include "common/fixedtext.h"
@@ -209,6 +210,14 @@ TEST(PrintReports, ProgressWindowWhileALongExportIsWritten) {
     for (QWidget* w : QApplication::topLevelWidgets())
       EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "closed after the export";
   }
+  // An error raised by the writer reaches the caller as it did before.
+  PrintSession session;
+  Report r(Doc(R"([])", R"([])"));
+  session.workReport = &r;
+  session.options = ExportTo(6, TempDir() + "/progress.xls");
+  session.options.hidden = false;
+  session.writers.table = [](const QString&, QString*) -> bool { throw std::runtime_error("writer"); };
+  EXPECT_THROW(PrintReports(session), std::runtime_error);
 }
 
 TEST(ReferenceReport, LongFormRowsCarryTheirOwnRecordsValues) {
