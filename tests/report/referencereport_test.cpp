@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QRegularExpression>
+#include <atomic>
 #include <ctime>
 #include <stdexcept>
 
@@ -184,7 +185,7 @@ TEST(PrintReports, ProgressWindowWhileALongExportIsWritten) {
     session.workReport = &r;
     session.options = ExportTo(c.format, TempDir() + "/progress.xls");
     session.options.hidden = c.hidden;
-    bool written = false;
+    std::atomic<bool> written{false};  // set by the writer's thread
     auto slowWrite = [&] {
       QThread::msleep(static_cast<unsigned long>(c.writeMs));
       written = true;
