@@ -6,6 +6,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "printer/excel/cellnumber.h"
+#include "printer/xls/pagefit.h"
 #include "printer/xls/rowfit.h"
 #include "printer/xls/xlsfile.h"
 
@@ -212,8 +213,12 @@ bool TExcelModule::SaveToExcelXLS(const std::string& fileName, uint8_t kind, con
   }
   // Rows whose wrapped cells need more lines than they show grow, so that
   // no heading is cut or runs over the next row in the program that opens
-  // the workbook.
-  for (xls::Sheet& sheet : ExcelDoc.sheets) xls::FitWrappedRows(ExcelDoc, sheet);
+  // the workbook. A protocol's sheets print their tables whole: all used
+  // columns across one page, turned when they are wider than an upright page.
+  for (xls::Sheet& sheet : ExcelDoc.sheets) {
+    xls::FitWrappedRows(ExcelDoc, sheet);
+    if (kind <= 7) xls::FitColumnsToPageWidth(sheet);
+  }
   std::string why;
   if (xls::SaveWorkbook(ExcelDoc, fileName, &why)) return true;
   if (error) *error = why.rfind("Ошибка записи файла ", 0) == 0 ? why : "Ошибка записи файла " + fileName + ": " + why;

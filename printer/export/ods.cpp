@@ -45,7 +45,10 @@ struct Styles {
                        .arg(Xml(it.family))
                        .arg(it.bold ? QStringLiteral(" fo:font-weight=\"bold\"") : QString())
                        .arg(it.italic ? QStringLiteral(" fo:font-style=\"italic\"") : QString());
-    QString cell = QStringLiteral("<style:table-cell-properties fo:wrap-option=\"wrap\" style:vertical-align=\"top\"");
+    // The text sits in its cell as on the page: top, centred or at the bottom.
+    static const char* valigns[] = {"top", "middle", "bottom"};
+    QString cell = QStringLiteral("<style:table-cell-properties fo:wrap-option=\"wrap\" style:vertical-align=\"%1\"")
+                       .arg(QLatin1String(valigns[std::min<int>(it.valign, 2)]));
     auto border = [&](unsigned bit, const char* side) {
       cell += QStringLiteral(" fo:border-%1=\"%2\"").arg(QLatin1String(side),
           it.frame & bit ? QStringLiteral("0.26pt solid ") + it.frameColor.name() : QStringLiteral("none"));

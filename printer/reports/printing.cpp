@@ -3,9 +3,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QEventLoop>
 #include <QProgressDialog>
+#include <QTimer>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "common/regularfile.h"
 #include "desktop/messagebox.h"
@@ -167,6 +172,42 @@ PreparedReport PrepareWorkReport(PrintSession& s, QWidget* parent) {
   return prepared;
 }
 
+bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWidget* parent) {
+  if (s.options.hidden) return write();
+  // The file is written beside the window's event loop, so that the
+  // progress window can appear when the writing takes longer than its
+  // minimum duration; the writer touches nothing that the window uses.
+  QProgressDialog progress(QStringLiteral("Подготовка отчета..."), QString(), 0, 0, parent);
+  progress.setObjectName("exportProgress");
+  progress.setWindowTitle(QStringLiteral("Подготовка отчета"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(kPrepareProgressDelayMs);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.reset();  // shown by the timer below, not by the dialog's own
+  QEventLoop loop;
+  QTimer show;
+  show.setSingleShot(true);
+  QObject::connect(&show, &QTimer::timeout, &progress, [&progress] { progress.show(); });
+  bool done = false;
+  std::exception_ptr failure;  // raised by the writer: raised here, as without the thread
+  std::thread writer([&] {
+    try {
+      done = write();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  show.start(kPrepareProgressDelayMs);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  writer.join();
+  show.stop();
+  progress.hide();
+  if (failure) std::rethrow_exception(failure);
+  return done;
+}
+
 bool PrintReports(PrintSession& s, QWidget* parent) {
   if (!s.workReport) return Failed(s, parent, QStringLiteral("Отчёт не выбран"));
   const PrintOptions& o = s.options;
@@ -196,14 +237,15 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     const QString& file = o.exportFileName;
     bool done = false;
     if (o.exportFormat == 6) {
-      done = s.writers.table ? s.writers.table(file, &why) : (why = QStringLiteral("Ошибка записи файла ") + file, false);
+      done = s.writers.table ? WriteExport(s, [&] { return s.writers.table(file, &why); }, parent)
+                             : (why = QStringLiteral("Ошибка записи файла ") + file, false);
     } else if (o.exportFormat >= 0 && o.exportFormat <= 5) {
       PreparedReport prepared = PrepareWorkReport(s, parent);
       if (o.exportFormat == 4) {
-        done = s.writers.sheet ? s.writers.sheet(prepared, file, &why)
+        done = s.writers.sheet ? WriteExport(s, [&] { return s.writers.sheet(prepared, file, &why); }, parent)
                                : (why = QStringLiteral("Ошибка записи файла ") + file, false);
       } else {
-        done = ExportPrepared(prepared, o.exportFormat, file, &why);
+        done = WriteExport(s, [&] { return ExportPrepared(prepared, o.exportFormat, file, &why); }, parent);
       }
     } else {
       done = true;  // any other format writes nothing

@@ -107,6 +107,12 @@ void FillEndGostCalc(PrintSession& s, const std::array<std::string, 3>& propMess
 inline constexpr int kPrepareProgressDelayMs = 500;
 PreparedReport PrepareWorkReport(PrintSession& s, QWidget* parent = nullptr);
 
+// Runs `write` (the writing of an export file). For a shown request it runs
+// beside the event loop, and the progress window "Подготовка отчета" (object
+// name "exportProgress") appears when it takes longer than
+// kPrepareProgressDelayMs; a hidden request writes without any window.
+bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWidget* parent = nullptr);
+
 // Prints, previews and exports the working report as the options ask, in
 // that order. A failure is reported (a box captioned "Ошибка" naming the file
 // for a shown request, the diagnostics for a hidden one) and makes the result

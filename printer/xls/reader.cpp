@@ -374,6 +374,9 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
         for (std::size_t k = 0; k < count; ++k) sheet.pageBreaks.push_back(Get16(r.data + 2 + 6 * k));
         break;
       }
+      case biff::kWsBool:  // only its fit-to-pages flag; a short record is passed over
+        if (r.size >= 2) sheet.page.fitToPage = (Get16(r.data) & 0x0100) != 0;
+        break;
       case biff::kLeftMargin: r.Need(8); sheet.page.leftMargin = GetDouble(r.data); break;
       case biff::kRightMargin: r.Need(8); sheet.page.rightMargin = GetDouble(r.data); break;
       case biff::kTopMargin: r.Need(8); sheet.page.topMargin = GetDouble(r.data); break;
@@ -386,6 +389,8 @@ std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sh
           sheet.page.scale = Get16(r.data + 2);
           sheet.page.landscape = !(flags & 0x0002);
         }
+        sheet.page.fitWidth = Get16(r.data + 6);
+        sheet.page.fitHeight = Get16(r.data + 8);
         sheet.page.headerMargin = GetDouble(r.data + 16);
         sheet.page.footerMargin = GetDouble(r.data + 24);
         break;

@@ -104,6 +104,10 @@ struct PageSetup {
   double leftMargin = 0.75, rightMargin = 0.75;  // inches
   double topMargin = 1.0, bottomMargin = 1.0;
   double headerMargin = 0.5, footerMargin = 0.5;
+  // Scaled to fit `fitWidth` pages across and `fitHeight` down (0: as many
+  // as needed) instead of by `scale`.
+  bool fitToPage = false;
+  int fitWidth = 1, fitHeight = 1;
   bool operator==(const PageSetup&) const = default;
 };
 

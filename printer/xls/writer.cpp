@@ -511,8 +511,8 @@ void Writer::PutSheet(Sink& out, const Sheet& sheet, bool first) {
     PutRecord(out, biff::kDefaultRowHeight, b);
   }
   {
-    Bytes b;  // WSBOOL: outline symbols shown, summary rows below/right
-    b.U16(0x04C1);
+    Bytes b;  // WSBOOL: outline symbols shown, summary rows below/right, fit to pages
+    b.U16(0x04C1 | (sheet.page.fitToPage ? 0x0100 : 0));
     PutRecord(out, biff::kWsBool, b);
   }
   if (!sheet.pageBreaks.empty()) {
@@ -539,8 +539,8 @@ void Writer::PutSheet(Sink& out, const Sheet& sheet, bool first) {
     b.U16(static_cast<unsigned>(std::clamp(sheet.page.paperSize, 0, 0xFFFF)));
     b.U16(static_cast<unsigned>(std::clamp(sheet.page.scale, 10, 400)));
     b.U16(1);  // first page number
-    b.U16(1);  // fit width
-    b.U16(1);  // fit height
+    b.U16(static_cast<unsigned>(std::clamp(sheet.page.fitWidth, 0, 0x7FFF)));   // pages across
+    b.U16(static_cast<unsigned>(std::clamp(sheet.page.fitHeight, 0, 0x7FFF)));  // pages down
     b.U16(sheet.page.landscape ? 0x0000 : 0x0002);
     b.U16(600);
     b.U16(600);

@@ -10,8 +10,11 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QThread>
+#include <QTimer>
 #include <QRegularExpression>
+#include <atomic>
 #include <ctime>
+#include <stdexcept>
 
 #include "calclib/core/comptable.h"
 #include "common/fixedtext.h"
@@ -158,6 +161,66 @@ TEST(PrintReports, ProgressWindowOnlyForAShownRequestThatTakesLong) {
   }
 }
 
+// Writing an export file: a shown request whose writer takes longer than the
+// progress window's minimum duration shows the window while the file is
+// written (the table writer, the sheet writer); a quick writer and a hidden
+// request never do. The window is gone when the export returns.
+TEST(PrintReports, ProgressWindowWhileALongExportIsWritten) {
+  struct Case {
+    const char* name;
+    int format;
+    bool hidden;
+    int writeMs;
+    bool shown;
+  } cases[] = {{"table, shown, slow", 6, false, 1500, true},
+               {"sheet, shown, slow", 4, false, 1500, true},
+               {"table, shown, quick", 6, false, 0, false},
+               {"table, hidden, slow", 6, true, 1500, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Report r(Doc(R"([{"type":"masterData","dataset":"Список","height":300,
+        "objects":[{"name":"Row","width":300,"height":20,"text":"[Line#]"}]}])",
+                 R"([{"name":"ListDataSet","userName":"Список","records":3}])"));
+    PrintSession session;
+    session.workReport = &r;
+    session.options = ExportTo(c.format, TempDir() + "/progress.xls");
+    session.options.hidden = c.hidden;
+    std::atomic<bool> written{false};  // set by the writer's thread
+    auto slowWrite = [&] {
+      QThread::msleep(static_cast<unsigned long>(c.writeMs));
+      written = true;
+      return true;
+    };
+    session.writers.table = [&](const QString&, QString*) { return slowWrite(); };
+    session.writers.sheet = [&](const PreparedReport&, const QString&, QString*) { return slowWrite(); };
+    // What the operator sees while the file is written.
+    bool seen = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "exportProgress" && w->isVisible() && !written) {
+          seen = true;
+          EXPECT_EQ(w->windowTitle(), QStringLiteral("Подготовка отчета"));
+        }
+    });
+    look.start(50);
+    EXPECT_TRUE(PrintReports(session));
+    look.stop();
+    EXPECT_TRUE(written);
+    EXPECT_EQ(seen, c.shown);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      EXPECT_FALSE(qobject_cast<QProgressDialog*>(w) && w->isVisible()) << "closed after the export";
+  }
+  // An error raised by the writer reaches the caller as it did before.
+  PrintSession session;
+  Report r(Doc(R"([])", R"([])"));
+  session.workReport = &r;
+  session.options = ExportTo(6, TempDir() + "/progress.xls");
+  session.options.hidden = false;
+  session.writers.table = [](const QString&, QString*) -> bool { throw std::runtime_error("writer"); };
+  EXPECT_THROW(PrintReports(session), std::runtime_error);
+}
+
 TEST(ReferenceReport, LongFormRowsCarryTheirOwnRecordsValues) {
   Request run(ReferenceInput(3), PrintOptions{});
   PreparedReport p = run.report->Prepare();
@@ -179,6 +242,36 @@ TEST(ReferenceReport, LongFormRowsCarryTheirOwnRecordsValues) {
                            ShortestNumberText(c.Temp[2].Hs), ShortestNumberText(c.Hs25)}))
         << i;
   }
+}
+
+// The ODS export's heading cells as the preview shows them: grey and their
+// text centred in height, in our file and in LibreOffice's reading of it
+// (saved again as ODS); the list's cells stay white.
+TEST(ReferenceReport, OdsHeadingCellsGreyAndCentredInHeight) {
+  const QString dir = TempDir();
+  const QString file = dir + "/library.ods";
+  Request run(ReferenceInput(9), ExportTo(5, file));
+  ASSERT_TRUE(run.ok);
+  // The table-cell properties of the style of the first cell holding `text`.
+  const char* script =
+      "import re,sys,zipfile\n"
+      "x=zipfile.ZipFile(sys.argv[1]).read('content.xml').decode()\n"
+      "m=re.search(r'<table:table-cell[^>]*table:style-name=\"([^\"]+)\"[^>]*>(?:<text:p>)?'+re.escape(sys.argv[2])+'<',x)\n"
+      "s=m and re.search(r'<style:style style:name=\"'+re.escape(m.group(1))+r'\"[^>]*>.*?<style:table-cell-properties([^>]*)>',x)\n"
+      "print(s.group(1) if s else 'none')\n";
+  auto cellStyle = [&](const QString& ods, const QString& text) {
+    return RunTool("python3", {"-c", script, ods, text}).trimmed();
+  };
+  const QString heading = cellStyle(file, "Название");
+  EXPECT_TRUE(heading.contains(R"(fo:background-color="#ececec")")) << heading.toStdString();
+  EXPECT_TRUE(heading.contains(R"(style:vertical-align="middle")")) << heading.toStdString();
+  const QString row = cellStyle(file, "Метан ГПЗ");
+  EXPECT_FALSE(row.contains("background-color")) << row.toStdString();
+
+  ConvertWithLibreOffice(file, "ods", dir + "/again");
+  const QString again = cellStyle(dir + "/again/library.ods", "Название");
+  EXPECT_TRUE(again.contains(R"(fo:background-color="#ececec")")) << again.toStdString();
+  EXPECT_TRUE(again.contains(R"(style:vertical-align="middle")")) << again.toStdString();
 }
 
 TEST(ReferenceReport, MethodNinePrintsOnlyTheNumberedShortList) {

@@ -243,6 +243,64 @@ Bytes HandWrittenStream() {
   return g.s;
 }
 
+// WSBOOL and SETUP of a sheet as the model's page set-up asks: the stored
+// defaults (scaled 100 %, upright A4) and a sheet fitted to one page across
+// and as many down as needed, turned. Both read back as written.
+TEST(XlsLayout, PageSetupRecordsAsTheLayoutGivesThem) {
+  const Bytes half{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F};  // 0.5 inch
+  auto setup = [&](std::initializer_list<uint8_t> head) {
+    Bytes b(head);
+    b.insert(b.end(), half.begin(), half.end());  // header margin
+    b.insert(b.end(), half.begin(), half.end());  // footer margin
+    b.insert(b.end(), {0x01, 0x00});              // one copy
+    return b;
+  };
+  PageSetup fitted;
+  fitted.landscape = true;
+  fitted.fitToPage = true;
+  fitted.fitWidth = 1;
+  fitted.fitHeight = 0;
+  const struct {
+    const char* name;
+    PageSetup page;
+    Bytes wsbool, setup;
+  } cases[] = {
+      // paper 9 (A4), scale 100, first page 1, 1 x 1 pages, portrait, 600 x 600 dpi
+      {"defaults", PageSetup{}, {0xC1, 0x04},
+       setup({0x09, 0x00, 0x64, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x02, 0x00, 0x58, 0x02, 0x58, 0x02})},
+      // fit to pages (WSBOOL bit 8); 1 page across, 0 = as many down as needed; landscape
+      {"fitted", fitted, {0xC1, 0x05},
+       setup({0x09, 0x00, 0x64, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x58, 0x02, 0x58, 0x02})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Workbook book;
+    book.sheets[0].SetText(0, 0, "x");
+    book.sheets[0].page = c.page;
+    Bytes s;
+    ASSERT_TRUE(BuildWorkbookStream(book, s));
+    const auto recs = Walk(s);
+    const Rec* sheetBof = FindAfter(recs, 0x0809, 1);
+    ASSERT_NE(sheetBof, nullptr);
+    const Rec* wsbool = FindAfter(recs, 0x0081, sheetBof->offset);
+    const Rec* setupRec = FindAfter(recs, 0x00A1, sheetBof->offset);
+    ASSERT_NE(wsbool, nullptr);
+    ASSERT_NE(setupRec, nullptr);
+    EXPECT_EQ(wsbool->data, c.wsbool);
+    EXPECT_EQ(setupRec->data, c.setup);
+    // WSBOOL comes before the margins and SETUP, SETUP before DEFCOLWIDTH.
+    const Rec* left = FindAfter(recs, 0x0026, sheetBof->offset);
+    const Rec* defcol = FindAfter(recs, 0x0055, sheetBof->offset);
+    ASSERT_TRUE(left && defcol);
+    EXPECT_LT(wsbool->offset, left->offset);
+    EXPECT_LT(left->offset, setupRec->offset);
+    EXPECT_LT(setupRec->offset, defcol->offset);
+    Workbook back;
+    ASSERT_TRUE(ParseWorkbookStream(s.data(), s.size(), back));
+    EXPECT_EQ(back.sheets[0].page, c.page);
+  }
+}
+
 TEST(XlsLayout, ReaderTakesWhatOtherWritersWrite) {
   const Bytes s = HandWrittenStream();
   Workbook book;

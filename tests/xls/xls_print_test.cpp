@@ -1,7 +1,8 @@
 // Workbooks as LibreOffice prints them (converted to PDF, the words' boxes
 // read with pdftotext -bbox): wrapped headings of the protocols whole, in
-// rows tall enough that no line runs into another row, and the archive's
-// creation date shown as a date, not "###".
+// rows tall enough that no line runs into another row, the archive's
+// creation date shown as a date, not "###", and the protocols' tables
+// printed whole across the page, with no empty page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "common/fixedtext.h"
 #include "printer/excel/excelarchive.h"
 #include "printer/excel/excelmodule.h"
+#include "printer/xls/xlsfile.h"
 #include "readers.h"
 #include "support/tempfolder.h"
 
@@ -70,8 +72,197 @@ std::vector<std::string> Overlaps(const std::vector<Word>& words) {
   return out;
 }
 
+struct PageSize {
+  double width = 0, height = 0;
+};
+
+// The pages of a PDF as pdftotext -bbox sees them.
+std::vector<PageSize> PagesOf(const std::string& pdf) {
+  std::string html;
+  EXPECT_TRUE(xlstest::RunProgram({"/usr/bin/pdftotext", "-bbox", pdf, "-"}, &html)) << pdf;
+  std::vector<PageSize> pages;
+  const std::regex page(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+  for (auto it = std::sregex_iterator(html.begin(), html.end(), page); it != std::sregex_iterator(); ++it)
+    pages.push_back({std::stod((*it)[1]), std::stod((*it)[2])});
+  return pages;
+}
+
 bool HasWord(const std::vector<Word>& words, const std::string& text) {
   return std::any_of(words.begin(), words.end(), [&](const Word& w) { return w.text == text; });
+}
+
+// ---- protocol inputs ----------------------------------------------------------
+
+// A remark of about 400 characters in long words: split mid-word where a
+// page ends beside it.
+const char* const kLongRemark =
+    "Содержание компонентов превышает установленные нормативы расхождения результатов "
+    "параллельных определений; рекомендуется повторить градуировку хроматографа, проверить "
+    "герметичность газовых коммуникаций, состояние хроматографических колонок и детекторов, "
+    "а также срок годности поверочной газовой смеси перед повторным анализом пробы.";
+
+ExcelProtocolInput CalcProtocolInput(int n) {
+  ExcelProtocolInput in;
+  in.method = 0;
+  in.methodShortName = "МИ 01.11.30";
+  in.methodTitle = "попутного нефтяного газа по МИ 01.11.30";
+  in.allResultText = kLongRemark;
+  auto& h = in.calc.header;
+  SetFieldText(h.szVersionProgram, "1.2.10");
+  h.bMethodCode = 0;
+  for (int k = 0; k < 2; ++k) {
+    SetFieldText(h.szNameFileChrom[k], "/data/calc/an" + std::to_string(k + 1) + ".chr");
+    h.dtDateTimeChrom[k] = 45500.5 + k;
+  }
+  h.iCountComp = n;
+  h.bFlag_SourceData = h.bFlag_CompMethod = h.bFlag_Comp31369 = 1;
+  h.iTempFire = 25;
+  h.iTempMeasurement = 20;
+  h.dPressMeasurement = 101.325;
+  SetFieldText(h.szComment, W(kLongRemark));
+  SetFieldText(h.szNameMan, W("Кузнецова"));
+  for (int i = 0; i < n; ++i) {
+    INFORM_REPORT_CALC_ONECOMP l{};
+    SetFieldText(l.Calc_szNameComp, W("Компонент " + std::to_string(i + 1)));
+    for (char* f : {l.Calc_szConcBegin1, l.Calc_szConcBegin2, l.Calc_szConc, l.Calc_szExpandError, l.Calc_szDivergence,
+                    l.Calc_szNormDivergence, l.Calc_szConcMol, l.Calc_szConcVol, l.Calc_szConcMas})
+      SetFieldText(f, 15, "0,0020996766");
+    in.calc.lines.push_back(l);
+  }
+  in.calc.pairs = 1;
+  for (auto& row : in.calc.param[0].Rows)
+    for (auto& v : row.szValue) SetFieldText(v, 15, "13245,12345678");
+  for (auto& row : in.calc.kcal[0].Rows)
+    for (auto& v : row.szValue) SetFieldText(v, 15, "3164,1234567");
+  in.calc.kcal[0].bFlag_Kcal = 1;
+  return in;
+}
+
+ExcelProtocolInput GradProtocolInput(int n) {
+  ExcelProtocolInput in;
+  in.method = 0;
+  in.methodShortName = "МИ 01.11.30";
+  in.allResultText = "Градуировка не удовлетворяет требованиям";
+  in.remarkText = kLongRemark;
+  auto& h = in.grad.header;
+  SetFieldText(h.szVersionProgram, "1.2.10");
+  for (int k = 0; k < 3; ++k) {
+    SetFieldText(h.szNameFileChrom[k], W("/data/Градуировка/grad_" + std::to_string(k + 1) + ".chr"));
+    h.dtDateTimeChrom[k] = 45500.25 + k;
+  }
+  SetFieldText(h.szNameFileGrad, W("/data/ПГС/поверочная_смесь_номер_12345.grd"));
+  SetFieldText(h.szComment, W(kLongRemark));
+  h.iCountComp = n;
+  h.bFlag_Correct = 1;
+  SetFieldText(h.szNameMan, W("Иванов И.И."));
+  for (int i = 0; i < n; ++i) {
+    INFORM_REPORT_GRAD_ONECOMP l{};
+    SetFieldText(l.szNameComp, W("Компонент " + std::to_string(i + 1)));
+    for (char* f : {l.szCoef1, l.szCoef2, l.szCoef3, l.szConcMiddle, l.szConcSKO, l.szConcRelSKO, l.szNorm,
+                    l.szConcMol, l.szConcMolGCO, l.szRangeConcMol, l.szNormConcMol})
+      SetFieldText(f, 15, "0,00015297318");
+    in.grad.lines.push_back(l);
+  }
+  return in;
+}
+
+ExcelProtocolInput QualityProtocolInput(int n) {
+  ExcelProtocolInput in;
+  in.method = 0;
+  in.methodShortName = "МИ 01.11.30";
+  in.allResultText = "Результат контроля отрицательный";
+  in.remarkText = kLongRemark;
+  auto& h = in.accuracy.header;
+  SetFieldText(h.szVersionProgram, "1.2.10");
+  for (int k = 0; k < 2; ++k) {
+    SetFieldText(h.szNameFileChrom[k], "/q/a" + std::to_string(k + 1) + ".chr");
+    h.dtDateTimeChrom[k] = 45400.25 + k;
+  }
+  SetFieldText(h.szNameFileGrad, "/q/mix.grd");
+  h.iCountComp = n;
+  h.bFlag_Correct = 1;
+  SetFieldText(h.szNameMan, W("Сидоров"));
+  for (int i = 0; i < n; ++i) {
+    INFORM_REPORT_ACCURACY_ONECOMP l{};
+    SetFieldText(l.szNameComp, W("Компонент " + std::to_string(i + 1)));
+    for (char* f : {l.szConcBegin1, l.szConcBegin2, l.szConc, l.szControlConc, l.szDivergence, l.szNormDivergence})
+      SetFieldText(f, 15, "13245,12345678");
+    in.accuracy.lines.push_back(l);
+  }
+  return in;
+}
+
+ExcelProtocolInput LibraryProtocolInput(uint8_t method, int n) {
+  ExcelProtocolInput in;
+  in.method = method;
+  in.library.versionProgram = W("1.2.10");
+  for (int i = 0; i < n; ++i) {
+    TYPE_COMP_PROPERTY e{};
+    SetFieldText(e.Name, W("Компонент " + std::to_string(i + 1)));
+    SetFieldText(e.Formula, "C2H6");
+    e.MolarMass = 30.069;
+    for (auto& t : e.Temp) {
+      t.Z = 0.9916;
+      t.SumFactor = 0.0915;
+      t.Hs = 1564.34;
+      t.Hi = 1428.83;
+    }
+    e.Hs25 = 1559.9;
+    e.Hi25 = 1428.84;
+    in.library.entries.push_back(e);
+    in.library.synonyms.push_back(W("Синоним " + std::to_string(i + 1)));
+  }
+  in.library.iCountComp = n;
+  return in;
+}
+
+// Every sheet of every protocol kind prints its used columns across one
+// A4 page and as many pages down as it needs; a sheet wider than an upright
+// page is turned. The cells are those of the protocol without the set-up.
+TEST(ProtocolPageSetup, EverySheetFitsItsColumnsToOnePageAcross) {
+  const struct {
+    uint8_t kind;
+    ExcelProtocolInput in;
+    std::vector<bool> landscape;  // by sheet
+  } cases[] = {
+      {0, CalcProtocolInput(15), {true, true, true}},
+      {5, CalcProtocolInput(15), {true, true, true}},
+      {1, GradProtocolInput(15), {true}},
+      {2, QualityProtocolInput(15), {true}},
+      {3, ExcelProtocolInput{}, {true}},
+      {4, LibraryProtocolInput(0, 5), {true}},
+      {4, LibraryProtocolInput(9, 5), {false}},
+      {6, ExcelProtocolInput{}, {true}},
+      {7, ExcelProtocolInput{}, {true}},
+  };
+  vestra::TempFolder dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.kind));
+    TExcelModule m;
+    std::string error;
+    const std::string path = dir.File("p" + std::to_string(c.kind) + ".xls");
+    ASSERT_TRUE(m.SaveToExcelXLS(path, c.kind, c.in, &error)) << error;
+    xls::Workbook back;
+    ASSERT_TRUE(xls::LoadWorkbook(path, back, &error)) << error;
+    ASSERT_EQ(back.sheets.size(), c.landscape.size());
+    for (std::size_t i = 0; i < back.sheets.size(); ++i) {
+      SCOPED_TRACE(back.sheets[i].name);
+      const xls::PageSetup& p = back.sheets[i].page;
+      EXPECT_TRUE(p.fitToPage);
+      EXPECT_EQ(p.fitWidth, 1);
+      EXPECT_EQ(p.fitHeight, 0);
+      EXPECT_EQ(p.paperSize, 9);
+      EXPECT_EQ(p.landscape, c.landscape[i]);
+      EXPECT_TRUE(back.sheets[i].pageBreaks.empty());
+    }
+  }
+  // A kind without a protocol saves the workbook as it stands: no set-up.
+  TExcelModule m;
+  const std::string path = dir.File("none.xls");
+  ASSERT_TRUE(m.SaveToExcelXLS(path, 9, ExcelProtocolInput{}));
+  xls::Workbook back;
+  ASSERT_TRUE(xls::LoadWorkbook(path, back));
+  EXPECT_EQ(back.sheets.at(0).page, xls::PageSetup{});
 }
 
 class PrintedWorkbooks : public ::testing::Test {
@@ -134,6 +325,56 @@ TEST_F(PrintedWorkbooks, WrappedHeadingsGetTheHeightTheyNeed) {
   const auto qualityWords = WordsOf(out + "/quality.pdf");
   for (const char* w : {"Концентрация,", "молярн.", "ПГС,", "Расхождение,"}) EXPECT_TRUE(HasWord(qualityWords, w)) << w;
   EXPECT_EQ(Overlaps(qualityWords), std::vector<std::string>{});
+}
+
+// The protocols as LibreOffice prints them: no empty page, every table whole
+// across one page (its first and last column headings on the same page, so
+// no column has a page of its own), the remarks' words whole (not split
+// between two pages); the 62-line calculation protocol runs over several
+// pages down.
+TEST_F(PrintedWorkbooks, ProtocolsPrintTheirColumnsAcrossOnePage) {
+  const struct {
+    const char* stem;
+    uint8_t kind;
+    ExcelProtocolInput in;
+    std::vector<std::pair<const char*, const char*>> together;  // first and last column headings
+  } cases[] = {
+      {"calc15", 0, CalcProtocolInput(15), {{"Название", "Норматив"}, {"Параметр", "Погрешность,"}}},
+      {"calc62", 0, CalcProtocolInput(62), {{"Название", "Норматив"}, {"Параметр", "Погрешность,"}}},
+      {"grad15", 1, GradProtocolInput(15), {{"Компонент", "Норматив"}, {"№", "Время"}}},
+      {"quality15", 2, QualityProtocolInput(15), {{"Компонент", "Норматив"}, {"№", "Время"}}},
+      {"library", 4, LibraryProtocolInput(0, 15), {{"Наименование", "низшая"}}},
+  };
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    TExcelModule m;
+    std::string error;
+    files.push_back(dir.File(std::string(c.stem) + ".xls"));
+    ASSERT_TRUE(m.SaveToExcelXLS(files.back(), c.kind, c.in, &error)) << error;
+  }
+  const std::string out = dir.File("pdf");
+  ASSERT_TRUE(xlstest::LibreOfficeConvert(files, "pdf", out));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stem);
+    const std::string pdf = out + "/" + c.stem + ".pdf";
+    const auto pages = PagesOf(pdf);
+    const auto words = WordsOf(pdf);
+    ASSERT_FALSE(pages.empty());
+    for (std::size_t p = 0; p < pages.size(); ++p)
+      EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const Word& w) { return w.page == static_cast<int>(p); }))
+          << "page " << p + 1 << " is empty";
+    for (const auto& [first, last] : c.together) {
+      bool together = false;
+      for (const Word& a : words)
+        for (const Word& b : words)
+          together = together || (a.text == first && b.text == last && a.page == b.page);
+      EXPECT_TRUE(together) << first << " ... " << last;
+    }
+    if (c.kind != 4) {
+      for (const char* w : {"герметичность", "хроматографических", "коммуникаций,", "повторным"})
+        EXPECT_TRUE(HasWord(words, w)) << w;
+    }
+  }
 }
 
 // Every archive workbook (work file, day, month, period) shows its creation

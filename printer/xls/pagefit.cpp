@@ -1,0 +1,40 @@
+#include "printer/xls/pagefit.h"
+
+#include <algorithm>
+
+namespace vestra::xls {
+
+namespace {
+
+constexpr double kA4WidthPoints = 595.28, kA4HeightPoints = 841.89;
+constexpr int kPaperA4 = 9;
+
+// A column of w characters of the default font (Arial 10, 7 pixels of "0"
+// at 96 dpi) is w * 7 pixels wide, 0.75 points a pixel.
+constexpr double kPointsPerCharacter = 7 * 0.75;
+
+}  // namespace
+
+double PrintableWidthPoints(const PageSetup& page, bool landscape) {
+  const double paper = landscape ? kA4HeightPoints : kA4WidthPoints;
+  return paper - (page.leftMargin + page.rightMargin) * 72.0;
+}
+
+double UsedWidthPoints(const Sheet& sheet) {
+  int last = sheet.LastColumn();
+  for (const Range& m : sheet.merges) last = std::max(last, m.lastColumn);
+  double characters = 0;
+  for (int c = 0; c <= last; ++c) characters += sheet.ColumnWidth(c);
+  return characters * kPointsPerCharacter;
+}
+
+void FitColumnsToPageWidth(Sheet& sheet) {
+  PageSetup& page = sheet.page;
+  page.paperSize = kPaperA4;
+  page.landscape = UsedWidthPoints(sheet) > PrintableWidthPoints(page, false);
+  page.fitToPage = true;
+  page.fitWidth = 1;
+  page.fitHeight = 0;
+}
+
+}  // namespace vestra::xls

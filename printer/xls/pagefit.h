@@ -1,0 +1,22 @@
+// Page set-up that prints a sheet's used columns across one page of A4.
+#pragma once
+
+#include "printer/xls/workbook.h"
+
+namespace vestra::xls {
+
+// Printable width in points of A4 (595.3 x 841.9 pt) with the page's left
+// and right margins, upright or turned.
+double PrintableWidthPoints(const PageSetup& page, bool landscape);
+
+// Width in points of the used columns of `sheet`: from column A to the last
+// column that holds a cell or that a merged area reaches.
+double UsedWidthPoints(const Sheet& sheet);
+
+// Sets `sheet` to print on A4 scaled to one page across and as many pages
+// down as its rows need; upright unless its used columns are wider than
+// the upright page's printable width. Cells, rows and page breaks are left
+// as they are.
+void FitColumnsToPageWidth(Sheet& sheet);
+
+}  // namespace vestra::xls
