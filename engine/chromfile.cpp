@@ -489,8 +489,8 @@ bool TChromFile::WriteImage() {
   // The new size is reserved while the file is whole: a full disk or the
   // file-size limit fails here, not in the middle of the new tail.
   const uint64_t newEnd = old.tailOffset + tail.size();
-  if (newEnd > old.fileSize &&
-      ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), static_cast<off_t>(newEnd - old.fileSize)) != 0) {
+  const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
+  if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
     RestoreChromImage(fd_, old);  // a reservation may have grown the file
     RemoveChromUndo(fd_, path_);
     return false;

@@ -11,6 +11,12 @@
 #include "fuzz/fuzzinput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  // The write-back's syncs only cost time here: the input is thrown away.
+  static const bool unsynced = [] {
+    vestra::ChromWriteBackCalls().sync = [](int) { return 0; };
+    return true;
+  }();
+  (void)unsynced;
   const std::string& path = vestra::fuzz::InputFile(data, size, "fuzz.chr");
   INFORM_CHROM header{};
   vestra::ReadChromHeaderFile(path, header, 100, [](const INFORM_CHROM& first, uint64_t fileSize) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -311,7 +312,11 @@ TEST_F(ChromFileTest, SectionsInAHoleAreRefusedBeforeAllocation) {
       rlimit as{rlim_t{512} << 20, rlim_t{512} << 20};
       setrlimit(RLIMIT_AS, &as);
 #endif
-      return std::string(vestra::ReadChromFile(path) ? "read" : "refused");
+      try {
+        return std::string(vestra::ReadChromFile(path) ? "read" : "refused");
+      } catch (const std::bad_alloc&) {
+        return std::string("out of memory");
+      }
     });
     ASSERT_TRUE(report.has_value()) << c.what;
     EXPECT_EQ(*report, "refused") << c.what;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,13 @@ TEST_F(MixLoad, FileLargerThanAnyMixtureIsRefusedUnread) {
       rlimit as{rlim_t{512} << 20, rlim_t{512} << 20};
       setrlimit(RLIMIT_AS, &as);
 #endif
-      TYPE_DATA_MIX_DLL mix{};
-      const bool read = vestra::ReadMixture(path, mix);
-      return std::string(read ? "read" : "refused") + (vestra::MixFileTooLarge() ? " too large" : "");
+      try {
+        TYPE_DATA_MIX_DLL mix{};
+        const bool read = vestra::ReadMixture(path, mix);
+        return std::string(read ? "read" : "refused") + (vestra::MixFileTooLarge() ? " too large" : "");
+      } catch (const std::bad_alloc&) {
+        return std::string("out of memory");
+      }
     });
     ASSERT_TRUE(report.has_value()) << size;
     EXPECT_EQ(*report, size > (1u << 20) ? "refused too large" : "read") << size;
