@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <array>
 #include <span>
 
+#include "common/cp1251.h"
 #include "common/regularfile.h"
 #include "engine/globals.h"
 
@@ -48,14 +50,37 @@ bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
   return TransferAt(fd, static_cast<uint8_t*>(buf), n, off, pread);
 }
 
-// One step of a write-back: the bytes, then the disk's copy of them.
-bool WriteAndSync(int fd, const void* buf, uint64_t n, uint64_t off) {
-  const ChromWriteCalls& calls = ChromWriteBackCalls();
-  if (!TransferAt(fd, static_cast<const uint8_t*>(buf), n, off, calls.write)) return false;
+bool WriteAt(int fd, const std::vector<uint8_t>& buf, uint64_t off) {
+  return TransferAt(fd, buf.data(), buf.size(), off, ChromWriteBackCalls().write);
+}
+
+bool SyncFile(int fd) {
   int r;
-  while ((r = calls.sync(fd)) != 0 && errno == EINTR) {
+  while ((r = ChromWriteBackCalls().sync(fd)) != 0 && errno == EINTR) {
   }
   return r == 0;
+}
+
+// A write past the file-size limit must fail with EFBIG, not kill the run
+// between two steps of a write-back.
+void IgnoreFileSizeSignal() {
+  struct sigaction old {};
+  if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGXFSZ, &ign, nullptr);
+  }
+}
+
+// The sections that are loaded must lie in data the file holds: a sparse
+// file whose header claims a huge section (a hole) is refused before
+// anything of that size is allocated. A file system that knows no holes
+// reports none.
+bool HoldsData(int fd, uint64_t from, uint64_t to) {
+  if (from >= to) return true;
+  const off_t hole = lseek(fd, static_cast<off_t>(from), SEEK_HOLE);
+  return hole < 0 || static_cast<uint64_t>(hole) >= to;
 }
 
 // An flock held for one read or one write-back. A file system that refuses
@@ -135,12 +160,13 @@ T RecordAt(const std::vector<uint8_t>& buf, std::size_t pos, uint64_t len,
 }
 
 // (count + 1) x size for a table whose count -1 means "none"; counts below -1
-// and negative record sizes of a present table are refused.
+// and record sizes below 1 of a present table are refused (records of no
+// size would let any count pass the file's size).
 bool TableSize(int32_t count, int32_t recSize, uint64_t& out) {
   out = 0;
   if (count < -1) return false;
   if (count == -1) return true;
-  if (recSize < 0) return false;
+  if (recSize < 1) return false;
   return CheckedProduct(static_cast<uint64_t>(count) + 1, static_cast<uint64_t>(recSize), out);
 }
 
@@ -160,7 +186,7 @@ bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
     if (h.iDetCount[d] >= 0) s.detectorRecords += static_cast<uint64_t>(h.iDetCount[d]) + 1;
   }
   if (s.detectorRecords > 0) {
-    if (h.iDetRecSize < 0) return false;
+    if (h.iDetRecSize < 1) return false;
     if (!CheckedProduct(s.detectorRecords, static_cast<uint64_t>(h.iDetRecSize), s.detectorSize))
       return false;
   }
@@ -169,7 +195,7 @@ bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
   if (h.bExtraTable && !TableSize(h.iCompCount, h.iExtraRecSize, s.extraSize)) return false;
   if (h.iLastCount < 0) return false;
   if (h.iLastCount > 0) {
-    if (h.iLastRecSize < 0) return false;
+    if (h.iLastRecSize < 1) return false;
     if (!CheckedProduct(static_cast<uint64_t>(h.iLastCount), static_cast<uint64_t>(h.iLastRecSize),
                         s.lastSize))
       return false;
@@ -232,20 +258,54 @@ CHROM_CALIB_POINT TChromFile::CurrentPoint() const {
                                      kPointNumbers);
 }
 
+namespace {
+
+// True when the file `path` can be read but not opened for writing, or its
+// folder (where a write-back keeps its undo record) cannot be written.
+bool WriteAccessDenied(const std::string& path, int openError) {
+  if (openError == EACCES || openError == EPERM || openError == EROFS) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+  }
+  if (openError != 0) return false;
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+         (errno == EACCES || errno == EPERM || errno == EROFS);
+}
+
+}  // namespace
+
 bool TChromFile::Read(const std::string& path) {
   Free();
-  fd_ = OpenRegularFile(path, O_RDWR);
-  if (fd_ < 0) return false;
-  bool ok;
-  {
-    FileLock lock(fd_, LOCK_SH);
-    ok = Load();
-  }
-  if (!ok) {
+  int error = 0;
+  fd_ = OpenRegularFile(path, O_RDWR, &error);
+  const bool denied = WriteAccessDenied(path, fd_ < 0 ? error : 0);
+  if (fd_ < 0 || denied) {
     Free();
+    failure_ = denied ? ReadFailure::NoWriteAccess : ReadFailure::Unreadable;
     return false;
   }
   path_ = path;
+  bool ok;
+  {
+    // A write-back that did not end left its undo record: it is played back
+    // under the exclusive lock before anything is read.
+    FileLock shared(fd_, LOCK_SH);
+    ok = !ChromUndoExists(fd_, path) && Load();
+  }
+  if (!ok && ChromUndoExists(fd_, path)) {
+    FileLock exclusive(fd_, LOCK_EX);
+    ok = PlayBackChromUndo(fd_, path) != UndoPlayBack::Failed && Load();
+  }
+  if (!ok) {
+    Free();
+    failure_ = ReadFailure::Unreadable;
+    return false;
+  }
+  failure_ = ReadFailure::None;
   return true;
 }
 
@@ -269,7 +329,8 @@ bool TChromFile::LoadSections(uint64_t fileSize) {
   if (h.iExtraRecSize == 0) h.iExtraRecSize = kChromDefaultExtraRecSize;
   if (h.iLastRecSize == 0) h.iLastRecSize = kChromDefaultLastRecSize;
   ChromSections& s = sections_;
-  if (!ComputeChromSections(h, s) || s.EndOffset() > fileSize) return false;
+  if (!ComputeChromSections(h, s) || s.EndOffset() > fileSize || !HoldsData(fd_, s.ResultOffset(), s.EndOffset()))
+    return false;
   uint64_t off = s.ProtocolOffset();
   bool ok = ReadSection(fd_, result_, s.resultSize, s.ResultOffset()) &&
             ReadSection(fd_, protocol_, s.protocolSize, off);
@@ -384,7 +445,7 @@ TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
   TChromFile fresh;
   fresh.fd_ = fd;
   Update result = Update::Unreadable;
-  if (fresh.Load()) {
+  if (PlayBackChromUndo(fd, path) != UndoPlayBack::Failed && fresh.Load()) {
     fresh.path_ = path;
     result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
   }
@@ -401,16 +462,47 @@ bool TChromFile::WriteImage() {
       !ComputeChromSections(h, now) || now.ResultOffset() != sections_.ResultOffset() ||
       now.resultSize != sections_.resultSize || now.TablesSize() != sections_.TablesSize())
     return false;
-  // Both parts are built in memory first. The tail goes first and reaches
-  // the disk before the header is touched: a failure or a power cut then
-  // leaves the old header, which still describes the old layout as far as
-  // the sections before the protocol.
+  // The new image is built in memory first, the old one read from the file
+  // for the undo record.
   const std::vector<uint8_t> tail = BuildTail();
   const uint64_t headerBytes = std::min<uint64_t>(sections_.headerSize, sizeof(INFORM_CHROM));
   std::vector<uint8_t> head(static_cast<std::size_t>(headerBytes));
   std::memcpy(head.data(), &h, head.size());
-  if (!WriteAndSync(fd_, tail.data(), tail.size(), sections_.ProtocolOffset())) return false;
-  if (!WriteAndSync(fd_, head.data(), head.size(), 0)) return false;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return false;
+  ChromUndoImage old;
+  old.device = static_cast<uint64_t>(st.st_dev);
+  old.inode = static_cast<uint64_t>(st.st_ino);
+  old.fileSize = static_cast<uint64_t>(st.st_size);
+  old.resultOffset = sections_.ResultOffset();
+  old.resultSize = sections_.resultSize;
+  old.resultCrc = ChromUndoChecksum(result_.data(), result_.size());
+  old.tailOffset = sections_.ProtocolOffset();
+  old.header.resize(static_cast<std::size_t>(headerBytes));
+  old.tail.resize(static_cast<std::size_t>(sections_.EndOffset() - sections_.ProtocolOffset()));
+  if (!ReadAt(fd_, old.header.data(), old.header.size(), 0) ||
+      !ReadAt(fd_, old.tail.data(), old.tail.size(), old.tailOffset))
+    return false;
+  // Nothing of the file is overwritten before the record is on the disk.
+  IgnoreFileSizeSignal();
+  if (!WriteChromUndo(fd_, path_, old)) return false;
+  // The new size is reserved while the file is whole: a full disk or the
+  // file-size limit fails here, not in the middle of the new tail.
+  const uint64_t newEnd = old.tailOffset + tail.size();
+  const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
+  if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
+    RestoreChromImage(fd_, old);  // a reservation may have grown the file
+    RemoveChromUndo(fd_, path_);
+    return false;
+  }
+  if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
+    // The old image goes back now; when even that fails the record stays
+    // for the next open.
+    if (RestoreChromImage(fd_, old)) RemoveChromUndo(fd_, path_);
+    return false;
+  }
+  // Only a removed record makes the new image the one the next open sees.
+  if (!RemoveChromUndo(fd_, path_)) return false;
   sections_.protocolSize = protocol_.size();
   return true;
 }
@@ -447,6 +539,16 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  if (ChromUndoExists(fd, path)) {
+    // A write-back that did not end: played back when this account may
+    // write the file, so that the header read is the one that will stay.
+    const int rw = OpenRegularFile(path, O_RDWR);
+    if (rw >= 0) {
+      FileLock exclusive(rw, LOCK_EX);
+      PlayBackChromUndo(rw, path);
+    }
+    if (rw >= 0) close(rw);
+  }
   bool ok;
   {
     FileLock lock(fd, LOCK_SH);
@@ -456,20 +558,17 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   return ok;
 }
 
-ChromWriteCalls& ChromWriteBackCalls() {
-  static ChromWriteCalls calls{[](int fd, const void* data, std::size_t size, off_t offset) {
-                                 return ::pwrite(fd, data, size, offset);
-                               },
-                               [](int fd) { return ::fdatasync(fd); }};
-  return calls;
-}
-
 bool ReadChromFile(const std::string& path) { return ChromFile.Read(path); }
 bool SeekChromResult(uint8_t mode, int32_t block, int32_t point) {
   return ChromFile.Seek(mode, block, point);
 }
 bool WriteChromFile(bool onlyWithProtocol) { return ChromFile.Write(onlyWithProtocol); }
 void FreeChromFile() { ChromFile.Free(); }
+
+std::string ChromReadErrorText(const std::string& name) {
+  const bool denied = ChromFile.LastReadFailure() == TChromFile::ReadFailure::NoWriteAccess;
+  return W(denied ? "Нет доступа на запись к файлу хроматограммы " : "Ошибка чтения файла хроматограммы ") + name;
+}
 
 TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
                                       const std::function<bool(INFORM_CHROM&)>& fields) {

@@ -19,10 +19,11 @@
 // system that offers no locks does not stop a read or a write.
 //
 // A write-back rewrites the file in place (the data system keeps it open):
-// the protocol and the tables behind it first, synced to the disk, then the
-// header, synced again. Until the new header is on the disk the old one
-// still describes the header, the signal and the results, so a power cut or
-// an I/O error in between costs at most the protocol.
+// the old header and the old tail first go into an undo record next to the
+// file (engine/chromundo.h), the new size is reserved, then the new tail and
+// header are written and synced and the record removed. A kill, a power cut,
+// a full disk or a file-size limit at any step leaves either the old or the
+// new image, at the latest once the next open has played back the record.
 #pragma once
 
 #include <sys/types.h>
@@ -37,6 +38,7 @@
 #include <vector>
 
 #include "engine/chromrecords.h"
+#include "engine/chromundo.h"
 
 namespace vestra {
 
@@ -128,6 +130,9 @@ class TChromFile {
   CHROM_CALIB_POINT CurrentPoint() const;
 
   bool Read(const std::string& path);
+  // Why the last Read failed.
+  enum class ReadFailure { None, Unreadable, NoWriteAccess };
+  ReadFailure LastReadFailure() const { return failure_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is
   // read again, and the fields this image changed since its read (parallel
@@ -156,6 +161,7 @@ class TChromFile {
 
   int fd_ = -1;
   std::string path_;
+  ReadFailure failure_ = ReadFailure::None;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
   ChromSections sections_;     // as read: where the trailing sections start
@@ -165,14 +171,6 @@ class TChromFile {
   std::size_t headPos_ = npos, bodyPos_ = npos, pointPos_ = npos;
 };
 
-// The two system calls of a write-back. Tests replace them to record their
-// order or to make one step fail as a full disk or a power cut would; the
-// defaults are pwrite and fdatasync.
-struct ChromWriteCalls {
-  std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> write;
-  std::function<int(int fd)> sync;
-};
-ChromWriteCalls& ChromWriteBackCalls();
 
 // The operations on the global image ChromFile (engine/globals.h).
 // `path` is the file's name on disk (UTF-8).
@@ -188,6 +186,12 @@ bool SeekChromResult(uint8_t mode, int32_t block, int32_t point = 0);
 // is set and there is no protocol; false on any failed or short write.
 bool WriteChromFile(bool onlyWithProtocol);
 void FreeChromFile();
+
+// The message for a chromatogram that ReadChromFile could not open, with
+// `name` (Windows-1251) as the message shows it: "Нет доступа на запись к
+// файлу хроматограммы " when the file or its folder cannot be written (a
+// write-back needs both), else "Ошибка чтения файла хроматограммы ".
+std::string ChromReadErrorText(const std::string& name);
 
 // Stores the protocol `rtf` into the chromatogram at `path` under its
 // exclusive lock, after `fields` has set the header fields of the file as it

@@ -16,9 +16,14 @@ namespace vestra {
 
 namespace {
 
+// No gas-mixture file comes near this (a header and at most 100 records):
+// a larger file is refused before anything of it is read.
+constexpr uint64_t kMixFileMaxBytes = uint64_t{1} << 20;
+
 struct MixLoaderState {
   std::vector<uint8_t> buffer;  // the whole file
   bool held = false;            // buffer holds a checked file
+  bool tooLarge = false;        // the last open refused a file above kMixFileMaxBytes
   int32_t entry = -1;           // current record, -1 = none
 };
 
@@ -29,6 +34,7 @@ MixLoaderState& Loader() {
 
 void Release() {
   MixLoaderState& s = Loader();
+  s.tooLarge = false;
   s.buffer.clear();
   s.buffer.shrink_to_fit();
   s.held = false;
@@ -36,14 +42,16 @@ void Release() {
 }
 
 // Reads the whole regular file `utf8Path`; false when it cannot be opened or
-// read to its end.
-bool ReadWholeFile(const std::string& utf8Path, std::vector<uint8_t>& out) {
+// read to its end, or is larger than any gas-mixture file (`tooLarge`).
+bool ReadWholeFile(const std::string& utf8Path, std::vector<uint8_t>& out, bool& tooLarge) {
   // Opened without blocking: a FIFO under the mixture's name is refused
   // instead of stalling the run.
   int fd = OpenRegularFile(utf8Path, O_RDONLY);
   if (fd < 0) return false;
   struct stat st{};
   bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0;
+  tooLarge = ok && static_cast<uint64_t>(st.st_size) > kMixFileMaxBytes;
+  ok = ok && !tooLarge;
   if (ok) {
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
@@ -93,8 +101,10 @@ bool LoadMixFile(uint8_t mode, int32_t n) {
   switch (mode) {
     case kMixOpen: {
       Release();
-      if (!ReadWholeFile(MixFileName, s.buffer) || !FitsInFile(s.buffer)) {
+      bool tooLarge = false;
+      if (!ReadWholeFile(MixFileName, s.buffer, tooLarge) || !FitsInFile(s.buffer)) {
         Release();
+        s.tooLarge = tooLarge;
         return false;
       }
       s.held = true;
@@ -131,11 +141,15 @@ bool CurrentMixRecord(MIX_FILE_RECORD& out) {
   return true;
 }
 
+bool MixFileTooLarge() { return Loader().tooLarge; }
+
 bool ReadMixture(const std::string& path, TYPE_DATA_MIX_DLL& mix) {
   MixFileName = path;
   mix.MixCount = 0;
   if (!LoadMixFile(kMixOpen, 0)) {
+    const bool tooLarge = Loader().tooLarge;
     LoadMixFile(kMixClose, 0);
+    Loader().tooLarge = tooLarge;
     return false;
   }
   LoadMixFile(kMixHeader, 0);

@@ -37,4 +37,8 @@ bool CurrentMixRecord(MIX_FILE_RECORD& out);
 // with MixCount 0. The loader is closed afterwards in every case.
 bool ReadMixture(const std::string& path, TYPE_DATA_MIX_DLL& mix);
 
+// True when the last open (mode 0 or ReadMixture) refused the file as larger
+// than any gas-mixture file (1 MB); nothing of it was read.
+bool MixFileTooLarge();
+
 }  // namespace vestra

@@ -102,7 +102,7 @@ std::string ChromMessageName(TOperationKind kind, int i) {
 }
 
 std::string UnreadableChromMessage(TOperationKind kind, int i) {
-  return W("Ошибка чтения файла хроматограммы ") + ChromMessageName(kind, i);
+  return ChromReadErrorText(ChromMessageName(kind, i));
 }
 
 }  // namespace vestra

@@ -23,7 +23,8 @@ std::string OperationChromPath(TOperationKind kind, int i);
 // messages show it (Windows-1251).
 std::string ChromMessageName(TOperationKind kind, int i);
 
-// "Ошибка чтения файла хроматограммы " and that name (Windows-1251).
+// The message of the last failed ReadChromFile of chromatogram i (see
+// ChromReadErrorText) with that name (Windows-1251).
 std::string UnreadableChromMessage(TOperationKind kind, int i);
 
 }  // namespace vestra

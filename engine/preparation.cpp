@@ -132,7 +132,9 @@ bool MixNotFound(const std::string& path) {
   return false;
 }
 bool MixNotRead(const std::string& path) {
-  LastErrorText = W("Ошибка чтения файла поверочной газовой смеси ") + MessagePath(path);
+  LastErrorText = W(MixFileTooLarge() ? "Слишком большой файл поверочной газовой смеси "
+                                      : "Ошибка чтения файла поверочной газовой смеси ") +
+                  MessagePath(path);
   return false;
 }
 

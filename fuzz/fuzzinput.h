@@ -4,23 +4,42 @@
 #pragma once
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vestra::fuzz {
 
-// A file in the temporary folder named after this process, holding `data`.
-inline const std::string& InputFile(const uint8_t* data, std::size_t size, const char* name) {
-  static const std::string path = [name] {
+// A folder of this process's own (mkdtemp, mode 0700) in the temporary
+// folder, removed at exit: nobody else can put a link or a FIFO where the
+// inputs are written.
+inline const std::string& InputFolder() {
+  static const std::string folder = [] {
     const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vestra-fuzz-" + std::to_string(::getpid()) +
-           "-" + name;
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/vestra-fuzz-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) == nullptr) std::abort();
+    static const std::string made = buf.data();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    return made;
   }();
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  return folder;
+}
+
+// The file `name` in InputFolder(), holding `data`.
+inline const std::string& InputFile(const uint8_t* data, std::size_t size, const char* name) {
+  static const std::string path = InputFolder() + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd >= 0) {
     std::size_t done = 0;
     while (done < size) {

@@ -23,6 +23,8 @@
 #include "shell/core/printhandover.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/staff.h"
+#include "common/settingsfile.h"
+#include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/grdfile.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +74,34 @@ void MixtureSeeds() {
     const std::vector<uint8_t> image = chromsim::BuildMixImage(d);
     Save("mixture", "mix" + std::to_string(++n) + ".grd", image.data(), image.size());
   }
+}
+
+void ChromSeeds() {
+  const char* const descriptions[] = {
+      "bModel=5\ndtAnalysis=01.02.2026 10:11:12\nszSample=Проба\niGroupCount=1\niGroupRecSize=20\n"
+      "bExtraTable=1\niLastCount=2\n[components]\nМетан; 90,5; 1000; 100; 0\nЭтан; 9,5; 200; 20; 0\n"
+      "[detector 2]\npeak=7; 8\n[result]\nbCalcGroup=2\nbGasType=9\nszMixFile=смесь.grd\n"
+      "[calibration]\nszName=Метан\npoint=1; 2; 90; 0; г1\npoint=3; 4; 91; 0; г2\n"
+      "[signal]\nchannels=1\npoints=20\n[protocol]\n{\\rtf1 Протокол\\par}\n[/protocol]\n",
+      "bModel=13\ndtAnalysis=02.02.2026 08:00:00\n[components]\nМетан; 100; 10; 1; 0\n[result]\n"
+      "bCalcGroup=2\nbGasType=8\n",
+  };
+  int n = 0;
+  for (const char* text : descriptions) {
+    chromsim::ChromDescription d;
+    std::string error;
+    if (!chromsim::ParseChromDescription(text, d, error)) continue;
+    const chromsim::ChromImage image = chromsim::BuildChromImage(d);
+    Save("chrom", "chrom" + std::to_string(++n) + ".chr", image.bytes.data(), image.bytes.size());
+  }
+}
+
+void SettingsSeeds() {
+  const std::string path = folder + "/settings.tmp";
+  auto rec = std::make_unique<SYSSTATE_ALL>();
+  SetSettingsDefaults(*rec);
+  if (SaveSettingsFile(*rec, path)) Save("settings", "defaults.dat", FileBytes(path));
+  fs::remove(path);
 }
 
 void JournalSeeds() {
@@ -203,6 +233,8 @@ int main(int argc, char** argv) {
   fs::create_directories(folder);
   StaffSeeds();
   MixtureSeeds();
+  ChromSeeds();
+  SettingsSeeds();
   JournalSeeds();
   RtfSeeds();
   RequestSeeds();

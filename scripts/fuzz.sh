@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-${FUZZ_SECONDS:-60}}"
 shift || true
 jobs="${FUZZ_JOBS:-4}"
-all=(fuzz_request fuzz_rtf fuzz_fp3 fuzz_biff fuzz_workfile fuzz_staff fuzz_mixture fuzz_journal)
+all=(fuzz_request fuzz_rtf fuzz_fp3 fuzz_biff fuzz_workfile fuzz_staff fuzz_mixture fuzz_journal fuzz_chrom fuzz_settings)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")
 

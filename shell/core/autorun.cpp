@@ -396,7 +396,8 @@ std::string AutoRunMethodTitle(int method) {
 }
 
 int CheckRunChrom() {
-  if (!IsRegularFile(RunChromNames[0]) || !ReadChromFile(RunChromNames[0])) {
+  // Read first: the run's message tells a file it may not write from one it cannot read.
+  if (!ReadChromFile(RunChromNames[0]) || !IsRegularFile(RunChromNames[0])) {
     FreeChromFile();
     return -1;
   }
@@ -471,7 +472,7 @@ int32_t RunOperation(const AutoRunDrivers& drivers, const std::string& prefix, i
   const int kind = CheckRunChrom();
   CalcErrorBits = GradErrorBits = 0;
   if (kind < 0) {
-    LastErrorText = W("Ошибка чтения файла хроматограммы ") + NameOf(RunChromNames[0]);
+    LastErrorText = ChromReadErrorText(NameOf(RunChromNames[0]));
     LogEvent(CurrentChrom, ek_READERROR, prefix + LastErrorText);
     RunChromWritten[0] = 1;
     runKind = RunKind::Unreadable;

@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -510,18 +511,20 @@ TEST_F(CalcDriverTest, FailedProtocolWriteReturnsZero) {
   vestra::FreeChromFile();
 }
 
-// The write-back of the protocol into a chromatogram: the tail and its sync
-// before the header and its sync, and a step that fails (a full disk, a
-// power cut between the two writes): the header, the signal and the results
-// still read as before, and the run reports the failure.
-TEST_F(CalcDriverTest, WriteBackSyncsTheTailBeforeTheHeader) {
+// The write-back of the protocol into a chromatogram: the undo record and
+// its folder synced before anything of the file is overwritten, then the
+// tail, the header, their sync and the record's removal; a step that fails
+// (a full disk, an I/O error) puts the old image back, every table
+// included, and the run reports the failure.
+TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
   struct Case {
     const char* failing;  // the step that fails, "" for none
     std::vector<std::string> steps;
   } cases[] = {
-      {"", {"tail", "sync", "header", "sync"}},
-      {"tail sync", {"tail", "sync"}},
-      {"header", {"tail", "sync", "header"}},
+      {"", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "folder sync"}},
+      {"undo", {"undo"}},
+      {"tail", {"undo", "undo sync", "folder sync", "tail", "tail", "header", "sync", "folder sync"}},
+      {"sync", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "tail", "header", "sync", "folder sync"}},
   };
   const vestra::ChromWriteCalls real = vestra::ChromWriteBackCalls();
   for (const Case& c : cases) {
@@ -531,33 +534,45 @@ TEST_F(CalcDriverTest, WriteBackSyncsTheTailBeforeTheHeader) {
     ChromSpec spec = Spec(2, Gas(4.0, 3, "g"));
     spec.signalPoints = 300;
     Automatic({spec, spec});
-    const auto before = vestra::ReadBytes(vestra::RunChromNames[0]);
     ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
     const INFORM_CHROM headerBefore = vestra::ChromFile.Header();
-    const std::vector<uint8_t> resultBefore = vestra::ChromFile.ResultSection();
+    const std::vector<std::vector<uint8_t>> sectionsBefore = {
+        vestra::ChromFile.ResultSection(), vestra::ChromFile.Protocol(),  vestra::ChromFile.DetectorTables(),
+        vestra::ChromFile.CompTable(),     vestra::ChromFile.GroupTable(), vestra::ChromFile.ExtraTable(),
+        vestra::ChromFile.LastTable()};
     vestra::FreeChromFile();
+    struct stat chrom {};
+    ASSERT_EQ(stat(vestra::RunChromNames[0].c_str(), &chrom), 0);
+    const auto isChrom = [&](int fd) {
+      struct stat st {};
+      return fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino && st.st_dev == chrom.st_dev;
+    };
     const std::string failing = c.failing;
     std::vector<std::string> steps;
-    int syncs = 0;
+    bool failed = false;
+    const auto fail = [&](const std::string& step) {
+      if (failed || step != failing) return false;
+      failed = true;
+      errno = EIO;
+      return true;
+    };
     vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
     calls.write = [&](int fd, const void* data, std::size_t n, off_t off) -> ssize_t {
-      if (steps.size() < 4) steps.push_back(off == 0 ? "header" : "tail");
-      if (off == 0 && failing == "header") {
-        errno = EIO;
-        return -1;
-      }
-      return real.write(fd, data, n, off);
+      const std::string step = !isChrom(fd) ? "undo" : off == 0 ? "header" : "tail";
+      if (steps.size() < 12) steps.push_back(step);
+      return fail(step) ? -1 : real.write(fd, data, n, off);
     };
     calls.sync = [&](int fd) {
-      if (steps.size() < 4) steps.push_back("sync");
-      if (++syncs == 1 && failing == "tail sync") {
-        errno = EIO;
-        return -1;
-      }
-      return real.sync(fd);
+      struct stat st {};
+      fstat(fd, &st);
+      const std::string step = S_ISDIR(st.st_mode) ? "folder sync" : isChrom(fd) ? "sync" : "undo sync";
+      if (steps.size() < 12) steps.push_back(step);
+      return fail(step) ? -1 : real.sync(fd);
     };
     const int32_t result = vestra::RunCalc();
     vestra::ChromWriteBackCalls() = real;
+    // The steps of the first chromatogram's write-back.
+    steps.resize(std::min(steps.size(), c.steps.size()));
     EXPECT_EQ(steps, c.steps);
     if (failing.empty()) {
       EXPECT_NE(result, 0) << Cp1251ToUtf8(vestra::LastErrorText);
@@ -566,14 +581,14 @@ TEST_F(CalcDriverTest, WriteBackSyncsTheTailBeforeTheHeader) {
     EXPECT_EQ(result, 0);
     EXPECT_NE(vestra::CalcErrorBits & vestra::kCalcBitWriteFailed, 0);
     EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "Ошибка записи расчета в хроматограмму run0.chr");
-    // The header, the signal and the results are what they were.
-    const auto after = vestra::ReadBytes(vestra::RunChromNames[0]);
-    const std::size_t kept = static_cast<std::size_t>(headerBefore.iHeaderSize) + 300 * 4 + resultBefore.size();
-    ASSERT_GE(after.size(), kept);
-    EXPECT_TRUE(std::equal(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(kept), after.begin()));
+    // The header, the results, the protocol and every table are what they were.
     ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
     EXPECT_EQ(std::memcmp(&vestra::ChromFile.Header(), &headerBefore, sizeof headerBefore), 0);
-    EXPECT_EQ(vestra::ChromFile.ResultSection(), resultBefore);
+    const std::vector<std::vector<uint8_t>> sectionsAfter = {
+        vestra::ChromFile.ResultSection(), vestra::ChromFile.Protocol(),  vestra::ChromFile.DetectorTables(),
+        vestra::ChromFile.CompTable(),     vestra::ChromFile.GroupTable(), vestra::ChromFile.ExtraTable(),
+        vestra::ChromFile.LastTable()};
+    EXPECT_EQ(sectionsAfter, sectionsBefore);
     vestra::FreeChromFile();
   }
 }

@@ -2,12 +2,14 @@
 // trips with other header sizes and protocols, refused hostile files, the
 // bounds of the result-section walk, texts that fill their fields.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "support/casename.h"
 #include "support/childrun.h"
 #include "support/chromfixture.h"
+#include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace cs = vestra::chromsim;
@@ -264,6 +267,62 @@ INSTANTIATE_TEST_SUITE_P(
         Patch{"last count negative", 2596, -1, 4}, Patch{"last count huge", 2596, 0x7FFFFFFF, 4}),
     [](const testing::TestParamInfo<Patch>& tested) { return testsupport::CaseName(tested.param.what); });
 
+// Tables whose records have no size: no count passes for a table of the
+// file's size (a component table of record size 0 and 539,938,606 records
+// would make every reader loop that often).
+TEST_F(ChromFileTest, RecordsOfNoSizeAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<Patch> patches;
+  } cases[] = {
+      {"components", {{"", 23, 0, 4}, {"", 1891, 539938606, 4}, {"", 2510, 0, 1}}},
+      {"one component", {{"", 23, 0, 4}, {"", 2510, 0, 1}}},
+      {"groups", {{"", 27, 0, 4}, {"", 1895, 1000000, 4}}},
+      {"peaks", {{"", 19, 0, 4}, {"", 1851 + 2 * 4, 1000000, 4}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = Build(kFullDescription).bytes;
+    for (const Patch& p : c.patches) {
+      if (p.width == 1) bytes[p.offset] = static_cast<uint8_t>(p.value);
+      else StoreAt<int32_t>(bytes.data(), p.offset, static_cast<int32_t>(p.value));
+    }
+    Save(bytes);
+    EXPECT_FALSE(vestra::ReadChromFile(path_)) << c.what;
+    EXPECT_EQ(ChromFile.CompCount(), 0) << c.what;
+  }
+}
+
+// A header that claims a section of 1.5 GB in a sparse file of that size:
+// refused from the file's holes before anything of that size is allocated
+// (the child's address space is too small to hold it).
+TEST_F(ChromFileTest, SectionsInAHoleAreRefusedBeforeAllocation) {
+  struct Case {
+    const char* what;
+    std::size_t offset;
+    int32_t value;
+  } cases[] = {{"result section", 1847, 1500000000}, {"last table", 2596, 20000000}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes = Build(kFullDescription).bytes;
+    StoreAt<int32_t>(bytes.data(), c.offset, c.value);
+    Save(bytes);
+    ASSERT_EQ(truncate(path_.c_str(), off_t{1600000000}), 0);
+    const std::string path = path_;
+    const auto report = testsupport::RunUnderFileSizeLimit(RLIM_INFINITY, [path] {
+#if !defined(__SANITIZE_ADDRESS__)
+      rlimit as{rlim_t{512} << 20, rlim_t{512} << 20};
+      setrlimit(RLIMIT_AS, &as);
+#endif
+      try {
+        return std::string(vestra::ReadChromFile(path) ? "read" : "refused");
+      } catch (const std::bad_alloc&) {
+        return std::string("out of memory");
+      }
+    });
+    ASSERT_TRUE(report.has_value()) << c.what;
+    EXPECT_EQ(*report, "refused") << c.what;
+  }
+}
+
 TEST_F(ChromFileTest, TruncatedAtAnySectionBoundaryIsRefused) {
   const cs::ChromImage img = Build(kFullDescription);
   const vestra::ChromSections& s = img.sections;
@@ -289,6 +348,44 @@ TEST_F(ChromFileTest, MissingOrUnwritableFileIsRefused) {
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
   if (geteuid() != 0) {  // root may write anyway
     EXPECT_FALSE(vestra::ReadChromFile(path_));
+  }
+}
+
+// A chromatogram that may be read but not written, or whose folder may not
+// be written (a write-back keeps its undo record there), is said to be so;
+// run as another account when the tests run as root.
+TEST_F(ChromFileTest, NoWriteAccessIsSaidAsSuch) {
+  struct Case {
+    const char* what;
+    mode_t folder, file;
+    const char* said;
+  } cases[] = {
+      {"read-only file", 0777, 0444, "Нет доступа на запись к файлу хроматограммы run.chr"},
+      {"read-only folder", 0555, 0666, "Нет доступа на запись к файлу хроматограммы run.chr"},
+      {"writable", 0777, 0666, "read"},
+      {"unreadable file", 0777, 0222, "Ошибка чтения файла хроматограммы run.chr"},
+      {"missing file", 0777, 0, "Ошибка чтения файла хроматограммы run.chr"},
+  };
+  for (const Case& c : cases) {
+    vestra::TempFolder outer;
+    ASSERT_EQ(chmod(outer.Folder().c_str(), 0755), 0);
+    const std::string folder = outer.File("chroms");
+    ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+    const std::string path = folder + "/run.chr";
+    if (c.file != 0) {
+      const std::vector<uint8_t> bytes = Build(kFullDescription).bytes;
+      ASSERT_TRUE(cs::WriteWholeFile(path, bytes.data(), bytes.size()));
+      ASSERT_EQ(chmod(path.c_str(), c.file), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);
+    const auto report = testsupport::RunUnderFileSizeLimit(RLIM_INFINITY, [path] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return std::string("no account");
+      if (vestra::ReadChromFile(path)) return std::string("read");
+      return vestra::Cp1251ToUtf8(vestra::ChromReadErrorText(vestra::W("run.chr")));
+    });
+    chmod(folder.c_str(), 0777);
+    ASSERT_TRUE(report.has_value()) << c.what;
+    EXPECT_EQ(*report, c.said) << c.what;
   }
 }
 

@@ -1,17 +1,20 @@
 // Gas-mixture file loader: the byte layout is written here by hand at the
 // file's offsets, independent of the record structs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "common/cp1251.h"
 #include "engine/globals.h"
 #include "engine/mixload.h"
+#include "support/childrun.h"
 #include "support/grdfile.h"
 
 namespace {
@@ -128,6 +131,31 @@ TEST_F(MixLoad, RefusesFilesThatDoNotFit) {
     EXPECT_FALSE(vestra::ReadMixture(path, mix));
     EXPECT_EQ(static_cast<int>(mix.MixCount), 0);
     EXPECT_FALSE(vestra::LoadMixFile(vestra::kMixEntry, 0)) << "closed after a failure";
+  }
+}
+
+// A file larger than any gas mixture (a sparse 3 GB file with a good
+// header) is refused before anything of it is read: the child's address
+// space could not hold it.
+TEST_F(MixLoad, FileLargerThanAnyMixtureIsRefusedUnread) {
+  const std::string path = Write("big.grd", GrdBytes({{"Метан", 90, 0}, {"Этан", 10, 0}}));
+  for (const uintmax_t size : {uintmax_t{3} << 30, uintmax_t{1} << 20}) {
+    fs::resize_file(path, size);
+    const auto report = testsupport::RunUnderFileSizeLimit(RLIM_INFINITY, [path] {
+#if !defined(__SANITIZE_ADDRESS__)
+      rlimit as{rlim_t{512} << 20, rlim_t{512} << 20};
+      setrlimit(RLIMIT_AS, &as);
+#endif
+      try {
+        TYPE_DATA_MIX_DLL mix{};
+        const bool read = vestra::ReadMixture(path, mix);
+        return std::string(read ? "read" : "refused") + (vestra::MixFileTooLarge() ? " too large" : "");
+      } catch (const std::bad_alloc&) {
+        return std::string("out of memory");
+      }
+    });
+    ASSERT_TRUE(report.has_value()) << size;
+    EXPECT_EQ(*report, size > (1u << 20) ? "refused too large" : "read") << size;
   }
 }
 

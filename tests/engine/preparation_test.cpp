@@ -245,6 +245,8 @@ TEST_F(Preparation, GasMixtureFileByOperationAndMethod) {
        "", "", false, "", "Не найден файл поверочной газовой смеси @gone.grd", 0x4},
       {"calibration of method 4, unreadable file", kGrad, 4, "@bad.grd", "@bad.grd", 1, "@b.grd", "", "", "", "",
        false, "@bad.grd", "Ошибка чтения файла поверочной газовой смеси @bad.grd", 0x4},
+      {"calibration of method 3, a mixture file larger than any real one", kGrad, 3, "@big.grd", "@big.grd", 0, "",
+       "", "", "", "", false, "@big.grd", "Слишком большой файл поверочной газовой смеси @big.grd", 0x4},
       {"calibration of method 0 loads none", kGrad, 0, "@a.grd", "@a.grd", 1, "@b.grd", "", "", "", "", true, "", "",
        0},
       {"calibration of method 8 loads none", kGrad, 8, "@a.grd", "@a.grd", 1, "@b.grd", "", "", "", "", true, "", "",
@@ -283,6 +285,8 @@ TEST_F(Preparation, GasMixtureFileByOperationAndMethod) {
   Mixture("b.grd", 5);
   Mixture("c.grd", 6);
   Grd("bad.grd", "file_size=100\n");
+  Mixture("big.grd", 4);  // a good file, then grown past 1 MB
+  std::filesystem::resize_file(dir_ / "big.grd", (1u << 20) + 1);
   const std::string folder = dir_.string() + "/";
   auto expand = [&](const char* t) {
     std::string s = t;

@@ -1,0 +1,79 @@
+// The undo record of a chromatogram write-back. A write-back rewrites the
+// file in place (the data system may hold it open or own it, so the file
+// keeps its inode, owner and mode), and the new tail moves the tables behind
+// the protocol: until the new header is on the disk the old header would
+// point into the new tail. So before anything of the file is overwritten the
+// old header and the old tail go into a record next to the file, synced
+// together with its folder; the record is removed once the new image is
+// synced. Whoever opens the file next (under its exclusive lock, before
+// anything is read) plays back a complete record, which puts the file back
+// as it was; a torn record means the file was not touched yet and is removed.
+//
+// The record is named ".vestra-undo-<device>-<inode>" (hexadecimal), in the
+// folder of the name the file was opened by; no listing of chromatograms or
+// mixtures takes such a name. It is created exclusively, never through a
+// link, and readable by no one the chromatogram's mode does not let read it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vestra {
+
+// The system calls of a write-back (of the record and of the chromatogram).
+// Tests replace them to record their order, or to make one step fail as a
+// full disk or a power cut would; the defaults are pwrite, fdatasync (fsync
+// for a folder) and posix_fallocate.
+struct ChromWriteCalls {
+  std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> write;
+  std::function<int(int fd)> sync;
+  std::function<int(int fd, off_t offset, off_t length)> reserve;
+};
+ChromWriteCalls& ChromWriteBackCalls();
+
+// The old state of the part of a chromatogram that a write-back overwrites.
+struct ChromUndoImage {
+  uint64_t device = 0, inode = 0;
+  uint64_t fileSize = 0;                      // the file's size before
+  uint64_t resultOffset = 0, resultSize = 0;  // the section no write-back touches
+  uint32_t resultCrc = 0;                     // its checksum: the file's identity
+  std::vector<uint8_t> header;                // the header bytes, from offset 0
+  uint64_t tailOffset = 0;
+  std::vector<uint8_t> tail;                  // the protocol and the tables behind it
+};
+
+// The record's name in the folder of `path` for the file open as `fd`.
+std::string ChromUndoName(int fd);
+
+// Outcome of looking for and playing back a record.
+enum class UndoPlayBack {
+  None,      // no record: the file is as its last write-back left it
+  Done,      // a complete record was played back and removed
+  Dropped,   // a torn or stale record was removed: the file was not touched
+  Foreign,   // a record that no account allowed to write the file made: left alone
+  Failed,    // a complete record could not be played back: the file must not be read
+};
+
+// True when a record for the file open as `fd` (by the name `path`) exists.
+bool ChromUndoExists(int fd, const std::string& path);
+// Plays back the record of the file open as `fd` (read-write) by the name
+// `path`. The caller holds the file's exclusive lock.
+UndoPlayBack PlayBackChromUndo(int fd, const std::string& path);
+
+// Writes `image` as the record of the file open as `fd` by the name `path`
+// and syncs it and its folder. False (nothing left behind) when it cannot.
+bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image);
+// Puts `image` back into the file open as `fd` and syncs it.
+bool RestoreChromImage(int fd, const ChromUndoImage& image);
+// Removes the record and syncs its folder.
+bool RemoveChromUndo(int fd, const std::string& path);
+
+// The checksum that ties a record to its file.
+uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
+
+}  // namespace vestra
