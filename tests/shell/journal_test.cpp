@@ -1,5 +1,6 @@
 // The event journal: scrambling, line format, day files and their clean-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,56 @@ TEST_F(JournalTest, LostLineGoesToTheHandler) {
   LostEventHandler = nullptr;
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Строка");
+}
+
+// Whatever lies under today's name other than a regular file (a FIFO that
+// would block the run, a link that would append into its target, a folder)
+// is not written: the line is lost and said so, and the run goes on.
+TEST_F(JournalTest, DayFileThatIsNoRegularFileIsNeitherOpenedNorFollowed) {
+  ChromLog.VestraMode = true;
+  const std::string day = JournalFile(1, "5-1-2024.g_log");
+  const std::string target = home_.File("target.txt");
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& day, const std::string& target);
+  } cases[] = {
+      {"fifo", [](const std::string& d, const std::string&) { ASSERT_EQ(::mkfifo(d.c_str(), 0666), 0); }},
+      {"link to a file", [](const std::string& d, const std::string& t) { std::filesystem::create_symlink(t, d); }},
+      {"link to nowhere", [](const std::string& d, const std::string&) { std::filesystem::create_symlink("/nonexistent/x", d); }},
+      {"folder", [](const std::string& d, const std::string&) { std::filesystem::create_directory(d); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(JournalFile(1, ""));
+    std::ofstream(target) << "keep";
+    c.plant(day, target);
+    std::vector<std::string> lost;
+    LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
+    LogEvent(0, ek_AUTORESULT, W("Строка"));
+    LostEventHandler = nullptr;
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Строка");
+    EXPECT_EQ(std::filesystem::file_size(target), 4u) << "the link's target is untouched";
+    std::filesystem::remove(day);
+  }
+}
+
+// A new day file gets what the umask leaves of 0666 (and a setgid folder's
+// group), so the laboratory's accounts of one group append to one journal.
+TEST_F(JournalTest, NewDayFileFollowsTheUmask) {
+  ChromLog.VestraMode = true;
+  for (mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove_all(home_.File("Journals_Vestra"));
+    const mode_t old = ::umask(mask);
+    LogEvent(0, ek_AUTORESULT, "x");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(JournalFile(1, "5-1-2024.g_log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    ASSERT_EQ(::stat(JournalFile(1, "").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
+  }
 }
 
 TEST_F(JournalTest, CleanUpWithoutJournalRootDoesNothing) {
