@@ -1,5 +1,7 @@
 #include "common/channel/memoryworker.h"
 
+#include "common/privatefolder.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -105,20 +107,8 @@ const char* MmfBaseName(TMMFFileType kind) {
 }
 
 std::string PrintLockPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder;
-  if (runtime != nullptr && *runtime != '\0') {
-    folder = runtime;
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  }
-  if (folder.back() != '/') folder += '/';
-  // $XDG_RUNTIME_DIR is the user's own; a shared temporary folder is not, so
-  // there the name carries the user id and another account's file of the
-  // plain name stands in nobody's way.
-  if (runtime == nullptr || *runtime == '\0') return folder + "QorPrintLockMutex-" + std::to_string(::geteuid());
-  return folder + "QorPrintLockMutex";
+  const std::string folder = PrivateRuntimeFolder();
+  return folder.empty() ? std::string() : folder + "QorPrintLockMutex";
 }
 
 TMemoryWorker::TMemoryWorker() {
@@ -170,17 +160,20 @@ void TMemoryWorker::SetCreateStreamSize(TMMFFileType kind) {
 bool TMemoryWorker::LockMap() {
   UnlockMap();
   lockRefused_ = false;
+  // The lock only orders the copies of objects named after one main
+  // program: without a usable lock file the copy goes ahead unlocked
+  // (LockFileRefused says so), never under a lock someone else owns.
   const std::string path = PrintLockPath();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     lockRefused_ = true;
-    return false;
+    return true;
   }
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);  // someone else's file: never copy under a lock we do not own
+    ::close(fd);
     lockRefused_ = true;
-    return false;
+    return true;
   }
   if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
   lockFd_ = fd;

@@ -29,6 +29,7 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
+#include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
 
 extern char** environ;
@@ -302,7 +303,10 @@ std::string PrintProgramMissingText() { return W("Не найдена прогр
 std::string PrintProgramBusyText() { return W("Программа печати занята - повторите попытку"); }
 std::string PrintProgramErrorText() { return W("Ошибка программы печати - повторите попытку"); }
 std::string PrintLockRefusedText() {
-  return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
+  const std::string path = PrintLockPath();
+  return W("Нет доступа к файлу блокировки печати ") +
+         (path.empty() ? W("(нет личной папки пользователя)") : Utf8ToCp1251(path)) +
+         W(": данные передаются без блокировки");
 }
 
 std::string PrintProgramTimeoutText() {
@@ -437,10 +441,15 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     published = AppendReportPayload(kind, request.bMethod, w.MemStream) && w.CreateMappedFile(K::mmf_PROTOCOL);
   }
   if (!published) {
-    const bool lockRefused = w.LockFileRefused();
     ClearReadyFlags(w);
-    Report(lockRefused ? PrintLockRefusedText() : PrintProgramErrorText(), hidden);
+    Report(PrintProgramErrorText(), hidden);
     return false;
+  }
+  // Copies made without the lock are journalled once in the program's life.
+  static bool lockRefusalJournalled = false;
+  if (w.LockFileRefused() && !lockRefusalJournalled) {
+    lockRefusalJournalled = true;
+    LogEvent(CurrentChrom, ek_PRINT, PrintLockRefusedText());
   }
   w.WriteConfig();
   if (w.Config.ProtocolReady != 1 || w.Config.PrinterDataReady != 1) {
