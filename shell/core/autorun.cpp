@@ -346,6 +346,7 @@ void StartUp() {
   LoadSynonyms();
   CreateConfigMapping();
   StartJournal(false);
+  JournalRefusedChromSharedState();
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
 }
 
