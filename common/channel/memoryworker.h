@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "common/memstream.h"
@@ -208,6 +209,13 @@ class TMemoryWorker {
   // Number that ends every object name (the main program's process id);
   // 0 = no suffix.
   uint32_t MainHandle = 0;
+  // Appended to every object name after MainHandle: empty normally. When a
+  // name this worker is to create is taken by another account's object (it
+  // cannot be removed from the shared, sticky /dev/shm), the creator picks
+  // "-" and eight random letters or digits (IsObjectNameSuffix), moves the
+  // objects it already created to names with that suffix, and the printing
+  // program gets the suffix after the handle in its argument.
+  std::string NameSuffix;
 
  private:
   bool LockMap();
@@ -218,6 +226,7 @@ class TMemoryWorker {
   int32_t GetOpenStreamSize(TMMFFileType kind) const;
   void SetCreateStreamSize(TMMFFileType kind);
   bool CopyConfig(bool toShared);
+  bool MoveToNewSuffix();
 
   int handles_[kMmfKinds];         // open descriptor per kind, -1 = none
   bool created_[kMmfKinds];        // this worker created the kind's object
@@ -231,6 +240,10 @@ class TMemoryWorker {
 // `worker` (whose Config is still all zero). The result is not used by the
 // program; it serves tests.
 bool CreateConfigMapping(TMemoryWorker& worker);
+
+// True for a NameSuffix the creator can pick: "-" and eight ASCII lower-case
+// letters or digits.
+bool IsObjectNameSuffix(std::string_view suffix);
 
 // Path of the lock file: "QorPrintLockMutex" in PrivateRuntimeFolder();
 // empty when there is no such folder.

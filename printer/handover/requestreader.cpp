@@ -129,9 +129,19 @@ bool RequestIsUnattended() {
 
 RequestStatus HandoverSession::Open(std::string_view argument) {
   ClearReceiveBuffers();
+  // "<handle>" or "<handle>-<eight letters or digits>": the suffix that the
+  // main program's object names carry when a plain name was taken.
+  std::string_view suffix;
+  const auto dash = argument.find('-', 1);
+  if (dash != std::string_view::npos) {
+    suffix = argument.substr(dash);
+    argument = argument.substr(0, dash);
+    if (!IsObjectNameSuffix(suffix)) return RequestStatus::NoHandle;
+  }
   const int32_t handle = ParamToHandle(argument);
   if (handle <= 0) return RequestStatus::NoHandle;
   worker_.MainHandle = static_cast<uint32_t>(handle);
+  worker_.NameSuffix = std::string(suffix);
   if (!worker_.OpenMappedFile(K::mmf_CONFIG))
     return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::NoConfig;
   configOpened_ = true;

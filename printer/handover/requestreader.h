@@ -52,7 +52,9 @@ bool RequestIsUnattended();
 
 class HandoverSession {
  public:
-  // Reads one request; the receive buffers are cleared first.
+  // Reads one request; the receive buffers are cleared first. `argument` is
+  // the main program's handle, optionally followed by the name suffix of its
+  // objects (TMemoryWorker::NameSuffix).
   RequestStatus Open(std::string_view argument);
   // Hands the configuration record back with the flags of the objects taken
   // cleared (those not taken stay set). Only after the configuration object

@@ -183,10 +183,11 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the printing program with the handle text as its one argument (an
-// argument list, never a shell line). -1 when it cannot be started.
-pid_t SpawnPrintProgram(const std::string& path, uint32_t handle) {
-  std::string arg = std::to_string(handle);
+// Starts the printing program with the handle text (and the objects' name
+// suffix, if any) as its one argument (an argument list, never a shell
+// line). -1 when it cannot be started.
+pid_t SpawnPrintProgram(const std::string& path, uint32_t handle, const std::string& suffix) {
+  std::string arg = std::to_string(handle) + suffix;
   char* argv[] = {const_cast<char*>(path.c_str()), arg.data(), nullptr};
   pid_t pid = -1;
   if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
@@ -457,7 +458,7 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     return false;
   }
 
-  const pid_t pid = SpawnPrintProgram(path, w.MainHandle);
+  const pid_t pid = SpawnPrintProgram(path, w.MainHandle, w.NameSuffix);
   if (pid < 0) {
     ClearReadyFlags(w);
     Report(PrintProgramErrorText(), hidden);
