@@ -143,13 +143,13 @@ RequestStatus HandoverSession::Open(std::string_view argument) {
   worker_.MainHandle = static_cast<uint32_t>(handle);
   worker_.NameSuffix = std::string(suffix);
   if (!worker_.OpenMappedFile(K::mmf_CONFIG))
-    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::NoConfig;
+    return RequestStatus::NoConfig;
   configOpened_ = true;
   if (!worker_.OpenMappedFile(K::mmf_PRINTER_DATA))
-    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::MissingObject;
+    return RequestStatus::MissingObject;
   std::memcpy(&PrinterData, worker_.MemStream.Memory(), std::min(worker_.MemStream.Size(), sizeof PrinterData));
   if (!worker_.OpenMappedFile(K::mmf_PROTOCOL))
-    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::MissingObject;
+    return RequestStatus::MissingObject;
   return ReadRequest(worker_.MemStream.Memory(), worker_.MemStream.Size());
 }
 
@@ -163,9 +163,6 @@ std::string RequestStatusText(RequestStatus status) {
   switch (status) {
     case RequestStatus::NoHandle: return "неверный аргумент: ожидается номер главной программы";
     case RequestStatus::NoConfig: return "нет данных главной программы для печати";
-    case RequestStatus::LockRefused:
-      return "нет доступа к файлу блокировки печати " + PrintLockPath() +
-             " (чужой файл или не файл): данные главной программы не прочитаны";
     case RequestStatus::MissingObject: return "не удалось открыть данные запроса на печать";
     case RequestStatus::ShortRequest: return "запрос на печать короче своего заголовка";
     case RequestStatus::WrongVersion:

@@ -24,7 +24,7 @@ namespace vestra {
 int32_t ParamToHandle(std::string_view text);
 
 enum class RequestStatus {
-  NoHandle,       // the argument is not a positive number: nothing touched
+  NoHandle,       // the argument is not a positive number (and name suffix): nothing touched
   NoConfig,       // no configuration object (the main program is gone): nothing to acknowledge
   MissingObject,  // the printer record or the request object could not be opened
   ShortRequest,   // the request object is shorter than its header
@@ -32,7 +32,6 @@ enum class RequestStatus {
   UnknownKind,    // a report kind outside the request table
   ShortPayload,   // the payload is shorter than its header and counts announce
   Ready,          // the receive buffers hold the request
-  LockRefused,    // the hand-over's lock file is not this user's own file: nothing could be read
 };
 
 // Reads a payload of `kind` for request method `method` into the receive

@@ -628,7 +628,8 @@ TEST_F(ArchiveBooks, OnlyARegularFileThatIsNoWorkbookIsSetAside) {
     EXPECT_EQ(error, "Файл архива " + fs::path(path).filename().string() + c.error);
     EXPECT_EQ(fs::symlink_status(path).type(), before) << "left where it was";
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_ + "/март/Work")) ++entries;
+    for (const auto& e : fs::directory_iterator(root_ + "/март/Work"))
+      if (e.path().filename() != kWorkLockFileName) ++entries;
     EXPECT_EQ(entries, day - 4) << "nothing renamed or added";
     ++day;
   }
@@ -645,6 +646,8 @@ TEST_F(ArchiveBooks, UnreadableWorkFileIsAnErrorAndKeepsItsRows) {
   MakeFolders();
   Append(5, At(2024, 3, 5, 9, 0));
   ::chmod(Work(5).c_str(), 0);
+  // The other account may lock the folder (it may write there), not read the file.
+  ::chmod((root_ + "/март/Work/" + kWorkLockFileName).c_str(), 0222);
   for (std::string f = root_ + "/март/Work"; f.size() > 1; f = fs::path(f).parent_path().string()) {
     ::chmod(f.c_str(), 0777);
     if (f + "/" == home_.Folder()) break;
@@ -673,7 +676,8 @@ TEST_F(ArchiveBooks, UnreadableWorkFileIsAnErrorAndKeepsItsRows) {
   EXPECT_EQ(error, "Ошибка чтения файла архива Work05.xls");
   ::chmod(Work(5).c_str(), 0644);
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(root_ + "/март/Work")) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(root_ + "/март/Work"))
+    if (e.path().filename() != kWorkLockFileName) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Work05.xls"});
   EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number 1.0");
 }
