@@ -106,7 +106,7 @@ bool CreateFoldersNoCase(const std::string& path) {
       if (!S_ISDIR(st.st_mode)) return false;
       continue;
     }
-    if (::mkdir(done.c_str(), 0755) != 0 && errno != EEXIST) return false;
+    if (::mkdir(done.c_str(), 0777) != 0 && errno != EEXIST) return false;
   }
   return true;
 }

@@ -23,8 +23,9 @@ std::string FindPathNoCase(const std::string& path);
 // True when a regular file (not a link) exists at `path` under some letter case.
 bool FileExistsNoCase(const std::string& path);
 
-// Creates the folders of `path` that exist under no letter case (mode
-// 0755); false when one could not be made or a part is no folder.
+// Creates the folders of `path` that exist under no letter case (what the
+// umask leaves of 0777, so that a laboratory's accounts of one group share
+// them); false when one could not be made or a part is no folder.
 bool CreateFoldersNoCase(const std::string& path);
 
 }  // namespace vestra

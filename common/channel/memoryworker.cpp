@@ -1,12 +1,17 @@
 #include "common/channel/memoryworker.h"
 
+#include "common/privatefolder.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -98,27 +103,73 @@ void UnlinkIfSame(const std::string& name, int fd) {
   if (same) ::shm_unlink(name.c_str());
 }
 
+constexpr char kSuffixLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t kSuffixLength = 9;  // "-" and eight letters or digits
+
+std::string RandomSuffix() {
+  unsigned char bytes[kSuffixLength - 1] = {};
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < sizeof bytes) {  // no random source: the clock and the process id
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long long seed = static_cast<unsigned long long>(ts.tv_nsec) ^
+                              (static_cast<unsigned long long>(::getpid()) << 32);
+    for (unsigned char& b : bytes) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      b = static_cast<unsigned char>(seed >> 56);
+    }
+  }
+  std::string suffix = "-";
+  for (unsigned char b : bytes) suffix += kSuffixLetters[b % (sizeof kSuffixLetters - 1)];
+  return suffix;
+}
+
+// True when an object of `name` exists and is not this user's (so it can be
+// neither removed nor used).
+bool TakenByAnother(const std::string& name) {
+  const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return errno == EACCES;
+  struct stat st{};
+  const bool other = ::fstat(fd, &st) == 0 && st.st_uid != ::geteuid();
+  ::close(fd);
+  return other;
+}
+
+// A new owner-only object of `size` bytes at `name`; -1 when the name is
+// taken or the object cannot be made.
+int CreateObject(const std::string& name, std::size_t size) {
+  ::shm_unlink(name.c_str());  // a stale object of a main program that is gone
+  const int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    ::shm_unlink(name.c_str());
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
+
+bool IsObjectNameSuffix(std::string_view suffix) {
+  if (suffix.size() != kSuffixLength || suffix[0] != '-') return false;
+  return std::all_of(suffix.begin() + 1, suffix.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); });
+}
 
 const char* MmfBaseName(TMMFFileType kind) {
   return ValidKind(kind) ? kKinds[Index(kind)].baseName : "";
 }
 
 std::string PrintLockPath() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string folder;
-  if (runtime != nullptr && *runtime != '\0') {
-    folder = runtime;
-  } else {
-    const char* tmp = std::getenv("TMPDIR");
-    folder = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
-  }
-  if (folder.back() != '/') folder += '/';
-  // $XDG_RUNTIME_DIR is the user's own; a shared temporary folder is not, so
-  // there the name carries the user id and another account's file of the
-  // plain name stands in nobody's way.
-  if (runtime == nullptr || *runtime == '\0') return folder + "QorPrintLockMutex-" + std::to_string(::geteuid());
-  return folder + "QorPrintLockMutex";
+  const std::string folder = PrivateRuntimeFolder();
+  return folder.empty() ? std::string() : folder + "QorPrintLockMutex";
 }
 
 TMemoryWorker::TMemoryWorker() {
@@ -149,6 +200,51 @@ void TMemoryWorker::GetCommonFileName(TMMFFileType kind) {
   if (!ValidKind(kind)) return;
   CommonFileName = kKinds[Index(kind)].baseName;
   if (MainHandle != 0) CommonFileName += std::to_string(MainHandle);
+  CommonFileName += NameSuffix;
+}
+
+// Picks a new NameSuffix and moves every object this worker created to its
+// name with it (contents copied). False when that did not succeed.
+bool TMemoryWorker::MoveToNewSuffix() {
+  const std::string suffix = RandomSuffix();
+  struct Moved {
+    int index, fd;
+    std::string name;
+  };
+  std::vector<Moved> moved;
+  bool ok = true;
+  for (int i = 1; i < kMmfKinds && ok; ++i) {
+    if (!created_[i] || handles_[i] < 0) continue;
+    std::string name = names_[i];
+    name.replace(name.size() - NameSuffix.size(), NameSuffix.size(), suffix);
+    struct stat st{};
+    ok = ::fstat(handles_[i], &st) == 0;
+    const std::size_t size = ok ? static_cast<std::size_t>(st.st_size) : 0;
+    const int fd = ok ? CreateObject(name, size) : -1;
+    if (fd < 0) {
+      ok = false;
+      break;
+    }
+    moved.push_back({i, fd, name});
+    View from(handles_[i], size, false), to(fd, size, true);
+    ok = from.Ok() && to.Ok();
+    if (ok && size > 0) std::memcpy(to.Data(), from.Data(), size);
+  }
+  if (!ok) {
+    for (const Moved& m : moved) {
+      ::shm_unlink(m.name.c_str());
+      ::close(m.fd);
+    }
+    return false;
+  }
+  for (const Moved& m : moved) {
+    UnlinkIfSame(names_[m.index], handles_[m.index]);
+    ::close(handles_[m.index]);
+    handles_[m.index] = m.fd;
+    names_[m.index] = m.name;
+  }
+  NameSuffix = suffix;
+  return true;
 }
 
 void TMemoryWorker::SetFileReady(TMMFFileType kind, bool ready) {
@@ -170,17 +266,20 @@ void TMemoryWorker::SetCreateStreamSize(TMMFFileType kind) {
 bool TMemoryWorker::LockMap() {
   UnlockMap();
   lockRefused_ = false;
+  // The lock only orders the copies of objects named after one main
+  // program: without a usable lock file the copy goes ahead unlocked
+  // (LockFileRefused says so), never under a lock someone else owns.
   const std::string path = PrintLockPath();
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
   if (fd < 0) {
     lockRefused_ = true;
-    return false;
+    return true;
   }
   struct stat st{};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
-    ::close(fd);  // someone else's file: never copy under a lock we do not own
+    ::close(fd);
     lockRefused_ = true;
-    return false;
+    return true;
   }
   if ((st.st_mode & 077) != 0) ::fchmod(fd, 0600);
   lockFd_ = fd;
@@ -225,15 +324,21 @@ bool TMemoryWorker::CreateMappedFile(TMMFFileType kind) {
   const bool config = kind == TMMFFileType::mmf_CONFIG;
   const std::size_t size = config ? kConfigSize : MemStream.Size();
   if (size > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return false;
-  const std::string name = "/" + CommonFileName;
-  ::shm_unlink(name.c_str());  // a stale object of a main program that is gone
-  int fd = ::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+  std::string name = "/" + CommonFileName;
+  int fd = CreateObject(name, size);
+  // A name taken by another account's object (created ahead for a process
+  // id it guessed): this worker's objects move to names of their own.
+  for (int attempt = 0; fd < 0 && attempt < 3 && TakenByAnother(name); ++attempt) {
+    if (!MoveToNewSuffix()) return false;
+    GetCommonFileName(kind);
+    name = "/" + CommonFileName;
+    fd = CreateObject(name, size);
+  }
   if (fd < 0) return false;
   const int i = Index(kind);
   handles_[i] = fd;
   created_[i] = true;
   names_[i] = name;
-  if (::fchmod(fd, 0600) != 0 || ::ftruncate(fd, static_cast<off_t>(size)) != 0) return false;
   View view(fd, size, true);
   if (!view.Ok()) return false;
   bool copied = false;

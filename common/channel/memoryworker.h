@@ -11,16 +11,20 @@
 // the same name before it creates its own, and removes its objects when it
 // closes them. A reader checks the object's owner and real size and never
 // copies more than the object holds. Every copy runs under an advisory lock
-// (flock) on the owner-only file "QorPrintLockMutex" in $XDG_RUNTIME_DIR (or
-// "QorPrintLockMutex-<user id>" in the temporary folder), waited for at most
-// 1000 ms; a copy whose wait timed out goes ahead unlocked, as the other
-// program may hang while holding it. A lock file that is not this user's own
-// regular file is never used: the copy fails (LockFileRefused).
+// (flock) on the owner-only file "QorPrintLockMutex" in this user's private
+// folder (PrivateRuntimeFolder: $XDG_RUNTIME_DIR or an owner-checked 0700
+// folder in the temporary folder), waited for at most 1000 ms; a copy whose
+// wait timed out goes ahead unlocked, as the other program may hang while
+// holding it. A lock file that cannot be had (no private folder, or not this
+// user's own regular file) is never used: the copy goes ahead unlocked, as
+// the lock only orders copies of objects named after one process, and
+// LockFileRefused says so.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "common/memstream.h"
@@ -191,9 +195,9 @@ class TMemoryWorker {
   void ReadConfig();
   // True while the kind has an open object in this worker.
   bool IsOpen(TMMFFileType kind) const;
-  // True when the last copy failed because the lock file (PrintLockPath)
-  // could not be used: it cannot be opened or created, or it is not a
-  // regular file of this user.
+  // True when the last copy went ahead without the lock because the lock
+  // file (PrintLockPath) could not be used: there is no private folder, it
+  // cannot be opened or created, or it is not a regular file of this user.
   bool LockFileRefused() const { return lockRefused_; }
 
   // Name of the object of the last operation ("/" + base name + MainHandle).
@@ -205,6 +209,13 @@ class TMemoryWorker {
   // Number that ends every object name (the main program's process id);
   // 0 = no suffix.
   uint32_t MainHandle = 0;
+  // Appended to every object name after MainHandle: empty normally. When a
+  // name this worker is to create is taken by another account's object (it
+  // cannot be removed from the shared, sticky /dev/shm), the creator picks
+  // "-" and eight random letters or digits (IsObjectNameSuffix), moves the
+  // objects it already created to names with that suffix, and the printing
+  // program gets the suffix after the handle in its argument.
+  std::string NameSuffix;
 
  private:
   bool LockMap();
@@ -215,6 +226,7 @@ class TMemoryWorker {
   int32_t GetOpenStreamSize(TMMFFileType kind) const;
   void SetCreateStreamSize(TMMFFileType kind);
   bool CopyConfig(bool toShared);
+  bool MoveToNewSuffix();
 
   int handles_[kMmfKinds];         // open descriptor per kind, -1 = none
   bool created_[kMmfKinds];        // this worker created the kind's object
@@ -229,9 +241,12 @@ class TMemoryWorker {
 // program; it serves tests.
 bool CreateConfigMapping(TMemoryWorker& worker);
 
-// Path of the lock file: $XDG_RUNTIME_DIR/QorPrintLockMutex, or, when
-// XDG_RUNTIME_DIR is not set, "QorPrintLockMutex-<user id>" in $TMPDIR (or
-// /tmp).
+// True for a NameSuffix the creator can pick: "-" and eight ASCII lower-case
+// letters or digits.
+bool IsObjectNameSuffix(std::string_view suffix);
+
+// Path of the lock file: "QorPrintLockMutex" in PrivateRuntimeFolder();
+// empty when there is no such folder.
 std::string PrintLockPath();
 
 // Longest wait for the lock, in milliseconds.

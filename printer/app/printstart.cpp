@@ -90,8 +90,7 @@ int RunPrintProgram(int argc, char** argv, QtPart qt) {
 int LoadPrintData(int argc, char** argv, QtPart qt) {
   HandoverSession session;
   const RequestStatus status = session.Open(argv[1]);
-  if (status == RequestStatus::NoHandle || status == RequestStatus::NoConfig ||
-      status == RequestStatus::LockRefused) {
+  if (status == RequestStatus::NoHandle || status == RequestStatus::NoConfig) {
     PrintProgramToStderr(RequestStatusText(status));
     session.Acknowledge();
     return 2;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,48 +95,6 @@ std::string ReplaceGas(std::string text, bool hygrometer) {
   return text;
 }
 
-// An exclusive lock on the work folder itself: overlapping runs of one
-// instrument append one after the other. A lock on the folder cannot be
-// planted by anyone (no lock file to pre-create or replace) and is never left
-// behind (it ends with the process). It is waited for at most
-// ArchiveLockWaitMs(); a folder that cannot be opened (a symbolic link
-// included) or locked gives no lock, and the append is then not made.
-class WorkFolderLock {
- public:
-  enum class State { Held, Busy, Unavailable };
-
-  explicit WorkFolderLock(const std::string& folder) {
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0) return;
-    // The wait is counted in pauses, not read from a clock: a clock that
-    // stands still (a test's fixed time) must not make it endless.
-    constexpr int kPauseMs = 20;
-    for (int waited = 0;; waited += kPauseMs) {
-      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
-        state_ = State::Held;
-        return;
-      }
-      if (errno != EWOULDBLOCK && errno != EINTR) return;
-      if (waited >= ArchiveLockWaitMs()) {
-        state_ = State::Busy;
-        return;
-      }
-      ::poll(nullptr, 0, kPauseMs);
-    }
-  }
-  ~WorkFolderLock() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  WorkFolderLock(const WorkFolderLock&) = delete;
-  WorkFolderLock& operator=(const WorkFolderLock&) = delete;
-
-  State state() const { return state_; }
-
- private:
-  int fd_ = -1;
-  State state_ = State::Unavailable;
-};
-
 std::string FolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -193,6 +150,41 @@ WorkFile ReadWorkFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
 }
 
 }  // namespace
+
+WorkFolderLock::WorkFolderLock(const std::string& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return;
+  // No one reads the lock file: without read bits no account can open it
+  // for reading and take a read lock that would hold the writers off.
+  fd_ = ::openat(dir, kWorkLockFileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0222);
+  ::close(dir);
+  if (fd_ < 0) return;
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if ((st.st_mode & 0444) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd_, st.st_mode & 07333);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  // The wait is counted in pauses, not read from a clock: a clock that
+  // stands still (a test's fixed time) must not make it endless.
+  constexpr int kPauseMs = 20;
+  for (int waited = 0;; waited += kPauseMs) {
+    if (::fcntl(fd_, F_OFD_SETLK, &whole) == 0) {
+      state_ = State::Held;
+      return;
+    }
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return;
+    if (waited >= ArchiveLockWaitMs()) {
+      state_ = State::Busy;
+      return;
+    }
+    ::poll(nullptr, 0, kPauseMs);
+  }
+}
+
+WorkFolderLock::~WorkFolderLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
 
 int ArchiveLockWaitMs() {
   int ms = kArchiveLockWaitMs;

@@ -21,6 +21,35 @@ namespace vestra {
 inline constexpr int kArchiveLockWaitMs = 30000;
 int ArchiveLockWaitMs();
 
+// Name of the lock file in a Work folder.
+inline constexpr char kWorkLockFileName[] = "Work.lock";
+
+// The lock of a Work folder, held while the object lives: every step that
+// reads and rewrites the folder's files takes it, so that overlapping runs
+// of one instrument go one after the other. It is a write lock of the open
+// file (F_OFD_SETLK) on kWorkLockFileName in the folder, opened for writing:
+// only an account that may write the archive can hold it (a read descriptor
+// gives none). The file is created with what the umask leaves of 0222 (no
+// one may open it for reading and hold a read lock); a folder or lock file
+// that is a link or not a regular file gives no lock.
+// The lock is waited for at most ArchiveLockWaitMs(); it ends with the
+// process that holds it.
+class WorkFolderLock {
+ public:
+  enum class State { Held, Busy, Unavailable };
+
+  explicit WorkFolderLock(const std::string& folder);
+  ~WorkFolderLock();
+  WorkFolderLock(const WorkFolderLock&) = delete;
+  WorkFolderLock& operator=(const WorkFolderLock&) = delete;
+
+  State state() const { return state_; }
+
+ private:
+  int fd_ = -1;
+  State state_ = State::Unavailable;
+};
+
 // Capacities: rows per row table and value columns.
 inline constexpr int kArchiveRowCapacity = 30001;
 inline constexpr int kArchiveValueColumns = kArchiveColumns;

@@ -129,17 +129,27 @@ bool RequestIsUnattended() {
 
 RequestStatus HandoverSession::Open(std::string_view argument) {
   ClearReceiveBuffers();
+  // "<handle>" or "<handle>-<eight letters or digits>": the suffix that the
+  // main program's object names carry when a plain name was taken.
+  std::string_view suffix;
+  const auto dash = argument.find('-', 1);
+  if (dash != std::string_view::npos) {
+    suffix = argument.substr(dash);
+    argument = argument.substr(0, dash);
+    if (!IsObjectNameSuffix(suffix)) return RequestStatus::NoHandle;
+  }
   const int32_t handle = ParamToHandle(argument);
   if (handle <= 0) return RequestStatus::NoHandle;
   worker_.MainHandle = static_cast<uint32_t>(handle);
+  worker_.NameSuffix = std::string(suffix);
   if (!worker_.OpenMappedFile(K::mmf_CONFIG))
-    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::NoConfig;
+    return RequestStatus::NoConfig;
   configOpened_ = true;
   if (!worker_.OpenMappedFile(K::mmf_PRINTER_DATA))
-    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::MissingObject;
+    return RequestStatus::MissingObject;
   std::memcpy(&PrinterData, worker_.MemStream.Memory(), std::min(worker_.MemStream.Size(), sizeof PrinterData));
   if (!worker_.OpenMappedFile(K::mmf_PROTOCOL))
-    return worker_.LockFileRefused() ? RequestStatus::LockRefused : RequestStatus::MissingObject;
+    return RequestStatus::MissingObject;
   return ReadRequest(worker_.MemStream.Memory(), worker_.MemStream.Size());
 }
 
@@ -153,9 +163,6 @@ std::string RequestStatusText(RequestStatus status) {
   switch (status) {
     case RequestStatus::NoHandle: return "неверный аргумент: ожидается номер главной программы";
     case RequestStatus::NoConfig: return "нет данных главной программы для печати";
-    case RequestStatus::LockRefused:
-      return "нет доступа к файлу блокировки печати " + PrintLockPath() +
-             " (чужой файл или не файл): данные главной программы не прочитаны";
     case RequestStatus::MissingObject: return "не удалось открыть данные запроса на печать";
     case RequestStatus::ShortRequest: return "запрос на печать короче своего заголовка";
     case RequestStatus::WrongVersion:

@@ -24,7 +24,7 @@ namespace vestra {
 int32_t ParamToHandle(std::string_view text);
 
 enum class RequestStatus {
-  NoHandle,       // the argument is not a positive number: nothing touched
+  NoHandle,       // the argument is not a positive number (and name suffix): nothing touched
   NoConfig,       // no configuration object (the main program is gone): nothing to acknowledge
   MissingObject,  // the printer record or the request object could not be opened
   ShortRequest,   // the request object is shorter than its header
@@ -32,7 +32,6 @@ enum class RequestStatus {
   UnknownKind,    // a report kind outside the request table
   ShortPayload,   // the payload is shorter than its header and counts announce
   Ready,          // the receive buffers hold the request
-  LockRefused,    // the hand-over's lock file is not this user's own file: nothing could be read
 };
 
 // Reads a payload of `kind` for request method `method` into the receive
@@ -52,7 +51,9 @@ bool RequestIsUnattended();
 
 class HandoverSession {
  public:
-  // Reads one request; the receive buffers are cleared first.
+  // Reads one request; the receive buffers are cleared first. `argument` is
+  // the main program's handle, optionally followed by the name suffix of its
+  // objects (TMemoryWorker::NameSuffix).
   RequestStatus Open(std::string_view argument);
   // Hands the configuration record back with the flags of the objects taken
   // cleared (those not taken stay set). Only after the configuration object

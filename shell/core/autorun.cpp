@@ -379,6 +379,7 @@ void StartUp() {
   LoadSynonyms();
   CreateConfigMapping();
   StartJournal(false);
+  JournalRefusedChromSharedState();
   if (SettingsReset && RefusalText.empty()) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
 }
 

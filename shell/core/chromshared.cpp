@@ -12,12 +12,22 @@
 #include "common/fixedtext.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
+#include "shell/core/journal.h"
 
 namespace vestra {
 
 namespace {
 
 std::size_t mapped_size = 0;
+// The block was there but not used (someone else's, or writable by others).
+bool refused_block = false;
+
+// A block that another account (root aside) owns, or that others than its
+// owner may write, is not the data system's: whoever made it would read every
+// outcome and could stop every computation.
+bool TrustedBlock(const struct stat& st) {
+  return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & 022) == 0;
+}
 
 SHARED_CHROM_STATE* Block(int n) {
   return IsSharedInstrument(n) ? ChromSharedState : nullptr;
@@ -87,11 +97,17 @@ void WriteRunNames(SHARED_CHROM_STATE* s, const RunOutcome& run) {
 
 bool OpenChromSharedState(bool windowRun) {
   CloseChromSharedState();
+  refused_block = false;
   int fd = ::shm_open(kChromSharedStateName, O_RDWR | O_CLOEXEC, 0);
   if (fd < 0) return false;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(SHARED_CHROM_STATE))) {
     ::close(fd);
+    return false;
+  }
+  if (!TrustedBlock(st)) {
+    ::close(fd);
+    refused_block = true;
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
@@ -105,6 +121,15 @@ bool OpenChromSharedState(bool windowRun) {
     if (IsSharedInstrument(n)) CurrentChrom = n;
   }
   return true;
+}
+
+std::string ChromSharedStateRefusedText() {
+  return W("Блок состояния системы сбора данных ") + kChromSharedStateName +
+         W(" принадлежит другому пользователю или открыт другим на запись: блок не используется");
+}
+
+void JournalRefusedChromSharedState() {
+  if (refused_block) LogEvent(CurrentChrom, ek_READERROR, ChromSharedStateRefusedText());
 }
 
 void CloseChromSharedState() {

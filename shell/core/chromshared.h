@@ -15,8 +15,15 @@ namespace vestra {
 // Opens the block by its name (never creates it) and maps it whole into
 // ChromSharedState; a block smaller than its layout counts as absent. In a
 // window run the data system's current instrument becomes CurrentChrom when
-// it is 0..7. Returns whether the block is open.
+// it is 0..7. A block owned by another account (other than root) or
+// writable by group or others is not used (it counts as absent). Returns
+// whether the block is open.
 bool OpenChromSharedState(bool windowRun);
+// The journal line (Windows-1251) for a block that was not used.
+std::string ChromSharedStateRefusedText();
+// Journals ChromSharedStateRefusedText() when the last OpenChromSharedState
+// did not use the block it found (called once the journal is started).
+void JournalRefusedChromSharedState();
 // Releases the view (otherwise it stays until the process ends).
 void CloseChromSharedState();
 

@@ -88,7 +88,16 @@ void TChromLogMaker::SaveToFile() {
   }
   // One write of the whole line to a file opened for appending: two runs
   // journalling into the same day file never overwrite each other's lines.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Only a regular file is written: a link is not followed, and a FIFO or
+  // device under the day's name neither blocks the run nor takes the line.
+  // A new file gets what the umask leaves of 0666, so that the accounts of a
+  // laboratory sharing the data folder all append to it.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
   lastWriteOk_ = false;
   if (fd >= 0) {
     const std::string line = GetLogString() + "\r\n";

@@ -1,5 +1,7 @@
 #include "shell/core/journalviewer.h"
 
+#include "common/privatefolder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -18,13 +20,8 @@ std::string JournalViewerSocketName(int chrom) {
 }
 
 std::string JournalViewerSocketPath(int chrom) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const char* tmp = std::getenv("TMPDIR");
-  std::string folder = runtime != nullptr && *runtime != '\0' ? runtime
-                       : tmp != nullptr && *tmp != '\0'       ? tmp
-                                                              : "/tmp";
-  if (folder.back() != '/') folder += '/';
-  return folder + JournalViewerSocketName(chrom);
+  const std::string folder = PrivateRuntimeFolder();
+  return folder.empty() ? std::string() : folder + JournalViewerSocketName(chrom);
 }
 
 namespace {
@@ -51,7 +48,7 @@ struct Fd {
 bool AskJournalViewerToRaise(int chrom, int timeoutMs) {
   const std::string path = JournalViewerSocketPath(chrom);
   sockaddr_un addr{};
-  if (path.size() >= sizeof addr.sun_path) return false;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   Fd s{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};

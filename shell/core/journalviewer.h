@@ -14,8 +14,8 @@ inline constexpr char kJournalRaiseAnswer[] = "raised\n";
 
 // Socket name of the viewer of instrument `chrom` (0-based) of this user.
 std::string JournalViewerSocketName(int chrom);
-// Full path of that socket (a local AF_UNIX socket): in $XDG_RUNTIME_DIR
-// when set, else in the temporary folder ($TMPDIR or /tmp).
+// Full path of that socket (a local AF_UNIX socket) in this user's private
+// folder (PrivateRuntimeFolder); empty when there is none.
 std::string JournalViewerSocketPath(int chrom);
 // Sends a raise request to the running viewer of instrument `chrom` over its
 // socket; true when the viewer answered that it came to the front. Each step

@@ -252,14 +252,16 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
   return ListScannedFolder(ScanChromFolder(folder), tab, method, savedCount, savedIndexes);
 }
 
+// Folders get what the umask leaves of 0777 (and a setgid folder's group):
+// the accounts of a laboratory that share the data folder all write there.
 void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {
   const char* roots[] = {kFolderReports, kFolderJournals, kFolderArchives, kFolderPrint};
-  for (const char* root : roots) ::mkdir((exeFolder + root).c_str(), 0755);
+  for (const char* root : roots) ::mkdir((exeFolder + root).c_str(), 0777);
   for (int n = 1; n <= instrumentCount; ++n) {
     const std::string k = std::to_string(n);
-    ::mkdir((exeFolder + kFolderReports + "/Report" + k).c_str(), 0755);
-    ::mkdir((exeFolder + kFolderJournals + "/Journal" + k).c_str(), 0755);
-    ::mkdir((exeFolder + kFolderArchives + "/Archive" + k).c_str(), 0755);
+    ::mkdir((exeFolder + kFolderReports + "/Report" + k).c_str(), 0777);
+    ::mkdir((exeFolder + kFolderJournals + "/Journal" + k).c_str(), 0777);
+    ::mkdir((exeFolder + kFolderArchives + "/Archive" + k).c_str(), 0777);
   }
 }
 

@@ -30,6 +30,7 @@
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "engine/shellport.h"
+#include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
 
 extern char** environ;
@@ -181,8 +182,6 @@ bool IsExecutableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-// Starts the printing program with the handle text as its one argument (an
-// argument list, never a shell line). -1 when it cannot be started.
 // The automatic run's waits share one bound: the steps waited so far, and
 // whether a wait has run out.
 int g_waitedMs = 0;
@@ -239,10 +238,13 @@ class StatusPipe {
   int write_ = -1;
 };
 
-// Starts the printing program; with a status pipe, its write end becomes the
-// child's descriptor kPrintStatusFd and the environment names it.
-pid_t SpawnPrintProgram(const std::string& path, uint32_t handle, const StatusPipe* status = nullptr) {
-  std::string arg = std::to_string(handle);
+// Starts the printing program with the handle text (and the objects' name
+// suffix, if any) as its one argument (an argument list, never a shell
+// line); with a status pipe, its write end becomes the child's descriptor
+// kPrintStatusFd and the environment names it. -1 when it cannot be started.
+pid_t SpawnPrintProgram(const std::string& path, uint32_t handle, const std::string& suffix,
+                        const StatusPipe* status = nullptr) {
+  std::string arg = std::to_string(handle) + suffix;
   char* argv[] = {const_cast<char*>(path.c_str()), arg.data(), nullptr};
   pid_t pid = -1;
   if (status == nullptr || status->writeEnd() < 0) {
@@ -378,7 +380,10 @@ std::string PrintProgramBusyText() { return W("Программа печати �
 std::string PrintProgramErrorText() { return W("Ошибка программы печати - повторите попытку"); }
 std::string ExportFailedText(const std::string& file) { return W("Ошибка записи файла ") + file; }
 std::string PrintLockRefusedText() {
-  return W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath());
+  const std::string path = PrintLockPath();
+  return W("Нет доступа к файлу блокировки печати ") +
+         (path.empty() ? W("(нет личной папки пользователя)") : Utf8ToCp1251(path)) +
+         W(": данные передаются без блокировки");
 }
 
 std::string PrintProgramFailedText(const std::string& cause) { return W("Ошибка программы печати: ") + cause; }
@@ -530,10 +535,15 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     published = AppendReportPayload(kind, request.bMethod, w.MemStream) && w.CreateMappedFile(K::mmf_PROTOCOL);
   }
   if (!published) {
-    const bool lockRefused = w.LockFileRefused();
     ClearReadyFlags(w);
-    Report(lockRefused ? PrintLockRefusedText() : PrintProgramErrorText(), hidden);
+    Report(PrintProgramErrorText(), hidden);
     return false;
+  }
+  // Copies made without the lock are journalled once in the program's life.
+  static bool lockRefusalJournalled = false;
+  if (w.LockFileRefused() && !lockRefusalJournalled) {
+    lockRefusalJournalled = true;
+    LogEvent(CurrentChrom, ek_PRINT, PrintLockRefusedText());
   }
   w.WriteConfig();
   if (w.Config.ProtocolReady != 1 || w.Config.PrinterDataReady != 1) {
@@ -543,7 +553,7 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
 
   std::optional<StatusPipe> statusPipe;
   if (waited) statusPipe.emplace();
-  const pid_t pid = SpawnPrintProgram(path, w.MainHandle, statusPipe ? &*statusPipe : nullptr);
+  const pid_t pid = SpawnPrintProgram(path, w.MainHandle, w.NameSuffix, statusPipe ? &*statusPipe : nullptr);
   if (statusPipe) statusPipe->CloseWriteEnd();
   if (pid < 0) {
     ClearReadyFlags(w);

@@ -110,7 +110,8 @@ void ShortenPasportText(char* field, std::size_t size);
 std::string PrintProgramMissingText();
 std::string PrintProgramBusyText();
 std::string PrintProgramErrorText();
-// The hand-over's lock file (PrintLockPath) is not this user's own file.
+// The hand-over's lock file (PrintLockPath) could not be had (no private
+// folder, or not this user's own file): the hand-over went on without it.
 std::string PrintLockRefusedText();
 std::string PrintProgramTimeoutText();
 // A waited printing program that failed and said why (`cause`, Windows-1251).

@@ -119,6 +119,9 @@ void JournalWindow::ShowDay(int index) {
 
 bool JournalWindow::Listen() {
   const QString name = QString::fromStdString(JournalViewerSocketPath(chrom_));
+  // Without a private folder of this user the viewer takes no raise
+  // requests: it shows its window all the same.
+  if (name.isEmpty()) return true;
   server_ = new QLocalServer(this);
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   if (!server_->listen(name)) {

@@ -215,6 +215,7 @@ void FormMain::FormCreate() {
   PageControlMainChange();                                      // 19
   // 20: the sound device is looked up at the first signal, not here.
   StartJournal(true);                                           // 21
+  JournalRefusedChromSharedState();
   if (StaffListUnreadable) {
     // The staff file is there but could not be read: it is left as it is.
     LogEvent(CurrentChrom, ek_READERROR, Utf8ToCp1251(StaffReadErrorText()));

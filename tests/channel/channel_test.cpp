@@ -366,6 +366,8 @@ TEST(ChannelLock, CopyProceedsAfterTheWaitWhenAnotherProcessHoldsTheLock) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// Another user's file at the lock's name is never locked: the copy goes
+// ahead without the lock and says so.
 TEST(ChannelLock, LockFileOfAnotherUserIsNeverUsed) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs to hand the lock file to another user";
   OwnLockFolder lock;
@@ -376,9 +378,10 @@ TEST(ChannelLock, LockFileOfAnotherUserIsNeverUsed) {
   TMemoryWorker w;
   w.MainHandle = TestHandle();
   FillStream(w, 36, 6);
-  EXPECT_FALSE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
-  EXPECT_EQ(w.Config.PrinterDataReady, 0);
+  EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA)) << "the copy goes ahead without the lock";
+  EXPECT_EQ(w.Config.PrinterDataReady, 1);
   EXPECT_TRUE(w.LockFileRefused());
+  w.CloseFile(K::mmf_PRINTER_DATA);
 }
 
 namespace {
@@ -418,7 +421,9 @@ class SharedTemporaryLockFolder {
 
 // Another account's "QorPrintLockMutex" in the shared temporary folder (left
 // by its own programs, or planted) stops none of our copies: our lock file
-// there carries our user id.
+// lies in a 0700 folder of our own there. Whatever another account puts at
+// that folder's name (its own folder, a link) is not used: the copies go
+// ahead without the lock.
 TEST(ChannelLock, AnotherAccountsLockFileInTheSharedTemporaryFolderStopsNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs to hand a file to another user";
   SharedTemporaryLockFolder lock;
@@ -433,17 +438,45 @@ TEST(ChannelLock, AnotherAccountsLockFileInTheSharedTemporaryFolderStopsNothing)
   EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
   EXPECT_EQ(w.Config.PrinterDataReady, 1);
   EXPECT_FALSE(w.LockFileRefused());
-  EXPECT_EQ(PrintLockPath(), lock.File("QorPrintLockMutex-0"));
+  EXPECT_EQ(PrintLockPath(), lock.File("vestra-run-0/QorPrintLockMutex"));
   struct stat st{};
   ASSERT_EQ(::lstat(PrintLockPath().c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::lstat(lock.File("vestra-run-0").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
   w.CloseFile(K::mmf_PRINTER_DATA);
+
+  struct Case {
+    const char* what;
+    bool (*plant)(const std::string& folder);
+  } cases[] = {
+      {"another account's folder", [](const std::string& f) {
+         return ::mkdir(f.c_str(), 0700) == 0 && ::chown(f.c_str(), 61703, 61703) == 0;
+       }},
+      {"a folder others can write", [](const std::string& f) {
+         return ::mkdir(f.c_str(), 0700) == 0 && ::chmod(f.c_str(), 0777) == 0;
+       }},
+      {"a link to our folder elsewhere", [](const std::string& f) {
+         return ::symlink("/root", f.c_str()) == 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(lock.File("vestra-run-0"));
+    ASSERT_TRUE(c.plant(lock.File("vestra-run-0")));
+    EXPECT_EQ(PrintLockPath(), "");
+    EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
+    EXPECT_EQ(w.Config.PrinterDataReady, 1);
+    EXPECT_TRUE(w.LockFileRefused());
+    w.CloseFile(K::mmf_PRINTER_DATA);
+  }
+  std::filesystem::remove_all(lock.File("vestra-run-0"));
 }
 
 // What stands at our own lock file's name and is not our regular file
-// (a folder, a symbolic link) is never used, and the worker says that the
-// lock file was the reason.
+// (a folder, a symbolic link) is never used: the copy goes ahead without
+// it, and the worker says that the lock file could not be had.
 TEST(ChannelLock, LockFileThatCannotBeUsedIsTheReasonGiven) {
   SharedTemporaryLockFolder lock;
   const std::string path = PrintLockPath();
@@ -463,8 +496,9 @@ TEST(ChannelLock, LockFileThatCannotBeUsedIsTheReasonGiven) {
     TMemoryWorker w;
     w.MainHandle = TestHandle();
     FillStream(w, 36, 6);
-    EXPECT_FALSE(w.CreateMappedFile(K::mmf_PRINTER_DATA));
+    EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA)) << "the copy goes ahead without the lock";
     EXPECT_TRUE(w.LockFileRefused());
+    w.CloseFile(K::mmf_PRINTER_DATA);
     std::filesystem::remove(path);
     EXPECT_TRUE(w.CreateMappedFile(K::mmf_PRINTER_DATA));  // our own file again
     EXPECT_FALSE(w.LockFileRefused());
@@ -473,17 +507,33 @@ TEST(ChannelLock, LockFileThatCannotBeUsedIsTheReasonGiven) {
   }
 }
 
+// XDG_RUNTIME_DIR is used only when it is this user's own folder that no
+// one else can write (an inherited one of another account is not);
+// otherwise the lock lies in the owner-checked folder "vestra-run-<uid>" of
+// the temporary folder.
 TEST(ChannelLock, LockFolderFromTheEnvironment) {
   const char* old = std::getenv("XDG_RUNTIME_DIR");
-  std::string keep = old ? old : "";
-  const std::string uid = std::to_string(::geteuid());
-  ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
-  EXPECT_EQ(PrintLockPath(), "/run/user/1000/QorPrintLockMutex");
-  // Without a runtime folder of the user's own, the name carries the user id.
+  const char* oldTmp = std::getenv("TMPDIR");
+  const std::string keep = old ? old : "", keepTmp = oldTmp ? oldTmp : "";
+  TempFolder runtime, tmp;
+  ::setenv("TMPDIR", tmp.Folder().c_str(), 1);
+  const std::string fallback = tmp.File("vestra-run-" + std::to_string(::geteuid()) + "/QorPrintLockMutex");
+  ::setenv("XDG_RUNTIME_DIR", runtime.Folder().c_str(), 1);
+  EXPECT_EQ(PrintLockPath(), runtime.File("QorPrintLockMutex"));
+  ASSERT_EQ(::chmod(runtime.Folder().c_str(), 0770), 0);
+  EXPECT_EQ(PrintLockPath(), fallback) << "a runtime folder the group can write";
+  ASSERT_EQ(::chmod(runtime.Folder().c_str(), 0700), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(runtime.Folder().c_str(), 61703, 61703), 0);
+    EXPECT_EQ(PrintLockPath(), fallback) << "another account's runtime folder";
+    ASSERT_EQ(::chown(runtime.Folder().c_str(), 0, 0), 0);
+  }
+  ::setenv("XDG_RUNTIME_DIR", runtime.File("missing").c_str(), 1);
+  EXPECT_EQ(PrintLockPath(), fallback);
   ::unsetenv("XDG_RUNTIME_DIR");
-  ::setenv("TMPDIR", "/var/tmp/", 1);
-  EXPECT_EQ(PrintLockPath(), "/var/tmp/QorPrintLockMutex-" + uid);
+  EXPECT_EQ(PrintLockPath(), fallback);
   ::unsetenv("TMPDIR");
-  EXPECT_EQ(PrintLockPath(), "/tmp/QorPrintLockMutex-" + uid);
-  if (old) ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1);
+  EXPECT_EQ(PrintLockPath(), "/tmp/vestra-run-" + std::to_string(::geteuid()) + "/QorPrintLockMutex");
+  old ? ::setenv("XDG_RUNTIME_DIR", keep.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  oldTmp ? ::setenv("TMPDIR", keepTmp.c_str(), 1) : ::unsetenv("TMPDIR");
 }

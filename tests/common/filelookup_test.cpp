@@ -2,6 +2,7 @@
 // any letter case name one file; the exact spelling wins; missing parts are
 // kept as given; folders are made only where no spelling exists.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -57,6 +58,23 @@ TEST_F(FileLookupTest, CreateFoldersUsesExistingSpellings) {
   EXPECT_TRUE(fs::is_directory(root_ + "/МАРТ/Work"));
   EXPECT_FALSE(fs::exists(root_ + "/март"));
   EXPECT_FALSE(CreateFoldersNoCase(root_ + "/МАРТ/x.txt/sub")) << "a file in the way";
+}
+
+// New archive folders get what the umask leaves of 0777.
+TEST_F(FileLookupTest, CreatedFoldersFollowTheUmask) {
+  for (mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    const std::string folder = root_ + "/m" + std::to_string(mask);
+    const mode_t old = ::umask(mask);
+    const bool made = CreateFoldersNoCase(folder + "/Work");
+    ::umask(old);
+    ASSERT_TRUE(made);
+    for (const std::string& f : {folder, folder + "/Work"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(f.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask) << f;
+    }
+  }
 }
 
 }  // namespace

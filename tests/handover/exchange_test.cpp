@@ -6,10 +6,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "common/journalline.h"
 #include "handoverfixture.h"
 #include "printer/handover/requestreader.h"
 
@@ -419,15 +421,29 @@ TEST_F(HandoverExchange, MissingPrintProgram) {
 }
 
 // A lock file that cannot be had (a folder in its place, as anything that is
-// not this user's own file) stops the hand-over, and the message names the
-// lock file, not the printing program; once it is gone, requests go through.
-TEST_F(HandoverExchange, LockFileThatCannotBeHadIsNamed) {
+// not this user's own file) stops no hand-over: the objects are named after
+// this process, so the copies go ahead without the lock, and the journal
+// names the lock file once.
+TEST_F(HandoverExchange, LockFileThatCannotBeHadIsJournalledOnceAndStopsNothing) {
   InstallFakePrintProgram();
   LoadStream(GradReportStream, ControlStreamBytes(3552, 1586, 193, 2));
   std::filesystem::remove(PrintLockPath());
   ASSERT_EQ(::mkdir(PrintLockPath().c_str(), 0700), 0);
-  EXPECT_FALSE(StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true));
-  EXPECT_EQ(LastErrorText, W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath()));
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+  std::vector<std::string> lines;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Folder())) {
+    if (!entry.is_regular_file() || entry.path().extension().string().find("_log") == std::string::npos) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+      TChromEvent e;
+      GetDecodedEvent(line, e);
+      lines.push_back(e.Text);
+    }
+  }
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath()) +
+                          W(": данные передаются без блокировки"));
   ASSERT_EQ(::rmdir(PrintLockPath().c_str()), 0);
   EXPECT_TRUE(StartPrintProgram(TReportKind::rk_GRAD, TPrintMode::pm_EXPORT, true)) << LastErrorText;
 }

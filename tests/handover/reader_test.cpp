@@ -1,10 +1,19 @@
 // The printing program's reader: the argument, every check of a request,
 // counts cut to the buffers, and the acknowledgement.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
 #include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "handoverfixture.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/requestreader.h"
+#include "support/accounts.h"
+#include "support/tempfolder.h"
 
 using namespace vestra;
 
@@ -160,6 +169,78 @@ TEST(ReaderSession, OpensAcknowledgesAndLeavesMissingObjectsSet) {
   pub.ReadConfig();
   EXPECT_EQ(pub.Config.ProtocolReady, 0);
   EXPECT_EQ(pub.Config.PrinterDataReady, 0);
+}
+
+// Another account has made empty objects under the names of a process id
+// to come (the configuration and the request; it cannot be removed from the
+// sticky /dev/shm). The main program of that id publishes all the same:
+// its objects move to names with a random suffix, which the printing
+// program's argument carries; the other account's objects stay untouched.
+TEST(ReaderSession, NamesTakenByAnotherAccountAreAvoidedWithASuffix) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  const uint32_t handle = 4999999;  // above any process id the kernel hands out (4194304 at most)
+  const std::vector<std::string> taken = {"/CorvanixProtocolFile4999999", "/CorvanixPrinterData4999999"};
+  for (const std::string& name : taken) ::shm_unlink(name.c_str());
+  ASSERT_EQ(RunAs(kOutsider, 077, [&] {
+              for (const std::string& name : taken)
+                if (::shm_open(name.c_str(), O_CREAT | O_EXCL | O_RDWR, 0600) < 0) return 1;
+              return 0;
+            }),
+            0);
+  TempFolder runtime;
+  ASSERT_EQ(::chown(runtime.Folder().c_str(), kOperatorA.uid, kOperatorA.gid), 0);
+  const int status = RunAs(kOperatorA, 002, [&] {
+    ::setenv("XDG_RUNTIME_DIR", runtime.Folder().c_str(), 1);
+    TMemoryWorker pub;
+    pub.MainHandle = handle;
+    if (!CreateConfigMapping(pub)) return 10;
+    pub.ClearStream();
+    pub.MemStream.WriteRecord(BuildPrinterRecord(TwoPrinters(), 1));
+    if (!pub.CreateMappedFile(TMMFFileType::mmf_PRINTER_DATA)) return 11;
+    const std::string suffix = pub.NameSuffix;
+    if (!IsObjectNameSuffix(suffix)) return 12;
+    const Bytes request = RequestBytes(4, 1, Pattern(11681, 4));
+    pub.ClearStream();
+    pub.MemStream.Write(request.data(), request.size());
+    if (!pub.CreateMappedFile(TMMFFileType::mmf_PROTOCOL)) return 13;
+    if (pub.NameSuffix != suffix) return 14;
+    pub.WriteConfig();
+    HandoverSession plain;
+    if (plain.Open(std::to_string(handle)) == RequestStatus::Ready) return 15;
+    HandoverSession s;
+    if (s.Open(std::to_string(handle) + suffix) != RequestStatus::Ready) return 16;
+    if (std::memcmp(&LibraryData, request.data() + 791, 11681) != 0) return 17;
+    s.Acknowledge();
+    pub.ReadConfig();
+    return pub.Config.ProtocolReady == 0 && pub.Config.PrinterDataReady == 0 ? 0 : 18;
+  });
+  EXPECT_EQ(status, 0);
+  for (const std::string& name : taken) {
+    struct stat st{};
+    const int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0) << name;
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    EXPECT_EQ(st.st_uid, kOutsider.uid);
+    EXPECT_EQ(st.st_size, 0);
+    ::close(fd);
+    ::shm_unlink(name.c_str());
+  }
+  const std::string config = "/CorvanixConfigFile4999999";
+  const int fd = ::shm_open(config.c_str(), O_RDONLY, 0);
+  EXPECT_LT(fd, 0) << "the operator's objects are gone with its worker";
+  if (fd >= 0) ::close(fd);
+}
+
+// Only "<handle>" or "<handle>-" and eight lower-case letters or digits.
+TEST(ReaderSession, ArgumentSuffixIsChecked) {
+  for (const char* argument : {"123-", "123-abcdefg", "123-abcdefghi", "123-ABCDEFGH", "123-abc/efgh", "-12345678",
+                               "123-abcd-fgh", "x-abcdefgh"}) {
+    HandoverSession s;
+    EXPECT_EQ(s.Open(argument), RequestStatus::NoHandle) << argument;
+  }
+  HandoverSession s;
+  EXPECT_EQ(s.Open("4999998-abcdefgh"), RequestStatus::NoConfig);
 }
 
 TEST(ReaderSession, UnattendedRequests) {

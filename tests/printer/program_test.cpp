@@ -308,19 +308,20 @@ TEST_F(PrintProgram, RequestsLoadOnlyWhatTheyNeed) {
 }
 
 // Started while its lock file cannot be had (a folder at its name in the
-// lock folder it is given): nothing can be read, and it says why.
-TEST_F(PrintProgram, LockFileThatCannotBeHadIsNamed) {
+// lock folder it is given): the objects are its main program's own, so the
+// request is read and taken without the lock.
+TEST_F(PrintProgram, LockFileThatCannotBeHadStopsNothing) {
   Publish(Request(4, 0, true, Pattern(11681, 1)));
   TempFolder other;
   const std::string lock = other.File("QorPrintLockMutex");
   ASSERT_EQ(::mkdir(lock.c_str(), 0700), 0);
   const ProgramRun run =
       Start({Handle()}, {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_RUNTIME_DIR=" + other.Folder()});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_TRUE(Contains(run.err, "нет доступа к файлу блокировки печати " + lock)) << run.err;
+  EXPECT_NE(run.status, 2) << run.err;
+  EXPECT_FALSE(Contains(run.err, "блокировки")) << run.err;
   const TMemConfig c = SharedConfig();
-  EXPECT_EQ(c.ProtocolReady, 1);
-  EXPECT_EQ(c.PrinterDataReady, 1);
+  EXPECT_EQ(c.ProtocolReady, 0);
+  EXPECT_EQ(c.PrinterDataReady, 0);
 }
 
 TEST_F(PrintProgram, NoArgumentShowsTheWindowOnlyWhereItCanBeSeen) {

@@ -241,6 +241,20 @@ TEST_F(ArchiveEndToEnd, RequestReachesThePrintingProgramBesideTheMainProgram) {
   EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0") << output_;
 }
 
+// Takes the Work folder's lock as the printing program does (a write lock of
+// the open lock file) and keeps it while the descriptor is open; -1 when it
+// could not be had.
+int HoldWorkFolderLock(const std::string& folder) {
+  const int fd = ::open((folder + "/Work.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0222);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  if (fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The Work folder's lock held by another process: the printing program waits
 // for it no longer than its bound and writes nothing, the run ends, its
 // outcome reaches the block and the journal names the failure. Once the lock
@@ -250,9 +264,8 @@ TEST_F(ArchiveEndToEnd, HeldArchiveLockEndsTheRunWithAJournalledFailure) {
   const std::string folder = Archive() + "/" + kMonths[x.m - 1] + "/Work";
   const std::string work = folder + "/Work" + Two(x.d) + ".xls";
   fs::create_directories(folder);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = HoldWorkFolderLock(folder);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "500", 1);
   const int code = PlayPair(x, "09:40", "10:20", "10:22");
   ::unsetenv("VESTRA_ARCHIVE_LOCK_WAIT_MS");
@@ -281,9 +294,8 @@ TEST_F(ArchiveEndToEnd, PrintingProgramThatDoesNotEndIsStoppedAtTheBoundWithTheC
   const std::string folder = Archive() + "/" + kMonths[x.m - 1] + "/Work";
   const std::string work = folder + "/Work" + Two(x.d) + ".xls";
   fs::create_directories(folder);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = HoldWorkFolderLock(folder);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
   ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "600000", 1);
   ::setenv("VESTRA_PRINT_WAIT_MS", "500", 1);
   const int code = PlayPair(x, "09:40", "10:20", "10:22");

@@ -7,6 +7,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/journalline.h"
+#include "shell/core/journal.h"
 
 #include "common/fixedtext.h"
 #include "common/packed.h"
@@ -98,6 +106,57 @@ TEST_F(ChromSharedTest, BlockSmallerThanItsLayoutCountsAsAbsent) {
   ASSERT_TRUE(block.ok());
   EXPECT_FALSE(OpenChromSharedState(true));
   EXPECT_EQ(ChromSharedState, nullptr);
+}
+
+// A block that another account (other than root) made, or that group or
+// others may write, is not the data system's: it is not used, and the
+// journal says so once it is started. This user's and root's owner-only
+// blocks are used.
+TEST_F(ChromSharedTest, BlockOfAnotherAccountOrWritableByOthersIsNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give the block to another account";
+  const std::string path = std::string("/dev/shm") + kChromSharedStateName;
+  struct Case {
+    uid_t owner;
+    mode_t mode;
+    bool used;
+  } cases[] = {{0, 0600, true},     {0, 0644, true},     {0, 0640, true},    {61703, 0600, false},
+               {0, 0620, false},    {0, 0602, false},    {0, 0666, false}};
+  TempFolder home;
+  const std::string savedHome = ExeFolder;
+  ExeFolder = home.Folder();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.owner << " " << std::oct << c.mode);
+    TestSharedBlock block;
+    ASSERT_TRUE(block.ok());
+    ASSERT_EQ(::chown(path.c_str(), c.owner, 0), 0);
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    EXPECT_EQ(OpenChromSharedState(false), c.used);
+    EXPECT_EQ(ChromSharedState != nullptr, c.used);
+    std::filesystem::remove_all(home.File("Journals_Vestra"));
+    ChromLog = TChromLogMaker{};
+    ChromLog.VestraMode = true;
+    JournalRefusedChromSharedState();
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Folder())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      for (std::string line; std::getline(in, line);) {
+        TChromEvent e;
+        GetDecodedEvent(line, e);
+        lines.push_back(Cp1251ToUtf8(e.Text));
+      }
+    }
+    if (c.used) {
+      EXPECT_TRUE(lines.empty());
+    } else {
+      ASSERT_EQ(lines.size(), 1u);
+      EXPECT_EQ(lines[0], "Блок состояния системы сбора данных /5B2E8C41-7A3D-4E96-B0F5-1C8D27A9E063 "
+                          "принадлежит другому пользователю или открыт другим на запись: блок не используется");
+    }
+    CloseChromSharedState();
+  }
+  ChromLog = TChromLogMaker{};
+  ExeFolder = savedHome;
 }
 
 TEST_F(ChromSharedTest, WindowRunTakesTheDataSystemsInstrument) {

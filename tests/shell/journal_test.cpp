@@ -1,5 +1,6 @@
 // The event journal: scrambling, line format, day files and their clean-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,7 +13,9 @@
 #include "common/sysstate.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
+#include "shell/core/journalviewer.h"
 #include "shell/core/shellstate.h"
+#include "support/accounts.h"
 #include "support/tempfolder.h"
 
 namespace vestra {
@@ -289,6 +292,123 @@ TEST_F(JournalTest, LostLineGoesToTheHandler) {
   LostEventHandler = nullptr;
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Строка");
+}
+
+// Whatever lies under today's name other than a regular file (a FIFO that
+// would block the run, a link that would append into its target, a folder)
+// is not written: the line is lost and said so, and the run goes on.
+TEST_F(JournalTest, DayFileThatIsNoRegularFileIsNeitherOpenedNorFollowed) {
+  ChromLog.VestraMode = true;
+  const std::string day = JournalFile(1, "5-1-2024.g_log");
+  const std::string target = home_.File("target.txt");
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& day, const std::string& target);
+  } cases[] = {
+      {"fifo", [](const std::string& d, const std::string&) { ASSERT_EQ(::mkfifo(d.c_str(), 0666), 0); }},
+      {"link to a file", [](const std::string& d, const std::string& t) { std::filesystem::create_symlink(t, d); }},
+      {"link to nowhere", [](const std::string& d, const std::string&) { std::filesystem::create_symlink("/nonexistent/x", d); }},
+      {"folder", [](const std::string& d, const std::string&) { std::filesystem::create_directory(d); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::create_directories(JournalFile(1, ""));
+    std::ofstream(target) << "keep";
+    c.plant(day, target);
+    std::vector<std::string> lost;
+    LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
+    LogEvent(0, ek_AUTORESULT, W("Строка"));
+    LostEventHandler = nullptr;
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Строка");
+    EXPECT_EQ(std::filesystem::file_size(target), 4u) << "the link's target is untouched";
+    std::filesystem::remove(day);
+  }
+}
+
+// A new day file gets what the umask leaves of 0666 (and a setgid folder's
+// group), so the laboratory's accounts of one group append to one journal.
+TEST_F(JournalTest, NewDayFileFollowsTheUmask) {
+  ChromLog.VestraMode = true;
+  for (mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    std::filesystem::remove_all(home_.File("Journals_Vestra"));
+    const mode_t old = ::umask(mask);
+    LogEvent(0, ek_AUTORESULT, "x");
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(JournalFile(1, "5-1-2024.g_log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    ASSERT_EQ(::stat(JournalFile(1, "").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
+  }
+}
+
+// A data folder shared by the laboratory's group (2775, umask 002): two
+// operators journal into one day file, whoever made it; an account outside
+// the group writes nothing there and, with a FIFO it cannot place, stops
+// nothing.
+TEST_F(JournalTest, OperatorsOfTheGroupShareTheDayFile) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  const std::string lab = home_.File("lab");
+  ASSERT_TRUE(MakeLabFolder(lab));
+  ExeFolder = lab + "/";
+  ChromLog.VestraMode = true;
+  int lost = 0;
+  LostEventHandler = [&](const std::string&) { ++lost; };
+  const auto journal = [](const Account& who, const char* text) {
+    return RunAs(who, 002, [&] {
+      int childLost = 0;
+      LostEventHandler = [&](const std::string&) { ++childLost; };
+      LogEvent(0, ek_AUTORESULT, text);
+      return childLost;
+    });
+  };
+  EXPECT_EQ(journal(kOperatorA, "A"), 0);
+  EXPECT_EQ(journal(kOperatorB, "B"), 0);
+  EXPECT_NE(journal(kOutsider, "X"), 0) << "outside the group: the line is lost";
+  const std::string day = lab + "/Journals_Vestra/Journal1/5-1-2024.g_log";
+  EXPECT_NE(RunAs(kOutsider, 002, [&] { return ::mkfifo((day + ".x").c_str(), 0666) == 0 ? 0 : 1; }), 0);
+  EXPECT_EQ(journal(kOperatorB, "B2"), 0);
+  LostEventHandler = nullptr;
+  EXPECT_EQ(lost, 0);
+  std::vector<std::string> texts;
+  for (const std::string& line : Lines(day)) {
+    TChromEvent e;
+    GetDecodedEvent(line, e);
+    texts.push_back(e.Text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"A", "B", "B2"}));
+  struct stat st {};
+  ASSERT_EQ(::stat(day.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kOperatorA.uid);
+  EXPECT_EQ(st.st_gid, kLabGroup);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// Without XDG_RUNTIME_DIR the viewer's socket lies in the owner-checked
+// folder "vestra-run-<uid>" of the temporary folder, never at a name in the
+// shared folder itself that another account could take first; with that
+// folder taken by another account there is no socket (and no raise).
+TEST(JournalViewerSocket, LiesInTheOwnerCheckedFolder) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string keepRuntime = runtime ? runtime : "", keepTmp = tmpdir ? tmpdir : "";
+  TempFolder tmp;
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ::setenv("TMPDIR", tmp.Folder().c_str(), 1);
+  const std::string uid = std::to_string(::geteuid());
+  EXPECT_EQ(JournalViewerSocketPath(2), tmp.File("vestra-run-" + uid + "/CorvanixJournalGas-" +
+                                                 std::to_string(::getuid()) + "-2"));
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(tmp.File("vestra-run-" + uid).c_str(), testsupport::kOutsider.uid, testsupport::kOutsider.gid),
+              0);
+    EXPECT_EQ(JournalViewerSocketPath(2), "");
+    EXPECT_FALSE(AskJournalViewerToRaise(2, 100));
+  }
+  runtime ? ::setenv("XDG_RUNTIME_DIR", keepRuntime.c_str(), 1) : ::unsetenv("XDG_RUNTIME_DIR");
+  tmpdir ? ::setenv("TMPDIR", keepTmp.c_str(), 1) : ::unsetenv("TMPDIR");
 }
 
 TEST_F(JournalTest, CleanUpWithoutJournalRootDoesNothing) {

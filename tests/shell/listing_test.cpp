@@ -258,6 +258,23 @@ TEST(ChromListing, ProgramFoldersPerInstrument) {
   EXPECT_NE(::stat(t.File("Reports_Vestra/Report3").c_str(), &st), 0);
 }
 
+// The folders get what the umask leaves of 0777: with umask 002 the
+// laboratory's group writes into them too.
+TEST(ChromListing, ProgramFoldersFollowTheUmask) {
+  for (mode_t mask : {mode_t{002}, mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE(mask);
+    TempFolder t;
+    const mode_t old = ::umask(mask);
+    CreateProgramFolders(t.Folder(), 1);
+    ::umask(old);
+    for (const char* f : {"Reports_Vestra", "Journals_Vestra/Journal1", "Archives_Vestra/Archive1", "Print"}) {
+      struct stat st {};
+      ASSERT_EQ(::stat(t.File(f).c_str(), &st), 0) << f;
+      EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask) << f;
+    }
+  }
+}
+
 // Whether this user can write the file decides, not the mode bits: another
 // user's 0644 chromatogram is not listed, this user's own 0644 one is. The
 // listing runs in a child that has become the unprivileged "nobody".

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <fstream>
@@ -21,10 +22,12 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/filelookup.h"
 #include "common/fixedtext.h"
 #include "printer/excel/excelarchive.h"
 #include "printer/xls/xlsfile.h"
 #include "readers.h"
+#include "support/accounts.h"
 #include "support/tempfolder.h"
 
 namespace {
@@ -429,15 +432,15 @@ TEST_F(ArchiveBooks, OverlappingAppendsKeepEveryRowWhateverLiesAtTheOldLockPath)
   }
 }
 
-// A helper process holding the lock of a folder until the test lets go.
+// A helper process holding the lock of a Work folder until the test lets go.
 class FolderLockHolder {
  public:
   explicit FolderLockHolder(const std::string& folder) {
     if (::pipe(locked_) != 0 || ::pipe(go_) != 0) return;
     pid_ = ::fork();
     if (pid_ == 0) {
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-      if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+      WorkFolderLock lock(folder);
+      if (lock.state() != WorkFolderLock::State::Held) ::_exit(1);
       char c = 'L';
       if (::write(locked_[1], &c, 1) != 1 || ::read(go_[0], &c, 1) != 1) ::_exit(1);
       ::_exit(0);
@@ -465,6 +468,95 @@ class FolderLockHolder {
   pid_t pid_ = -1;
   bool held_ = false;
 };
+
+// Two operators of the laboratory's group append to one work file of the
+// shared data folder (2775, umask 002); an account outside the group that
+// holds every lock a read descriptor gives (the folder's, the lock file's
+// if it could open it) stops none of their appends. The lock file gets
+// no read bits, so no one can take a read lock on it.
+TEST_F(ArchiveBooks, OperatorsOfTheGroupAppendWhateverAnOutsiderLocks) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  ASSERT_TRUE(MakeLabFolder(root_));
+  const std::string folder = root_ + "/март/Work";
+  ASSERT_EQ(RunAs(kOperatorA, 002, [&] { return CreateFoldersNoCase(folder) ? 0 : 1; }), 0);
+  ::setenv("VESTRA_ARCHIVE_LOCK_WAIT_MS", "300", 1);
+  int appended = 0;
+  for (const Account& who : {kOperatorA, kOperatorB, kOperatorA}) {
+    const int status = RunAs(who, 002, [&] {
+      TExcelArchive a;
+      std::string error;
+      const double t = At(2024, 3, 5, 9, appended);
+      if (a.WorkWithExcelArchive(Record(0, Work(5), t, t), &error)) return 0;
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return 1;
+    });
+    ASSERT_EQ(status, 0) << "operator " << who.uid;
+    ++appended;
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/" + kWorkLockFileName).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0220u);
+    EXPECT_EQ(st.st_gid, kLabGroup);
+    HeldAs outsider(kOutsider, [&] {
+      const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+      const bool folderLocked = dir >= 0 && ::flock(dir, LOCK_EX) == 0;
+      const int fd = ::open((folder + "/" + kWorkLockFileName).c_str(), O_RDONLY);
+      struct flock read {};
+      read.l_type = F_RDLCK;
+      if (fd >= 0) ::fcntl(fd, F_OFD_SETLK, &read);
+      return folderLocked;
+    });
+    ASSERT_TRUE(outsider.taken());
+    const Account next = appended % 2 == 1 ? kOperatorB : kOperatorA;
+    EXPECT_EQ(RunAs(next, 002, [&] {
+                TExcelArchive a;
+                std::string error;
+                const double t = At(2024, 3, 5, 10, appended);
+                if (a.WorkWithExcelArchive(Record(0, Work(5), t, t), &error)) return 0;
+                std::fprintf(stderr, "%s\n", error.c_str());
+                return 1;
+              }),
+              0);
+    ++appended;
+  }
+  ::unsetenv("VESTRA_ARCHIVE_LOCK_WAIT_MS");
+  EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number " + std::to_string(appended) + ".0");
+  struct stat st {};
+  ASSERT_EQ(::stat(Work(5).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0664u) << "the work file follows the umask";
+  EXPECT_EQ(st.st_gid, kLabGroup);
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 02775u) << "folders follow the umask and keep the group";
+}
+
+// A lock file that is not a regular file of its own gives no lock: the
+// append is refused, nothing is written through it.
+TEST_F(ArchiveBooks, LockFileThatIsNoRegularFileGivesNoLock) {
+  const std::string other = home_.File("other.txt");
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& lock, const std::string& other);
+  } cases[] = {
+      {"link to a file", [](const std::string& l, const std::string& o) { fs::create_symlink(o, l); }},
+      {"link to nowhere", [](const std::string& l, const std::string&) { fs::create_symlink("/nonexistent/x", l); }},
+      {"fifo", [](const std::string& l, const std::string&) { ASSERT_EQ(::mkfifo(l.c_str(), 0666), 0); }},
+      {"folder", [](const std::string& l, const std::string&) { fs::create_directory(l); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(other) << "keep";
+    MakeFolders();
+    const std::string lock = root_ + "/март/Work/" + kWorkLockFileName;
+    c.plant(lock, other);
+    TExcelArchive a;
+    std::string error;
+    EXPECT_FALSE(a.WorkWithExcelArchive(Record(0, Work(5), 0, At(2024, 3, 5, 10, 0)), &error));
+    EXPECT_EQ(error, "Нет блокировки файла архива Work05.xls - запись не выполнена");
+    EXPECT_FALSE(fs::exists(Work(5)));
+    EXPECT_EQ(fs::file_size(other), 4u);
+    fs::remove_all(root_);
+  }
+}
 
 // The lock is waited for no longer than its bound: an append that cannot
 // have it fails with a message and writes nothing; once the lock is free
@@ -579,7 +671,8 @@ TEST_F(ArchiveBooks, OnlyARegularFileThatIsNoWorkbookIsSetAside) {
     EXPECT_EQ(error, "Файл архива " + fs::path(path).filename().string() + c.error);
     EXPECT_EQ(fs::symlink_status(path).type(), before) << "left where it was";
     int entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(root_ + "/март/Work")) ++entries;
+    for (const auto& e : fs::directory_iterator(root_ + "/март/Work"))
+      if (e.path().filename() != kWorkLockFileName) ++entries;
     EXPECT_EQ(entries, day - 4) << "nothing renamed or added";
     ++day;
   }
@@ -596,6 +689,8 @@ TEST_F(ArchiveBooks, UnreadableWorkFileIsAnErrorAndKeepsItsRows) {
   MakeFolders();
   Append(5, At(2024, 3, 5, 9, 0));
   ::chmod(Work(5).c_str(), 0);
+  // The other account may lock the folder (it may write there), not read the file.
+  ::chmod((root_ + "/март/Work/" + kWorkLockFileName).c_str(), 0222);
   for (std::string f = root_ + "/март/Work"; f.size() > 1; f = fs::path(f).parent_path().string()) {
     ::chmod(f.c_str(), 0777);
     if (f + "/" == home_.Folder()) break;
@@ -624,7 +719,8 @@ TEST_F(ArchiveBooks, UnreadableWorkFileIsAnErrorAndKeepsItsRows) {
   EXPECT_EQ(error, "Ошибка чтения файла архива Work05.xls");
   ::chmod(Work(5).c_str(), 0644);
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(root_ + "/март/Work")) names.push_back(e.path().filename());
+  for (const auto& e : fs::directory_iterator(root_ + "/март/Work"))
+    if (e.path().filename() != kWorkLockFileName) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"Work05.xls"});
   EXPECT_EQ(Cell(XlrdCells(Work(5)), 2, 1), "number 1.0");
 }
