@@ -334,10 +334,6 @@ void StartUp() {
   LostEventHandler = [](const std::string& text) {
     NoteWriteFailure(W("Запись журнала не выполнена: ") + text);
   };
-  std::error_code ec;
-  if (!std::filesystem::is_directory(ExeFolder, ec))
-    NoteWriteFailure(W("Нет папки программы ") + Utf8ToCp1251(ExeFolder) +
-                     W(": настройки по умолчанию, журнал не ведется"));
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);
@@ -468,6 +464,16 @@ void PrintPassport(RunKind kind, int32_t state, int method) {
   LastErrorText = lastError;
 }
 
+// A run that must not compute (its data folder cannot be used: the
+// settings would be the defaults, the journal and archive would be lost):
+// nothing is read or written into the chromatograms; the cause is journalled
+// where the journal can still be written and reported as state 4.
+int32_t RefuseRun(const std::string& prefix, const std::string& cause) {
+  LastErrorText = cause + W(": расчет не выполнен");
+  LogEvent(CurrentChrom, ek_AUTORESULT, prefix + LastErrorText);
+  return 4;
+}
+
 }  // namespace
 
 int RunAfterAnalysis(const AutoRunDrivers& drivers) {
@@ -481,7 +487,9 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   const std::string prefix = RunPrefix();
   RunKind runKind = RunKind::Analysis;
   bool report = true;
-  const int32_t state = RunOperation(drivers, prefix, method, runKind, report);
+  const std::string folderProblem = DataFolderProblem(ExeFolder);
+  const int32_t state = folderProblem.empty() ? RunOperation(drivers, prefix, method, runKind, report)
+                                              : RefuseRun(prefix, folderProblem);
   const bool reached = report ? ReportOutcome(runKind, state, given, givenResult) : MarkRunNotComputed(CurrentChrom);
   if (report) PrintPassport(runKind, state, method);
   CleanArchives();
