@@ -71,7 +71,7 @@ for f in /usr/bin/CorvanixVestra /usr/bin/CorvanixPrintVestra /usr/bin/CorvanixJ
          /usr/share/man/man1/CorvanixVestra.1.gz /usr/share/man/man1/CorvanixPrintVestra.1.gz \
          /usr/share/man/man1/CorvanixJournalGas.1.gz /usr/share/applications/corvanix-vestra.desktop \
          /usr/share/icons/hicolor/scalable/apps/corvanix-vestra.svg /usr/share/doc/corvanix-vestra/copyright \
-         /usr/share/doc/corvanix-vestra/changelog.Debian.gz; do
+         /usr/share/doc/corvanix-vestra/changelog.gz; do
   [ -e "$root$f" ] || { echo "package check: $f is not installed" >&2; exit 1; }
 done
 version="$(dpkg-deb -f "$deb" Version)"
