@@ -26,7 +26,7 @@ done
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls -t "$build"/corvanix-vestra_*.deb | head -1)"
 echo "package check: lintian $(basename "$deb")"
-lintian --fail-on error --no-tag-display-limit "$deb" ||
+lintian --fail-on error --tag-display-limit 0 "$deb" ||
   { echo "package check: lintian reports errors" >&2; exit 1; }
 root="$(mktemp -d /var/tmp/vestra-clean-XXXXXX)"
 cleanup() {
