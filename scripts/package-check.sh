@@ -29,8 +29,16 @@ echo "package check: lintian $(basename "$deb")"
 lintian --fail-on error --tag-display-limit 0 "$deb" ||
   { echo "package check: lintian reports errors" >&2; exit 1; }
 root="$(mktemp -d /var/tmp/vestra-clean-XXXXXX)"
+# The clean system's root folder, readable for its normal users.
+chmod 755 "$root"
 cleanup() {
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  # The processes started inside the clean system (X server, window,
+  # printing program) end before its file systems go.
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill "${p#/proc/}" 2>/dev/null
+  done
+  sleep 1
   umount "$root/dev/shm" "$root/proc" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
