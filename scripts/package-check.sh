@@ -100,15 +100,26 @@ chroot "$root" chgrp vestra /srv/lab
 chmod 2775 "$root/srv/lab"
 printf '#!/bin/sh\nexec env -u VESTRA_HOME /usr/bin/CorvanixVestra "$@"\n' > "$root/tmp/demo/without-home"
 chmod 755 "$root/tmp/demo/without-home"
+# Each user has a runtime folder of its own, as a login session gives it
+# (the printing hand-over's lock lies there).
+runtime_of() {
+  local uid
+  uid="$(chroot "$root" id -u "$1")"
+  mkdir -p "$root/run/user/$uid"
+  chroot "$root" chown "$1:$1" "/run/user/$uid"
+  chmod 700 "$root/run/user/$uid"
+  echo "/run/user/$uid"
+}
 for part in a:1,2 b:3,4; do
   user="vestra-${part%%:*}"
+  runtime="$(runtime_of "$user")"
   grep -v '^analysis=' "$root/tmp/demo/sequence.txt" |
     sed "s|^program=.*|program=/tmp/demo/without-home|; s|^home=.*|home=$data|; s|^folder=.*|folder=/srv/lab/Хроматограф 1|" \
     > "$root/tmp/demo/$user.txt"
   for n in ${part#*:}; do
     sed -n "s|^analysis=demo/sequence/analysis-$n.txt |analysis=demo/sequence/analysis-$n.txt |p" demo/sequence/sequence.txt >> "$root/tmp/demo/$user.txt"
   done
-  chroot --userspec="$user:$user" --groups=vestra "$root" env LANG=C.UTF-8 HOME="/home/$user" \
+  chroot --userspec="$user:$user" --groups=vestra "$root" env LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
     sh -c 'umask 002 && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" > "$root/tmp/demo/$user.log" 2>&1 ||
     { cat "$root/tmp/demo/$user.log"; echo "package check: the data system's sequence as $user failed" >&2; exit 1; }
   if grep -q "CorvanixVestra: " "$root/tmp/demo/$user.log"; then
@@ -116,6 +127,7 @@ for part in a:1,2 b:3,4; do
   fi
 done
 if [ -z "$(find "$root$data/Archives_Vestra" -name 'Work*.xls' 2>/dev/null)" ]; then
+  cat "$root/tmp/demo/vestra-b.log"
   echo "package check: no archive work file in $data from the normal users' runs" >&2
   exit 1
 fi
@@ -132,7 +144,11 @@ chroot "$root" bash /tmp/demo/scripts/make-window-demo.sh /tmp/demo/build /srv/l
 chroot "$root" chown -R vestra-a /srv/lab/window
 chroot "$root" Xvfb :97 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-as_operator() { chroot --userspec=vestra-a:vestra-a --groups=vestra "$root" env DISPLAY=:97 LANG=C.UTF-8 HOME=/home/vestra-a "$@"; }
+runtime="$(runtime_of vestra-a)"
+as_operator() {
+  chroot --userspec=vestra-a:vestra-a --groups=vestra "$root" \
+    env DISPLAY=:97 LANG=C.UTF-8 HOME=/home/vestra-a XDG_RUNTIME_DIR="$runtime" "$@"
+}
 sleep 2
 as_operator env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 > "$root/tmp/demo/window.log" 2>&1 &
 window=$!
