@@ -116,13 +116,13 @@ for part in a:1,2 b:3,4; do
   grep -v '^analysis=' "$root/tmp/demo/sequence.txt" |
     sed "s|^program=.*|program=/tmp/demo/without-home|; s|^home=.*|home=$data|; s|^folder=.*|folder=/srv/lab/Хроматограф 1|" \
     > "$root/tmp/demo/$user.txt"
-  for n in ${part#*:}; do
+  for n in $(echo "${part#*:}" | tr , ' '); do
     sed -n "s|^analysis=demo/sequence/analysis-$n.txt |analysis=demo/sequence/analysis-$n.txt |p" demo/sequence/sequence.txt >> "$root/tmp/demo/$user.txt"
   done
   chroot --userspec="$user:$user" --groups=vestra "$root" env LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
     sh -c 'umask 002 && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" > "$root/tmp/demo/$user.log" 2>&1 ||
     { cat "$root/tmp/demo/$user.log"; echo "package check: the data system's sequence as $user failed" >&2; exit 1; }
-  if grep -q "CorvanixVestra: " "$root/tmp/demo/$user.log"; then
+  if grep -q "CorvanixVestra: " "$root/tmp/demo/$user.log" || [ "$(grep -c '^=== Анализ' "$root/tmp/demo/$user.log")" -ne 2 ]; then
     cat "$root/tmp/demo/$user.log"; echo "package check: the runs of $user reported failures" >&2; exit 1
   fi
 done
