@@ -1,5 +1,6 @@
 #include "desktop/display.h"
 
+#include <QGuiApplication>
 #include <cstdlib>
 
 namespace vestra {
@@ -55,6 +56,10 @@ bool UseOffscreenPlatformAsFallback() {
       PlatformsWithFallback(chosen != nullptr ? chosen : "", IsSet("DISPLAY"), IsSet("WAYLAND_DISPLAY"));
   setenv("QT_QPA_PLATFORM", list.c_str(), 1);
   return PlatformName(list.substr(0, list.find(';'))) != "offscreen";
+}
+
+bool DisplayNotOpened(bool displayWanted) {
+  return displayWanted && QGuiApplication::platformName() == QStringLiteral("offscreen");
 }
 
 }  // namespace vestra

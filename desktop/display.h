@@ -41,4 +41,9 @@ std::string PlatformsWithFallback(std::string_view chosen, bool x11, bool waylan
 // could not be opened. Call before the QApplication is created.
 bool UseOffscreenPlatformAsFallback();
 
+// After the application exists: true when a display was tried first
+// (`displayWanted`, UseOffscreenPlatformAsFallback's answer) and could not
+// be opened, so that Qt runs on its offscreen platform instead.
+bool DisplayNotOpened(bool displayWanted);
+
 }  // namespace vestra

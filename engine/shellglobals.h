@@ -10,6 +10,7 @@
 
 #include "common/chromsharedstate.h"
 #include "common/compprop.h"
+#include "common/version.h"
 #include "common/sysstate.h"
 
 struct INFORM_ARCHIVE;  // the archive record being built
@@ -61,6 +62,6 @@ extern std::vector<std::string> SynonymList;
 extern SHARED_CHROM_STATE* ChromSharedState;
 
 // Program version, copied into every result header and error protocol.
-inline constexpr char ProgramVersionText[] = "1.2.10.0";
+inline constexpr char ProgramVersionText[] = VESTRA_VERSION_TEXT;
 
 }  // namespace vestra

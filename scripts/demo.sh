@@ -37,16 +37,26 @@ sed "s|^program=build/|program=$build/|; s|^home=build/|home=$build/|; s|^folder
 
 story=("$build/bin/chromsim" story "$out/sequence.txt")
 private_shm='mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$@"'
-if unshare --mount --propagation private true 2>/dev/null; then
-  exec unshare --mount --propagation private sh -c "$private_shm" sh "${story[@]}"
-elif unshare --map-root-user --mount --propagation private true 2>/dev/null; then
-  exec unshare --map-root-user --mount --propagation private sh -c "$private_shm" sh "${story[@]}"
-elif command -v bwrap >/dev/null && bwrap --dev-bind / / --tmpfs /dev/shm true 2>/dev/null; then
-  exec bwrap --dev-bind / / --tmpfs /dev/shm "${story[@]}"
-elif [ -e /dev/shm/5B2E8C41-7A3D-4E96-B0F5-1C8D27A9E063 ]; then
-  echo "Демонстрация не запущена: на этой машине есть блок состояния хроматографической системы," >&2
-  echo "а отдельное пространство /dev/shm недоступно (нужны unshare или bwrap)." >&2
-  exit 1
-else
-  exec "${story[@]}"
+tell() {
+  if unshare --mount --propagation private true 2>/dev/null; then
+    unshare --mount --propagation private sh -c "$private_shm" sh "${story[@]}"
+  elif unshare --map-root-user --mount --propagation private true 2>/dev/null; then
+    unshare --map-root-user --mount --propagation private sh -c "$private_shm" sh "${story[@]}"
+  elif command -v bwrap >/dev/null && bwrap --dev-bind / / --tmpfs /dev/shm true 2>/dev/null; then
+    bwrap --dev-bind / / --tmpfs /dev/shm "${story[@]}"
+  elif [ -e /dev/shm/5B2E8C41-7A3D-4E96-B0F5-1C8D27A9E063 ]; then
+    echo "Демонстрация не запущена: на этой машине есть блок состояния хроматографической системы," >&2
+    echo "а отдельное пространство /dev/shm недоступно (нужны unshare или bwrap)." >&2
+    return 1
+  else
+    "${story[@]}"
+  fi
+}
+tell
+# The archive rows that the runs handed to the printing program.
+books="$(find "$out/home/Archives_Vestra" -name '*.xls' 2>/dev/null | sort)"
+if [ -n "$books" ]; then
+  echo
+  echo "Архив Excel, записанный программой печати:"
+  printf '%s\n' "$books" | sed 's/^/  /'
 fi

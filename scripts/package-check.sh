@@ -4,7 +4,11 @@
 # the package there with apt (which fetches the run-time packages it depends
 # on), then lets chromsim play the demo's data system against the installed
 # main program inside that system. Its automatic runs calculate the analyses
-# and hand the archive entries to the installed printing program.
+# and hand the archive entries to the installed printing program. Before the
+# install lintian checks the package (no error allowed); after it two normal
+# users of the group "vestra" play the data system without VESTRA_HOME, so
+# that both runs share the package's data folder, and the main window runs
+# under Xvfb: two analyses calculated with F9, the report previewed.
 #
 #   scripts/package-check.sh [BUILD]
 #
@@ -15,12 +19,26 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
 mirror="${VESTRA_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
-command -v debootstrap >/dev/null || { echo "package check: debootstrap is not installed" >&2; exit 1; }
+for tool in debootstrap lintian; do
+  command -v "$tool" >/dev/null || { echo "package check: $tool is not installed (apt-get install $tool)" >&2; exit 1; }
+done
 
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls -t "$build"/corvanix-vestra_*.deb | head -1)"
+echo "package check: lintian $(basename "$deb")"
+lintian --fail-on error --tag-display-limit 0 "$deb" ||
+  { echo "package check: lintian reports errors" >&2; exit 1; }
 root="$(mktemp -d /var/tmp/vestra-clean-XXXXXX)"
+# The clean system's root folder, readable for its normal users.
+chmod 755 "$root"
 cleanup() {
+  # The processes started inside the clean system (X server, window,
+  # printing program) end before its file systems go.
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill "${p#/proc/}" 2>/dev/null
+  done
+  sleep 1
   umount "$root/dev/shm" "$root/proc" 2>/dev/null || true
   rm -rf --one-file-system "$root"
 }
@@ -54,4 +72,105 @@ if [ -z "$(find "$root/tmp/home/Archives_Vestra" -name 'Work*.xls' 2>/dev/null)"
   echo "package check: no archive work file: the installed printing program did not serve the runs" >&2
   exit 1
 fi
-echo "package check passed: installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive"
+
+# What an administrator finds: links, manual pages, the desktop entry, the
+# version, and the data folder of group "vestra" (setgid, 2775).
+for f in /usr/bin/CorvanixVestra /usr/bin/CorvanixPrintVestra /usr/bin/CorvanixJournalGas \
+         /usr/share/man/man1/CorvanixVestra.1.gz /usr/share/man/man1/CorvanixPrintVestra.1.gz \
+         /usr/share/man/man1/CorvanixJournalGas.1.gz /usr/share/applications/corvanix-vestra.desktop \
+         /usr/share/icons/hicolor/scalable/apps/corvanix-vestra.svg /usr/share/doc/corvanix-vestra/copyright \
+         /usr/share/doc/corvanix-vestra/changelog.gz; do
+  [ -e "$root$f" ] || { echo "package check: $f is not installed" >&2; exit 1; }
+done
+version="$(dpkg-deb -f "$deb" Version)"
+chroot "$root" CorvanixVestra --version | grep -qx "CorvanixVestra $version" ||
+  { echo "package check: CorvanixVestra --version does not say $version" >&2; exit 1; }
+data=/var/lib/corvanix-vestra
+[ "$(chroot "$root" stat -c '%a %U %G' "$data")" = "2775 root vestra" ] ||
+  { echo "package check: $data is not root:vestra 2775: $(chroot "$root" stat -c '%a %U %G' "$data")" >&2; exit 1; }
+
+# Two normal users of group "vestra" play the data system one after the
+# other into one chromatogram folder; the program runs without VESTRA_HOME,
+# so both keep their settings, journal and archive in the package's data
+# folder.
+chroot "$root" useradd --create-home --groups vestra vestra-a
+chroot "$root" useradd --create-home --groups vestra vestra-b
+mkdir -p "$root/srv/lab"
+chroot "$root" chgrp vestra /srv/lab
+chmod 2775 "$root/srv/lab"
+printf '#!/bin/sh\nexec env -u VESTRA_HOME /usr/bin/CorvanixVestra "$@"\n' > "$root/tmp/demo/without-home"
+chmod 755 "$root/tmp/demo/without-home"
+# Each user has a runtime folder of its own, as a login session gives it
+# (the printing hand-over's lock lies there).
+runtime_of() {
+  local uid
+  uid="$(chroot "$root" id -u "$1")"
+  mkdir -p "$root/run/user/$uid"
+  chroot "$root" chown "$1:$1" "/run/user/$uid"
+  chmod 700 "$root/run/user/$uid"
+  echo "/run/user/$uid"
+}
+for part in a:1,2 b:3,4; do
+  user="vestra-${part%%:*}"
+  runtime="$(runtime_of "$user")"
+  grep -v '^analysis=' "$root/tmp/demo/sequence.txt" |
+    sed "s|^program=.*|program=/tmp/demo/without-home|; s|^home=.*|home=$data|; s|^folder=.*|folder=/srv/lab/Хроматограф 1|" \
+    > "$root/tmp/demo/$user.txt"
+  for n in $(echo "${part#*:}" | tr , ' '); do
+    sed -n "s|^analysis=demo/sequence/analysis-$n.txt |analysis=demo/sequence/analysis-$n.txt |p" demo/sequence/sequence.txt >> "$root/tmp/demo/$user.txt"
+  done
+  chroot --userspec="$user:$user" --groups=vestra "$root" env LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
+    sh -c 'umask 002 && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" > "$root/tmp/demo/$user.log" 2>&1 ||
+    { cat "$root/tmp/demo/$user.log"; echo "package check: the data system's sequence as $user failed" >&2; exit 1; }
+  if grep -q "CorvanixVestra: " "$root/tmp/demo/$user.log" || [ "$(grep -c '^=== Анализ' "$root/tmp/demo/$user.log")" -ne 2 ]; then
+    cat "$root/tmp/demo/$user.log"; echo "package check: the runs of $user reported failures" >&2; exit 1
+  fi
+done
+if [ -z "$(find "$root$data/Archives_Vestra" -name 'Work*.xls' 2>/dev/null)" ]; then
+  cat "$root/tmp/demo/vestra-b.log"
+  echo "package check: no archive work file in $data from the normal users' runs" >&2
+  exit 1
+fi
+
+# The main window under Xvfb, as an operator of group "vestra": two analyses
+# of the demo's window folder calculated with F9, then the report previewed
+# by the printing program (Ctrl+R).
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xvfb xdotool x11-apps >/dev/null
+mkdir -p "$root/tmp/demo/scripts" "$root/tmp/demo/build/bin"
+cp scripts/make-window-demo.sh "$root/tmp/demo/scripts/"
+cp "$build/bin/chromsim" "$root/tmp/demo/build/bin/"
+cp -r demo/mixtures demo/calibration.txt "$root/tmp/demo/demo/"
+chroot "$root" bash /tmp/demo/scripts/make-window-demo.sh /tmp/demo/build /srv/lab/window >/dev/null
+chroot "$root" chown -R vestra-a /srv/lab/window
+chroot "$root" Xvfb :97 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+runtime="$(runtime_of vestra-a)"
+as_operator() {
+  chroot --userspec=vestra-a:vestra-a --groups=vestra "$root" \
+    env DISPLAY=:97 LANG=C.UTF-8 HOME=/home/vestra-a XDG_RUNTIME_DIR="$runtime" "$@"
+}
+sleep 2
+as_operator env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 > "$root/tmp/demo/window.log" 2>&1 &
+window=$!
+wid="$(timeout 30 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --class CorvanixVestra | head -1)" ||
+  { cat "$root/tmp/demo/window.log"; echo "package check: the main window did not open" >&2; exit 1; }
+eval "$(chroot "$root" env DISPLAY=:97 xdotool getwindowgeometry --shell "$wid")"
+x11() { chroot "$root" env DISPLAY=:97 xdotool "$@"; }
+x11 mousemove $((X + 60)) $((Y + 127)) click 1
+sleep 0.5
+x11 key --delay 100 shift+Down F9
+sleep 3
+x11 key ctrl+r
+preview="$(timeout 30 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --class CorvanixPrintVestra | head -1)" || preview=""
+chroot "$root" env DISPLAY=:97 xwd -root -silent > "${VESTRA_PACKAGE_SCREEN:-/tmp/package-check-window.xwd}" || true
+journal="$(find "$root/srv/lab/window/Journals_Vestra" -name '*.g_log' | head -1)"
+calculated="$("$build/bin/chromsim" journal "$journal" 2>/dev/null | grep -c "Выполнен расчет" || true)"
+x11 key --window "${preview:-$wid}" Escape >/dev/null 2>&1 || true
+kill "$window" 2>/dev/null || true
+if [ "${calculated:-0}" -eq 0 ] || [ -z "$preview" ]; then
+  cat "$root/tmp/demo/window.log"
+  "$build/bin/chromsim" journal "$journal" 2>/dev/null || true
+  echo "package check: the window did not calculate with F9 or the preview did not open (journal lines of a calculation: ${calculated:-0})" >&2
+  exit 1
+fi
+echo "package check passed: lintian accepts the package; installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; the window calculated with F9 and previewed the report under Xvfb"

@@ -50,7 +50,20 @@ install_missing
 
 case "$mode" in
   demo)
-    build build
+    # Only what the demo runs: the main program with its window and
+    # calculation libraries, the printing program, the journal viewer and
+    # chromsim (no tests, no benchmarks). The build's lines go to a log.
+    log=build/demo-build.log
+    mkdir -p build
+    echo "Сборка программ демонстрации (CorvanixVestra, CorvanixPrintVestra, CorvanixJournalGas, chromsim); журнал сборки: $log"
+    if ! { cmake -S . -B build -G Ninja && \
+           cmake --build build -j "$jobs" --target CorvanixVestra CorvanixPrintVestra CorvanixJournalGas chromsim; } \
+         > "$log" 2>&1; then
+      tail -30 "$log"
+      echo "Сборка не удалась; журнал сборки: $log" >&2
+      exit 1
+    fi
+    echo "Сборка завершена."
     bash scripts/demo.sh build
     ;;
   test)

@@ -5,12 +5,14 @@
 #include <exception>
 #include <iostream>
 
+#include "common/programinfo.h"
 #include "engine/shellglobals.h"
 #include "shell/core/autorun.h"
 #include "shell/core/commandline.h"
 #include "shell/windowloader.h"
 
 int main(int argc, char** argv) {
+  if (vestra::AnswerHelpOrVersion(vestra::ProgramName::Main, argc, argv)) return 0;
   try {
     vestra::ParseCommandLine(vestra::JoinArguments(argc, argv));
     if (vestra::AutomaticRun != 0) return vestra::RunAfterAnalysis(vestra::DefaultAutoRunDrivers());

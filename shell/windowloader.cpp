@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "shell/core/autorun.h"
 #include "shell/core/shellstate.h"
 
 namespace vestra {
@@ -17,13 +18,13 @@ int RunWindowLibrary(int argc, char** argv) {
     const char* err = ::dlerror();
     std::cerr << "CorvanixVestra: не удалось загрузить библиотеку окна программы " << path << ": "
               << (err ? err : "") << '\n';
-    return 1;
+    return kExitNoRun;
   }
   using Entry = int (*)(int, char**);
   auto entry = reinterpret_cast<Entry>(::dlsym(lib, "VestraWindowRun"));
   if (entry == nullptr) {
     std::cerr << "CorvanixVestra: в библиотеке " << path << " нет точки входа окна программы\n";
-    return 1;
+    return kExitNoRun;
   }
   // The library stays loaded until the process ends.
   return entry(argc, argv);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/version.h"
 #include "printer/handover/receivebuffers.h"
 
 #ifndef VESTRA_VERSION_TEXT

@@ -366,10 +366,6 @@ void StartUp() {
   LostEventHandler = [](const std::string& text) {
     NoteWriteFailure(W("Запись журнала не выполнена: ") + text);
   };
-  std::error_code ec;
-  if (!std::filesystem::is_directory(ExeFolder, ec))
-    NoteWriteFailure(W("Нет папки программы ") + Utf8ToCp1251(ExeFolder) +
-                     W(": настройки по умолчанию, журнал не ведется"));
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);
@@ -509,6 +505,10 @@ void PrintPassport(RunKind kind, int32_t state, int method) {
   LastErrorText = lastError;
 }
 
+// A run that must not compute (its data folder cannot be used: the
+// settings would be the defaults, the journal and archive would be lost):
+// nothing is read or written into the chromatograms; the cause is journalled
+// where the journal can still be written and reported as state 4.
 }  // namespace
 
 int RunAfterAnalysis(const AutoRunDrivers& drivers) {
@@ -524,6 +524,10 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   const std::string prefix = RunPrefix();
   RunKind runKind = RunKind::Analysis;
   bool report = true;
+  // A data folder that is missing or cannot be written computes nothing
+  // either: its results, journal and archive could not be kept.
+  const std::string folderProblem = DataFolderProblem(ExeFolder);
+  if (!folderProblem.empty() && RefusalText.empty()) RefusalText = folderProblem + W(": расчет не выполнен");
   const bool refused = !RefusalText.empty();
   int32_t state = 4;
   if (refused) {

@@ -1,9 +1,13 @@
 #include "shell/core/shellstate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <vector>
+
+#include "common/cp1251.h"
 
 namespace vestra {
 
@@ -34,10 +38,32 @@ std::string ProgramFilePath(const std::string& name) {
   return (ProgramFilesFolder.empty() ? ExecutableFolder() : WithTrailingSlash(ProgramFilesFolder)) + name;
 }
 
+std::string DefaultDataFolder(const std::string& exeFolder) {
+  if (WithTrailingSlash(exeFolder) == WithTrailingSlash(VESTRA_PACKAGE_PROGRAM_DIR))
+    return WithTrailingSlash(VESTRA_PACKAGE_DATA_DIR);
+  return exeFolder;
+}
+
 std::string ProgramFolder() {
   const char* home = std::getenv("VESTRA_HOME");
   if (home != nullptr && *home != '\0') return WithTrailingSlash(home);
-  return ExecutableFolder();
+  return DefaultDataFolder(ExecutableFolder());
+}
+
+std::string DataFolderProblem(const std::string& folder) {
+  struct stat st {};
+  const std::string shown = Utf8ToCp1251(folder);
+  // Without its trailing "/", so that a file under the folder's name is seen
+  // as such instead of as a missing folder.
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (::stat(path.c_str(), &st) != 0) return Utf8ToCp1251("Нет папки данных программы ") + shown;
+  if (!S_ISDIR(st.st_mode)) return Utf8ToCp1251("Папка данных программы ") + shown + Utf8ToCp1251(" не является папкой");
+  // The effective ids decide, as they do for the files the run creates; a
+  // read-only file system answers EROFS here as well.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Utf8ToCp1251("Нет записи в папку данных программы ") + shown;
+  return {};
 }
 
 }  // namespace vestra

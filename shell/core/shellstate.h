@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/builddate.h"
+
 namespace vestra {
 
 // The program folder with its trailing "/": the executable's folder, or the
@@ -21,13 +23,27 @@ extern int32_t InstrumentCount;
 // Index of the logged-in operator; -1 = nobody.
 extern int32_t CurrentOperator;
 
-// Version texts (Windows-1251): "версия " and "24.07.2023г".
+// Version texts (Windows-1251): "версия " and the build date with "г"
+// ("24.07.2023г").
 inline constexpr char VersionWord[] = "\xE2\xE5\xF0\xF1\xE8\xFF ";
-inline constexpr char BuildDateText[] = "24.07.2023\xE3";
+inline constexpr char BuildDateText[] = VESTRA_BUILD_DATE "\xE3";
 
 // The folder that ExeFolder takes at start: $VESTRA_HOME when set and not
-// empty, else the folder of the running executable; always ends in "/".
+// empty, else DefaultDataFolder for the running executable's folder; always
+// ends in "/".
 std::string ProgramFolder();
+
+// The data folder of a program in `exeFolder` (with its trailing "/") run
+// without VESTRA_HOME: the package's data folder (/var/lib/corvanix-vestra/)
+// for the package's program folder (/usr/lib/corvanix-vestra/), which the
+// operators cannot write; `exeFolder` itself otherwise (a build tree, an
+// install under another prefix).
+std::string DefaultDataFolder(const std::string& exeFolder);
+
+// Why the data folder `folder` cannot serve a run, in Windows-1251: it does
+// not exist, is not a folder, or this process may not create files in it.
+// Empty when it can.
+std::string DataFolderProblem(const std::string& folder);
 
 // The real folder of the running executable (/proc/self/exe, links
 // resolved), with its trailing "/"; "./" when it cannot be read.

@@ -48,9 +48,17 @@ int RunMainWindow(int argc, char** argv) {
                  "с ключом /F= и дисплея не требует.\n";
     return 2;
   }
+  // A display that cannot be opened (a wrong name, no X server, no
+  // authority) leaves Qt on its offscreen platform instead of aborting; the
+  // window run then says so and ends before anything is read or written.
+  const bool displayWanted = UseOffscreenPlatformAsFallback();
   // The printing system answers while the toolkit starts.
   std::future<bool> printerPresent = AskSystemPrinterPresence();
   VestraApplication app(argc, argv);
+  if (DisplayNotOpened(displayWanted)) {
+    std::cerr << "CorvanixVestra: не удалось открыть экран " << DisplayName() << '\n';
+    return 2;
+  }
   app.setApplicationName(QStringLiteral("CorvanixVestra"));
   InstallQtTranslations(app);
   FormMain form(std::move(printerPresent));

@@ -142,23 +142,41 @@ TEST_F(AutoRunOutcome, ExitStatusAndErrorOutput) {
   }
 }
 
-// A program folder that does not exist: the run goes on with default
-// settings, journals nothing, creates no folder and says so.
-TEST_F(AutoRunOutcome, MissingProgramFolder) {
-  Make("a1.chr", {.time = "13.12.2026 12:00:00"});
+// A data folder that cannot serve the run (missing, or a file): the run
+// computes nothing, since it would take the default method and lose its
+// journal; it creates no folder, leaves the chromatograms as they were, says
+// why on the error output and reports state 4.
+TEST_F(AutoRunOutcome, UnusableDataFolderComputesNothing) {
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  const std::vector<unsigned char> before1 = ReadBytes(Path("a1.chr")), before2 = ReadBytes(Path("a2.chr"));
   const std::string missing = root_.File("no-such-folder");
-  setenv("VESTRA_HOME", missing.c_str(), 1);
-  for (bool withBlock : {false, true}) {
-    SCOPED_TRACE(withBlock ? "block" : "no block");
-    TestSharedBlock* block = withBlock ? new TestSharedBlock : nullptr;
-    const Outcome o = RunHere("/R ", Path("a1.chr"));
-    delete block;
-    EXPECT_EQ(o.status, withBlock ? kExitDone : kExitNotWritten);
-    EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Нет папки программы " + missing + "/: настройки по умолчанию, журнал не ведется"))
-        << o.errors;
-    EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Запись журнала не выполнена: Расчет после анализа. Расчет по МИ 01.11.30"))
-        << o.errors;
-    EXPECT_FALSE(std::filesystem::exists(missing));
+  const std::string file = root_.File("a-file");
+  std::ofstream(file) << "x";
+  struct Case {
+    std::string home;
+    std::string error;
+  } cases[] = {
+      {missing, "Нет папки данных программы " + missing + "/: расчет не выполнен"},
+      {file, "Папка данных программы " + file + "/ не является папкой: расчет не выполнен"},
+  };
+  for (const Case& c : cases) {
+    setenv("VESTRA_HOME", c.home.c_str(), 1);
+    for (bool withBlock : {false, true}) {
+      SCOPED_TRACE(c.home + (withBlock ? ", block" : ", no block"));
+      TestSharedBlock* block = withBlock ? new TestSharedBlock : nullptr;
+      const Outcome o = RunHere("/R ", Path("a2.chr"), Positive);
+      const int32_t state = withBlock ? reinterpret_cast<SHARED_CHROM_STATE*>(block->bytes())->iRunState[0] : 4;
+      delete block;
+      EXPECT_EQ(o.status, withBlock ? kExitDone : kExitFailed);
+      EXPECT_EQ(state, 4);
+      EXPECT_TRUE(Has(o.errors, "CorvanixVestra: " + c.error)) << o.errors;
+      EXPECT_TRUE(Has(o.errors, "CorvanixVestra: Запись журнала не выполнена: Расчет после анализа. " + c.error))
+          << o.errors;
+      EXPECT_FALSE(std::filesystem::exists(missing));
+      EXPECT_EQ(ReadBytes(Path("a1.chr")), before1);
+      EXPECT_EQ(ReadBytes(Path("a2.chr")), before2);
+    }
   }
 }
 

@@ -195,7 +195,8 @@ TEST_F(JournalTest, WindowRunJournalsItsStartAutomaticRunDoesNot) {
   TChromEvent e;
   GetDecodedEvent(lines[0], e);
   EXPECT_EQ(e.Kind, ek_START);
-  EXPECT_EQ(Cp1251ToUtf8(e.Text), "Ручной запуск программы, версия 1.2.10.0, сборка 24.07.2023г");
+  EXPECT_EQ(Cp1251ToUtf8(e.Text),
+            "Ручной запуск программы, версия " VESTRA_EXPECTED_VERSION ".0, сборка " VESTRA_EXPECTED_DATE "г");
 }
 
 TEST_F(JournalTest, CleanUpKeepsDaySixtyAndRemovesDaySixtyOne) {

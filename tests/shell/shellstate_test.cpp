@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "common/cp1251.h"
+#include "engine/shellglobals.h"
 #include "shell/core/inputkeys.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/shellstate.h"
+#include "support/tempfolder.h"
 
 namespace vestra {
 namespace {
@@ -36,7 +38,40 @@ TEST(InputKeys, EachSetAcceptsExactlyItsCharacters) {
 
 TEST(VersionTexts, AreTheProgramsOwn) {
   EXPECT_EQ(std::string(VersionWord), W("версия "));
-  EXPECT_EQ(std::string(BuildDateText), W("24.07.2023г"));
+  // The build's own date, in the form the window shows.
+  EXPECT_EQ(std::string(BuildDateText), W(VESTRA_EXPECTED_DATE "г"));
+  EXPECT_EQ(std::string(ProgramVersionText), VESTRA_EXPECTED_VERSION ".0");
+}
+
+// Without VESTRA_HOME a program run from the package's program folder keeps
+// its data in the package's data folder; any other folder holds its own.
+TEST(ProgramFolderTest, PackagedProgramsKeepTheirDataInTheDataFolder) {
+  const struct {
+    const char* exeFolder;
+    const char* data;
+  } cases[] = {
+      {"/usr/lib/corvanix-vestra/", "/var/lib/corvanix-vestra/"},
+      {"/usr/lib/corvanix-vestra", "/var/lib/corvanix-vestra/"},
+      {"/usr/lib/corvanix-vestra-old/", "/usr/lib/corvanix-vestra-old/"},
+      {"/usr/local/lib/corvanix-vestra/", "/usr/local/lib/corvanix-vestra/"},
+      {"/opt/vestra/lib/corvanix-vestra/", "/opt/vestra/lib/corvanix-vestra/"},
+      {"/work/build/bin/", "/work/build/bin/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DefaultDataFolder(c.exeFolder), c.data) << c.exeFolder;
+}
+
+// What keeps a data folder from serving a run; a writable folder passes.
+TEST(ProgramFolderTest, DataFolderProblems) {
+  TempFolder dir;
+  std::filesystem::create_directory(dir.File("data"));
+  WriteBytes(dir.File("file"), {1});
+  EXPECT_EQ(DataFolderProblem(dir.File("data")), "");
+  EXPECT_EQ(DataFolderProblem(dir.File("data/")), "");
+  EXPECT_EQ(Cp1251ToUtf8(DataFolderProblem(dir.File("нет"))), "Нет папки данных программы " + dir.File("нет"));
+  EXPECT_EQ(Cp1251ToUtf8(DataFolderProblem(dir.File("file"))),
+            "Папка данных программы " + dir.File("file") + " не является папкой");
+  EXPECT_EQ(Cp1251ToUtf8(DataFolderProblem(dir.File("file/"))),
+            "Папка данных программы " + dir.File("file/") + " не является папкой");
 }
 
 TEST(ProgramFolderTest, EnvironmentOverridesTheExecutablesFolder) {
