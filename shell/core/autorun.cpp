@@ -525,9 +525,10 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   RunKind runKind = RunKind::Analysis;
   bool report = true;
   // A data folder that is missing or cannot be written computes nothing
-  // either: its results, journal and archive could not be kept.
+  // either: its results, journal and archive could not be kept. It is the
+  // cause named even when the settings in it could not be read for it.
   const std::string folderProblem = DataFolderProblem(ExeFolder);
-  if (!folderProblem.empty() && RefusalText.empty()) RefusalText = folderProblem + W(": расчет не выполнен");
+  if (!folderProblem.empty()) RefusalText = folderProblem + W(": расчет не выполнен");
   const bool refused = !RefusalText.empty();
   int32_t state = 4;
   if (refused) {
