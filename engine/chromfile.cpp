@@ -14,6 +14,7 @@
 
 #include "common/cp1251.h"
 #include "common/regularfile.h"
+#include "engine/fileio.h"
 #include "engine/globals.h"
 
 namespace vestra {
@@ -28,21 +29,6 @@ constexpr uint64_t kFirstBytes = 100;  // read and tested before the header
 bool CheckedProduct(uint64_t a, uint64_t b, uint64_t& out) {
   if (a != 0 && b > kSectionLimit / a) return false;
   out = a * b;
-  return true;
-}
-
-// Moves exactly n bytes at `off` with pread or pwrite, resuming after a
-// partial transfer; false on an error, the end of the file or a short write.
-template <typename Byte, typename Io>
-bool TransferAt(int fd, Byte* p, uint64_t n, uint64_t off, Io io) {
-  while (n > 0) {
-    ssize_t r = io(fd, p, n, static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<uint64_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
   return true;
 }
 

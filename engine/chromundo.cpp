@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/fileio.h"
+
 namespace vestra {
 
 namespace {
@@ -94,29 +96,10 @@ bool Parse(const std::vector<uint8_t>& buf, ChromUndoImage& im) {
 
 // Moves exactly n bytes at `off`; false on an error or a short transfer.
 bool WriteAll(int fd, const uint8_t* p, uint64_t n, uint64_t off) {
-  const ChromWriteCalls& calls = ChromWriteBackCalls();
-  while (n > 0) {
-    const ssize_t r = calls.write(fd, p, static_cast<std::size_t>(n), static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<uint64_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return true;
+  return TransferAt(fd, p, n, off, ChromWriteBackCalls().write);
 }
 
-bool ReadAll(int fd, uint8_t* p, uint64_t n, uint64_t off) {
-  while (n > 0) {
-    const ssize_t r = ::pread(fd, p, static_cast<std::size_t>(n), static_cast<off_t>(off));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<uint64_t>(r);
-    off += static_cast<uint64_t>(r);
-  }
-  return true;
-}
+bool ReadAll(int fd, uint8_t* p, uint64_t n, uint64_t off) { return TransferAt(fd, p, n, off, ::pread); }
 
 bool Sync(int fd) {
   int r;
