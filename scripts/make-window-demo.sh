@@ -43,9 +43,18 @@ low="$home/Смеси/ГСО-ПГС 10540.grd"
 high="$home/Смеси/ГСО-ПГС 10541.grd"
 "$chromsim" make-grd demo/controls/mixture-low.txt "$low"
 "$chromsim" make-grd demo/controls/mixture-high.txt "$high"
-# chrom DESCRIPTION MIXTURE DAY HOUR MINUTE FILE
+# chrom DESCRIPTION MIXTURE DAY HOUR MINUTE FILE [KIND]: KIND "analysis"
+# clears bGrad (the trueness and stability tabs list analyses only), "first"
+# sets bGrad and bFirstGrad (the first calibration tab lists only those);
+# without it the file stays a calibration chromatogram.
 chrom() {
-  sed -e "s/^dtAnalysis=.*/dtAnalysis=$3.12.2026 $4:$5:00/" -e "s|^szMixFile=.*|szMixFile=$2|" "$1" > "$home/c.txt"
+  local kind=()
+  case "${7:-}" in
+    analysis) kind=(-e "s/^bGrad=.*/bGrad=0/" -e "s/^bFirstGrad=.*/bFirstGrad=0/") ;;
+    first) kind=(-e "s/^bGrad=.*/bGrad=1/" -e "s/^bFirstGrad=.*/bFirstGrad=1/") ;;
+  esac
+  sed -e "s/^dtAnalysis=.*/dtAnalysis=$3.12.2026 $4:$5:00/" -e "s|^szMixFile=.*|szMixFile=$2|" "${kind[@]}" "$1" \
+    > "$home/c.txt"
   "$chromsim" make "$home/c.txt" "$6"
   rm "$home/c.txt"
 }
@@ -59,17 +68,17 @@ for n in 1 2 3; do
   chrom demo/calibration.txt "$mix" 12 16 "0$n" "$grad/Негодная_$n.chr"
 done
 for n in 1 2; do
-  chrom demo/controls/low.txt "$low" 13 08 "1$n" "$accuracy/Годная_$n.chr"
-  chrom demo/controls/low-no-nitrogen-calibration.txt "$low" 13 08 "3$n" "$accuracy/Негодная_$n.chr"
+  chrom demo/controls/low.txt "$low" 13 08 "1$n" "$accuracy/Годная_$n.chr" analysis
+  chrom demo/controls/low-no-nitrogen-calibration.txt "$low" 13 08 "3$n" "$accuracy/Негодная_$n.chr" analysis
 done
 for n in 1 2 3 4 5; do
-  chrom demo/controls/low.txt "$low" 11 10 "1$n" "$first/Годная_ГСО1_$n.chr"
-  chrom demo/controls/high.txt "$high" 11 10 "3$n" "$first/Годная_ГСО2_$n.chr"
-  chrom demo/controls/low.txt "$low" 11 14 "1$n" "$first/Негодная_ГСО1_$n.chr"
-  chrom demo/controls/high-nonlinear.txt "$high" 11 14 "3$n" "$first/Негодная_ГСО2_$n.chr"
+  chrom demo/controls/low.txt "$low" 11 10 "1$n" "$first/Годная_ГСО1_$n.chr" first
+  chrom demo/controls/high.txt "$high" 11 10 "3$n" "$first/Годная_ГСО2_$n.chr" first
+  chrom demo/controls/low.txt "$low" 11 14 "1$n" "$first/Негодная_ГСО1_$n.chr" first
+  chrom demo/controls/high-nonlinear.txt "$high" 11 14 "3$n" "$first/Негодная_ГСО2_$n.chr" first
 done
-chrom demo/controls/low.txt "$low" 13 08 50 "$stab/Годная.chr"
-chrom demo/controls/low-propane-drift.txt "$low" 13 08 55 "$stab/Негодная.chr"
+chrom demo/controls/low.txt "$low" 13 08 50 "$stab/Годная.chr" analysis
+chrom demo/controls/low-propane-drift.txt "$low" 13 08 55 "$stab/Негодная.chr" analysis
 for f in "FolderGrad=$grad" "FolderAccuracy=$accuracy" "FolderControl=$first" "FolderStabGrad=$stab" \
          "ControlFile=$low" "Mix1File=$low" "Mix2File=$high" "StabMixFile=$low"; do
   "$chromsim" settings-path "$home" "${f%%=*}" "${f#*=}"
