@@ -1,7 +1,7 @@
 // The window demo's control sets (scripts/make-window-demo.sh) through the
 // real control drivers with the settings the demo writes: every control of
 // М-МВИ-268-13 gives the verdict that the README promises for its passing
-// and its failing set.
+// and its failing set, for the reason the README gives.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,14 +28,22 @@ using vestra::FieldText;
 
 enum class Op { Grad, Accuracy, FirstGrad, StabGrad };
 
+// The verdict of a report header, its remarks (the message slots, joined)
+// and the components whose line carries an out-of-norm flag.
 struct Verdict {
   bool negative = false;
   std::string text;
+  std::string remarks;
+  std::string flagged;
 };
 
-template <typename Result>
-Verdict VerdictOf(const Result& r) {
-  return {r.header.bFlag_Correct != 0, Cp1251ToUtf8(FieldText(r.header.szResult))};
+template <typename Result, typename Flagged>
+Verdict VerdictOf(const Result& r, Flagged flagged) {
+  Verdict v{r.header.bFlag_Correct != 0, Cp1251ToUtf8(FieldText(r.header.szResult)), {}, {}};
+  for (const auto& m : r.header.szMessage) v.remarks += Cp1251ToUtf8(FieldText(m)) + "\n";
+  for (const auto& line : r.lines)
+    if (flagged(line)) v.flagged += Cp1251ToUtf8(FieldText(line.szNameComp)) + " ";
+  return v;
 }
 
 class DemoControlsTest : public ::testing::Test {
@@ -77,7 +85,8 @@ class DemoControlsTest : public ::testing::Test {
       case Op::Grad: {
         result = vestra::RunControlGrad();
         vestra::GradResult r;
-        if (result != vestra::kControlFailed && vestra::ReadGradResult(vestra::GradReportStream, r)) v = VerdictOf(r);
+        if (result != vestra::kControlFailed && vestra::ReadGradResult(vestra::GradReportStream, r))
+          v = VerdictOf(r, [](const auto& l) { return l.bFlag_SelectRelSKO || l.bFlag_SelectRangeArea || l.bFlag_GradMolRange; });
         // The calibration control returns its verdict as well.
         if (result != vestra::kControlFailed) {
           EXPECT_EQ(result, v.negative ? vestra::kControlDone : vestra::kControlPositive);
@@ -87,22 +96,26 @@ class DemoControlsTest : public ::testing::Test {
       case Op::Accuracy: {
         result = vestra::RunControlAccuracy();
         vestra::AccuracyResult r;
-        if (result != vestra::kControlFailed && vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r))
-          v = VerdictOf(r);
+        if (result != vestra::kControlFailed && vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r)) {
+          v = VerdictOf(r, [](const auto& l) { return l.bFlag_NormConc || l.bFlag_NormControlConc || l.bFlag_NormDivergence; });
+          for (const auto& m : r.header.szMessage2) v.remarks += Cp1251ToUtf8(FieldText(m)) + "\n";
+        }
         break;
       }
       case Op::FirstGrad: {
         result = vestra::RunControlFirstGrad();
         vestra::FirstGradResult r;
         if (result != vestra::kControlFailed && vestra::ReadFirstGradResult(vestra::FirstGradReportStream, r))
-          v = VerdictOf(r);
+          v = VerdictOf(r, [](const auto& l) {
+            return l.bFlag_SelectRelSKO1 || l.bFlag_SelectRelSKO2 || l.bFlag_GradMolRange1 || l.bFlag_GradMolRange2;
+          });
         break;
       }
       case Op::StabGrad: {
         result = vestra::RunControlStabGrad();
         vestra::StabGradResult r;
         if (result != vestra::kControlFailed && vestra::ReadStabGradResult(vestra::StabGradReportStream, r))
-          v = VerdictOf(r);
+          v = VerdictOf(r, [](const auto& l) { return l.bFlag_RelRange != 0; });
         break;
       }
     }
@@ -136,29 +149,35 @@ TEST_F(DemoControlsTest, EachControlHasAPassingAndAFailingSet) {
     std::vector<std::string> names;
     bool negative;
     const char* verdict;
+    const char* remark;   // a remark the report holds ("" for none asked)
+    const char* flagged;  // the components flagged out of norm
   } cases[] = {
       {"calibration, passing", Op::Grad, Numbered("Годная_", 3), false,
-       "Результат контроля градуировки удовлетворяет требованиям нормативов"},
+       "Результат контроля градуировки удовлетворяет требованиям нормативов", "", ""},
       {"calibration, failing", Op::Grad, Numbered("Негодная_", 3), true,
-       "Результат контроля градуировки не удовлетворяет требованиям нормативов"},
+       "Результат контроля градуировки не удовлетворяет требованиям нормативов",
+       "Не соответствуют диапазону градуировки молярной доли компоненты ГСО: Азот\n", ""},
       {"trueness, passing", Op::Accuracy, Numbered("Годная_", 2), false,
-       "Результат контроля правильности измерений удовлетворяет требованиям нормативов"},
+       "Результат контроля правильности измерений удовлетворяет требованиям нормативов", "", ""},
       {"trueness, failing", Op::Accuracy, Numbered("Негодная_", 2), true,
-       "Результат контроля правильности измерений не удовлетворяет требованиям нормативов"},
+       "Результат контроля правильности измерений не удовлетворяет требованиям нормативов",
+       "Отсутствует градуировка для компонентов: Азот\n", ""},
       {"first calibration, passing", Op::FirstGrad, FirstGradSet("Годная"), false,
-       "Результат контроля первичной градуировки удовлетворяет требованиям нормативов"},
+       "Результат контроля первичной градуировки удовлетворяет требованиям нормативов", "", ""},
       {"first calibration, failing", Op::FirstGrad, FirstGradSet("Негодная"), true,
-       "Результат контроля первичной градуировки не удовлетворяет требованиям нормативов"},
+       "Результат контроля первичной градуировки не удовлетворяет требованиям нормативов", "", "Пропан "},
       {"stability, passing", Op::StabGrad, {"Годная.chr"}, false,
-       "Результат контроля стабильности градуировки удовлетворяет требованиям нормативов"},
+       "Результат контроля стабильности градуировки удовлетворяет требованиям нормативов", "", ""},
       {"stability, failing", Op::StabGrad, {"Негодная.chr"}, true,
-       "Результат контроля стабильности градуировки не удовлетворяет требованиям нормативов"},
+       "Результат контроля стабильности градуировки не удовлетворяет требованиям нормативов", "", "Пропан "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Verdict v = Run(c.op, c.names);
     EXPECT_EQ(v.negative, c.negative);
     EXPECT_EQ(v.text, c.verdict);
+    EXPECT_NE(v.remarks.find(c.remark), std::string::npos) << v.remarks;
+    EXPECT_EQ(v.flagged, c.flagged);
   }
 }
 
