@@ -86,7 +86,9 @@ class DemoControlsTest : public ::testing::Test {
         result = vestra::RunControlGrad();
         vestra::GradResult r;
         if (result != vestra::kControlFailed && vestra::ReadGradResult(vestra::GradReportStream, r))
-          v = VerdictOf(r, [](const auto& l) { return l.bFlag_SelectRelSKO || l.bFlag_SelectRangeArea || l.bFlag_GradMolRange; });
+          v = VerdictOf(r, [](const auto& l) {
+            return l.bFlag_SelectRelSKO || l.bFlag_SelectRangeArea || l.bFlag_GradMolRange;
+          });
         // The calibration control returns its verdict as well.
         if (result != vestra::kControlFailed) {
           EXPECT_EQ(result, v.negative ? vestra::kControlDone : vestra::kControlPositive);
@@ -97,7 +99,9 @@ class DemoControlsTest : public ::testing::Test {
         result = vestra::RunControlAccuracy();
         vestra::AccuracyResult r;
         if (result != vestra::kControlFailed && vestra::ReadAccuracyResult(vestra::AccuracyReportStream, r)) {
-          v = VerdictOf(r, [](const auto& l) { return l.bFlag_NormConc || l.bFlag_NormControlConc || l.bFlag_NormDivergence; });
+          v = VerdictOf(r, [](const auto& l) {
+            return l.bFlag_NormConc || l.bFlag_NormControlConc || l.bFlag_NormDivergence;
+          });
           for (const auto& m : r.header.szMessage2) v.remarks += Cp1251ToUtf8(FieldText(m)) + "\n";
         }
         break;
