@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,9 @@ class DemoControlsTest : public ::testing::Test {
   Verdict Run(Op op, const std::vector<std::string>& names) {
     SYSSTATE_CHROM& c = rec_.Chrom[0];
     ChromList list = ChromList::Grad;
-    int32_t* sel = c.SelGrad;
-    int32_t* count = &c.SelCountGrad;
+    // The record is packed: its fields are written byte-wise.
+    void* sel = c.SelGrad;
+    void* count = &c.SelCountGrad;
     switch (op) {
       case Op::Grad: break;
       case Op::Accuracy: list = ChromList::Accuracy; sel = c.SelAccuracy; count = &c.SelCountAccuracy; break;
@@ -76,8 +78,11 @@ class DemoControlsTest : public ::testing::Test {
       case Op::StabGrad: list = ChromList::StabGrad; sel = c.SelStabGrad; count = &c.SelCountStabGrad; break;
     }
     shell_.SetChromFiles(list, names);
-    for (std::size_t i = 0; i < names.size(); ++i) sel[i] = static_cast<int32_t>(i);
-    *count = static_cast<int32_t>(names.size());
+    int32_t indexes[kSavedSelections] = {};
+    for (std::size_t i = 0; i < names.size(); ++i) indexes[i] = static_cast<int32_t>(i);
+    std::memcpy(sel, indexes, sizeof indexes);
+    const int32_t n = static_cast<int32_t>(names.size());
+    std::memcpy(count, &n, sizeof n);
     vestra::LastErrorText.clear();
     int32_t result = vestra::kControlFailed;
     Verdict v;
