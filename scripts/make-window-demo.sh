@@ -4,9 +4,12 @@
 # and three calibration chromatograms (demo/calibration.txt) of instrument 1
 # in the folder of the calculation tab, their gas mixture
 # (demo/mixtures/calibration-mixture.txt), and the settings for М-МВИ-268-13
-# (method 3). Each control tab has a folder of its own with a passing set
-# ("Годная...") and a failing set ("Негодная...") made from demo/controls/,
-# and the settings name the gas mixtures of every control.
+# (method 3). The calibration control tab shares the calculation tab's
+# folder: its three calibration chromatograms fail the control, and
+# "Градуировка_годная_*" of ГСО-ПГС 10540 pass it. The other control tabs
+# have a folder of their own with a passing set ("Годная...") and a failing
+# set ("Негодная...") made from demo/controls/, and the settings name the gas
+# mixtures of every control.
 #   scripts/make-window-demo.sh BUILD_DIR PROGRAM_FOLDER
 #     BUILD_DIR       build folder that holds bin/chromsim
 #     PROGRAM_FOLDER  program folder to make (removed first if it exists)
@@ -58,14 +61,12 @@ chrom() {
   "$chromsim" make "$home/c.txt" "$6"
   rm "$home/c.txt"
 }
-grad="$home/Контроль градуировки"
 accuracy="$home/Контроль правильности"
 first="$home/Первичная градуировка"
 stab="$home/Стабильность градуировки"
-mkdir -p "$grad" "$accuracy" "$first" "$stab"
+mkdir -p "$accuracy" "$first" "$stab"
 for n in 1 2 3; do
-  chrom demo/controls/low.txt "$low" 12 15 "1$n" "$grad/Годная_$n.chr"
-  chrom demo/calibration.txt "$mix" 12 16 "0$n" "$grad/Негодная_$n.chr"
+  chrom demo/controls/low.txt "$low" 12 15 "1$n" "$chroms/Градуировка_годная_$n.chr"
 done
 for n in 1 2; do
   chrom demo/controls/low.txt "$low" 13 08 "1$n" "$accuracy/Годная_$n.chr" analysis
@@ -79,7 +80,10 @@ for n in 1 2 3 4 5; do
 done
 chrom demo/controls/low.txt "$low" 13 08 50 "$stab/Годная.chr" analysis
 chrom demo/controls/low-propane-drift.txt "$low" 13 08 55 "$stab/Негодная.chr" analysis
-for f in "FolderGrad=$grad" "FolderAccuracy=$accuracy" "FolderControl=$first" "FolderStabGrad=$stab" \
+# StabMixFile: the settings dialog sets it on its stability page, which it
+# shows for МИ ФР.1.31.2013.15152 only; with М-МВИ-268-13 no page sets it, so
+# the demo writes it here.
+for f in "FolderAccuracy=$accuracy" "FolderControl=$first" "FolderStabGrad=$stab" \
          "ControlFile=$low" "Mix1File=$low" "Mix2File=$high" "StabMixFile=$low"; do
   "$chromsim" settings-path "$home" "${f%%=*}" "${f#*=}"
 done

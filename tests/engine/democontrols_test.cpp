@@ -161,9 +161,9 @@ TEST_F(DemoControlsTest, EachControlHasAPassingAndAFailingSet) {
     const char* remark;   // a remark the report holds ("" for none asked)
     const char* flagged;  // the components flagged out of norm
   } cases[] = {
-      {"calibration, passing", Op::Grad, Numbered("Годная_", 3), false,
+      {"calibration, passing", Op::Grad, Numbered("Градуировка_годная_", 3), false,
        "Результат контроля градуировки удовлетворяет требованиям нормативов", "", ""},
-      {"calibration, failing", Op::Grad, Numbered("Негодная_", 3), true,
+      {"calibration, failing", Op::Grad, Numbered("Градуировка_", 3), true,
        "Результат контроля градуировки не удовлетворяет требованиям нормативов",
        "Не соответствуют диапазону градуировки молярной доли компоненты ГСО: Азот\n", ""},
       {"trueness, passing", Op::Accuracy, Numbered("Годная_", 2), false,

@@ -68,9 +68,11 @@ run() {
   echo "вкладка $1, строки $2..$(($2 + $3 - 1)): $4"
 }
 
-# Rows as the lists show them, by name: "Годная..." before "Негодная...".
-run 1 0 3 positive demo-calibration-control-passing.png
-run 1 3 3 negative demo-calibration-control-failing.png
+# Rows as the lists show them, by name: on the calibration tab
+# "Градуировка_1..3" (failing) before "Градуировка_годная_1..3", elsewhere
+# "Годная..." before "Негодная...".
+run 1 3 3 positive demo-calibration-control-passing.png
+run 1 0 3 negative demo-calibration-control-failing.png
 run 2 0 2 positive ""
 run 2 2 2 negative ""
 run 3 0 10 positive ""
