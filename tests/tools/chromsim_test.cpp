@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -232,6 +234,43 @@ TEST(ChromsimCommand, MakesAndDumpsTheDemoFiles) {
   }
   EXPECT_NE(std::system((bin + " frobnicate 2>/dev/null").c_str()), 0);
   EXPECT_NE(std::system((bin + " dump 2>/dev/null").c_str()), 0);
+}
+
+// settings-path writes one path of instrument 1 in Windows-1251 at its offset
+// in the settings file (the instrument block starts at byte 12); an unknown
+// field is refused and changes nothing.
+TEST(ChromsimCommand, SettingsPathLandsAtItsOffset) {
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
+  const std::string home = TempPath("settings-home");
+  ASSERT_EQ(std::system(("rm -rf '" + home + "' && mkdir -p '" + home + "'").c_str()), 0);
+  const std::string file = home + "/statevestra.dat";
+  const auto read = [&] {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const struct {
+    const char* field;
+    std::size_t offset;
+    const char* path;
+  } cases[] = {
+      {"ControlFile", 3598, "/смеси/ГСО-ПГС 10540.grd"},
+      {"Mix1File", 4155, "/смеси/первая.grd"},
+      {"Mix2File", 4415, "/смеси/вторая.grd"},
+      {"StabMixFile", 4937, "/смеси/стабильность.grd"},
+      {"FolderAccuracy", 605, "/данные/Контроль правильности"},
+      {"FolderStabGrad", 5201, "/данные/Стабильность"},
+  };
+  for (const auto& c : cases) {
+    const std::string cmd = bin + " settings-path '" + home + "' " + c.field + " '" + c.path + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  }
+  const std::string bytes = read();
+  ASSERT_GT(bytes.size(), 12u + 5201 + 260);
+  for (const auto& c : cases)
+    EXPECT_EQ(std::string(bytes.c_str() + 12 + c.offset), vestra::Utf8ToCp1251(c.path)) << c.field;
+  EXPECT_NE(std::system((bin + " settings-path '" + home + "' Frobnicate /x 2>/dev/null").c_str()), 0);
+  EXPECT_EQ(read(), bytes);
+  EXPECT_EQ(std::system(("rm -rf '" + home + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -79,6 +79,10 @@ int RunSettings(const Args& a) {
   if (a[1].size() == 1 && a[1][0] >= '0' && a[1][0] <= '9') method = a[1][0] - '0';
   return Report(vestra::chromsim::WriteProgramSettings(a[0], method, a[2], error), error);
 }
+int RunSettingsPath(const Args& a) {
+  std::string error;
+  return Report(vestra::chromsim::WriteProgramSettingsPath(a[0], a[1], a[2], error), error);
+}
 int RunMakeGrd(const Args& a) {
   std::string error;
   return Report(vestra::chromsim::MakeMixFile(a[0], a[1], error), error);
@@ -111,6 +115,8 @@ const Command kCommands[] = {
     {"journal", "ФАЙЛ", 1, RunJournal, "показать строки файла журнала событий"},
     {"settings", "ПАПКА_ПРОГРАММЫ МЕТОД ПАПКА_ХРОМАТОГРАММ", 3, RunSettings,
      "записать файл настроек основной программы: метод и папку хроматограмм прибора 1"},
+    {"settings-path", "ПАПКА_ПРОГРАММЫ ПОЛЕ ПУТЬ", 3, RunSettingsPath,
+     "задать в настройках прибора 1 папку вкладки или файл газовой смеси (поле записи настроек)"},
     {"make-grd", "ОПИСАНИЕ ФАЙЛ", 2, RunMakeGrd, "записать файл газовой смеси (.grd) по текстовому описанию"},
     {"dump-grd", "ФАЙЛ", 1, RunDumpGrd, "показать поля файла газовой смеси"},
 };

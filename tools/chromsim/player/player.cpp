@@ -364,4 +364,36 @@ bool WriteProgramSettings(const std::string& home, int method, const std::string
   return false;
 }
 
+bool WriteProgramSettingsPath(const std::string& home, const std::string& field, const std::string& path,
+                              std::string& error) {
+  std::string cp1251;
+  if (!Utf8ToCp1251Strict(path, cp1251) || cp1251.size() > 259) {
+    error = "путь должен быть не длиннее 259 байт в Windows-1251";
+    return false;
+  }
+  SYSSTATE_ALL rec{};
+  const std::string file = home + "/" + kSettingsFileName;
+  LoadSettingsFile(rec, file);
+  SYSSTATE_CHROM& c = rec.Chrom[0];
+  const struct {
+    const char* name;
+    char* text;
+  } fields[] = {
+      {"FolderCalc", c.FolderCalc},   {"FolderGrad", c.FolderGrad},     {"FolderAccuracy", c.FolderAccuracy},
+      {"FolderControl", c.FolderControl}, {"FolderStabGrad", c.FolderStabGrad}, {"MixFile", c.MixFile},
+      {"ControlFile", c.ControlFile}, {"Control2File", c.Control2File}, {"Mix1File", c.Mix1File},
+      {"Mix2File", c.Mix2File},       {"StabMixFile", c.StabMixFile},
+  };
+  for (const auto& f : fields) {
+    if (field != f.name) continue;
+    std::memset(f.text, 0, 260);
+    std::memcpy(f.text, cp1251.data(), cp1251.size());
+    if (SaveSettingsFile(rec, file)) return true;
+    error = "не записан файл настроек " + file;
+    return false;
+  }
+  error = "неизвестное поле настроек " + field;
+  return false;
+}
+
 }  // namespace vestra::chromsim

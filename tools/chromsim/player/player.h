@@ -31,4 +31,11 @@ bool PrintJournal(const std::string& path, std::ostream& out, std::string& error
 // all five tabs.
 bool WriteProgramSettings(const std::string& home, int method, const std::string& folder, std::string& error);
 
+// Sets one path of instrument 1 in the settings file in `home` (created
+// with the defaults when missing): a tab's chromatogram folder (FolderCalc,
+// FolderGrad, FolderAccuracy, FolderControl, FolderStabGrad) or a gas-mixture
+// file (MixFile, ControlFile, Control2File, Mix1File, Mix2File, StabMixFile).
+bool WriteProgramSettingsPath(const std::string& home, const std::string& field, const std::string& path,
+                              std::string& error);
+
 }  // namespace vestra::chromsim
