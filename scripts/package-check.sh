@@ -139,7 +139,7 @@ chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xvfb xd
 mkdir -p "$root/tmp/demo/scripts" "$root/tmp/demo/build/bin"
 cp scripts/make-window-demo.sh "$root/tmp/demo/scripts/"
 cp "$build/bin/chromsim" "$root/tmp/demo/build/bin/"
-cp -r demo/mixtures demo/calibration.txt "$root/tmp/demo/demo/"
+cp -r demo/mixtures demo/controls demo/calibration.txt "$root/tmp/demo/demo/"
 chroot "$root" bash /tmp/demo/scripts/make-window-demo.sh /tmp/demo/build /srv/lab/window >/dev/null
 chroot "$root" chown -R vestra-a /srv/lab/window
 chroot "$root" Xvfb :97 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
