@@ -161,7 +161,15 @@ sleep 0.5
 x11 key --delay 100 shift+Down F9
 sleep 3
 x11 key ctrl+r
-preview="$(timeout 30 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --class CorvanixPrintVestra | head -1)" || preview=""
+# The preview: a window of the printing program that the main program started
+# (found by its process, as its window class is the toolkit's own).
+preview=""
+for _ in $(seq 1 150); do
+  printer="$(pgrep -f "CorvanixPrintVestra [0-9]" | head -1 || true)"
+  [ -n "$printer" ] && preview="$(x11 search --onlyvisible --pid "$printer" 2>/dev/null | head -1 || true)"
+  [ -n "$preview" ] && break
+  sleep 0.2
+done
 chroot "$root" env DISPLAY=:97 xwd -root -silent > "${VESTRA_PACKAGE_SCREEN:-/tmp/package-check-window.xwd}" || true
 journal="$(find "$root/srv/lab/window/Journals_Vestra" -name '*.g_log' | head -1)"
 calculated="$("$build/bin/chromsim" journal "$journal" 2>/dev/null | grep -c "Выполнен расчет" || true)"
