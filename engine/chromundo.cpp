@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -15,83 +16,85 @@ namespace vestra {
 
 namespace {
 
-// Layout of a record (little-endian, as the chromatogram itself):
-//   char[8] magic, u64 device, u64 inode, u64 fileSize, u64 resultOffset,
-//   u64 resultSize, u32 resultCrc, u64 headerLen, u64 tailOffset,
-//   u64 tailLen, the header bytes, the tail bytes, u32 checksum of all
-//   bytes before it.
+// A record: this fixed head, the header bytes, the tail bytes, and a
+// checksum (u32) of every byte before it. Numbers in the machine's order, as
+// the chromatogram's own records.
+#pragma pack(push, 1)
+struct UndoRecordHead {
+  char magic[8];
+  uint64_t device;
+  uint64_t inode;
+  uint64_t fileSize;
+  uint64_t resultOffset;
+  uint64_t resultSize;
+  uint32_t resultCrc;
+  uint64_t headerLen;
+  uint64_t tailOffset;
+  uint64_t tailLen;
+};
+#pragma pack(pop)
+static_assert(sizeof(UndoRecordHead) == 76);
+static_assert(offsetof(UndoRecordHead, device) == 8);
+static_assert(offsetof(UndoRecordHead, inode) == 16);
+static_assert(offsetof(UndoRecordHead, fileSize) == 24);
+static_assert(offsetof(UndoRecordHead, resultOffset) == 32);
+static_assert(offsetof(UndoRecordHead, resultSize) == 40);
+static_assert(offsetof(UndoRecordHead, resultCrc) == 48);
+static_assert(offsetof(UndoRecordHead, headerLen) == 52);
+static_assert(offsetof(UndoRecordHead, tailOffset) == 60);
+static_assert(offsetof(UndoRecordHead, tailLen) == 68);
+
 constexpr char kMagic[8] = {'V', 'E', 'S', 'T', 'R', 'A', 'U', '1'};
-constexpr std::size_t kFixedSize = 8 + 5 * 8 + 4 + 3 * 8;
+constexpr std::size_t kFixedSize = sizeof(UndoRecordHead);
 constexpr uint64_t kMaxHeader = 1 << 20;
 
-void PutU64(std::vector<uint8_t>& out, uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-class Cursor {
- public:
-  Cursor(const std::vector<uint8_t>& buf) : buf_(buf) {}
-  bool U64(uint64_t& v) {
-    if (buf_.size() - pos_ < 8) return false;
-    v = 0;
-    for (int i = 0; i < 8; ++i) v |= uint64_t{buf_[pos_ + static_cast<std::size_t>(i)]} << (8 * i);
-    pos_ += 8;
-    return true;
-  }
-  bool U32(uint32_t& v) {
-    uint64_t wide = 0;
-    if (buf_.size() - pos_ < 4) return false;
-    for (int i = 0; i < 4; ++i) wide |= uint64_t{buf_[pos_ + static_cast<std::size_t>(i)]} << (8 * i);
-    pos_ += 4;
-    v = static_cast<uint32_t>(wide);
-    return true;
-  }
-  bool Bytes(std::vector<uint8_t>& out, uint64_t n) {
-    if (buf_.size() - pos_ < n) return false;
-    out.assign(buf_.begin() + static_cast<std::ptrdiff_t>(pos_), buf_.begin() + static_cast<std::ptrdiff_t>(pos_ + n));
-    pos_ += static_cast<std::size_t>(n);
-    return true;
-  }
-  bool Skip(std::size_t n) {
-    if (buf_.size() - pos_ < n) return false;
-    pos_ += n;
-    return true;
-  }
-  std::size_t Pos() const { return pos_; }
-
- private:
-  const std::vector<uint8_t>& buf_;
-  std::size_t pos_ = 0;
-};
-
 std::vector<uint8_t> Serialize(const ChromUndoImage& im) {
-  std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
+  UndoRecordHead head{};
+  std::memcpy(head.magic, kMagic, sizeof kMagic);
+  head.device = im.device;
+  head.inode = im.inode;
+  head.fileSize = im.fileSize;
+  head.resultOffset = im.resultOffset;
+  head.resultSize = im.resultSize;
+  head.resultCrc = im.resultCrc;
+  head.headerLen = im.header.size();
+  head.tailOffset = im.tailOffset;
+  head.tailLen = im.tail.size();
+  std::vector<uint8_t> out(kFixedSize);
+  std::memcpy(out.data(), &head, kFixedSize);
   out.reserve(kFixedSize + im.header.size() + im.tail.size() + 4);
-  for (uint64_t v : {im.device, im.inode, im.fileSize, im.resultOffset, im.resultSize}) PutU64(out, v);
-  PutU32(out, im.resultCrc);
-  for (uint64_t v : {uint64_t{im.header.size()}, im.tailOffset, uint64_t{im.tail.size()}}) PutU64(out, v);
   out.insert(out.end(), im.header.begin(), im.header.end());
   out.insert(out.end(), im.tail.begin(), im.tail.end());
-  PutU32(out, ChromUndoChecksum(out.data(), out.size()));
+  const uint32_t sum = ChromUndoChecksum(out.data(), out.size());
+  const auto* sumBytes = reinterpret_cast<const uint8_t*>(&sum);
+  out.insert(out.end(), sumBytes, sumBytes + sizeof sum);
   return out;
 }
 
 // False for a torn or damaged record.
 bool Parse(const std::vector<uint8_t>& buf, ChromUndoImage& im) {
-  if (buf.size() < kFixedSize + 4 || std::memcmp(buf.data(), kMagic, sizeof kMagic) != 0) return false;
-  Cursor c(buf);
-  uint64_t headerLen = 0, tailLen = 0;
+  UndoRecordHead head{};
+  if (buf.size() < kFixedSize + sizeof(uint32_t)) return false;
+  std::memcpy(&head, buf.data(), kFixedSize);
+  if (std::memcmp(head.magic, kMagic, sizeof kMagic) != 0 || head.headerLen > kMaxHeader) return false;
+  const uint64_t room = buf.size() - kFixedSize - sizeof(uint32_t);
+  if (head.headerLen > room || head.tailLen != room - head.headerLen) return false;
+  const std::size_t body = buf.size() - sizeof(uint32_t);
   uint32_t sum = 0;
-  if (!c.Skip(sizeof kMagic) || !c.U64(im.device) || !c.U64(im.inode) || !c.U64(im.fileSize) ||
-      !c.U64(im.resultOffset) || !c.U64(im.resultSize) || !c.U32(im.resultCrc) || !c.U64(headerLen) ||
-      !c.U64(im.tailOffset) || !c.U64(tailLen) || headerLen > kMaxHeader || !c.Bytes(im.header, headerLen) ||
-      !c.Bytes(im.tail, tailLen))
-    return false;
-  const std::size_t body = c.Pos();
-  return c.U32(sum) && c.Pos() == buf.size() && sum == ChromUndoChecksum(buf.data(), body);
+  std::memcpy(&sum, buf.data() + body, sizeof sum);
+  if (sum != ChromUndoChecksum(buf.data(), body)) return false;
+  im.device = head.device;
+  im.inode = head.inode;
+  im.fileSize = head.fileSize;
+  im.resultOffset = head.resultOffset;
+  im.resultSize = head.resultSize;
+  im.resultCrc = head.resultCrc;
+  im.tailOffset = head.tailOffset;
+  const auto headerAt = buf.begin() + static_cast<std::ptrdiff_t>(kFixedSize);
+  const auto tailAt = headerAt + static_cast<std::ptrdiff_t>(head.headerLen);
+  im.header.assign(headerAt, tailAt);
+  im.tail.assign(tailAt, buf.begin() + static_cast<std::ptrdiff_t>(body));
+  return true;
 }
 
 // Moves exactly n bytes at `off`; false on an error or a short transfer.
