@@ -148,6 +148,17 @@ bool Failed(PrintSession& s, QWidget* parent, const QString& message) {
   return false;
 }
 
+// The "Подготовка отчета" window of a shown request: modal, appearing only
+// when the work takes longer than half a second, closed by its caller.
+void SetUpProgressWindow(QProgressDialog& progress, const char* objectName) {
+  progress.setObjectName(objectName);
+  progress.setWindowTitle(QStringLiteral("Подготовка отчета"));
+  progress.setWindowModality(Qt::ApplicationModal);
+  progress.setMinimumDuration(kPrepareProgressDelayMs);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+}
+
 }  // namespace
 
 PreparedReport PrepareWorkReport(PrintSession& s, QWidget* parent) {
@@ -156,12 +167,7 @@ PreparedReport PrepareWorkReport(PrintSession& s, QWidget* parent) {
   // The progress window of a shown request appears only when preparation
   // takes longer than half a second; it follows the pages as they open.
   QProgressDialog progress(QStringLiteral("Подготовка отчета..."), QString(), 0, 0, parent);
-  progress.setObjectName("prepareProgress");
-  progress.setWindowTitle(QStringLiteral("Подготовка отчета"));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(kPrepareProgressDelayMs);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
+  SetUpProgressWindow(progress, "prepareProgress");
   progress.setValue(0);
   report.SetProgress([&progress](int pages) {
     progress.setLabelText(QStringLiteral("Подготовка отчета: страница %1").arg(pages));
@@ -178,12 +184,7 @@ bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWid
   // progress window can appear when the writing takes longer than its
   // minimum duration; the writer touches nothing that the window uses.
   QProgressDialog progress(QStringLiteral("Подготовка отчета..."), QString(), 0, 0, parent);
-  progress.setObjectName("exportProgress");
-  progress.setWindowTitle(QStringLiteral("Подготовка отчета"));
-  progress.setWindowModality(Qt::ApplicationModal);
-  progress.setMinimumDuration(kPrepareProgressDelayMs);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
+  SetUpProgressWindow(progress, "exportProgress");
   progress.reset();  // shown by the timer below, not by the dialog's own
   QEventLoop loop;
   QTimer show;

@@ -23,6 +23,7 @@
 #include "common/cp1251.h"
 #include "sharedstate/gaschrom.h"
 #include "shell/core/journal.h"
+#include "support/journalfiles.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 
@@ -170,16 +171,11 @@ class ArchiveEndToEnd : public ::testing::Test {
 
   // The run's journal texts of day `x` (UTF-8), one a line.
   std::string Journal(const Day& x) const {
-    std::ifstream in(Home() + "/Journals_Vestra/Journal1/" + std::to_string(x.d) + "-" + std::to_string(x.m) + "-" +
-                         std::to_string(x.y) + ".g_log",
-                     std::ios::binary);
     std::string journal;
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      journal += Cp1251ToUtf8(e.Text) + "\n";
-    }
+    for (const TChromEvent& e : testsupport::ReadJournalFile(Home() + "/Journals_Vestra/Journal1/" + std::to_string(x.d) +
+                                                          "-" + std::to_string(x.m) + "-" + std::to_string(x.y) +
+                                                          ".g_log"))
+      journal += e.Text + "\n";
     return journal;
   }
 

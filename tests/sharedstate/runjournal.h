@@ -18,6 +18,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
 #include "support/sharedblock.h"
+#include "support/journalfiles.h"
 #include "support/tempfolder.h"
 
 namespace vestra {
@@ -30,16 +31,7 @@ inline std::string RunJournalPath(const std::string& home) {
 // The entries of the test day's journal, texts in UTF-8; none when the file
 // is missing.
 inline std::vector<TChromEvent> ReadRunJournal(const std::string& home) {
-  std::vector<TChromEvent> events;
-  std::ifstream in(RunJournalPath(home), std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    TChromEvent e;
-    GetDecodedEvent(line, e);
-    e.Text = Cp1251ToUtf8(e.Text);
-    events.push_back(e);
-  }
-  return events;
+  return testsupport::ReadJournalFile(RunJournalPath(home));
 }
 
 // The program's clock stands at the test day, 12:30.

@@ -23,6 +23,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/window/mainwindow.h"
 #include "support/chromfixture.h"
+#include "support/journalfiles.h"
 #include "support/tempfolder.h"
 
 namespace vestra::windowtest {
@@ -86,19 +87,8 @@ class WindowTest : public ::testing::Test {
   // system's block, when one exists on this machine, picks the instrument).
   std::vector<JournalLine> Journal() const {
     std::vector<JournalLine> out;
-    const std::string root = home.Folder() + "Journals_Vestra";
-    if (!std::filesystem::exists(root)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        TChromEvent ev;
-        GetDecodedEvent(line, ev);
-        out.push_back({ev.Kind, Cp1251ToUtf8(ev.Text)});
-      }
-    }
+    for (const TChromEvent& ev : testsupport::ReadJournalFolder(home.Folder() + "Journals_Vestra"))
+      out.push_back({ev.Kind, ev.Text});
     return out;
   }
   // The journal lines of one kind.

@@ -40,6 +40,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "support/chromfixture.h"
+#include "support/journalfiles.h"
 #include "support/fakeshellport.h"
 #include "support/gasfixture.h"
 #include "support/pdflayout.h"
@@ -376,19 +377,8 @@ class WindowSave : public ::testing::Test {
   // The journal lines of `kind` of the run (UTF-8), in order.
   std::vector<std::string> Journal(int kind) const {
     std::vector<std::string> out;
-    const std::string root = home_.Folder() + "Journals_Vestra";
-    if (!std::filesystem::exists(root)) return out;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        vestra::TChromEvent ev;
-        vestra::GetDecodedEvent(line, ev);
-        if (ev.Kind == kind) out.push_back(Cp1251ToUtf8(ev.Text));
-      }
-    }
+    for (const vestra::TChromEvent& ev : testsupport::ReadJournalFolder(home_.Folder() + "Journals_Vestra"))
+      if (ev.Kind == kind) out.push_back(ev.Text);
     return out;
   }
 
