@@ -32,6 +32,7 @@ namespace vestra {
 namespace {
 
 ArchiveHandOver TestHandOver;
+ArchiveFileTime TestFileTime;
 
 std::string TwoDigits(int v) {
   std::string s = std::to_string(v);
@@ -364,7 +365,8 @@ bool LocalDayCountToEpoch(double dt, long long& seconds) {
 
 // Creation time of a file in seconds since the epoch (UTC): its birth time,
 // or its modification time where the file system keeps none.
-bool CreationTime(int dirFd, const char* name, long long& seconds) {
+bool CreationTime(int dirFd, const std::string& folder, const char* name, long long& seconds) {
+  if (TestFileTime) return TestFileTime(folder + "/" + name, seconds);
   struct statx sx {};
   if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &sx) != 0) return false;
   if (sx.stx_mask & STATX_BTIME) {
@@ -387,15 +389,15 @@ bool IsArchiveExtension(const std::string& name) {
 
 constexpr long long kTemporaryFileSeconds = 86400;
 
-// The latest creation or modification time of the archive files below the
-// folder (links not followed); false when there is none. Closes `dirFd`.
-bool NewestArchiveWrite(int dirFd, long long& newest) {
+// Calls `visit`(folder fd, folder path, name, stat) for every regular file
+// below the folder, never through a symbolic link. Closes `dirFd`.
+template <typename Visit>
+void VisitFilesBelow(int dirFd, const std::string& path, Visit& visit) {
   DIR* dir = ::fdopendir(dirFd);
   if (dir == nullptr) {
     ::close(dirFd);
-    return false;
+    return;
   }
-  bool found = false;
   while (dirent* e = ::readdir(dir)) {
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -403,28 +405,16 @@ bool NewestArchiveWrite(int dirFd, long long& newest) {
     if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      long long below = 0;
-      if (sub >= 0 && NewestArchiveWrite(sub, below) && (!found || below > newest)) {
-        newest = below;
-        found = true;
-      }
+      if (sub >= 0) VisitFilesBelow(sub, path + "/" + name, visit);
       continue;
     }
-    if (!S_ISREG(st.st_mode) || !IsArchiveExtension(name)) continue;
-    long long created = 0;
-    long long latest = static_cast<long long>(st.st_mtime);
-    if (CreationTime(dirFd, name.c_str(), created)) latest = std::max(latest, created);
-    if (!found || latest > newest) {
-      newest = latest;
-      found = true;
-    }
+    if (S_ISREG(st.st_mode)) visit(dirFd, path, name, st);
   }
   ::closedir(dir);
-  return found;
 }
 
-// Seconds since the epoch as a local day count (0 when out of range).
-double EpochToLocalDayCount(long long seconds) {
+// The local day (a whole day count) of a moment in seconds since the epoch.
+long long LocalDay(long long seconds) {
   const std::time_t t = static_cast<std::time_t>(seconds);
   std::tm tm {};
   if (::localtime_r(&t, &tm) == nullptr) return 0;
@@ -432,33 +422,32 @@ double EpochToLocalDayCount(long long seconds) {
   p.year = tm.tm_year + 1900;
   p.month = tm.tm_mon + 1;
   p.day = tm.tm_mday;
-  p.hour = tm.tm_hour;
-  p.minute = tm.tm_min;
-  p.second = tm.tm_sec;
-  return EncodeDateTimeOrZero(p);
+  return static_cast<long long>(std::floor(EncodeDateTimeOrZero(p)));
 }
 
-// Removes what is due below the folder: temporary files of killed saves a
-// day after their last write (against the clock), archive files more than
-// `keepDays` whole days older than `reference`. Closes `dirFd`.
-int DeleteBelow(int dirFd, long long nowSeconds, long long reference, int keepDays) {
-  DIR* dir = ::fdopendir(dirFd);
-  if (dir == nullptr) {
-    ::close(dirFd);
-    return 0;
-  }
+}  // namespace
+
+void SetArchiveFileTimeForTests(ArchiveFileTime fileTime) { TestFileTime = std::move(fileTime); }
+
+int DeleteOldArchives(const std::string& folder, int keepDays, double now) {
+  long long nowSeconds = 0;
+  if (!LocalDayCountToEpoch(now, nowSeconds)) return 0;
+  // The days that hold records, in order: those on which the archive files
+  // below the folder were created, and today, whose records the run writes.
+  std::vector<long long> days{LocalDay(nowSeconds)};
+  auto collect = [&days](int dirFd, const std::string& path, const std::string& name, const struct stat&) {
+    long long created = 0;
+    if (IsArchiveExtension(name) && CreationTime(dirFd, path, name.c_str(), created))
+      days.push_back(LocalDay(created));
+  };
+  const int scan = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (scan < 0) return 0;
+  VisitFilesBelow(scan, folder, collect);
+  std::sort(days.begin(), days.end());
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+
   int removed = 0;
-  while (dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      const int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (sub >= 0) removed += DeleteBelow(sub, nowSeconds, reference, keepDays);
-      continue;
-    }
-    if (!S_ISREG(st.st_mode)) continue;
+  auto remove = [&](int dirFd, const std::string& path, const std::string& name, const struct stat& st) {
     // A temporary file of a save that never finished (a killed printing
     // program) is removed once it has not been written for a day.
     std::string target;
@@ -466,39 +455,25 @@ int DeleteBelow(int dirFd, long long nowSeconds, long long reference, int keepDa
       if (nowSeconds - static_cast<long long>(st.st_mtime) > kTemporaryFileSeconds &&
           ::unlinkat(dirFd, name.c_str(), 0) == 0)
         ++removed;
-      continue;
+      return;
     }
-    if (!IsArchiveExtension(name)) continue;
+    if (!IsArchiveExtension(name)) return;
     long long created = 0;
-    if (!CreationTime(dirFd, name.c_str(), created)) continue;
-    const long long wholeDays = (reference - created) / 86400;
-    if (wholeDays > keepDays && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
-  }
-  ::closedir(dir);
-  return removed;
-}
-
-}  // namespace
-
-int DeleteOldArchives(const std::string& folder, int keepDays, double now, double* countedFrom) {
-  if (countedFrom != nullptr) *countedFrom = 0;
-  long long nowSeconds = 0;
-  if (!LocalDayCountToEpoch(now, nowSeconds)) return 0;
-  // A clock that lies more than the days kept past the archive's last write
-  // (a clock set a year ahead) must not age the whole archive at once: age
-  // is then counted from that last write. A file created after the moment
-  // of reference has a negative age and is never removed.
-  long long reference = nowSeconds;
-  const int scan = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (scan < 0) return 0;
-  long long newest = 0;
-  if (NewestArchiveWrite(scan, newest) && (nowSeconds - newest) / 86400 > keepDays) {
-    reference = newest;
-    if (countedFrom != nullptr) *countedFrom = EpochToLocalDayCount(newest);
-  }
+    if (!CreationTime(dirFd, path, name.c_str(), created)) return;
+    // An archive file goes only when the clock finds it older than the days
+    // kept and more than that many later days hold records: as many days as
+    // a right clock keeps (today and the keepDays days before it). So a
+    // clock that is wrong, set ahead or back, removes nothing that a right
+    // one would keep until the archive holds a whole keep period written
+    // under it, and a file created after the clock's moment never goes.
+    if ((nowSeconds - created) / 86400 <= keepDays) return;
+    const auto newerDays = days.end() - std::upper_bound(days.begin(), days.end(), LocalDay(created));
+    if (newerDays > keepDays && ::unlinkat(dirFd, name.c_str(), 0) == 0) ++removed;
+  };
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
-  return DeleteBelow(fd, nowSeconds, reference, keepDays);
+  VisitFilesBelow(fd, folder, remove);
+  return removed;
 }
 
 void CleanArchives() {
@@ -514,10 +489,7 @@ void CleanArchives() {
   for (int n = 0; n < count; ++n) {
     const std::string root = FindPathNoCase(ArchiveRoot(n));
     if (root.empty()) continue;
-    double countedFrom = 0;
-    DeleteOldArchives(root, g.ArchKeep, now, &countedFrom);
-    if (countedFrom != 0)
-      LogEvent(CurrentChrom, ek_SETTINGS, ClockAheadText(now, W("архива ") + Utf8ToCp1251(root), countedFrom, g.ArchKeep));
+    DeleteOldArchives(root, g.ArchKeep, now);
   }
 }
 

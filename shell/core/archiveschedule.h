@@ -77,16 +77,20 @@ inline constexpr int kReportLookBackDays = 31;
 // root of every instrument served.
 void CleanArchives();
 // Removes, below `folder` (recursively, never through a symbolic link), the
-// regular files whose extension is ".xls" or ".XLS" and whose creation time
-// lies more than `keepDays` whole days before `now` (a local day count),
-// compared in UTC; and the temporary files of interrupted saves of such
-// files (see IsTemporaryFileName) last written more than a day before
-// `now`. A file created after `now` is never removed. When `now` lies more
-// than `keepDays` whole days past the latest creation or write of the
-// folder's archive files, age is counted from that latest moment instead
-// and `countedFrom` (when given) receives it as a local day count; else it
-// is set to 0. Returns the number of files removed.
-int DeleteOldArchives(const std::string& folder, int keepDays, double now, double* countedFrom = nullptr);
+// regular files whose extension is ".xls" or ".XLS" whose creation time
+// lies more than `keepDays` whole days before `now` (a local day count,
+// compared in UTC), when more than `keepDays` later days hold records
+// (archive files created on them, and today), so that a clock that is wrong
+// removes nothing of the newest `keepDays` + 1 days, as many as a right
+// clock keeps; and the temporary files of interrupted saves of such files
+// (see IsTemporaryFileName) last written more than a day before `now`.
+// Returns the number of files removed.
+int DeleteOldArchives(const std::string& folder, int keepDays, double now);
+// The creation time (seconds since the epoch, UTC) that the clean-up reads
+// of the file at `path` (the folder given to DeleteOldArchives + "/" + the
+// names below it); false when it has none.
+using ArchiveFileTime = std::function<bool(const std::string& path, long long& seconds)>;
+void SetArchiveFileTimeForTests(ArchiveFileTime fileTime);  // empty: the file system's
 
 // ---- the period report of the settings dialog ---------------------------
 

@@ -115,42 +115,47 @@ void TChromLogMaker::DeleteOldLogs() {
   if (DayKeep == 0) return;
   std::error_code ec;
   if (!std::filesystem::is_directory(root_, ec)) return;
-  double countedFrom = 0;
   for (int n = 1; n <= 8; ++n) {
     std::string folder = root_ + "/Journal" + std::to_string(n);
-    if (std::filesystem::is_directory(folder, ec))
-      countedFrom = std::max(countedFrom, DeleteOldLogsOneDevice(folder));
+    if (std::filesystem::is_directory(folder, ec)) DeleteOldLogsOneDevice(folder);
   }
-  if (countedFrom != 0) LogEvent(CurrentChrom, ek_SETTINGS, ClockAheadText(Now(), W("журнала"), countedFrom, DayKeep));
 }
 
-double TChromLogMaker::DeleteOldLogsOneDevice(const std::string& folder) {
+int TChromLogMaker::DeleteOldLogsOneDevice(const std::string& folder) {
   std::vector<std::string> names;
   BuildFileList(folder, GetExtension(), names);
   const double today = std::floor(Now());
   std::vector<double> dates;
-  double newest = 0;
+  // The days that hold records, in order: those of the folder's day files
+  // and today, whose records the run is writing.
+  std::vector<double> days{today};
   for (const std::string& name : names) {
     std::string_view stem(name);
     stem.remove_suffix(GetExtension().size());
-    dates.push_back(DecodeEventDate(stem));
+    dates.push_back(std::floor(DecodeEventDate(stem)));
     // A name without three parts stands for today and is no record's date.
-    if (dates.back() >= 1 && std::count(stem.begin(), stem.end(), '-') >= 2)
-      newest = std::max(newest, std::floor(dates.back()));
+    if (dates.back() >= 1 && std::count(stem.begin(), stem.end(), '-') >= 2) days.push_back(dates.back());
   }
-  // A clock set far ahead would age the whole journal at once: age is then
-  // counted from the newest day file. A day file dated after the moment of
-  // reference is never removed (a clock set back).
-  double reference = today;
-  const bool ahead = newest != 0 && WholeDaysBetween(newest, today) > DayKeep;
-  if (ahead) reference = newest;
+  std::sort(days.begin(), days.end());
+  days.erase(std::unique(days.begin(), days.end()), days.end());
+  // A day file goes only when the clock finds it older than the days kept
+  // and more than that many later days hold records: as many days as a
+  // right clock keeps (today and the DayKeep days before it). So a clock
+  // that is wrong, set ahead or back, removes nothing that a right one
+  // would keep until the journal holds a whole keep period written under it.
+  // Besides those newest days only the files of the last DayKeep days by the
+  // clock (or dated after it) stay, so the journal stays bounded whatever
+  // the clock says.
+  int removed = 0;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (dates[i] > reference || WholeDaysBetween(dates[i], reference) <= DayKeep) continue;
+    if (dates[i] > today || WholeDaysBetween(dates[i], today) <= DayKeep) continue;
+    const auto newerDays = days.end() - std::upper_bound(days.begin(), days.end(), dates[i]);
+    if (newerDays <= DayKeep) continue;
     std::string path = folder + "/" + names[i];
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
   }
-  return ahead ? newest : 0;
+  return removed;
 }
 
 void ResetEventSlots() { EventSlots.fill(TChromEvent{}); }
@@ -183,12 +188,6 @@ void StartJournal(bool windowRun) {
   // Days kept that were never read are no reason to delete anything.
   if (SettingsFaultText.empty()) ChromLog.DeleteOldLogs();
   if (windowRun) LogEvent(CurrentChrom, ek_START, JournalStartText());
-}
-
-std::string ClockAheadText(double now, const std::string& what, double lastRecord, int keepDays) {
-  return W("Системное время ") + FormatShortDate(now) + W(" позже последней записи ") + what + W(" от ") +
-         FormatShortDate(lastRecord) + W(" более чем на ") + std::to_string(keepDays) +
-         W(" дн.: срок хранения отсчитывается от последней записи");
 }
 
 }  // namespace vestra

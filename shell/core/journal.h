@@ -57,14 +57,13 @@ class TChromLogMaker {
   std::string GetReportDir() const;    // "Journals_Vestra" or "Journals"
   std::string GetReportPath() const;   // GetReportDir() + "/Journal"
   std::string GetExtension() const;    // ".g_log" or ".d_log"
-  // Removes the files older than DayKeep days from every Journal1..Journal8.
-  // A file dated after today is never removed; when today lies more than
-  // DayKeep days past a folder's newest file, age there is counted from that
-  // file and the journal says so once.
+  // Removes from every Journal1..Journal8 the day files older than DayKeep
+  // days when more than DayKeep later days hold records (day files of the
+  // folder, and today), so that a clock that is wrong removes nothing of the
+  // newest DayKeep + 1 days, as many as a right clock keeps.
   void DeleteOldLogs();
-  // The clean-up of one folder; returns the date of its newest file when the
-  // age was counted from it, else 0.
-  double DeleteOldLogsOneDevice(const std::string& folder);
+  // The clean-up of one folder; returns the number of files removed.
+  int DeleteOldLogsOneDevice(const std::string& folder);
   const std::string& JournalRoot() const { return root_; }
   // Whether the last SaveToFile wrote its whole line.
   bool LastWriteOk() const { return lastWriteOk_; }
@@ -91,10 +90,6 @@ void LogEvent(int32_t instrument, int32_t kind, std::string_view text);
 // Start of a run, after the settings are loaded: the writer's mode and days
 // kept, the clean-up, and in a window run the start event.
 void StartJournal(bool windowRun);
-// The journal text of a clean-up that found the clock more than `keepDays`
-// days past the last record of `what` (Windows-1251, e.g. "журнала") and
-// counted the age from that record instead.
-std::string ClockAheadText(double now, const std::string& what, double lastRecord, int keepDays);
 // Frees every event slot (start of a run).
 void ResetEventSlots();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/cp1251.h"
+#include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
@@ -74,7 +75,7 @@ class AutoRunEndToEnd : public ::testing::Test {
               (last.empty() ? "" : " " + last) + "\n";
   }
 
-  Played Play(int method, const std::string& keys = "/R", bool block = true) {
+  Played Play(int method, const std::string& keys = "/R", bool block = true, const char* fakeTime = kFakeTime) {
     const std::string seq = root_.File("sequence.txt");
     // A method below 0 leaves the settings file as it is.
     const std::string methodLine = method >= 0 ? "\nmethod=" + std::to_string(method) : std::string();
@@ -82,7 +83,7 @@ class AutoRunEndToEnd : public ::testing::Test {
                        << "\nfolder=" << Folder() << methodLine << "\ninstrument=0\nkeys=" << keys
                        << "\nblock=" << (block ? 1 : 0) << "\n"
                        << lines_;
-    Played p = PlaySequence(seq, root_.File("output.txt"), kFakeTime, environ);
+    Played p = PlaySequence(seq, root_.File("output.txt"), fakeTime, environ);
     lines_.clear();
     return p;
   }
@@ -398,6 +399,32 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
     }
   }
   std::filesystem::remove_all(settings);
+}
+
+// A clock that stays a year ahead removes no day file of the journal's
+// history (60 days kept): 40 day files up to 13 December 2026, then ten
+// automatic runs a day apart a year later.
+TEST_F(AutoRunEndToEnd, ClockAYearAheadKeepsTheJournalHistory) {
+  const std::string folder = Home() + "/Journals_Vestra/Journal1";
+  std::filesystem::create_directories(folder);
+  std::vector<std::string> history;
+  for (int d = 39; d >= 0; --d) {
+    const DateTimeParts p = DecodeDateTime(EncodeDateTimeOrZero(DateTimeParts{2026, 12, 13, 0, 0, 0, 0}) - d);
+    history.push_back(std::to_string(p.day) + "-" + std::to_string(p.month) + "-" + std::to_string(p.year) +
+                      ".g_log");
+    WriteBytes(folder + "/" + history.back(), {'x'});
+  }
+  for (int n = 1; n <= 10; ++n) {
+    SCOPED_TRACE(testing::Message() << "run " << n);
+    const std::string day = std::to_string(13 + n);
+    Analysis("a" + std::to_string(n) + ".chr", {.time = day + ".12.2027 12:00:00", .model = 13});
+    const std::string fake = "2027-12-" + day + " 12:30:00";
+    Played p = Play(3, "/R", true, fake.c_str());
+    EXPECT_TRUE(Has(RunSection(p, 1), "iRunState[0]=2") || Has(RunSection(p, 1), "iRunState[0]=1")) << p.output;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + day + "-12-2027.g_log"));
+    if (n != 2 && n != 10) continue;
+    for (const std::string& name : history) EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
+  }
 }
 
 TEST_F(AutoRunEndToEnd, TooFewChromatogramsWithoutBlock) {

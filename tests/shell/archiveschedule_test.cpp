@@ -13,7 +13,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,17 +45,39 @@ void Touch(const std::string& path) {
   std::ofstream(path) << "x";
 }
 
-// Sets the file's last write to the local day count `when`.
-void SetWriteTime(const std::string& path, double when) {
-  long long seconds = 0;
+// Seconds since the epoch of the local day count `when`.
+long long LocalSeconds(double when) {
   DateTimeParts p = DecodeDateTime(when);
   std::tm tm{};
   tm.tm_year = p.year - 1900, tm.tm_mon = p.month - 1, tm.tm_mday = p.day;
   tm.tm_hour = p.hour, tm.tm_min = p.minute, tm.tm_sec = p.second, tm.tm_isdst = -1;
-  seconds = static_cast<long long>(std::mktime(&tm));
-  const timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  return static_cast<long long>(std::mktime(&tm));
 }
+
+// Archive files whose creation times the test gives, while it lives: the
+// clean-up reads them instead of the file system's (whose birth times
+// cannot be set). A file created without a time has none.
+class GivenCreationTimes {
+ public:
+  GivenCreationTimes() {
+    SetArchiveFileTimeForTests([this](const std::string& path, long long& seconds) {
+      const auto it = times_.find(path);
+      if (it == times_.end()) return false;
+      seconds = it->second;
+      return true;
+    });
+  }
+  ~GivenCreationTimes() { SetArchiveFileTimeForTests({}); }
+  GivenCreationTimes(const GivenCreationTimes&) = delete;
+  GivenCreationTimes& operator=(const GivenCreationTimes&) = delete;
+  void Create(const std::string& path, double when) {
+    Touch(path);
+    times_[path] = LocalSeconds(when);
+  }
+
+ private:
+  std::map<std::string, long long> times_;
+};
 
 struct Request {
   std::string file;  // UTF-8
@@ -499,28 +523,31 @@ TEST_F(ArchiveScheduleTest, DataFoldersTheArchiveCanServe) {
             "Путь к папке данных /opt/data ? не может быть передан программе печати: архив не ведется");
 }
 
-// Files are created now; the clock is moved forward by whole days so that
-// the files' real birth times are the ones aged.
+// With archive files created on each of the 61 days after them, the archive
+// files created 61 days before the clock go and those created 60 days
+// before stay; only ".xls" and ".XLS" files count, a file whose creation
+// time cannot be read stays, and no link is followed.
 TEST_F(ArchiveScheduleTest, CleanUpRemovesOnlyOldArchiveFiles) {
-  SetClockForTests({});
-  const double realNow = Now();
+  GivenCreationTimes times;
+  const double created = At(2024, 3, 5, 11, 0);
   const std::string root = Root();
   const std::vector<std::string> removable = {"/март/Day01.xls", "/март/Work/Work01.xls", "/old.XLS"};
   const std::vector<std::string> kept = {"/март/Mixed.Xls", "/март/notes.txt", "/март/Work/Work01.xls.lock",
                                          "/март/x.xlsx"};
-  for (const auto& f : removable) Touch(root + f);
-  for (const auto& f : kept) Touch(root + f);
+  for (const auto& f : removable) times.Create(root + f, created);
+  for (const auto& f : kept) times.Create(root + f, created);
+  for (int d = 1; d <= 61; ++d) times.Create(root + "/май/Later" + std::to_string(d) + ".xls", created + d);
+  Touch(root + "/март/Day02.xls");  // no creation time
   TempFolder outside;
-  Touch(outside.File("linked/Day02.xls"));
+  times.Create(outside.File("linked/Day02.xls"), created);
   fs::create_directory_symlink(outside.File("linked"), root + "/link");
   fs::create_symlink(outside.File("linked/Day02.xls"), root + "/Day03.xls");
 
-  // The work file was last written a day ago: the clock is not past the archive.
-  SetWriteTime(root + "/март/Work/Work01.xls", realNow + 60.5);
-  EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 60.5), 0) << "60 whole days: kept";
-  EXPECT_EQ(DeleteOldArchives(root, 60, realNow + 61.5), 3);
+  EXPECT_EQ(DeleteOldArchives(root, 60, created + 60.5), 0) << "60 whole days: kept";
+  EXPECT_EQ(DeleteOldArchives(root, 60, created + 61.5), 3);
   for (const auto& f : removable) EXPECT_FALSE(fs::exists(root + f)) << f;
   for (const auto& f : kept) EXPECT_TRUE(fs::exists(root + f)) << f;
+  EXPECT_TRUE(fs::exists(root + "/март/Day02.xls"));
   EXPECT_TRUE(fs::exists(outside.File("linked/Day02.xls"))) << "links are not followed";
   EXPECT_TRUE(fs::is_symlink(root + "/Day03.xls"));
 }
@@ -548,72 +575,96 @@ TEST_F(ArchiveScheduleTest, CleanUpRemovesTemporaryFilesOfKilledSavesAfterADay) 
   EXPECT_TRUE(fs::is_directory(root + "/март/Day03.xls.qwerty"));
 }
 
-// A clock set a year ahead removes nothing that the archive wrote since the
-// days kept (age counts from the last write, journalled once per archive
-// root); a clock set back half a year removes nothing either.
-TEST_F(ArchiveScheduleTest, ClockJumpsKeepTheArchive) {
-  SetClockForTests({});
-  const double realNow = Now();
-  const std::string root = Root();
-  const std::vector<std::string> files = {"/март/Day01.xls", "/март/Work/Work01.xls", "/март/март.xls"};
-  for (const auto& f : files) Touch(root + f);
-  for (const double clock : {realNow + 366, realNow - 182}) {
-    double countedFrom = -1;
-    EXPECT_EQ(DeleteOldArchives(root, 60, clock, &countedFrom), 0) << clock - realNow;
-    for (const auto& f : files) EXPECT_TRUE(fs::exists(root + f)) << f;
-    if (clock > realNow) {
-      EXPECT_NEAR(countedFrom, realNow, 1.0 / 1440);
-    } else {
-      EXPECT_EQ(countedFrom, 0);
+// Two laboratories archive once a day with 60 days kept; after a shared
+// history under a right clock, one clock stays right and the other jumps a
+// year ahead or back (in some cases it is put right again later). A run
+// creates its archive file at its clock (the file system takes the same
+// clock) and cleans up at its end. The wrong clock's archive keeps every
+// file that the right clock's archive keeps, and it stays bounded.
+TEST_F(ArchiveScheduleTest, WrongClockKeepsEveryArchiveFileARightClockKeeps) {
+  const int keep = 60;
+  const double lastDay = At(2024, 3, 5, 11, 0);
+  const struct {
+    const char* what;
+    double jump;     // days the wrong clock is off
+    int wrongRuns;   // runs under the wrong clock, one a day
+    int rightAgain;  // runs after it was put right
+  } cases[] = {
+      {"two runs a year ahead", 366, 2, 0},
+      {"ten runs a year ahead", 366, 10, 0},
+      {"more runs than the days kept a year ahead", 366, 75, 0},
+      {"ten runs a year ahead, then right again", 366, 10, 3},
+      {"ten runs a year back, then right again", -366, 10, 3},
+  };
+  TempFolder wrongHome;
+  const std::string right = Root();
+  const std::string wrong = wrongHome.Folder() + "Archive3";
+  // The clean-up comes at the end of the run, half a day after its file was
+  // created, so that no change to or from summer time moves a whole day.
+  auto names = [](const std::string& root) {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(root)) out.insert(e.path().filename().string());
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GivenCreationTimes times;
+    auto runAt = [&](const std::string& root, const std::string& name, double clock) {
+      times.Create(root + "/" + name, clock);
+      DeleteOldArchives(root, keep, clock + 0.5);
+    };
+    for (const std::string& root : {right, wrong}) {
+      fs::remove_all(root);
+      for (int d = 2 * keep; d >= 0; --d) runAt(root, "History" + std::to_string(d) + ".xls", lastDay - d);
+    }
+    ASSERT_EQ(names(right).size(), std::size_t(keep) + 1) << "a right clock keeps today and the 60 days before";
+    std::set<std::string> wrongNames;
+    for (int n = 1; n <= c.wrongRuns + c.rightAgain; ++n) {
+      SCOPED_TRACE(testing::Message() << "run " << n);
+      const std::string name = "Run" + std::to_string(n) + ".xls";
+      const bool wrongNow = n <= c.wrongRuns;
+      if (wrongNow) wrongNames.insert(name);
+      runAt(right, name, lastDay + n);
+      runAt(wrong, name, lastDay + n + (wrongNow ? c.jump : 0));
+      const std::set<std::string> kept = names(wrong);
+      for (const std::string& f : names(right)) {
+        if (wrongNames.count(f)) continue;  // its name there carries the wrong clock's time
+        EXPECT_TRUE(kept.count(f)) << f << " kept by a right clock, lost by the wrong one";
+      }
+      EXPECT_LE(kept.size(), 2u * (keep + 1)) << "bounded by twice the days a right clock keeps";
     }
   }
-  // The whole run's clean-up journals it once, in the current instrument's journal.
-  std::ofstream(home_.File("vestra.ini")) << "[Program]\nInstrumentCount=3\n";
-  const double ahead = realNow + 366;
-  ClockAt(ahead);
-  ChromLog = TChromLogMaker{};
-  ChromLog.VestraMode = true;
-  ResetEventSlots();
-  SettingsRecord.General.ArchCleanDate = 0;
-  CleanArchives();
-  for (const auto& f : files) EXPECT_TRUE(fs::exists(root + f)) << f;
-  const std::string journal = ChromLog.GetCurrentFileName(CurrentChrom + 1, ahead, false, {});
-  const std::vector<unsigned char> bytes = ReadBytes(journal);
-  const std::string all(bytes.begin(), bytes.end());
-  ASSERT_EQ(std::count(all.begin(), all.end(), '\n'), 1) << "one line";
-  TChromEvent e;
-  GetDecodedEvent(all.substr(0, all.size() - 2), e);
-  EXPECT_EQ(Cp1251ToUtf8(e.Text), "Системное время " + FormatShortDate(ahead) + " позже последней записи архива " +
-                                      root + " от " + FormatShortDate(realNow) +
-                                      " более чем на 60 дн.: срок хранения отсчитывается от последней записи");
 }
 
 TEST_F(ArchiveScheduleTest, CleanArchivesOncePerDayAndOnlyWithAutomaticArchiving) {
-  SetClockForTests({});
-  const double realNow = Now();
+  GivenCreationTimes times;
+  const double created = At(2024, 3, 5, 11, 0);
   std::ofstream(home_.File("vestra.ini")) << "[Program]\nInstrumentCount=3\n";
   const std::string file = Root() + "/март/Day01.xls";
-  const std::string first = home_.Folder() + "Archives_Vestra/Archive1/март/Day01.xls";
-  Touch(file);
-  Touch(first);
-  // Both archives were written yesterday: the clock is not past them.
-  SetWriteTime(file, realNow + 60.5);
-  SetWriteTime(first, realNow + 60.5);
-  ClockAt(realNow + 61.5);
+  const std::string firstRoot = home_.Folder() + "Archives_Vestra/Archive1";
+  const std::string first = firstRoot + "/март/Day01.xls";
+  times.Create(file, created);
+  times.Create(first, created);
+  // Both archives hold files of each of the 61 days after them.
+  for (int d = 1; d <= 61; ++d) {
+    times.Create(Root() + "/май/Later" + std::to_string(d) + ".xls", created + d);
+    times.Create(firstRoot + "/май/Later" + std::to_string(d) + ".xls", created + d);
+  }
+  ClockAt(created + 61.5);
   SettingsRecord.General.ArchAuto = 0;
   SettingsRecord.General.ArchCleanDate = 0;
   CleanArchives();
   EXPECT_TRUE(fs::exists(file)) << "automatic archiving off: no clean-up";
   EXPECT_EQ(SettingsRecord.General.ArchCleanDate, 0);
   SettingsRecord.General.ArchAuto = 1;
-  SettingsRecord.General.ArchCleanDate = DateOf(realNow + 61.5);
+  SettingsRecord.General.ArchCleanDate = DateOf(created + 61.5);
   CleanArchives();
   EXPECT_TRUE(fs::exists(file)) << "already cleaned today";
-  SettingsRecord.General.ArchCleanDate = DateOf(realNow);
+  SettingsRecord.General.ArchCleanDate = DateOf(created);
   CleanArchives();
   EXPECT_FALSE(fs::exists(file));
   EXPECT_FALSE(fs::exists(first));
-  EXPECT_EQ(SettingsRecord.General.ArchCleanDate, DateOf(realNow + 61.5));
+  EXPECT_EQ(SettingsRecord.General.ArchCleanDate, DateOf(created + 61.5));
 }
 
 }  // namespace

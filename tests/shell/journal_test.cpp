@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -199,16 +201,24 @@ TEST_F(JournalTest, WindowRunJournalsItsStartAutomaticRunDoesNot) {
             "Ручной запуск программы, версия " VESTRA_EXPECTED_VERSION ".0, сборка " VESTRA_EXPECTED_DATE "г");
 }
 
+// With a file for each of the 60 days before, the file dated 60 days before
+// today stays and the one dated 61 days before goes, in every folder; a
+// folder without more than 60 later days beside its old files keeps them.
 TEST_F(JournalTest, CleanUpKeepsDaySixtyAndRemovesDaySixtyOne) {
   general_.JournalKeep = 60;
+  ChromLog.VestraMode = true;
   // 5 January 2024 minus 60 days is 6 November 2023; minus 61 is 5 November.
   const char* kept[] = {"6-11-2023.g_log", "5-1-2024.g_log", "notes.g_log", "5-11-2023.d_log"};
   const char* removed[] = {"5-11-2023.g_log", "1-1-2020.G_LOG", "31-2-2023.g_log"};
   for (int device : {1, 8}) {
     std::filesystem::create_directories(home_.File("Journals_Vestra/Journal" + std::to_string(device)));
+    for (double day = At(2023, 11, 6); day <= At(2024, 1, 5); day += 1)
+      WriteBytes(ChromLog.GetCurrentFileName(device, day, false, {}), {'x'});
     for (const char* name : kept) WriteBytes(JournalFile(device, name), {'x'});
     for (const char* name : removed) WriteBytes(JournalFile(device, name), {'x'});
   }
+  std::filesystem::create_directories(home_.File("Journals_Vestra/Journal3"));
+  for (const char* name : removed) WriteBytes(JournalFile(3, name), {'x'});
   StartJournal(false);
   EXPECT_EQ(ChromLog.DayKeep, 60);
   for (int device : {1, 8}) {
@@ -216,59 +226,71 @@ TEST_F(JournalTest, CleanUpKeepsDaySixtyAndRemovesDaySixtyOne) {
     for (const char* name : removed)
       EXPECT_FALSE(std::filesystem::exists(JournalFile(device, name))) << name;
   }
+  for (const char* name : removed)
+    EXPECT_TRUE(std::filesystem::exists(JournalFile(3, name))) << name << ": no 60 later days beside it";
 }
 
-// A clock set back half a year removes no day file dated after it; a clock
-// set a year ahead ages the journal from its newest day file and says so
-// once, in the journal of the current instrument.
-TEST_F(JournalTest, ClockJumpsKeepTheHistory) {
-  general_.JournalKeep = 60;
-  // Real history up to 5 January 2024; 5 November 2023 is 61 days before it.
-  const std::vector<std::string> history = {"5-1-2024.g_log", "1-12-2023.g_log", "6-11-2023.g_log"};
+// Two laboratories run once a day with 30 days kept; after a shared history
+// under a right clock, one clock stays right and the other jumps a year
+// ahead or back (in some cases it is put right again later). The wrong
+// clock's journal keeps every day file that the right clock's journal keeps
+// (its own day files carry the wrong dates), and it stays bounded.
+TEST_F(JournalTest, WrongClockKeepsEveryDayFileARightClockKeeps) {
+  general_.JournalKeep = 30;
+  const double lastDay = At(2024, 1, 5, 10, 30);
   const struct {
     const char* what;
-    double clock;
-    bool oldDayKept;  // 5-11-2023
-    bool said;
+    double jump;     // days the wrong clock is off
+    int wrongRuns;   // runs under the wrong clock, one a day
+    int rightAgain;  // runs after it was put right
   } cases[] = {
-      {"clock half a year back", At(2023, 7, 5, 9, 0), true, false},
-      {"clock a year ahead", At(2025, 1, 5, 9, 0), false, true},
-      {"clock right", At(2024, 1, 5, 9, 0), false, false},
+      {"two runs a year ahead", 366, 2, 0},
+      {"ten runs a year ahead", 366, 10, 0},
+      {"more runs than the days kept a year ahead", 366, 45, 0},
+      {"ten runs a year ahead, then right again", 366, 10, 3},
+      {"ten runs a year back, then right again", -366, 10, 3},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::filesystem::remove_all(home_.File("Journals_Vestra"));
-    for (int device : {1, 3}) {
-      std::filesystem::create_directories(home_.File("Journals_Vestra/Journal" + std::to_string(device)));
-      for (const std::string& name : history) WriteBytes(JournalFile(device, name), {'x'});
-      WriteBytes(JournalFile(device, "5-11-2023.g_log"), {'x'});
-    }
-    const double clock = c.clock;
+  TempFolder wrongHome;
+  const std::string right = home_.Folder();
+  const std::string wrong = wrongHome.Folder();
+  // One run of the program: the clean-up at its start, then its line.
+  auto runAt = [](const std::string& folder, double clock) {
+    ExeFolder = folder;
     SetClockForTests([clock] { return clock; });
     ChromLog = TChromLogMaker{};
     ResetEventSlots();
     StartJournal(false);
-    for (int device : {1, 3}) {
-      for (const std::string& name : history) EXPECT_TRUE(std::filesystem::exists(JournalFile(device, name))) << name;
-      EXPECT_EQ(std::filesystem::exists(JournalFile(device, "5-11-2023.g_log")), c.oldDayKept);
+    LogEvent(0, ek_AUTORESULT, "run");
+  };
+  // The dates of the day files of instrument 1.
+  auto days = [](const std::string& folder) {
+    std::set<double> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder + "Journals_Vestra/Journal1"))
+      out.insert(std::floor(DecodeEventDate(e.path().stem().string())));
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& folder : {right, wrong}) {
+      std::filesystem::remove_all(folder + "Journals_Vestra");
+      std::filesystem::create_directories(folder + "Journals_Vestra");
+      for (int d = 60; d >= 0; --d) runAt(folder, lastDay - d);
     }
-    const std::string today = JournalFile(1, ChromLog.GetCurrentFileName(1, clock, true, "x").substr(2));
-    if (!c.said) {
-      // Nothing written: today's file is missing or the history's own.
-      if (std::filesystem::exists(today)) {
-        EXPECT_EQ(ReadBytes(today), std::vector<unsigned char>{'x'});
+    ASSERT_EQ(days(right).size(), 31u) << "a right clock keeps today and the 30 days before";
+    for (int n = 1; n <= c.wrongRuns + c.rightAgain; ++n) {
+      SCOPED_TRACE(testing::Message() << "run " << n);
+      runAt(right, lastDay + n);
+      runAt(wrong, lastDay + n + (n <= c.wrongRuns ? c.jump : 0));
+      const std::set<double> kept = days(wrong);
+      for (double day : days(right)) {
+        // The days of the wrong clock's runs have other names there.
+        if (day > std::floor(lastDay) && day <= std::floor(lastDay) + c.wrongRuns) continue;
+        EXPECT_TRUE(kept.count(day)) << FormatShortDate(day) << " kept by a right clock, lost by the wrong one";
       }
-      continue;
+      EXPECT_LE(kept.size(), 2u * 31) << "bounded by twice the days a right clock keeps";
     }
-    const std::vector<std::string> lines = Lines(today);
-    ASSERT_EQ(lines.size(), 1u) << "said once for both folders";
-    TChromEvent e;
-    GetDecodedEvent(lines[0], e);
-    EXPECT_EQ(e.Kind, ek_SETTINGS);
-    EXPECT_EQ(Cp1251ToUtf8(e.Text),
-              "Системное время 05.01.2025 позже последней записи журнала от 05.01.2024 более чем на 60 дн.: "
-              "срок хранения отсчитывается от последней записи");
   }
+  ExeFolder = right;
 }
 
 // 0 days kept is a stored value, never a clean-up that empties the journal.
