@@ -4,9 +4,11 @@
 // norms) until the next operation or tab change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTreeView>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -172,6 +174,13 @@ TEST_F(OperationOutcomeTest, OperationNotCarriedIsSaidNotDone) {
     }
     EXPECT_EQ(Done(), (std::vector<std::string>{c.operation, c.sentence}));
     EXPECT_FALSE(form->ResultShown(c.tab));
+    // With VESTRA_SHOT_DIR set, the window as the operator sees it.
+    if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
+      form->resize(1233, 720);
+      form->show();
+      QApplication::processEvents();
+      form->grab().save(QString::fromUtf8(dir) + QStringLiteral("/operation-not-carried-tab%1.png").arg(c.tab));
+    }
   }
 }
 
