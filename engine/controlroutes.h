@@ -23,8 +23,9 @@ ControlRoutine FirstGradExport();
 // Stability control runs the МИ ФР.1.31.2013.15152 procedure for every method.
 ControlRoutine StabGradExport();
 
-// True (LastErrorText set to the "not available" sentence and shown) when
-// `routine` is null; `method` defaults to CurrentMethod.
+// True (LastErrorText set to the "not available" sentence and shown,
+// OperationNotCarried set) when `routine` is null; `method` defaults to
+// CurrentMethod.
 bool RefusedControl(ControlRoutine routine, LibOperation op, TMethodType method);
 bool RefusedControl(ControlRoutine routine, LibOperation op);
 
