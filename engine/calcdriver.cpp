@@ -6,7 +6,6 @@
 #include "calclib/core/calc59.h"
 #include "calclib/core/gasprops.h"
 #include "calclib/core/libframe.h"
-#include "calclib/core/standin.h"
 #include "calclib/libs/exports.h"
 #include "common/archiverecord.h"
 #include "common/cp1251.h"
@@ -14,6 +13,7 @@
 #include "common/sysstate.h"
 #include "engine/archive.h"
 #include "engine/chromfile.h"
+#include "engine/controlroutes.h"
 #include "engine/dataall.h"
 #include "engine/globals.h"
 #include "engine/naturalgas.h"
@@ -34,7 +34,8 @@ void MainProgram59(TYPE_DATA_ALL_DLL* work) { CalcPetroleumGas59(*work, Calc59Bu
 void NaturalGas(TYPE_DATA_ALL_DLL* work) { CalcNaturalGas(work); }
 
 // The calculation of each method; nullptr: this installation does not carry
-// the method's calculation yet, and RunCalc refuses it.
+// the method's calculation, and RunCalc refuses it. A library that carries
+// no calculation of its method says so in its result (NotCarried).
 constexpr CalcRoutine kCalcRoutines[kMethodCount] = {
     CalcControlCalc30DLL,     // 0 МИ 01.11.30
     CalcControlCalc36DLL,     // 1 МИ 01.11.36
@@ -379,6 +380,9 @@ int32_t CompleteResult(CalcRun& run) {
     ShowErrorMessage(LastErrorText);
     return kCalcFailed;
   }
+  // Nothing was computed: no lists, report, protocol, mark or archive row.
+  const INFORM_REPORT_CALC& h = run.result.header;
+  if (NotCarried(FieldText(h.szCalcMessage[0]), h.bMethodCode, LibOperation::Calc)) return kCalcFailed;
   if (NaturalGasMethod(run.method)) NaturalGasBits(run.result.header);
   CompleteLines(run);
   CompleteBlocks(run);
@@ -434,14 +438,11 @@ void PrefixPlusMinusBlocks(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL&
 }
 
 int32_t RunCalc() {
+  OperationNotCarried = false;
   CalcRun run;
   run.method = CurrentMethod;
   const CalcRoutine routine = run.method < kMethodCount ? kCalcRoutines[run.method] : nullptr;
-  if (routine == nullptr) {
-    LastErrorText = NotAvailableSentence(LibOperation::Calc, static_cast<TMethodType>(run.method));
-    ShowErrorMessage(LastErrorText);
-    return kCalcFailed;
-  }
+  if (RefusedControl(routine, LibOperation::Calc)) return kCalcFailed;
   run.work = CreateDataAllDll();
   if (!AutomaticRun) {
     Shell().ClearList(ResultList::Comp);

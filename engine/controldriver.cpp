@@ -53,6 +53,16 @@ int32_t UnreadableResult() {
   return kControlFailed;
 }
 
+// A result whose library did not carry the operation (NotCarried): the
+// operation failed, nothing of the result is shown or kept, and the work
+// record is released.
+template <typename Header>
+bool NotCarriedResult(const Header& header, LibOperation op) {
+  if (!NotCarried(FieldText(header.szMessage[0]), header.bMethodCode, op)) return false;
+  FreeDataAllDll();
+  return true;
+}
+
 // The completed header over offset 0 and the whole output stream
 // into the operation's report stream; then the work record is released.
 template <typename Header>
@@ -68,6 +78,7 @@ void StoreResult(const Header& header, MemoryStream& report) {
 }  // namespace
 
 int32_t RunControlGrad() {
+  OperationNotCarried = false;
   const ControlRoutine routine = GradExport();
   if (RefusedControl(routine, LibOperation::Grad)) return kControlFailed;
   if (!AutomaticRun) {
@@ -79,6 +90,7 @@ int32_t RunControlGrad() {
   CallExport(work, routine, true);
   GradResult r;
   if (!ReadGradResult(*work->StreamOut, r)) return UnreadableResult();
+  if (NotCarriedResult(r.header, LibOperation::Grad)) return kControlFailed;
   SetGradErrorBits(r.header);
   if (!AutomaticRun) ShowGradLines(r);
   const SYSSTATE_CHROM& s = ControlSettings();
@@ -92,6 +104,7 @@ int32_t RunControlGrad() {
 }
 
 int32_t RunControlAccuracy() {
+  OperationNotCarried = false;
   const ControlRoutine routine = AccuracyExport();
   if (RefusedControl(routine, LibOperation::Accuracy)) return kControlFailed;
   Shell().ClearList(ResultList::Accuracy);
@@ -101,6 +114,7 @@ int32_t RunControlAccuracy() {
   CallExport(work, routine, true);
   AccuracyResult r;
   if (!ReadAccuracyResult(*work->StreamOut, r)) return UnreadableResult();
+  if (NotCarriedResult(r.header, LibOperation::Accuracy)) return kControlFailed;
   if (NaturalGasMethod(CurrentMethod)) r.header.bFlag_OneMeasure = SingleAnalysisMode;
   ShowAccuracyLines(r);
   const SYSSTATE_CHROM& s = ControlSettings();
@@ -113,6 +127,7 @@ int32_t RunControlAccuracy() {
 }
 
 int32_t RunControlCorrect() {
+  OperationNotCarried = false;
   const ControlRoutine routine = CorrectExport();
   if (RefusedControl(routine, LibOperation::Correct)) return kControlFailed;
   Shell().ClearList(ResultList::Control);
@@ -122,6 +137,7 @@ int32_t RunControlCorrect() {
   CallExport(work, routine, false);
   ControlCorrectResult r;
   if (!ReadControlResult(*work->StreamOut, r)) return UnreadableResult();
+  if (NotCarriedResult(r.header, LibOperation::Correct)) return kControlFailed;
   ShowCorrectLines(r);
   const SYSSTATE_CHROM& s = ControlSettings();
   FillCommon(r.header, s.MemoControl, sizeof s.MemoControl);
@@ -132,6 +148,7 @@ int32_t RunControlCorrect() {
 }
 
 int32_t RunControlFirstGrad() {
+  OperationNotCarried = false;
   const ControlRoutine routine = FirstGradExport();
   if (RefusedControl(routine, LibOperation::FirstGrad)) return kControlFailed;
   Shell().ClearList(ResultList::Control);
@@ -141,6 +158,7 @@ int32_t RunControlFirstGrad() {
   CallExport(work, routine, true);
   FirstGradResult r;
   if (!ReadFirstGradResult(*work->StreamOut, r)) return UnreadableResult();
+  if (NotCarriedResult(r.header, LibOperation::FirstGrad)) return kControlFailed;
   ShowFirstGradLines(r);
   const SYSSTATE_CHROM& s = ControlSettings();
   FillCommon(r.header, s.MemoControl, sizeof s.MemoControl);
@@ -152,6 +170,7 @@ int32_t RunControlFirstGrad() {
 }
 
 int32_t RunControlStabGrad() {
+  OperationNotCarried = false;
   const ControlRoutine routine = StabGradExport();
   if (RefusedControl(routine, LibOperation::StabGrad, TMethodType::mt_15152)) return kControlFailed;
   Shell().ClearList(ResultList::StabGrad);
@@ -161,6 +180,7 @@ int32_t RunControlStabGrad() {
   CallExport(work, routine, false);
   StabGradResult r;
   if (!ReadStabGradResult(*work->StreamOut, r)) return UnreadableResult();
+  if (NotCarriedResult(r.header, LibOperation::StabGrad)) return kControlFailed;
   ShowStabGradLines(r);
   const SYSSTATE_CHROM& s = ControlSettings();
   FillCommon(r.header, s.MemoStabGrad, sizeof s.MemoStabGrad);

@@ -81,14 +81,32 @@ ControlRoutine CorrectExport() { return ExportOf(kCorrectExports); }
 ControlRoutine FirstGradExport() { return ExportOf(kFirstGradExports); }
 ControlRoutine StabGradExport() { return CalcControlStabGrad15152DLL; }
 
+namespace {
+
+// The failure of an operation this installation does not carry.
+void FailNotCarried(LibOperation op, TMethodType method) {
+  LastErrorText = NotAvailableSentence(op, method);
+  OperationNotCarried = true;
+  ShowErrorMessage(LastErrorText);
+}
+
+}  // namespace
+
 bool RefusedControl(ControlRoutine routine, LibOperation op, TMethodType method) {
   if (routine != nullptr) return false;
-  LastErrorText = NotAvailableSentence(op, method);
-  ShowErrorMessage(LastErrorText);
+  FailNotCarried(op, method);
   return true;
 }
 bool RefusedControl(ControlRoutine routine, LibOperation op) {
   return RefusedControl(routine, op, static_cast<TMethodType>(CurrentMethod));
+}
+
+bool NotCarried(std::string_view firstMessage, uint8_t methodCode, LibOperation op) {
+  if (methodCode >= kMethodCount) return false;
+  const auto method = static_cast<TMethodType>(methodCode);
+  if (firstMessage != NotAvailableSentence(op, method)) return false;
+  FailNotCarried(op, method);
+  return true;
 }
 
 }  // namespace vestra

@@ -5,6 +5,7 @@
 namespace vestra {
 
 std::string LastErrorText;
+bool OperationNotCarried = false;
 std::array<std::string, kRunFiles> RunChromNames;
 std::array<std::string, kRunFiles> RunResultNames;
 std::array<uint8_t, kRunFiles> RunChromWritten{};
@@ -20,6 +21,7 @@ TChromFile ChromFile;
 
 void ResetEngineGlobals() {
   LastErrorText.clear();
+  OperationNotCarried = false;
   RunChromNames = {};
   RunResultNames = {};
   RunChromWritten = {};

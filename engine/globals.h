@@ -17,6 +17,11 @@ constexpr int kAnalysisTimes = 10;     // chromatograms of one operation
 
 // Failure text of the last operation.
 extern std::string LastErrorText;
+// Set when the last operation failed because this installation does not
+// carry it (its method's library has no such procedure); LastErrorText then
+// holds the library's "... недоступен в данной установке" sentence. Each
+// driver clears it when it starts.
+extern bool OperationNotCarried;
 // Chromatogram paths of an automatic run: [0] the "/F=" path, [1] and [2]
 // the related earlier chromatograms (empty when none).
 extern std::array<std::string, kRunFiles> RunChromNames;

@@ -288,6 +288,7 @@ void MarkWritten(int count) {
 }
 
 int32_t RunDriver(int32_t (*driver)(), const std::string& missingText) {
+  OperationNotCarried = false;
   if (driver != nullptr) return driver();
   LastErrorText = missingText;
   return 0;
@@ -309,9 +310,14 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
   int32_t state = RunDriver(drivers.calc, W("Расчет по ") + title +
                                               W(" в автоматическом режиме не выполняется: "
                                                 "программа расчета не подключена"));
-  std::string text = prefix + W("Выполнен расчет по ") + title + W(", файлы: ") + NameOf(RunResultNames[0]);
+  std::string files = NameOf(RunResultNames[0]);
   if (!single)
-    for (int i = 1; i < needed; ++i) text += ", " + NameOf(RunResultNames[i]);
+    for (int i = 1; i < needed; ++i) files += ", " + NameOf(RunResultNames[i]);
+  // An operation this installation does not carry computed nothing: the
+  // line says it was not done, the library's sentence says why.
+  std::string text = OperationNotCarried
+                         ? prefix + W("Расчет по ") + title + W(" не выполнен, файлы: ") + files
+                         : prefix + W("Выполнен расчет по ") + title + W(", файлы: ") + files;
   // A negative verdict is a pair's: a single analysis has none to report.
   if (state == 1 && !single) CalcErrorBits |= 1;
   if (state == 1 || state == 2) {
@@ -346,8 +352,10 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
   int32_t state = RunDriver(drivers.grad, W("Контроль градуировки по ") + AutoRunMethodTitle(method) +
                                               W(" в автоматическом режиме не выполняется: "
                                                 "программа контроля градуировки не подключена"));
-  std::string text = prefix + W("Выполнен контроль градуировки, файлы: ") + NameOf(RunResultNames[0]) +
-                     ", " + NameOf(RunResultNames[1]) + ", " + NameOf(RunResultNames[2]);
+  const std::string files =
+      NameOf(RunResultNames[0]) + ", " + NameOf(RunResultNames[1]) + ", " + NameOf(RunResultNames[2]);
+  std::string text = OperationNotCarried ? prefix + W("Контроль градуировки не выполнен, файлы: ") + files
+                                         : prefix + W("Выполнен контроль градуировки, файлы: ") + files;
   if (state == 1) GradErrorBits |= 1;
   if (state == 1 || state == 2) {
     text += Verdict(state);

@@ -497,6 +497,23 @@ void FormMain::BCalcClick() {
     // A failed operation says so in the journal: the text of its box, as a
     // second line of the same kind after the operation's line.
     if (!LastErrorText.empty()) LogEvent(CurrentChrom, ek_DONE, LastErrorText);
+    // One that this installation does not carry was not done: its sentence
+    // stands in the status bar and across the tab's result lists, where a
+    // result and its verdict would stand.
+    if (OperationNotCarried && !LastErrorText.empty()) {
+      SetStatus(Q(Cp1251ToUtf8(LastErrorText)), false);
+      const std::vector<ResultList> lists =
+          tab == kTabCalc ? std::vector{ResultList::Comp, ResultList::ParamGas}
+          : tab == kTabGrad ? std::vector{ResultList::Grad}
+          : tab == kTabAccuracy ? std::vector{ResultList::Accuracy}
+          : tab == kTabControl ? std::vector{ResultList::Control}
+                               : std::vector{ResultList::StabGrad};
+      for (const ResultList list : lists) {
+        results_[static_cast<std::size_t>(list)]->Clear();
+        results_[static_cast<std::size_t>(list)]->Add(LastErrorText);
+        resultViews_[static_cast<std::size_t>(list)]->setFirstColumnSpanned(0, {}, true);
+      }
+    }
     return;
   }
   resultShown_[static_cast<std::size_t>(tab)] = true;

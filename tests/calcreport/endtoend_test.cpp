@@ -233,7 +233,9 @@ TEST_F(CalcProtocolEndToEnd, PassportShowsEveryLine) {
   }
 }
 
-// Every passport type computed at 8 digits with hydrogen at 0.002 % and
+// Every passport type that this installation computes (the types of
+// МИ ФР.1.31.2013.14306, whose calculation it does not carry, are laid out
+// by the report layer's tests) at 8 digits with hydrogen at 0.002 % and
 // helium at 0.012 %, exported to PDF by the printing program: the trace
 // components' mole fractions print as the stream holds them, and no word
 // of the pages runs over a frame line of its table (pdftotext's word boxes
@@ -242,7 +244,7 @@ TEST_F(CalcProtocolEndToEnd, PassportsAtEightDigitsKeepNumbersInsideTheirFrames)
   struct Case {
     int method;
     uint8_t listIndex;
-  } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {7, 0}, {7, 1}, {7, 2}, {8, 0}};
+  } cases[] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}, {8, 0}};
   for (const Case& c : cases) {
     const uint8_t type = vestra::PasportTypeFor(uint8_t(c.method), c.listIndex);
     const std::string what = "passport type " + std::to_string(type);
@@ -284,9 +286,7 @@ TEST_F(CalcProtocolEndToEnd, PassportsAtEightDigitsKeepNumbersInsideTheirFrames)
       })) << name << ": " << value << " not printed whole";
     }
     EXPECT_EQ(traces, 2);
-    if (c.method != 7) {
-      EXPECT_EQ(measured, 2);
-    }
+    EXPECT_EQ(measured, 2);
     for (const std::string& crossed : pdfframes::WordsCrossingFrames(pdf, out_.Folder()))
       ADD_FAILURE() << what << ", " << crossed;
   }

@@ -196,8 +196,6 @@ TEST_F(CalcDriverTest, MethodsThroughTheFakeShell) {
       {3, 4.0, 0, 5, 16, true},
       {4, 4.0, 0, 5, 16, true},
       {5, 4.0, 0, 3, 16, true},
-      {6, 4.0, vestra::kCalcNegative, 5, 16, false},  // stand-in: never positive
-      {7, 4.0, vestra::kCalcNegative, 5, 16, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method * 100 + static_cast<int>(c.ethane2 * 10));
@@ -432,6 +430,67 @@ TEST_F(CalcDriverTest, AutomaticRunWritesProtocolsParallelNamesAndArchive) {
     EXPECT_EQ(Cp1251ToUtf8(FieldText(archive.szNameRows[1])), "Этан");
     EXPECT_EQ(FieldText(archive.szValues[1]), FieldText(r.lines[1].Calc_szConcMol));
     EXPECT_EQ(Cp1251ToUtf8(FieldText(archive.szPlace)), " Куст 5");
+  }
+}
+
+// A calculation that this installation does not carry (the libraries of
+// МИ 01.11.63 and МИ ФР.1.31.2013.14306 only say so) is a failed operation,
+// in the window and in the automatic run: the library's sentence is the
+// failure text and is shown; nothing of its framed result reaches the lists,
+// the report, the chromatograms or the archive row.
+TEST_F(CalcDriverTest, CalculationTheInstallationDoesNotCarryFails) {
+  const struct {
+    int method;
+    const char* sentence;
+  } cases[] = {{6, "Расчет по МИ 01.11.63 недоступен в данной установке"},
+               {7, "Расчет по МИ ФР.1.31.2013.14306 недоступен в данной установке"}};
+  for (const auto& c : cases) {
+    for (const bool automatic : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.method) + (automatic ? " automatic" : " window"));
+      SetUp();
+      shell_.messages.clear();
+      SetMethod(c.method);
+      const ChromSpec a = Spec(c.method, Gas(4.0, 3, "g"));
+      ChromSpec b = a;
+      b.analysis = "13.12.2026 10:30:00";
+      INFORM_ARCHIVE archive{};
+      if (automatic) {
+        Automatic({a, b});
+        vestra::ArchiveRecord = &archive;
+      } else {
+        Select({a, b});
+        shell_.lists[vestra::ResultList::Comp] = {"earlier line"};
+      }
+      const char previous[] = "previous result";
+      vestra::CalcReportStream.Clear();
+      vestra::CalcReportStream.Write(previous, sizeof previous);
+      vestra::CalcErrorBits = 0;
+      EXPECT_EQ(vestra::RunCalc(), vestra::kCalcFailed);
+      EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), c.sentence);
+      EXPECT_TRUE(vestra::OperationNotCarried);
+      // The window shows the sentence in a box; the automatic run shows nothing.
+      ASSERT_EQ(shell_.messages.size(), automatic ? 0u : 1u);
+      if (!automatic) {
+        EXPECT_EQ(shell_.messages[0].text, vestra::LastErrorText);
+      }
+      EXPECT_TRUE(List(vestra::ResultList::Comp).empty()) << "no line of a result";
+      EXPECT_TRUE(List(vestra::ResultList::ParamGas).empty());
+      EXPECT_EQ(vestra::CalcReportStream.Size(), sizeof previous) << "the report keeps the previous result";
+      EXPECT_EQ(vestra::CalcErrorBits, 0);
+      EXPECT_EQ(vestra::DataAllDll, nullptr) << "the work record is released";
+      if (!automatic) continue;
+      EXPECT_EQ(int32_t{archive.iMaxRowParam}, 0) << "no archive row";
+      EXPECT_EQ(FieldText(archive.szValues[0]), "");
+      for (int p = 0; p < 2; ++p) {
+        ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[p]));
+        const INFORM_CHROM& h = vestra::ChromFile.Header();
+        EXPECT_EQ(h.bCalculated, 0) << p;
+        EXPECT_EQ(h.bResultNegative, 0) << p;
+        EXPECT_EQ(int32_t{h.iProtocolSize}, 0) << p;
+        vestra::FreeChromFile();
+        EXPECT_EQ(vestra::RunChromWritten[p], 0) << p;
+      }
+    }
   }
 }
 

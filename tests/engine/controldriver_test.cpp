@@ -170,8 +170,8 @@ std::size_t ListFields(Op op, int method) {
   }
 }
 
-// The methods whose export of the operation is a stand-in of this
-// installation: always framed, always negative.
+// The operations this installation does not carry: their method's library
+// only writes a framed result that says so.
 bool StandIn(Op op, int method) {
   switch (op) {
     case Op::Grad: return method == 5 || method == 6 || method == 7;
@@ -327,8 +327,6 @@ void ExpectGradVerdictAndBits(int method, int32_t result) {
 // Checks the report stream of an operation that ran; returns its line count.
 int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const std::string& mix) {
   const std::string mixName = mix.substr(mix.rfind('/') + 1);
-  const bool standIn = StandIn(op, method);
-  const std::string notAvailable = vestra::NotAvailableSentence(InfoOf(op).lib, static_cast<TMethodType>(method));
   switch (op) {
     case Op::Grad: {
       vestra::GradResult r;
@@ -336,8 +334,6 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       ExpectCommonHeader(r.header, "Комментарий градуировки", paths);
       const bool loaded = method == 2 || (method >= 3 && method <= 5) || method == 9;
       EXPECT_EQ(FieldText(r.header.szNameFileGrad), loaded ? mixName : "");
-      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
-      if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
       for (std::size_t i = 0; i < r.lines.size(); ++i) {
         const int l = static_cast<int>(i);
         ExpectFlag(vestra::bFlagGradRelSKO, l, r.lines[i].bFlag_SelectRelSKO);
@@ -354,8 +350,6 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       const bool sample = method != 7 && method != 9;
       EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szChromComment)), sample ? "Проба: Газ с куста" : "");
       EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szPlace)), sample ? "Место отбора: Куст 5" : "");
-      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
-      if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
       for (std::size_t i = 0; i < r.lines.size(); ++i) {
         const int l = static_cast<int>(i);
         ExpectFlag(vestra::bFlagAccuracyConc, l, r.lines[i].bFlag_NormConc);
@@ -373,8 +367,6 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       EXPECT_EQ(vestra::ControlReportStream.Size(),
                 sizeof(INFORM_REPORT_CONTROL) + vestra::ControlLineSize(static_cast<uint8_t>(method)) *
                                                     (r.lines.size() + r.lines76.size()));
-      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
-      if (standIn) { EXPECT_EQ(r.header.bFlag_Correct, 1); }
       for (std::size_t i = 0; i < r.lines.size(); ++i) {
         const int l = static_cast<int>(i);
         ExpectFlag(vestra::bFlagControlConc1, l, r.lines[i].bFlag_NormConc1);
@@ -397,7 +389,6 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
       ExpectCommonHeader(r.header, "Комментарий приемлемости", paths);
       EXPECT_EQ(FieldText(r.header.szNameFileGrad1), mixName);
       EXPECT_EQ(FieldText(r.header.szNameFileGrad2), mixName);
-      if (standIn) { EXPECT_EQ(FieldText(r.header.szMessage[0]), notAvailable); }
       for (const auto& line : r.lines) EXPECT_NE(line.szNameComp[0], 0) << "every line has a name";
       for (std::size_t i = 0; i < r.lines.size(); ++i) {
         const int l = static_cast<int>(i);
@@ -425,8 +416,10 @@ int ExpectReport(Op op, int method, const std::vector<std::string>& paths, const
 }
 
 // Every operation and method that the main window offers, from the selected
-// files to the list, its flags and the report stream; a stand-in runs with
-// its negative verdict and its "not available" message.
+// files to the list, its flags and the report stream. An operation that this
+// installation does not carry (its library only says so) fails: the
+// library's sentence is the failure text and is shown, the list stays empty
+// and the report stream keeps the previous result.
 TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
   struct Case {
     Op op;
@@ -450,8 +443,23 @@ TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
       const std::vector<std::string> paths = Select(c.op, method, SelectedFor(c.op, method));
       info.report->Clear();
       vestra::GradErrorBits = 0;
+      if (StandIn(c.op, method)) {
+        const char previous[] = "previous result";
+        info.report->Write(previous, sizeof previous);
+        EXPECT_EQ(info.run(), vestra::kControlFailed);
+        EXPECT_EQ(vestra::LastErrorText, vestra::NotAvailableSentence(info.lib, static_cast<TMethodType>(method)));
+        EXPECT_TRUE(vestra::OperationNotCarried);
+        ASSERT_EQ(shell_.messages.size(), 1u);
+        EXPECT_EQ(shell_.messages[0].text, vestra::LastErrorText);
+        EXPECT_TRUE(List(info.list).empty()) << "no line of a result";
+        EXPECT_EQ(info.report->Size(), sizeof previous) << "the report keeps the previous result";
+        EXPECT_EQ(vestra::GradErrorBits, 0);
+        EXPECT_EQ(vestra::DataAllDll, nullptr) << "the work record is released";
+        continue;
+      }
       const int32_t result = info.run();
       ASSERT_NE(result, vestra::kControlFailed) << Cp1251ToUtf8(vestra::LastErrorText);
+      EXPECT_FALSE(vestra::OperationNotCarried);
       if (c.op == Op::Grad) {
         ExpectGradVerdictAndBits(method, result);
       } else {
@@ -466,16 +474,14 @@ TEST_F(ControlDriverTest, EveryOfferedOperationAndMethod) {
         const std::vector<std::string> fields = Fields(list[i]);
         EXPECT_EQ(fields.size(), ListFields(c.op, method)) << list[i];
         EXPECT_EQ(fields[0], std::string(" ") + kGas[i].name);
-        if (!StandIn(c.op, method)) continue;
-        for (std::size_t f = 1; f < fields.size(); ++f) EXPECT_EQ(fields[f], " -") << list[i];
       }
     }
   }
   EXPECT_GT(g_flagsSeen, 0) << "some library flagged a line";
 }
 
-// The drivers copy the line flags into the rows of their lists and clear the
-// rows they own before a run; stand-ins flag nothing.
+// The drivers clear the flag rows they own before a run, also when the
+// operation then turns out not to be carried (it flags nothing).
 TEST_F(ControlDriverTest, FlagRowsClearedBeforeARun) {
   struct Case {
     Op op;
@@ -492,7 +498,8 @@ TEST_F(ControlDriverTest, FlagRowsClearedBeforeARun) {
     SetMethod(c.method);
     Select(c.op, c.method, SelectedFor(c.op, c.method));
     for (int row = 0; row < vestra::kResultFlagRows; ++row) vestra::SetResultFlag(row, 3, 1);
-    ASSERT_EQ(InfoOf(c.op).run(), vestra::kControlDone);
+    ASSERT_EQ(InfoOf(c.op).run(), vestra::kControlFailed);
+    ASSERT_TRUE(vestra::OperationNotCarried);
     for (int row = 0; row < vestra::kResultFlagRows; ++row) {
       const bool owned = row >= c.firstRow && row <= c.lastRow;
       EXPECT_EQ(vestra::ResultFlags[row][3], owned ? 0 : 1) << "row " << row;
@@ -577,22 +584,22 @@ TEST_F(ControlDriverTest, QualityIndexReachesTheExport) {
 // A saved selection larger than the header's room names only the first
 // chromatograms; the rest are still part of the operation.
 TEST_F(ControlDriverTest, MoreSelectedThanTheHeaderHolds) {
-  SetMethod(7);
-  std::vector<std::string> paths = Select(Op::Grad, 7, 5);
-  ASSERT_EQ(vestra::RunControlGrad(), vestra::kControlDone);
+  SetMethod(8);
+  std::vector<std::string> paths = Select(Op::Grad, 8, 5);
+  ASSERT_NE(vestra::RunControlGrad(), vestra::kControlFailed) << Cp1251ToUtf8(vestra::LastErrorText);
   paths.resize(3);
-  ExpectReport(Op::Grad, 7, paths, mix_);
-  paths = Select(Op::Accuracy, 7, 4);
-  ASSERT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone);
+  ExpectReport(Op::Grad, 8, paths, mix_);
+  paths = Select(Op::Accuracy, 8, 4);
+  ASSERT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone) << Cp1251ToUtf8(vestra::LastErrorText);
   paths.resize(2);
-  ExpectReport(Op::Accuracy, 7, paths, mix_);
+  ExpectReport(Op::Accuracy, 8, paths, mix_);
 }
 
 // A refused preparation: result 0 with the preparation's reason, the list
 // empty, the report stream keeping the previous result.
 TEST_F(ControlDriverTest, RefusedPreparationKeepsThePreviousReport) {
-  SetMethod(6);
-  Select(Op::Accuracy, 6, 2);
+  SetMethod(0);
+  Select(Op::Accuracy, 0, 2);
   ASSERT_EQ(vestra::RunControlAccuracy(), vestra::kControlDone);
   const std::size_t before = vestra::AccuracyReportStream.Size();
   vestra::SetFieldText(chrom_.ControlFile, tmp_.File("missing.grd"));
@@ -645,10 +652,11 @@ TEST_F(ControlDriverTest, AutomaticRunWritesTheSetsProtocol) {
     int32_t bits;        // GradErrorBits after the run
     int32_t verdict;
   } cases[] = {
-      {7, true, "", 0, vestra::kControlDone},  // stand-in: its negative protocol
-      {7, false, "", 0, vestra::kControlDone},        // no parallel names yet: the set gets them
-      {7, true, "old.chr", 0, vestra::kControlDone},  // "/R" names the set whatever the file held
-      {5, true, "", vestra::kGradBitNoData, vestra::kControlDone},
+      {8, true, "", 0, vestra::kControlDone},
+      {8, false, "", 0, vestra::kControlDone},        // no parallel names yet: the set gets them
+      {8, true, "old.chr", 0, vestra::kControlDone},  // "/R" names the set whatever the file held
+      {4, true, "", vestra::kGradBitRange | vestra::kGradBitReference | vestra::kGradBitCalibration,
+       vestra::kControlDone},
       {2, true, "", 0, vestra::kControlPositive},
       // Nitrogen outside the reference gas's calibration range, reference-gas
       // errors above their limit, three points where ten are required.
@@ -693,7 +701,7 @@ TEST_F(ControlDriverTest, AutomaticRunWritesTheSetsProtocol) {
 // chromatogram is written only when one of its parallel names is the first
 // chromatogram (also written with ".chr3"); parallel names stay as they are.
 TEST_F(ControlDriverTest, AutomaticRunLeavesAnotherSetsChromatogram) {
-  SetMethod(7);
+  SetMethod(8);
   ChromSpec first, mine, other;
   first.parallel1 = "run1.chr";
   first.parallel2 = "run2.chr";
@@ -701,9 +709,9 @@ TEST_F(ControlDriverTest, AutomaticRunLeavesAnotherSetsChromatogram) {
   mine.parallel2 = "D:\\Chrom\\run0.chr3";
   other.parallel1 = "D:\\Chrom\\y.chr";
   other.parallel2 = "D:\\Chrom\\run0x.chr";
-  Automatic(7, {first, mine, other}, false);
+  Automatic(8, {first, mine, other}, false);
   const auto untouched = vestra::ReadBytes(vestra::RunChromNames[2]);
-  EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlDone);
+  EXPECT_NE(vestra::RunControlGrad(), vestra::kControlFailed);
   EXPECT_EQ(vestra::RunChromWritten, (std::array<uint8_t, 3>{1, 1, 0}));
   const Written w0 = ReadBack(vestra::RunChromNames[0]);
   EXPECT_EQ(w0.parallel1, "run1.chr");
@@ -717,13 +725,41 @@ TEST_F(ControlDriverTest, AutomaticRunLeavesAnotherSetsChromatogram) {
 
 // Methods 0, 1 and 6 write no protocol; the verdict is still returned.
 TEST_F(ControlDriverTest, AutomaticRunOfAMethodWithoutWriteBack) {
-  SetMethod(6);
-  Automatic(6, {{}, {}, {}}, true);
+  SetMethod(1);
+  Automatic(1, {{}, {}, {}}, true);
   const auto before = vestra::ReadBytes(vestra::RunChromNames[0]);
-  EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlDone);
+  EXPECT_NE(vestra::RunControlGrad(), vestra::kControlFailed) << Cp1251ToUtf8(vestra::LastErrorText);
   EXPECT_EQ(vestra::RunChromWritten, (std::array<uint8_t, 3>{0, 0, 0}));
   EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[0]), before);
   EXPECT_GT(vestra::GradReportStream.Size(), sizeof(INFORM_REPORT_GRAD));
+}
+
+// An automatic calibration control that this installation does not carry
+// (МИ 268-16, МИ ФР.1.31.2013.14306) fails
+// with the library's sentence: no chromatogram is marked, given a protocol
+// or a set, no error bit is set, the report stream keeps what it held.
+TEST_F(ControlDriverTest, AutomaticControlTheInstallationDoesNotCarryFails) {
+  for (const int method : {5, 7}) {
+    for (const bool calc : {true, false}) {
+      SCOPED_TRACE("method " + std::to_string(method) + (calc ? " /R" : ""));
+      SetMethod(method);
+      vestra::GradErrorBits = 0;
+      vestra::RunChromWritten = {};
+      Automatic(method, {{}, {}, {}}, calc);
+      std::vector<std::vector<uint8_t>> before;
+      for (const std::string& path : vestra::RunChromNames) before.push_back(vestra::ReadBytes(path));
+      vestra::GradReportStream.Clear();
+      EXPECT_EQ(vestra::RunControlGrad(), vestra::kControlFailed);
+      EXPECT_EQ(vestra::LastErrorText,
+                vestra::NotAvailableSentence(LibOperation::Grad, static_cast<TMethodType>(method)));
+      EXPECT_TRUE(vestra::OperationNotCarried);
+      EXPECT_EQ(vestra::GradErrorBits, 0);
+      EXPECT_EQ(vestra::RunChromWritten, (std::array<uint8_t, 3>{0, 0, 0}));
+      EXPECT_EQ(vestra::GradReportStream.Size(), 0u);
+      for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[i]), before[i]) << "chromatogram " << i;
+    }
+  }
 }
 
 // A write that fails after a good read: result 0, bit 0x2, the message with
@@ -731,10 +767,10 @@ TEST_F(ControlDriverTest, AutomaticRunOfAMethodWithoutWriteBack) {
 // one after is not written. Run in a child process, whose file-size limit
 // and signal disposition die with it.
 TEST_F(ControlDriverTest, FailedProtocolWriteReturnsZero) {
-  SetMethod(7);
+  SetMethod(8);
   ChromSpec large;
   large.signalPoints = 20000;
-  Automatic(7, {{}, large, {}}, true);
+  Automatic(8, {{}, large, {}}, true);
   const auto sizeLarge = vestra::ReadBytes(vestra::RunChromNames[1]).size();
   const auto third = vestra::ReadBytes(vestra::RunChromNames[2]);
   const std::optional<std::string> child = testsupport::RunUnderFileSizeLimit(sizeLarge + 16, [] {

@@ -485,6 +485,63 @@ TEST_F(AutoRunEndToEnd, FailedCalculationWritesTheErrorProtocolIntoBoth) {
   }
 }
 
+// A calculation that this installation does not carry (МИ 01.11.63 and
+// МИ ФР.1.31.2013.14306 have stand-in libraries) is a failed run, with
+// automatic archiving and passport printing on: state 4 with the library's
+// sentence as the run's message, the journal says the calculation was not
+// done, no archive row, no passport, the error protocol in both
+// chromatograms, neither marked calculated (a later installation that
+// carries the method computes them).
+TEST_F(AutoRunEndToEnd, CalculationNotCarriedIsAFailedRun) {
+  const struct {
+    int method;
+    int gasType;
+    const char* title;
+  } cases[] = {{6, 8, "МИ 01.11.63"}, {7, 11, "МИ ФР.1.31.2013.14306"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::remove_all(Home());
+    SetUp();
+    {
+      SYSSTATE_ALL settings{};
+      const std::string file = Home() + "/" + kSettingsFileName;
+      LoadSettingsFile(settings, file);
+      settings.General.ArchAuto = 1;
+      for (SYSSTATE_CHROM& chrom : settings.Chrom) chrom.AutoPrintPasport = 1;
+      ASSERT_TRUE(SaveSettingsFile(settings, file));
+    }
+    const std::string first = Existing("n1.chr", {.time = "13.12.2026 11:30:00", .gasType = c.gasType});
+    Analysis("n2.chr", {.time = "13.12.2026 12:00:00", .gasType = c.gasType});
+    Played p = Play(c.method);
+    ASSERT_EQ(p.exitCode, 0) << p.output;
+    const std::string run = RunSection(p, 1);
+    const std::string sentence = std::string("Расчет по ") + c.title + " недоступен в данной установке";
+    EXPECT_TRUE(Has(run, "iRunState[0]=4")) << run;
+    EXPECT_TRUE(Has(run, "szRunMessage[0]=" + sentence + "\n")) << run;
+    EXPECT_TRUE(Has(run, "szRunResult[0][0]=" + Path("n2.chr3"))) << run;
+    EXPECT_FALSE(Has(run, "szCalcChrom[0]=")) << run;
+    const std::vector<TChromEvent> journal = Journal();
+    ASSERT_EQ(journal.size(), 1u) << "no passport line";
+    EXPECT_EQ(journal[0].Kind, ek_AUTORESULT);
+    EXPECT_EQ(journal[0].Text, std::string("Расчет после анализа. Расчет по ") + c.title +
+                                   " не выполнен, файлы: n2.chr, n1.chr. " + sentence);
+    if (std::filesystem::exists(Home() + "/Archives_Vestra")) {
+      for (const auto& e : std::filesystem::recursive_directory_iterator(Home() + "/Archives_Vestra")) {
+        EXPECT_FALSE(e.is_regular_file() && e.path().extension() == ".xls") << "archive file " << e.path();
+      }
+    }
+    for (const std::string& path : {first, Path("n2.chr")}) {
+      ASSERT_TRUE(ReadChromFile(path)) << path;
+      const INFORM_CHROM& h = ChromFile.Header();
+      EXPECT_EQ(h.bCalculated, 0) << path;
+      EXPECT_EQ(h.bResultNegative, 0) << path;
+      FreeChromFile();
+      EXPECT_TRUE(Has(RtfText(Protocol(path)), sentence)) << path << " holds the error protocol";
+    }
+  }
+}
+
 TEST_F(AutoRunEndToEnd, WithoutAutomaticKeyTheProgramRefusesToOpenAWindow) {
   std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
   std::vector<std::string> args{program, "/N=0"};

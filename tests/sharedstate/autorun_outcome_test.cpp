@@ -44,6 +44,13 @@ int32_t Fails() {
   LastErrorText = W("Отказ расчета");
   return 0;
 }
+// A calibration control whose library does not carry it, as the engine's
+// driver ends it.
+int32_t GradNotCarried() {
+  LastErrorText = W("Контроль градуировки по МИ 268-16 недоступен в данной установке");
+  OperationNotCarried = true;
+  return 0;
+}
 
 struct Outcome {
   int status = -1;
@@ -72,12 +79,14 @@ class AutoRunOutcome : public InProcessRunTest {
     return Path(name);
   }
   // One run in this process with `keys` before "/F=" + `file`.
-  Outcome RunHere(const std::string& keys, const std::string& file, int32_t (*calc)() = nullptr) {
+  Outcome RunHere(const std::string& keys, const std::string& file, int32_t (*calc)() = nullptr,
+                  int32_t (*grad)() = nullptr) {
     ResetEngineGlobals();
     SettingsRecord = SYSSTATE_ALL{};  // as a new process starts with it
     ParseCommandLine(keys + "/F=" + file);
     AutoRunDrivers drivers = DefaultAutoRunDrivers();
     if (calc != nullptr) drivers.calc = calc;
+    if (grad != nullptr) drivers.grad = grad;
     Outcome o;
     ::testing::internal::CaptureStderr();
     o.status = RunAfterAnalysis(drivers);
@@ -352,6 +361,24 @@ TEST_F(AutoRunOutcome, DamagedSettingsAreJournalled) {
                  Has(e.Text, "; расчет не выполнен");
     EXPECT_EQ(stopped, c.journalled);
   }
+}
+
+// A control that this installation does not carry is journalled as not
+// done (no "Выполнен контроль"), with the library's sentence; the run fails
+// with it as its message. A failed control that was carried keeps its line.
+TEST_F(AutoRunOutcome, ControlNotCarriedIsJournalledAsNotDone) {
+  Method(5);
+  Make("g1.chr", {.time = "13.12.2026 10:00:00", .grad = 1});
+  Make("g2.chr", {.time = "13.12.2026 11:00:00", .grad = 1});
+  const std::string run = Make("g3.chr", {.time = "13.12.2026 12:00:00", .grad = 1});
+  const std::string sentence = "Контроль градуировки по МИ 268-16 недоступен в данной установке";
+  Outcome o = RunHere("/R ", run, nullptr, GradNotCarried);
+  EXPECT_TRUE(Has(o.errors, sentence)) << o.errors;
+  EXPECT_TRUE(Journalled("Расчет после анализа. Контроль градуировки не выполнен, файлы: g3.chr, g2.chr, g1.chr. " +
+                         sentence));
+  o = RunHere("/R ", run, nullptr, Fails);
+  EXPECT_TRUE(Journalled("Расчет после анализа. Выполнен контроль градуировки, файлы: g3.chr, g2.chr, g1.chr. "
+                         "Отказ расчета"));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 // norms) until the next operation or tab change.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTreeView>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -42,9 +44,11 @@ std::string Replace(std::string text, const std::string& from, const std::string
 class OperationOutcomeTest : public windowtest::WindowTest {
  protected:
   // The three calibration chromatograms of the demo on its gas mixture, the
-  // third with `ethaneArea` as its ethane peak area; method 3 with that
-  // mixture for the calibration control and none for the quality control.
-  void StartWithCalibrations(const std::string& ethaneArea) {
+  // third with `ethaneArea` as its ethane peak area, and two analyses (their
+  // calculation type given by `analysisType`, a header line); `method` (3
+  // unless said) with that mixture for the calibration control and none for
+  // the quality control.
+  void StartWithCalibrations(const std::string& ethaneArea, int method = 3, const std::string& analysisType = "") {
     const std::string mix = home.File("mix.grd");
     std::string error;
     ASSERT_TRUE(chromsim::MakeMixFile(VESTRA_SOURCE_DIR "/demo/mixtures/calibration-mixture.txt", mix, error)) << error;
@@ -55,10 +59,12 @@ class OperationOutcomeTest : public windowtest::WindowTest {
       if (n == 3) d = Replace(d, "Этан; 4,98; 174031,6;", "Этан; 4,98; " + ethaneArea + ";");
       testsupport::WriteChromFixture(chroms + "/Градуировка_" + std::to_string(n) + ".chr", d);
     }
-    for (int n = 1; n <= 2; ++n)
-      testsupport::WriteChromFixture(chroms + "/Анализ_" + std::to_string(n) + ".chr",
-                                     ReadText(VESTRA_SOURCE_DIR "/demo/sequence/analysis-" + std::to_string(n) + ".txt"));
-    WriteSettings(3, [&](SYSSTATE_ALL& r) {
+    for (int n = 1; n <= 2; ++n) {
+      std::string d = ReadText(VESTRA_SOURCE_DIR "/demo/sequence/analysis-" + std::to_string(n) + ".txt");
+      if (!analysisType.empty()) d = Replace(d, "bGasType=9", analysisType);
+      testsupport::WriteChromFixture(chroms + "/Анализ_" + std::to_string(n) + ".chr", d);
+    }
+    WriteSettings(method, [&](SYSSTATE_ALL& r) {
       for (SYSSTATE_CHROM& c : r.Chrom) {
         SetFieldText(c.MixFile, W(mix));
         c.MixFileOn = 1;
@@ -128,6 +134,54 @@ TEST_F(OperationOutcomeTest, FailedOperationJournalsItsBox) {
   EXPECT_EQ(Done(), (std::vector<std::string>{"Выполнен контроль правильности измерений, файлы: Анализ_1.chr, Анализ_2.chr",
                                               "Не задан файл поверочной газовой смеси"}));
   EXPECT_FALSE(form->ResultShown(kTabAccuracy));
+}
+
+// An operation that this installation does not carry (the calculation by
+// МИ ФР.1.31.2013.14306, calibration control by МИ 268-16) is not done: its
+// sentence in a box, in the status bar (no verdict, not red) and across the
+// tab's result lists, in the journal after the operation's line; no result
+// to report.
+TEST_F(OperationOutcomeTest, OperationNotCarriedIsSaidNotDone) {
+  struct Case {
+    int method;
+    int tab;
+    std::vector<ResultList> lists;
+    const char* sentence;
+    const char* operation;
+  } cases[] = {
+      {7, kTabCalc, {ResultList::Comp, ResultList::ParamGas},
+       "Расчет по МИ ФР.1.31.2013.14306 недоступен в данной установке",
+       "Выполнен расчет по МИ ФР.1.31.2013.14306, файлы: Анализ_1.chr, Анализ_2.chr"},
+      {5, kTabGrad, {ResultList::Grad}, "Контроль градуировки по МИ 268-16 недоступен в данной установке",
+       "Выполнен контроль градуировки, файлы: Градуировка_1.chr, Градуировка_2.chr, Градуировка_3.chr"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    form.reset();
+    std::filesystem::remove_all(home.Folder() + "Journals_Vestra");
+    StartWithCalibrations("174031,6", c.method, c.method == 7 ? "bGasType=11" : "");
+    LastMessageBoxes().clear();
+    const QString sentence = QString::fromUtf8(c.sentence);
+    AnswerNextMessageBox(QMessageBox::Ok);
+    Run(c.tab, c.tab == kTabCalc ? kAnalyses : kCalibrations);
+    ASSERT_EQ(LastMessageBoxes().size(), 1u);
+    EXPECT_EQ(LastMessageBoxes()[0].text, sentence);
+    EXPECT_EQ(form->StatusText(), sentence);
+    EXPECT_FALSE(form->StatusNegative());
+    for (const ResultList list : c.lists) {
+      EXPECT_EQ(form->ResultModel(list).Items(), std::vector<std::string>{W(c.sentence)});
+      EXPECT_TRUE(form->ResultView(list)->isFirstColumnSpanned(0, {}));
+    }
+    EXPECT_EQ(Done(), (std::vector<std::string>{c.operation, c.sentence}));
+    EXPECT_FALSE(form->ResultShown(c.tab));
+    // With VESTRA_SHOT_DIR set, the window as the operator sees it.
+    if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
+      form->resize(1233, 720);
+      form->show();
+      QApplication::processEvents();
+      form->grab().save(QString::fromUtf8(dir) + QStringLiteral("/operation-not-carried-tab%1.png").arg(c.tab));
+    }
+  }
 }
 
 }  // namespace
