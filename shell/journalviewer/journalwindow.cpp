@@ -71,7 +71,10 @@ class WrappingDelegate final : public QStyledItemDelegate {
     painter->save();
     painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(opt.rect);
-    layout.draw(painter, QPointF(area.left(), area.top() + std::max<qreal>(0, (area.height() - height) / 2)));
+    // A text that fits stands where the style puts one line; a longer one
+    // starts at the row's top, as the time and the kind beside it do.
+    const qreal top = height <= QFontMetrics(opt.font).height() ? area.top() + (area.height() - height) / 2 : area.top();
+    layout.draw(painter, QPointF(area.left(), top));
     painter->restore();
   }
 
@@ -219,8 +222,12 @@ void JournalWindow::PlaceOnScreen() {
 void JournalWindow::ShowDay(int index) {
   events_->clear();
   if (index < 0 || index >= static_cast<int>(dayFiles_.size())) return;
-  for (const JournalRow& r : ReadJournalDay(folder_ + "/" + dayFiles_[static_cast<std::size_t>(index)].file))
-    new QTreeWidgetItem(events_, {r.time, r.kind, r.text});
+  for (const JournalRow& r : ReadJournalDay(folder_ + "/" + dayFiles_[static_cast<std::size_t>(index)].file)) {
+    auto* item = new QTreeWidgetItem(events_, {r.time, r.kind, r.text});
+    // Time and kind at the top of a row that a long text makes taller.
+    for (int column = 0; column < kTextColumn; ++column)
+      item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
+  }
 }
 
 bool JournalWindow::Listen() {
