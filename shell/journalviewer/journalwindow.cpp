@@ -1,13 +1,17 @@
 #include "shell/journalviewer/journalwindow.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPainter>
 #include <QScreen>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -23,6 +27,80 @@
 #include "shell/core/placement.h"
 
 namespace vestra {
+namespace {
+
+constexpr int kTextColumn = 2;
+
+// Lays `text` out in lines of `width`, broken after a word where one fits,
+// anywhere in a word longer than the line; the height of all lines.
+qreal LayOutWrapped(QTextLayout& layout, qreal width) {
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    line.setPosition(QPointF(0, height));
+    height += line.height();
+  }
+  layout.endLayout();
+  return height;
+}
+
+// The description column: a text longer than the column wraps within it
+// and its row grows, so that every event reads whole whatever the column's
+// width. A text that fits keeps the row as high as the others.
+class WrappingDelegate final : public QStyledItemDelegate {
+ public:
+  explicit WrappingDelegate(QTreeWidget* view) : QStyledItemDelegate(view), view_(view) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);  // background, selection, focus
+    const int margin = TextMargin(widget);
+    const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+    QTextLayout layout(text, opt.font);
+    const qreal height = LayOutWrapped(layout, area.width());
+    const QPalette::ColorGroup group = opt.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    painter->save();
+    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(opt.rect);
+    // A text that fits stands where the style puts one line; a longer one
+    // starts at the row's top, as the time and the kind beside it do.
+    const qreal top = height <= QFontMetrics(opt.font).height() ? area.top() + (area.height() - height) / 2 : area.top();
+    layout.draw(painter, QPointF(area.left(), top));
+    painter->restore();
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    const QSize single = QStyledItemDelegate::sizeHint(option, index);
+    const int width = view_->header()->sectionSize(index.column()) - 2 * TextMargin(opt.widget);
+    if (width <= 0) return single;
+    QTextLayout layout(opt.text, opt.font);
+    const int height = static_cast<int>(std::ceil(LayOutWrapped(layout, width)));
+    const int padding = single.height() - QFontMetrics(opt.font).height();
+    return {view_->header()->sectionSize(index.column()), std::max(single.height(), height + padding)};
+  }
+
+ private:
+  // The space the style leaves on either side of an item's text.
+  static int TextMargin(const QWidget* widget) {
+    const QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+  }
+
+  QTreeWidget* view_;
+};
+
+}  // namespace
 
 std::vector<JournalDay> JournalDays(const std::string& folder) {
   std::vector<JournalDay> days;
@@ -79,6 +157,11 @@ JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
   events_->setHeaderLabels({QStringLiteral("Время"), QStringLiteral("Событие"), QStringLiteral("Описание")});
   events_->header()->resizeSection(0, 80);
   events_->header()->resizeSection(1, 170);
+  events_->setItemDelegateForColumn(kTextColumn, new WrappingDelegate(events_));
+  // Rows take their heights again when the description column changes width.
+  connect(events_->header(), &QHeaderView::sectionResized, events_, [this](int section) {
+    if (section == kTextColumn) events_->doItemsLayout();
+  });
   auto* split = new QSplitter;
   split->addWidget(days_);
   split->addWidget(events_);
@@ -87,14 +170,40 @@ JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
   setCentralWidget(split);
   resize(960, 560);
   PlaceOnScreen();
+  FillDays();
+  connect(days_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDay(row); });
+  if (!dayFiles_.empty()) days_->setCurrentRow(0);
+}
+
+void JournalWindow::FillDays() {
   dayFiles_ = JournalDays(folder_);
+  days_->clear();
   for (const JournalDay& d : dayFiles_)
     days_->addItem(QStringLiteral("%1.%2.%3")
                        .arg(d.day, 2, 10, QLatin1Char('0'))
                        .arg(d.month, 2, 10, QLatin1Char('0'))
                        .arg(d.year));
-  connect(days_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDay(row); });
-  if (!dayFiles_.empty()) days_->setCurrentRow(0);
+}
+
+void JournalWindow::Reload() {
+  const int row = days_->currentRow();
+  const bool newest = row <= 0;
+  const std::string shown = row >= 0 && row < static_cast<int>(dayFiles_.size())
+                                ? dayFiles_[static_cast<std::size_t>(row)].file
+                                : std::string();
+  {
+    const QSignalBlocker quiet(days_);
+    FillDays();
+    int again = newest ? 0 : -1;
+    for (std::size_t i = 0; again < 0 && i < dayFiles_.size(); ++i)
+      if (dayFiles_[i].file == shown) again = static_cast<int>(i);
+    if (again < 0) again = 0;
+    if (dayFiles_.empty()) again = -1;
+    days_->setCurrentRow(again);
+  }
+  ShowDay(days_->currentRow());
+  // The newest day is asked for to see its latest events: they are the last.
+  if (newest) events_->scrollToBottom();
 }
 
 void JournalWindow::PlaceOnScreen() {
@@ -113,8 +222,12 @@ void JournalWindow::PlaceOnScreen() {
 void JournalWindow::ShowDay(int index) {
   events_->clear();
   if (index < 0 || index >= static_cast<int>(dayFiles_.size())) return;
-  for (const JournalRow& r : ReadJournalDay(folder_ + "/" + dayFiles_[static_cast<std::size_t>(index)].file))
-    new QTreeWidgetItem(events_, {r.time, r.kind, r.text});
+  for (const JournalRow& r : ReadJournalDay(folder_ + "/" + dayFiles_[static_cast<std::size_t>(index)].file)) {
+    auto* item = new QTreeWidgetItem(events_, {r.time, r.kind, r.text});
+    // Time and kind at the top of a row that a long text makes taller.
+    for (int column = 0; column < kTextColumn; ++column)
+      item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
+  }
 }
 
 bool JournalWindow::Listen() {
@@ -139,6 +252,7 @@ bool JournalWindow::Listen() {
         if (!s->canReadLine()) return;
         if (s->readLine() == QByteArray(kJournalRaiseRequest)) {
           ++raiseRequests_;
+          Reload();
           ComeToFront();
           s->write(kJournalRaiseAnswer);
           s->flush();

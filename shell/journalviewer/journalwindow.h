@@ -1,6 +1,8 @@
 // The journal viewer's window: the days of one instrument's journal, newest
-// first, and the events of the chosen day (time, kind, text). It listens on
-// a local socket for the main program's request to come to the front.
+// first, and the events of the chosen day (time, kind, text; a text longer
+// than its column wraps within it). It listens on a local socket for the
+// main program's request to come to the front, and reads the journal again
+// for each such request.
 #pragma once
 
 #include <QMainWindow>
@@ -36,6 +38,10 @@ class JournalWindow final : public QMainWindow {
   // already listens.
   bool Listen();
   void ShowDay(int index);
+  // Reads the list of days and the shown day's file again. The newest day
+  // stays shown when it was (a day begun since then becomes the shown one),
+  // an older one stays shown while its file is there.
+  void Reload();
   // Fits the window into the free area of its screen, centred.
   void PlaceOnScreen();
   int RaiseRequests() const { return raiseRequests_; }
@@ -44,6 +50,7 @@ class JournalWindow final : public QMainWindow {
 
  private:
   void ComeToFront();
+  void FillDays();
 
   int chrom_;
   std::string folder_;

@@ -12,7 +12,6 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
-#include "desktop/openfile.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
@@ -22,6 +21,7 @@
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/windowtexts.h"
+#include "shell/window/helpwindow.h"
 #include "shell/window/logindialog.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/printersetup.h"
@@ -140,9 +140,9 @@ void FormMain::BHelpClick() {
     ShowMessageBox(this, BoxKind::Error, QStringLiteral("Не найден файл справки ") + Q(HelpFilePath));
     return;
   }
-  // Opened by the desktop's handler for HTML; a desktop that has none is said
-  // too, so F1 never does nothing without a word.
-  if (!OpenFileWithDesktop(Q(HelpFilePath)))
+  // Shown in a window of the program, which needs no browser; a file that
+  // cannot be read is said too, so F1 never does nothing without a word.
+  if (!ShowHelpWindow(this, Q(HelpFilePath)))
     ShowMessageBox(this, BoxKind::Error, QStringLiteral("Не удалось открыть файл справки ") + Q(HelpFilePath));
 }
 

@@ -3,7 +3,7 @@
 // instrument and names the calculation tab in the caption; texts spelt as the
 // system spells them; the small dialogs keep their places; the chromatogram
 // lists' column limits; the synonym panel follows the typing; the reference
-// panel's numbers; the help file beside the program; where the folder and
+// panel's numbers; the help beside the program in a window of its own; where the folder and
 // mixture dialogs open; the window on a screen smaller than its saved size.
 #include <gtest/gtest.h>
 
@@ -21,8 +21,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTextBrowser>
 #include <QThread>
 #include <QTreeView>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,10 +35,10 @@
 
 #include "desktop/folderdialog.h"
 #include "desktop/messagebox.h"
-#include "desktop/openfile.h"
 #include "engine/shellglobals.h"
 #include "shell/core/settings.h"
 #include "shell/core/windowtexts.h"
+#include "shell/window/helpwindow.h"
 #include "shell/window/logindialog.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/propertydialog.h"
@@ -259,20 +261,14 @@ TEST_F(WindowSteps, ReferencePanelFollowsTheTypingAndWritesCommas) {
 }
 
 // Help: the file is looked up beside the running program (the build puts it
-// there), opened by the desktop's handler; a missing file, or one the desktop
-// cannot open, is said in a box.
-TEST_F(WindowSteps, HelpFileBesideTheProgramIsOpenedAndAFailureSaid) {
+// there) and shown in a window of the program, which needs no browser: F1
+// again shows the same window. A missing file, or one that cannot be read,
+// is said in a box.
+TEST_F(WindowSteps, HelpFileBesideTheProgramIsShownInAWindowAndAFailureSaid) {
   Start(0);
-  std::vector<QString> opened;
-  bool desktopTakesIt = true;
-  ReplaceDesktopOpener([&](const QString& path) {
-    opened.push_back(path);
-    return desktopTakesIt;
-  });
-  struct Restore {
-    ~Restore() { ReplaceDesktopOpener({}); }
-  } restore;
-
+  const auto helpWindows = [this] {
+    return form->findChildren<HelpWindow*>(QStringLiteral("Form_Help"), Qt::FindDirectChildrenOnly);
+  };
   // The real look-up beside the running executable, not in the data folder.
   const std::string fixtureFolder = ProgramFilesFolder;
   ProgramFilesFolder.clear();
@@ -283,25 +279,38 @@ TEST_F(WindowSteps, HelpFileBesideTheProgramIsOpenedAndAFailureSaid) {
   EXPECT_EQ(HelpFilePath, beside);
   ASSERT_TRUE(std::filesystem::is_regular_file(beside)) << "the build puts the help beside the program";
   Action("M2Help")->trigger();
-  EXPECT_EQ(opened, std::vector<QString>{QString::fromStdString(beside)});
   EXPECT_TRUE(LastMessageBoxes().empty());
+  ASSERT_EQ(helpWindows().size(), 1);
+  HelpWindow* help = helpWindows()[0];
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_TRUE(help->isWindow());
+  EXPECT_EQ(help->windowTitle(), QStringLiteral("Справка CorvanixVestra"));
+  EXPECT_EQ(help->Browser()->source(), QUrl::fromLocalFile(QString::fromStdString(beside)));
+  EXPECT_TRUE(help->Browser()->toPlainText().contains(QStringLiteral("Сообщения об ошибках и что делать")));
+  help->close();
+  Action("M2Help")->trigger();  // shown again, not a second window
+  EXPECT_EQ(helpWindows().size(), 1);
+  EXPECT_TRUE(help->isVisible());
 
-  // A desktop without a handler for HTML.
-  desktopTakesIt = false;
+  // A help file that cannot be read (here: empty) is said, nothing shown.
+  ProgramFilesFolder = home.Folder();
+  LoadSettings();
+  std::ofstream(home.File(kHelpFileName), std::ios::trunc).close();
+  help->close();
   AnswerNextMessageBox(QMessageBox::Ok);
   Action("M2Help")->trigger();
   ASSERT_EQ(LastMessageBoxes().size(), 1u);
-  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не удалось открыть файл справки ") + QString::fromStdString(beside));
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не удалось открыть файл справки ") + QString::fromStdString(HelpFilePath));
   EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+  EXPECT_FALSE(help->isVisible());
 
-  // No help file at all: said, nothing opened.
+  // No help file at all: said, nothing shown.
   ProgramFilesFolder = fixtureFolder + "nothing-here/";
   LoadSettings();
-  opened.clear();
   LastMessageBoxes().clear();
   AnswerNextMessageBox(QMessageBox::Ok);
   Action("M2Help")->trigger();
-  EXPECT_TRUE(opened.empty());
+  EXPECT_FALSE(help->isVisible());
   ASSERT_EQ(LastMessageBoxes().size(), 1u);
   EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не найден файл справки ") + QString::fromStdString(HelpFilePath));
   EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);

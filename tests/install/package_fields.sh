@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# What the Debian package tells an administrator before and after the
+# install: its Depends names each package once (the linked libraries come
+# from dpkg-shlibdeps with their versions, the rest from runtime.list, and
+# every package of runtime.list is there), and each program's manual page
+# names the data folder and its group.
+#
+#   package_fields.sh BUILD SOURCE
+#
+# Makes the package with cpack into a folder of its own. Skips (77) without
+# cpack, dpkg-deb or dpkg-shlibdeps, or when the build holds no manual pages
+# (no help2man).
+set -euo pipefail
+build="$1"
+source="$2"
+for tool in cpack dpkg-deb dpkg-shlibdeps; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+[ -e "$build/packaging/man/CorvanixVestra.1.gz" ] || { echo "skip: no manual pages in the build (help2man)"; exit 77; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+(cd "$build" && cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
+  { cat "$work/cpack.log"; echo "FAIL: cpack could not make the package"; exit 1; }
+deb="$(ls "$work"/corvanix-vestra_*.deb | head -1)"
+status=0
+
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "Depends: $depends"
+names="$(echo "$depends" | tr ',|' '\n\n' | sed 's/(.*)//; s/^ *//; s/ *$//' | grep -v '^$')"
+twice="$(echo "$names" | sort | uniq -d)"
+if [ -n "$twice" ]; then
+  echo "FAIL: Depends names these packages more than once: $(echo $twice)"
+  status=1
+fi
+while read -r p _; do
+  [ -n "$p" ] && [ "${p#\#}" = "$p" ] || continue
+  echo "$names" | grep -qx "$p" || { echo "FAIL: Depends lacks $p of runtime.list"; status=1; }
+done < "$source/scripts/packages/runtime.list"
+
+dpkg-deb -x "$deb" "$work/root"
+for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
+  page="$work/root/usr/share/man/man1/$program.1.gz"
+  [ -e "$page" ] || { echo "FAIL: no manual page $program.1.gz in the package"; status=1; continue; }
+  text="$(zcat "$page")"
+  for said in "/var/lib/corvanix-vestra" "группа vestra" "группой vestra"; do
+    grep -qF -- "$said" <<<"$text" || { echo "FAIL: the manual page of $program does not say \"$said\""; status=1; }
+  done
+done
+[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the manual pages name the data folder and the group vestra"
+exit "$status"

@@ -1,0 +1,175 @@
+// The journal viewer's window: an event text longer than its column reads
+// whole (it wraps within the column, its row grows), and a raise request
+// (what Ctrl+J in the main window sends to an open viewer) reads the journal
+// again before the window comes to the front.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QTextLayout>
+#include <QTreeWidget>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "common/cp1251.h"
+#include "engine/shellglobals.h"
+#include "shell/core/journal.h"
+#include "shell/core/journalviewer.h"
+#include "shell/core/shellstate.h"
+#include "shell/journalviewer/journalwindow.h"
+#include "support/tempfolder.h"
+
+namespace vestra {
+namespace {
+
+// A program folder of its own whose journal the test writes with the
+// program's own writer, and a private runtime folder for the viewer's socket
+// (so that no other viewer of the machine answers).
+class JournalViewerWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedExe_ = ExeFolder;
+    ExeFolder = home_.Folder();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    savedRuntime_ = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
+    setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
+    ChromLog = TChromLogMaker{};
+    ChromLog.VestraMode = true;
+    ResetEventSlots();
+    GeneralState = &general_;
+    CurrentChrom = 0;
+  }
+  void TearDown() override {
+    ExeFolder = savedExe_;
+    if (savedRuntime_) setenv("XDG_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    GeneralState = nullptr;
+  }
+  static void Log(const std::string& text) { LogEvent(0, ek_DONE, Utf8ToCp1251(text)); }
+  std::string DayFolder() const { return home_.Folder() + "Journals_Vestra/Journal1/"; }
+  static QString TextOfRow(const JournalWindow& w, int row) {
+    const QTreeWidgetItem* item = w.Events()->topLevelItem(row);
+    return item != nullptr ? item->text(2) : QString();
+  }
+
+  TempFolder home_, runtime_;
+  std::string savedExe_;
+  std::optional<std::string> savedRuntime_;
+  SYSSTATE_GENERAL general_{};
+};
+
+// The height a text takes laid out in `width`, broken between words where
+// it can and inside a word longer than the line.
+int WrappedHeight(const QString& text, const QFont& font, int width) {
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  qreal height = 0;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    height += line.height();
+  }
+  layout.endLayout();
+  return static_cast<int>(height);
+}
+
+TEST_F(JournalViewerWindow, LongTextWrapsWithinItsColumnAndReadsWhole) {
+  const std::string words =
+      "Ошибка чтения файла настроек /var/lib/corvanix-vestra/statevestra.dat: файл короче записи настроек; "
+      "расчет не выполнен, хроматограммы не изменены, файл оставлен как есть для администратора лаборатории";
+  const std::string oneWord(160, 'W');  // a name without a blank, longer than the column
+  Log("Выполнен расчет");
+  Log(words + " " + oneWord);
+  JournalWindow w(0, home_.Folder());
+  w.show();
+  QApplication::processEvents();
+  QTreeWidget* events = w.Events();
+  ASSERT_EQ(events->topLevelItemCount(), 2);
+  const QString text = QString::fromStdString(words + " " + oneWord);
+  EXPECT_EQ(TextOfRow(w, 1), text);
+  const int column = events->header()->sectionSize(2);
+  ASSERT_GT(column, 100);
+  const QFontMetrics metrics(events->font());
+  ASSERT_GT(metrics.horizontalAdvance(text), 2 * column) << "the text is longer than its column";
+  const QRect shortRow = events->visualItemRect(events->topLevelItem(0));
+  const QRect longRow = events->visualItemRect(events->topLevelItem(1));
+  // The long row holds every line of its text laid out in the column.
+  EXPECT_GE(longRow.height(), WrappedHeight(text, events->font(), column));
+  EXPECT_GE(longRow.height(), 3 * shortRow.height());
+  // VESTRA_KEEP_SHOTS=<folder> keeps a picture of the window.
+  if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"))
+    w.grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/journal-viewer-long-line.png"));
+  // A narrower column: more lines, a taller row.
+  events->header()->setStretchLastSection(false);
+  events->header()->resizeSection(2, column / 2);
+  QApplication::processEvents();
+  const QRect narrow = events->visualItemRect(events->topLevelItem(1));
+  EXPECT_GT(narrow.height(), longRow.height());
+  EXPECT_GE(narrow.height(), WrappedHeight(text, events->font(), column / 2));
+  EXPECT_EQ(events->visualItemRect(events->topLevelItem(0)).height(), shortRow.height())
+      << "a text that fits keeps its row as high as before";
+}
+
+// Sends a raise request as the main window does, while this thread serves
+// the viewer's socket; true when the viewer answered.
+bool RaiseWhileServing() {
+  std::atomic<bool> done{false};
+  bool answered = false;
+  std::thread asker([&] {
+    answered = AskJournalViewerToRaise(0, 3000);
+    done = true;
+  });
+  while (!done) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  asker.join();
+  QApplication::processEvents();
+  return answered;
+}
+
+TEST_F(JournalViewerWindow, RaiseRequestReadsTheJournalAgain) {
+  Log("Первая запись");
+  Log("Вторая запись");
+  JournalWindow w(0, home_.Folder());
+  ASSERT_TRUE(w.Listen());
+  w.show();
+  QApplication::processEvents();
+  ASSERT_EQ(w.Events()->topLevelItemCount(), 2);
+
+  // Lines written after the viewer opened are shown after the request,
+  // the newest of them in view.
+  Log("Третья запись");
+  Log("Четвертая запись");
+  ASSERT_TRUE(RaiseWhileServing());
+  EXPECT_EQ(w.RaiseRequests(), 1);
+  ASSERT_EQ(w.Events()->topLevelItemCount(), 4);
+  EXPECT_EQ(TextOfRow(w, 3), QStringLiteral("Четвертая запись"));
+  const QRect last = w.Events()->visualItemRect(w.Events()->topLevelItem(3));
+  EXPECT_TRUE(w.Events()->viewport()->rect().contains(last)) << "the newest line is in view";
+
+  // A day begun since then (a later file) becomes the shown day.
+  const std::string today = JournalDays(DayFolder()).at(0).file;
+  const QString todayShown = w.Days()->item(0)->text();
+  std::filesystem::copy_file(DayFolder() + today, DayFolder() + "1-1-2999.g_log");
+  ASSERT_TRUE(RaiseWhileServing());
+  EXPECT_EQ(w.Days()->count(), 2);
+  EXPECT_EQ(w.Days()->currentRow(), 0);
+  EXPECT_EQ(w.Days()->item(0)->text(), QStringLiteral("01.01.2999"));
+
+  // An older day the operator is reading stays shown, read again.
+  w.Days()->setCurrentRow(1);
+  Log("Пятая запись");
+  ASSERT_TRUE(RaiseWhileServing());
+  EXPECT_EQ(w.Days()->currentRow(), 1);
+  EXPECT_EQ(w.Days()->item(1)->text(), todayShown);
+  ASSERT_EQ(w.Events()->topLevelItemCount(), 5);
+  EXPECT_EQ(TextOfRow(w, 4), QStringLiteral("Пятая запись"));
+}
+
+}  // namespace
+}  // namespace vestra
