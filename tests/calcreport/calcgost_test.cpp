@@ -903,6 +903,34 @@ TEST(CalcGostLayout, LongTablesRepeatTheirHeadings) {
   }
 }
 
+// No table of the protocol leaves one of its rows alone on a page with its
+// heading (at 8 digits a component table used to end with its last line,
+// "Гелий", alone under the repeated heading on the next page): for every
+// count of lines from 2 to 60, of methods 0, 3 and 7, each page that holds
+// rows of a table holds at least two of them.
+TEST(CalcGostLayout, SplitTablesLeaveNoRowAlone) {
+  int split = 0;
+  for (uint8_t method : {uint8_t{0}, uint8_t{3}, uint8_t{7}}) {
+    for (int lines = 2; lines <= 60; ++lines) {
+      SCOPED_TRACE("method " + std::to_string(method) + ", " + std::to_string(lines) + " lines");
+      Receive(method);
+      CalcData.iCountComp = lines;
+      WidestValues(lines);
+      Filled run;
+      for (const char* row : {"SourceName", "CompValueMemo_1", "Comp31369Name"}) {
+        int pages = 0;
+        for (std::size_t p = 0; p < run.prepared.pages.size(); ++p) {
+          const int here = run.CountOnPage(p, row);
+          if (here > 0) ++pages;
+          EXPECT_NE(here, 1) << row << " on page " << p + 1;
+        }
+        if (pages > 1) ++split;
+      }
+    }
+  }
+  EXPECT_GT(split, 0) << "some table runs over a page";
+}
+
 // The protocol form of type 0: the composition as item 1 with its lines
 // numbered 1.1, 1.2, ..., items 2 to 6 in the table's own columns with
 // their norms, the method column citing the method.
