@@ -11,10 +11,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vestra::report::RichDoc doc;
   QString error;
   if (vestra::report::ReadRtf(rtf, doc, &error)) {
-    // A page never shows a character that is no character.
+    // A page never shows a character that is no character: no noncharacter,
+    // no half of a surrogate pair.
     const QString text = doc.PlainText();
-    for (const QChar c : text)
-      if (c.unicode() == 0xFFFF) __builtin_trap();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      char32_t c = text[i].unicode();
+      if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
+      if (QChar::isSurrogate(c) || QChar::isNonCharacter(c)) __builtin_trap();
+    }
   }
   return 0;
 }

@@ -30,7 +30,8 @@ bool WriteTableOfRequest(std::string* why) {
   return SaveProtocolOfRequest(file, why);
 }
 
-// Tells the main program why the step failed, on the descriptor it handed
+// Tells the main program why the step failed (or what a step done holds
+// less of than asked), on the descriptor it handed
 // over for that (named by VESTRA_PRINT_STATUS_FD); nothing when the program
 // was started without one. Only a pipe is written to, never a file or a
 // terminal that a descriptor of that number may happen to be.
@@ -71,7 +72,15 @@ bool ServeArchiveRequest() {
   std::string error;
   const bool written = archive->WorkWithExcelArchive(ArchiveData, &error);
   for (const std::string& warning : archive->Warnings) PrintProgramToStderr(warning);
-  if (written) return true;
+  if (written) {
+    // A step done with less than asked is told as well: the main program
+    // shows and journals it.
+    if (!archive->Notice.empty()) {
+      PrintProgramToStderr(archive->Notice);
+      TellMainProgram(archive->Notice);
+    }
+    return true;
+  }
   if (error.empty()) error = "Ошибка записи архива " + PathFileName(FieldUtf8(ArchiveData.szNameFile));
   PrintProgramToStderr(error);
   TellMainProgram(error);

@@ -149,6 +149,13 @@ WorkFile ReadWorkFileBytes(const std::string& path, std::vector<uint8_t>& bytes)
   return result;
 }
 
+// The sheet's line over the headings of a period report whose rows were
+// cut at `heldUntil`.
+std::string PeriodRowsCutText(double heldUntil) {
+  return "Анализов за период больше " + std::to_string(kArchiveRowCapacity) + ": в отчет вошли анализы по " +
+         DateAndMinute(heldUntil) + ", среднее за период рассчитано по ним";
+}
+
 }  // namespace
 
 WorkFolderLock::WorkFolderLock(const std::string& folder) {
@@ -415,6 +422,7 @@ void TExcelArchive::ReadMonthArchive() {
 void TExcelArchive::ReadPeriodArchive() {
   const double begin = RoundToMillisecond(ArchiveData.dtBegin);
   const double end = RoundToMillisecond(ArchiveData.dtEnd);
+  PeriodHeldUntil.reset();
   std::vector<TArchiveOneCompRecord> rows;
   // Room for every row a report holds at once: the days' rows are not
   // moved again as the list grows (pages not written take no memory).
@@ -423,16 +431,36 @@ void TExcelArchive::ReadPeriodArchive() {
   if (IsStoredDateTime(begin) && IsStoredDateTime(end)) {
     const double last = DateOnly(end);
     int days = 0;
+    std::vector<TArchiveOneCompRecord> dayRows;
     for (double day = DateOnly(begin); day <= last && days < kMaxPeriodDays; day = DateOnly(day + 1.5), ++days) {
       const std::string found = FindPathNoCase(WorkFileOfDay(day));
       if (found.empty() || !LoadBook(found)) continue;
       ReadExcelArchive();
       FormAddInform(true);
       maxColumns = std::max(maxColumns, AddArchive.iMaxRowParam);
-      for (int i = 0; i < ArchiveRecordCount && static_cast<int>(rows.size()) < kArchiveRowCapacity; ++i) {
+      dayRows.clear();
+      for (int i = 0; i < ArchiveRecordCount; ++i) {
         const double t = RoundToMillisecond(ArchiveCompRecord[i].DateAnalysis);
-        if (t >= begin && t <= end) rows.push_back(ArchiveCompRecord[i]);
+        if (t >= begin && t <= end) dayRows.push_back(ArchiveCompRecord[i]);
       }
+      // The days' rows follow one another in time; a day's rows are taken
+      // in time order, so that a full table holds the earliest rows.
+      std::stable_sort(dayRows.begin(), dayRows.end(), [](const TArchiveOneCompRecord& a, const TArchiveOneCompRecord& b) {
+        return a.DateAnalysis < b.DateAnalysis;
+      });
+      const std::size_t room = kArchiveRowCapacity - rows.size();
+      if (dayRows.size() <= room) {
+        rows.insert(rows.end(), dayRows.begin(), dayRows.end());
+        continue;
+      }
+      // The table is full: the rows up to the last whole minute it can hold
+      // are kept (rows are shown to the minute, so the minute of the first
+      // row left out is left out entirely), and no further day is read.
+      rows.insert(rows.end(), dayRows.begin(), dayRows.begin() + static_cast<std::ptrdiff_t>(room));
+      const std::string cutMinute = DateAndMinute(dayRows[room].DateAnalysis);
+      while (!rows.empty() && DateAndMinute(rows.back().DateAnalysis) == cutMinute) rows.pop_back();
+      PeriodHeldUntil = rows.empty() ? begin : rows.back().DateAnalysis;
+      break;
     }
   }
   ArchiveCompRecord = std::move(rows);
@@ -490,7 +518,10 @@ void TExcelArchive::ExportArchiveReportToExcel() {
     case kPeriod:
       title = "Периодический отчет по ФХП природного газа за период с " + DateAndMinute(ArchiveData.dtBegin) +
               " по " + DateAndMinute(ArchiveData.dtEnd);
-      averageHeading = "Среднее за период:";
+      // A period with more rows than the table holds: the average covers
+      // the rows the sheet holds, and says so.
+      averageHeading = PeriodHeldUntil ? "Среднее за период по " + DateAndMinute(*PeriodHeldUntil) + ":"
+                                       : "Среднее за период:";
       sheetName = "Хром-период";
       break;
     default:
@@ -503,7 +534,7 @@ void TExcelArchive::ExportArchiveReportToExcel() {
   s.name = sheetName;
   title = ReplaceGas(title, hygro);
 
-  s.SetColumnWidth(0, 20);
+  s.SetColumnWidth(0, std::max(20, CharCount(averageHeading) + 1));
   for (int c = 1; c < e; ++c) s.SetColumnWidth(c, 12);
   for (int c = 1; c <= n; ++c) {
     const int len = CharCount(GetNameLine(AddArchive.szNameRows[c - 1], 0));
@@ -542,6 +573,8 @@ void TExcelArchive::ExportArchiveReportToExcel() {
   s.SetText(6, e - 2, "Время создания отчета:", right);
   s.SetText(6, e, HourMinute(now), right);
 
+  if (CurrentArchiveType == kPeriod && PeriodHeldUntil)
+    mergedText(9, 0, e, PeriodRowsCutText(*PeriodHeldUntil));
   s.SetText(10, 0, dateHeading, centre);
   for (int c = 1; c <= n; ++c) {
     s.SetText(10, c, GetNameLine(AddArchive.szNameRows[c - 1], 0), centre);
@@ -732,6 +765,10 @@ bool TExcelArchive::WorkWithExcelArchive(const INFORM_ARCHIVE& request, std::str
       ReadPeriodArchive();
       SortArchiveRecords();
       CalcExcelArchiveSumma();
+      if (PeriodHeldUntil)
+        Notice = "Периодический отчет " + PathFileName(FieldUtf8(ArchiveData.szNameFile)) +
+                 " содержит анализы только по " + DateAndMinute(*PeriodHeldUntil) + ": анализов за период больше " +
+                 std::to_string(kArchiveRowCapacity);
       break;
     default:
       return WorkStep(error);

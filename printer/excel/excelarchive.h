@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,10 @@ class TExcelArchive {
   // Notes of the step that are no failure (rows left out of a file read
   // because their date names no day), one per file.
   std::vector<std::string> Warnings;
+  // What the main program is told of a step that was done but holds less
+  // than asked (a period with more rows than the row table holds); empty
+  // otherwise.
+  std::string Notice;
 
   // ---- the steps' parts, public for tests ----
   void FormAddInform(bool fromFile);
@@ -111,6 +116,9 @@ class TExcelArchive {
   std::array<uint8_t, kArchiveValueColumns> ArchiveMaxDigitsValues{};
   TArchValues ArchiveCompAverage{};
   ADD_INFORM_ARCHIVE AddArchive;
+  // The time of the last row a period report holds when the period had more
+  // rows than the row table: rows up to this minute are held, none later.
+  std::optional<double> PeriodHeldUntil;
   xls::Workbook ExcelDoc;
 
  private:

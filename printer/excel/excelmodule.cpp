@@ -215,14 +215,68 @@ bool TExcelModule::SaveToExcelXLS(const std::string& fileName, uint8_t kind, con
   // no heading is cut or runs over the next row in the program that opens
   // the workbook. A protocol's sheets print their tables whole: all used
   // columns across one page, turned when they are wider than an upright page.
+  // A table that runs onto a later page names its columns there again.
   for (xls::Sheet& sheet : ExcelDoc.sheets) {
     xls::FitWrappedRows(ExcelDoc, sheet);
-    if (kind <= 7) xls::FitColumnsToPageWidth(sheet);
+    if (kind <= 7) {
+      xls::FitColumnsToPageWidth(sheet);
+      RepeatHeadingOfSplitTable(sheet);
+    }
   }
   std::string why;
   if (xls::SaveWorkbook(ExcelDoc, fileName, &why)) return true;
   if (error) *error = why.rfind("Ошибка записи файла ", 0) == 0 ? why : "Ошибка записи файла " + fileName + ": " + why;
   return false;
+}
+
+// ---- print titles -------------------------------------------------------------
+
+void TExcelModule::RepeatHeadingOfSplitTable(xls::Sheet& sheet) const {
+  // A heading row holds a column caption (TitleCenterFormat), or lies
+  // under a merged caption that starts on a heading row.
+  auto captionRow = [&](int row) {
+    for (const xls::Row& r : sheet.rows) {
+      if (r.index != row) continue;
+      for (const xls::Cell& c : r.cells)
+        if (c.format == TitleCenterFormat) return true;
+    }
+    return false;
+  };
+  auto underCaption = [&](int row) {
+    for (const xls::Range& m : sheet.merges)
+      if (m.firstRow < row && row <= m.lastRow && captionRow(m.firstRow)) return true;
+    return false;
+  };
+  auto hasCells = [&](int row) {
+    for (const xls::Row& r : sheet.rows)
+      if (r.index == row) return !r.cells.empty();
+    return false;
+  };
+  // Tables: a block of heading rows and the rows with cells below it.
+  struct Table {
+    int firstHeading, lastHeading, lastRow;
+  };
+  std::vector<Table> tables;
+  const int last = sheet.LastRow();
+  for (int row = 0; row <= last; ++row) {
+    if (!captionRow(row)) continue;
+    Table t{row, row, row};
+    while (t.lastHeading < last && (captionRow(t.lastHeading + 1) || underCaption(t.lastHeading + 1))) ++t.lastHeading;
+    t.lastRow = t.lastHeading;
+    while (t.lastRow < last && hasCells(t.lastRow + 1) && !captionRow(t.lastRow + 1)) ++t.lastRow;
+    tables.push_back(t);
+    row = t.lastRow;
+  }
+  // The table that the first page break cuts has its heading repeated.
+  const std::vector<int> starts = xls::EstimatedPageStarts(sheet);
+  if (starts.empty()) return;
+  for (const Table& t : tables) {
+    if (t.lastHeading < starts.front() && starts.front() <= t.lastRow) {
+      sheet.page.titleFirstRow = t.firstHeading;
+      sheet.page.titleLastRow = t.lastHeading;
+      return;
+    }
+  }
 }
 
 // ---- reference data (kind 4) -----------------------------------------------

@@ -93,6 +93,10 @@ class TExcelModule {
   void WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t kind);
   void WriteCalc(const ExcelProtocolInput& in);
   void WritePropertySheet(const ExcelProtocolInput& in);
+  // Sets the sheet's print titles to the heading rows of the table that
+  // its first page break cuts (as its page set-up prints it), so that the
+  // next page names that table's columns; none when no break cuts a table.
+  void RepeatHeadingOfSplitTable(xls::Sheet& sheet) const;
 };
 
 // Text of a record field (Windows-1251 up to its first zero byte) as UTF-8.

@@ -99,6 +99,7 @@ class Parser {
   std::vector<State> stack_;
   bool done_ = false, starDest_ = false, groupStart_ = false;
   int skipChars_ = 0;
+  int pendingHigh_ = 0;  // a \uN high surrogate waiting for its low half
   QString error_;
   // fonts and colours
   std::map<int, QString> fonts_;
@@ -174,6 +175,7 @@ class Parser {
   }
 
   void AddText(const QString& text) {
+    pendingHigh_ = 0;
     if (cur_.hidden) return;
     // The state the current run was made in: its text simply grows.
     if (runStarted_ && SameState(cur_, runState_)) {
@@ -191,6 +193,31 @@ class Parser {
     run_.text += text;
   }
 
+  // One \uN character. A character outside Unicode is shown as "?". A
+  // noncharacter is dropped; so is a surrogate unless it is the low half
+  // that directly follows its high half (the two make one character).
+  void UnicodeEscape(int code) {
+    const int high = pendingHigh_;
+    pendingHigh_ = 0;
+    if (code <= 0 || code >= 0x110000) {
+      AddText(QStringLiteral("?"));
+      return;
+    }
+    const char32_t c = char32_t(code);
+    if (QChar::isHighSurrogate(c)) {
+      pendingHigh_ = code;
+      return;
+    }
+    if (QChar::isLowSurrogate(c)) {
+      if (high == 0) return;
+      const char32_t whole = QChar::surrogateToUcs4(char16_t(high), char16_t(code));
+      AddText(QString::fromUcs4(&whole, 1));
+      return;
+    }
+    if (QChar::isNonCharacter(c)) return;
+    AddText(QString::fromUcs4(&c, 1));
+  }
+
   void CloseFontEntry() {
     QString name = fontName_.trimmed();
     if (name.endsWith(';')) name.chop(1);
@@ -201,6 +228,7 @@ class Parser {
   }
 
   void EndParagraph(bool explicitPar) {
+    pendingHigh_ = 0;
     FlushRun();
     if (!explicitPar && para_.runs.empty() && !inTable_) return;
     if (++paragraphs_ > kMaxParagraphs) {
@@ -325,8 +353,7 @@ class Parser {
     else if (w == "line") AddText(QString(QChar::LineSeparator));
     else if (w == "tab") AddText(QStringLiteral("\t"));
     else if (w == "u") {
-      int code = p < 0 ? p + 65536 : p;
-      AddText(code > 0 && code < 0x110000 && !QChar::isSurrogate(char32_t(code)) ? QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1) : QStringLiteral("?"));
+      UnicodeEscape(p < 0 ? p + 65536 : p);
       skipChars_ = cur_.ucSkip;
     } else if (w == "uc") cur_.ucSkip = std::clamp(p, 0, 8);
     else if (w == "b") cur_.bold = on;

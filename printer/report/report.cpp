@@ -133,6 +133,21 @@ QStringList Paragraphs(const QString& text) {
 
 }  // namespace
 
+namespace {
+
+// A number as a report prints it: digits with signs, separators, an
+// exponent or a percent sign ("0,63343623", "±0,12", "1,5E-05").
+bool IsNumberWord(const QString& word) {
+  bool digit = false;
+  for (const QChar c : word) {
+    if (c.isDigit()) digit = true;
+    else if (!QStringLiteral(",.+-±−Ee%").contains(c)) return false;
+  }
+  return digit;
+}
+
+}  // namespace
+
 QStringList BreakMemoLines(const ReportObject& obj, const QString& text, double* lineHeight) {
   QFont font = ReportFont(obj.fontFamily, obj.fontSize, obj.bold, obj.italic, obj.underline);
   QFontMetricsF fm(font, const_cast<QPaintDevice*>(LayoutDevice()));
@@ -153,10 +168,29 @@ QStringList BreakMemoLines(const ReportObject& obj, const QString& text, double*
         continue;
       }
       if (!line.isEmpty()) out << line;
-      // Lines break between words only: a word (a number, a name) wider
-      // than the memo keeps its own line whole rather than being cut in
-      // two; templates size their cells for the widest word they show.
+      // Lines break between words; templates size their cells for the
+      // widest number or name they show, and a number keeps its line whole
+      // rather than being cut in two, as does a word that still fits
+      // within the memo's frame. Any other word longer than its cell (a
+      // long text typed without a blank) is broken inside, between
+      // characters, so that it stays within its cell.
       line = word;
+      const bool whole = IsNumberWord(word) || fm.horizontalAdvance(word) <= obj.width;
+      while (!whole && fm.horizontalAdvance(line) > avail) {
+        // The longest start that fits (the advance grows with the length).
+        qsizetype low = 0, high = line.size();
+        while (low + 1 < high) {
+          const qsizetype mid = (low + high) / 2;
+          if (fm.horizontalAdvance(line.left(mid)) <= avail) low = mid;
+          else high = mid;
+        }
+        qsizetype fit = low;
+        if (fit > 0 && line[fit].isLowSurrogate()) --fit;  // never between the halves of a pair
+        if (fit == 0) fit = line.size() > 1 && line[1].isLowSurrogate() ? 2 : 1;  // at least one character a line
+        if (fit >= line.size()) break;
+        out << line.left(fit);
+        line = line.mid(fit);
+      }
     }
     out << line;
   }
@@ -354,6 +388,31 @@ class Preparer {
     if (!placingRepeats_ && l.height > 0) fresh_ = false;
   }
 
+  // The rows a table's heading needs under it on its page: two, or all
+  // three of a table of three (which any split would leave one alone).
+  static double FirstRowsHeight(const std::vector<Laid>& rows) {
+    const size_t k = rows.size() == 3 ? 3 : std::min<size_t>(rows.size(), 2);
+    double h = 0;
+    for (size_t i = 0; i < k; ++i) h += rows[i].height;
+    return h;
+  }
+
+  // Places the rows of a table one after the other. The last row does not
+  // go to a page of its own (under the repeated heading): when it would,
+  // the row before it goes with it, as long as two rows stay behind.
+  void PlaceRows(const std::vector<Laid>& rows) {
+    int onPage = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const size_t pages = out_.pages.size();
+      const double lastTwo = r + 2 == rows.size() ? rows[r].height + rows[r + 1].height : 0;
+      if (r + 2 == rows.size() && onPage >= 2 && rows[r].height <= Free() + 1e-6 && lastTwo > Free() + 1e-6 &&
+          lastTwo <= limit_)
+        NewPage();
+      Place(rows[r]);
+      onPage = out_.pages.size() != pages ? 1 : onPage + 1;
+    }
+  }
+
   // The part of `l` above `cut` (cut between text lines), and the rest below.
   static Laid Split(const Laid& l, double cut, Laid& rest) {
     // The cut moves up to the last line break that every split item allows.
@@ -423,6 +482,37 @@ class Preparer {
     if (n == 0) return;
     if (b.startNewPage && !fresh_) NewPage();
     const size_t repeatMark = repeats_.size();
+    // Rows that are one band each are laid out before any is placed, so
+    // that a page break is chosen that leaves no row of the table alone.
+    if (b.children.empty() && b.details.empty() && !b.keepWithNext) {
+      std::vector<std::pair<const Band*, Laid>> heads;
+      for (const Band& h : b.headers)
+        if (Enabled(h)) heads.emplace_back(&h, Layout(h));
+      std::vector<Laid> rows;
+      rows.reserve(static_cast<size_t>(n));
+      for (int r = 0; r < n; ++r) {
+        if (ds) {
+          ds->recNo = r;
+          auto& handler = r == 0 ? ds->onFirst : ds->onNext;
+          if (handler) handler(*ds);
+        }
+        lineNo_.push_back(r + 1);
+        rows.push_back(Layout(b));
+        lineNo_.pop_back();
+      }
+      for (const auto& [h, laid] : heads) {
+        // A header is not left alone at the bottom of a page, nor with a
+        // single row of its table.
+        if (!fresh_ && HeldHeight() + h->height + FirstRowsHeight(rows) > Free()) NewPage();
+        Place(laid);
+        // Laid out again on each page, so that page numbers in it are right.
+        if (h->repeatOnNewPage) repeats_.push_back([this, h = h] { Place(Layout(*h)); });
+      }
+      PlaceRows(rows);
+      repeats_.resize(repeatMark);
+      for (const Band& f : b.footers) PrintOne(f);
+      return;
+    }
     for (const Band& h : b.headers) {
       if (!Enabled(h)) continue;
       // A header is not left alone at the bottom of a page.
@@ -458,7 +548,14 @@ class Preparer {
     }
     double headerHeight = 0;
     for (const Laid& l : header) headerHeight += l.height;
-    if (!fresh_ && headerHeight > 0 && HeldHeight() + headerHeight * 2 > Free()) NewPage();
+    std::vector<Laid> body;
+    for (size_t i = b.headerRows; i < b.rows.size(); ++i) {
+      const TableRow& row = b.rows[i];
+      if (row.visible && row.height > 0) body.push_back(LayoutRow(row));
+    }
+    // The header goes to a new page unless the first rows fit under it.
+    const double under = body.empty() ? headerHeight : FirstRowsHeight(body);
+    if (!fresh_ && headerHeight > 0 && HeldHeight() + headerHeight + under > Free()) NewPage();
     for (const Laid& l : header) Place(l);
     if (b.repeatOnNewPage && !header.empty()) {
       repeats_.push_back([this, &b] {
@@ -467,10 +564,7 @@ class Preparer {
         }
       });
     }
-    for (size_t i = b.headerRows; i < b.rows.size(); ++i) {
-      const TableRow& row = b.rows[i];
-      if (row.visible && row.height > 0) Place(LayoutRow(row));
-    }
+    PlaceRows(body);
     repeats_.resize(repeatMark);
     for (const Band& c : b.children) PrintAny(c);
   }

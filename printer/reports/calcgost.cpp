@@ -280,8 +280,15 @@ void CalcGostReport::PassportHeadings() {
   const QString c6 = FieldText(CalcData.szCondition6);
   const QString c7 = FieldText(CalcData.szCondition7);
   const QString c3 = FieldText(CalcData.szCondition3);
+  // Each memo shows its text through a variable of its own, as every other
+  // received text: brackets the operator typed ("[szNameMan]") are printed
+  // as typed, never taken for a report variable.
   const auto memo = [&](const char* name, const QString& text) {
-    if (ReportObject* o = report_.FindObject(QLatin1String(name))) o->text = text;
+    ReportObject* o = report_.FindObject(QLatin1String(name));
+    if (o == nullptr) return;
+    const QString variable = QLatin1String(name) + QStringLiteral("Text");
+    report_.SetValue(variable, Value::Text(text));
+    o->text = QLatin1Char('[') + variable + QLatin1Char(']');
   };
   memo("ZUV36HeaderMemo", c6);
   memo("ZUV36HeaderMemo_4", c6.isEmpty() ? QString::fromUtf8(kDefaultPassportHeading) : c6);

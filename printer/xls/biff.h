@@ -12,6 +12,8 @@ namespace vestra::xls::biff {
 enum Rec : uint16_t {
   kFormula = 0x0006,
   kEof = 0x000A,
+  kExternSheet = 0x0017,
+  kName = 0x0018,
   kHorizontalPageBreaks = 0x001B,
   kLeftMargin = 0x0026,
   kRightMargin = 0x0027,
@@ -45,6 +47,7 @@ enum Rec : uint16_t {
   kWindow2 = 0x023E,
   kRk = 0x027E,
   kStyle = 0x0293,
+  kSupBook = 0x01AE,
   kFormat = 0x041E,
   kBof = 0x0809,
 };
@@ -55,6 +58,9 @@ constexpr uint16_t kBofGlobals = 0x0005;
 constexpr uint16_t kBofWorksheet = 0x0010;
 constexpr int kFirstCellXf = 15;      // XFs 0..14 are styles
 constexpr int kFirstCustomFormat = 164;
+constexpr uint8_t kBuiltInPrintTitles = 0x07;  // the built-in name "Print_Titles"
+constexpr uint16_t kNameBuiltIn = 0x0020;      // NAME option: a built-in name
+constexpr uint8_t kPtgArea3d = 0x3B;           // tArea3d, reference class
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const uint8_t* p) {

@@ -37,4 +37,31 @@ void FitColumnsToPageWidth(Sheet& sheet) {
   page.fitHeight = 0;
 }
 
+std::vector<int> EstimatedPageStarts(const Sheet& sheet) {
+  const PageSetup& page = sheet.page;
+  const double paperHeight = page.landscape ? kA4WidthPoints : kA4HeightPoints;
+  double scale = std::clamp(page.scale, 10, 400) / 100.0;
+  if (page.fitToPage) {
+    const double used = UsedWidthPoints(sheet);
+    scale = used > 0 ? std::min(1.0, PrintableWidthPoints(page, page.landscape) / used) : 1.0;
+  }
+  // Points of the sheet that one page holds.
+  const double pageHeight = (paperHeight - (page.topMargin + page.bottomMargin) * 72.0) / std::max(scale, 0.01);
+  double titles = 0;
+  if (page.titleFirstRow >= 0)
+    for (int r = page.titleFirstRow; r <= page.titleLastRow; ++r) titles += sheet.RowHeight(r) / 20.0;
+  std::vector<int> starts;
+  double used = 0;
+  const int last = sheet.LastRow();
+  for (int r = 0; r <= last; ++r) {
+    const double h = sheet.RowHeight(r) / 20.0;
+    if (used > 0 && used + h > pageHeight) {
+      starts.push_back(r);
+      used = page.titleFirstRow >= 0 && r > page.titleLastRow ? titles : 0;
+    }
+    used += h;
+  }
+  return starts;
+}
+
 }  // namespace vestra::xls

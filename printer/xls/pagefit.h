@@ -1,6 +1,8 @@
 // Page set-up that prints a sheet's used columns across one page of A4.
 #pragma once
 
+#include <vector>
+
 #include "printer/xls/workbook.h"
 
 namespace vestra::xls {
@@ -18,5 +20,12 @@ double UsedWidthPoints(const Sheet& sheet);
 // the upright page's printable width. Cells, rows and page breaks are left
 // as they are.
 void FitColumnsToPageWidth(Sheet& sheet);
+
+// The rows that begin the second and later printed pages of `sheet` as its
+// page set-up prints it on A4 (scaled to one page across when it fits to
+// pages, row heights as set), estimated the way spreadsheet programs break
+// pages: a page holds the rows whose heights fill its printable height; the
+// rows of its print titles are repeated above the rest on later pages.
+std::vector<int> EstimatedPageStarts(const Sheet& sheet);
 
 }  // namespace vestra::xls

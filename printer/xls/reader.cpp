@@ -215,6 +215,19 @@ class Reader {
   std::vector<RawXf> xfs_;
   std::vector<int> xfToFormat_;
   std::vector<SheetEntry> sheets_;
+  // Worksheet number (in sheets_) of each BOUNDSHEET in order; -1 for a
+  // sheet of another kind.
+  std::vector<int> boundSheets_;
+  // Whether each SUPBOOK stands for this workbook, and each EXTERNSHEET
+  // entry's SUPBOOK and first sheet.
+  std::vector<bool> ownBooks_;
+  std::vector<std::pair<int, int>> externSheets_;
+  // Print titles found: BOUNDSHEET number (from 1), first and last row.
+  struct Titles {
+    int tab = 0, firstRow = 0, lastRow = 0;
+  };
+  std::vector<Titles> titles_;
+  void ReadName(const Record& r);
   std::shared_ptr<StringTable> strings_;  // the workbook's
   std::vector<uint32_t> sst_;             // shared string -> text number
 
@@ -307,9 +320,24 @@ void Reader::ReadGlobals() {
         SheetEntry e;
         e.offset = Get32(r.data);
         e.name = Utf16ToUtf8(StringAt(r, 6, true));
+        boundSheets_.push_back(type == 0 ? static_cast<int>(sheets_.size()) : -1);
         if (type == 0) sheets_.push_back(e);
         break;
       }
+      case biff::kSupBook:
+        ownBooks_.push_back(r.size == 4 && Get16(r.data + 2) == 0x0401);
+        break;
+      case biff::kExternSheet: {
+        r.Need(2);
+        const std::size_t count = Get16(r.data);
+        r.Need(2 + 6 * count);
+        for (std::size_t k = 0; k < count; ++k)
+          externSheets_.emplace_back(Get16(r.data + 2 + 6 * k), Get16(r.data + 4 + 6 * k));
+        break;
+      }
+      case biff::kName:
+        ReadName(r);
+        break;
       case biff::kSst:
         ReadSst(r, rs);
         break;
@@ -318,6 +346,33 @@ void Reader::ReadGlobals() {
     }
   }
   throw Damaged();  // no EOF
+}
+
+// Only the built-in name "Print_Titles" is kept: the whole rows of its
+// 3-D areas (a formula of rows and columns lists both areas after tMemFunc)
+// that lie on the name's own sheet. Any other name is passed over.
+void Reader::ReadName(const Record& r) {
+  if (r.size < 16) return;
+  const uint16_t options = Get16(r.data);
+  const uint8_t nameLength = r.data[3];
+  const std::size_t formulaSize = Get16(r.data + 4);
+  const int tab = Get16(r.data + 8);
+  if (!(options & biff::kNameBuiltIn) || nameLength != 1 || tab == 0) return;
+  const bool wide = r.data[14] & 0x01;
+  const std::size_t formulaAt = 15 + (wide ? 2 : 1);
+  if (r.size < formulaAt + formulaSize || r.data[15] != biff::kBuiltInPrintTitles) return;
+  const uint8_t* f = r.data + formulaAt;
+  std::size_t at = 0;
+  if (formulaSize >= 3 && f[0] == 0x29) at = 3;  // tMemFunc and the size of what it holds
+  for (; at + 11 <= formulaSize; at += 11) {
+    if ((f[at] & 0x1F) != (biff::kPtgArea3d & 0x1F)) break;
+    const std::size_t xti = Get16(f + at + 1);
+    const int firstColumn = Get16(f + at + 7) & 0x00FF, lastColumn = Get16(f + at + 9) & 0x00FF;
+    if (xti >= externSheets_.size() || firstColumn != 0 || lastColumn != kMaxColumns - 1) continue;
+    const auto [book, sheet] = externSheets_[xti];
+    if (book < 0 || static_cast<std::size_t>(book) >= ownBooks_.size() || !ownBooks_[book] || sheet + 1 != tab) continue;
+    titles_.push_back(Titles{tab, Get16(f + at + 3), Get16(f + at + 5)});
+  }
 }
 
 std::size_t Reader::ReadSheet(const SheetEntry& entry, Workbook& book, Sheet& sheet) {
@@ -616,6 +671,13 @@ void Reader::Read(Workbook& book) {
           if (book.IsDateCell(cell)) cell.number += 1462;
     }
     book.sheets.push_back(std::move(sheet));
+  }
+  for (const Titles& t : titles_) {
+    const std::size_t bound = static_cast<std::size_t>(t.tab - 1);
+    if (bound >= boundSheets_.size() || boundSheets_[bound] < 0 || t.firstRow > t.lastRow) continue;
+    PageSetup& page = book.sheets[static_cast<std::size_t>(boundSheets_[bound])].page;
+    page.titleFirstRow = t.firstRow;
+    page.titleLastRow = t.lastRow;
   }
 }
 

@@ -108,6 +108,9 @@ struct PageSetup {
   // as needed) instead of by `scale`.
   bool fitToPage = false;
   int fitWidth = 1, fitHeight = 1;
+  // Rows printed again at the top of every page that follows them (the
+  // print titles); -1: none.
+  int titleFirstRow = -1, titleLastRow = -1;
   bool operator==(const PageSetup&) const = default;
 };
 

@@ -283,6 +283,7 @@ class Writer {
   }
 
   void PutGlobals(Sink& out);
+  void PutPrintTitles(Sink& out);
   void PutFonts(Sink& out) const;
   void PutFormatsAndXfs(Sink& out);
   void PutSst(Sink& out) const;
@@ -673,8 +674,64 @@ void Writer::PutGlobals(Sink& out) {
     PutString(b, Utf8ToUtf16(book_.sheets[i].name), true);
     PutRecord(out, biff::kBoundSheet, b);
   }
+  PutPrintTitles(out);
   PutSst(out);
   PutEof(out);
+}
+
+// The rows each sheet repeats on its printed pages: the built-in name
+// "Print_Titles" local to the sheet, whose formula is the 3-D area of those
+// whole rows (tArea3d) through the workbook's own entry of EXTERNSHEET
+// (one per sheet, after the SUPBOOK that stands for this workbook).
+void Writer::PutPrintTitles(Sink& out) {
+  auto hasTitles = [](const Sheet& s) {
+    return s.page.titleFirstRow >= 0 && s.page.titleFirstRow <= s.page.titleLastRow &&
+           s.page.titleLastRow < kMaxRows;
+  };
+  if (std::none_of(book_.sheets.begin(), book_.sheets.end(), hasTitles)) return;
+  const std::size_t count = std::min<std::size_t>(book_.sheets.size(), 0xFFFF);
+  {
+    Bytes b;  // SUPBOOK: this workbook's own sheets
+    b.U16(static_cast<unsigned>(count));
+    b.U16(0x0401);
+    PutRecord(out, biff::kSupBook, b);
+  }
+  {
+    Bytes b;  // EXTERNSHEET: entry i names sheet i of this workbook
+    b.U16(static_cast<unsigned>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+      b.U16(0);
+      b.U16(static_cast<unsigned>(i));
+      b.U16(static_cast<unsigned>(i));
+    }
+    PutRecord(out, biff::kExternSheet, b);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const Sheet& sheet = book_.sheets[i];
+    if (!hasTitles(sheet)) continue;
+    Bytes formula;
+    formula.U8(biff::kPtgArea3d);
+    formula.U16(static_cast<unsigned>(i));  // EXTERNSHEET entry
+    formula.U16(static_cast<unsigned>(sheet.page.titleFirstRow));
+    formula.U16(static_cast<unsigned>(sheet.page.titleLastRow));
+    formula.U16(0);                 // column A, absolute
+    formula.U16(kMaxColumns - 1);   // column IV, absolute
+    Bytes b;  // NAME
+    b.U16(biff::kNameBuiltIn);
+    b.U8(0);  // no keyboard shortcut
+    b.U8(1);  // characters of the name: the built-in code
+    b.U16(static_cast<unsigned>(formula.size()));
+    b.U16(0);
+    b.U16(static_cast<unsigned>(i + 1));  // local to sheet i (counted from 1)
+    b.U8(0);  // menu text, description, help topic, status bar text: none
+    b.U8(0);
+    b.U8(0);
+    b.U8(0);
+    b.U8(0);  // name characters compressed
+    b.U8(biff::kBuiltInPrintTitles);
+    b.data.insert(b.data.end(), formula.data.begin(), formula.data.end());
+    PutRecord(out, biff::kName, b);
+  }
 }
 
 void Writer::Put(Sink& out) {

@@ -72,6 +72,7 @@ bool HandOver(INFORM_ARCHIVE& record, const std::string& fileName) {
   }
   const std::string runError = LastErrorText;
   LastErrorText.clear();
+  PrintProgramNoteText.clear();
   INFORM_ARCHIVE* previous = ArchiveRecord;
   ArchiveRecord = &record;
   const bool taken = TestHandOver ? TestHandOver(record)
@@ -551,6 +552,12 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   result.written = handed && FileExistsNoCase(file);
   if (result.written) {
     result.message = W("Периодический архив записан в файл ") + Utf8ToCp1251(file);
+    // What the workbook holds when it holds less than the period.
+    const std::string note = PrintProgramNoteText;
+    if (!note.empty()) {
+      result.message += "\n" + note;
+      LogEvent(CurrentChrom, ek_SAVE, note);
+    }
   } else {
     result.message = W("Ошибка записи архива ") + NameOnly(file);
     LogEvent(CurrentChrom, ek_SAVE, result.message);

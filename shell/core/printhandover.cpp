@@ -497,7 +497,10 @@ void WatchPrintProgram() {
   }
 }
 
+std::string PrintProgramNoteText;
+
 bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
+  PrintProgramNoteText.clear();
   const std::string path = PrintProgramPath();
   if (!IsExecutableFile(path)) {
     Report(PrintProgramMissingText(), hidden);
@@ -586,6 +589,7 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
     Report(cause.empty() ? PrintProgramErrorText() : PrintProgramFailedText(Utf8ToCp1251(cause)), hidden);
     return false;
   }
+  if (statusPipe) PrintProgramNoteText = Utf8ToCp1251(statusPipe->LastLine());
   return true;
 }
 

@@ -82,9 +82,15 @@ bool PrintWaitBoundSpent();
 
 // A waited printing program gets the write end of a pipe as this descriptor,
 // named by this environment variable: when its step fails it writes why, one
-// line of UTF-8 text, which then becomes the request's failure message.
+// line of UTF-8 text, which then becomes the request's failure message; when
+// it served the step with less than asked (a period report cut at the row
+// table's capacity) the line it wrote becomes PrintProgramNoteText.
 inline constexpr int kPrintStatusFd = 3;
 inline constexpr char kPrintStatusFdVariable[] = "VESTRA_PRINT_STATUS_FD";
+
+// The note of the last waited request that was served (Windows-1251), empty
+// when the printing program gave none; cleared by each StartPrintProgram.
+extern std::string PrintProgramNoteText;
 
 // Path of the printing program: ProgramFilePath(kPrintProgramName).
 std::string PrintProgramPath();

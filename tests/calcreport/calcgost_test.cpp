@@ -615,7 +615,7 @@ TEST(CalcPassport, HeaderTexts) {
   EXPECT_EQ(run.Var("szCondition5"), QString(27, ' '));
   EXPECT_EQ(run.Var("szCondition1"), "Газ попутный");
   EXPECT_EQ(run.Text("ZUV36HeaderMemo_4"), "Испытательная лаборатория\nОрганизация, выполняющая анализ газа");
-  EXPECT_EQ(run.report->FindObject("ZUV36HeaderMemo")->text, "");
+  EXPECT_EQ(run.report->Variable("ZUV36HeaderMemoText").text, "");
   Put(CalcData.szCondition6, "Лаборатория ЦДНГ-2");
   Put(CalcData.szCondition7, "г. Сургут");
   Filled named;
@@ -625,6 +625,30 @@ TEST(CalcPassport, HeaderTexts) {
   Put(CalcDataOneComp[0].Calc_szExpandError, " -");
   Filled dash;
   EXPECT_EQ(dash.Texts("ZUV36_4Cell2").value(0).trimmed(), "1,3");
+}
+
+// The passport's heading, address and organisation memos print the received
+// texts as typed: a bracketed name in them is no report variable.
+TEST(CalcPassport, BracketsInHeadingAddressAndOrganisationStayText) {
+  struct Case {
+    uint8_t type;
+    std::vector<std::pair<const char*, QString>> memos;
+  } cases[] = {
+      {0, {{"ZUV36HeaderMemo", "Лаборатория [szNameMan]"}, {"ZUV36AdressMemo", "Адрес [ZUV]"}}},
+      {1, {{"Org1Memo_1", "Лаборатория [szNameMan]"}, {"Org2Memo_1", "Адрес [ZUV]"}, {"Org3Memo_1", "Пункт [szCondition5]"}}},
+      {2, {{"Org1Memo_2", "Лаборатория [szNameMan]"}, {"Org2Memo_2", "Адрес [ZUV]"}, {"Org3Memo_2", "Пункт [szCondition5]"}}},
+      {3, {{"ZUV36HeaderMemo_4", "Лаборатория [szNameMan]"}, {"ZUV36AdressMemo_4", "Адрес [ZUV]"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.type));
+    ReceivePassport(c.type, 0, 3);
+    Put(CalcData.szCondition6, "Лаборатория [szNameMan]");
+    Put(CalcData.szCondition7, "Адрес [ZUV]");
+    Put(CalcData.szCondition3, "Пункт [szCondition5]");
+    Put(CalcData.szCondition5, "Петров П.П.");
+    Filled run;
+    for (const auto& [memo, text] : c.memos) EXPECT_EQ(run.Text(memo), text) << memo;
+  }
 }
 
 namespace {
@@ -879,6 +903,34 @@ TEST(CalcGostLayout, LongTablesRepeatTheirHeadings) {
   }
 }
 
+// No table of the protocol leaves one of its rows alone on a page with its
+// heading (at 8 digits a component table used to end with its last line,
+// "Гелий", alone under the repeated heading on the next page): for every
+// count of lines from 2 to 60, of methods 0, 3 and 7, each page that holds
+// rows of a table holds at least two of them.
+TEST(CalcGostLayout, SplitTablesLeaveNoRowAlone) {
+  int split = 0;
+  for (uint8_t method : {uint8_t{0}, uint8_t{3}, uint8_t{7}}) {
+    for (int lines = 2; lines <= 60; ++lines) {
+      SCOPED_TRACE("method " + std::to_string(method) + ", " + std::to_string(lines) + " lines");
+      Receive(method);
+      CalcData.iCountComp = lines;
+      WidestValues(lines);
+      Filled run;
+      for (const char* row : {"SourceName", "CompValueMemo_1", "Comp31369Name"}) {
+        int pages = 0;
+        for (std::size_t p = 0; p < run.prepared.pages.size(); ++p) {
+          const int here = run.CountOnPage(p, row);
+          if (here > 0) ++pages;
+          EXPECT_NE(here, 1) << row << " on page " << p + 1;
+        }
+        if (pages > 1) ++split;
+      }
+    }
+  }
+  EXPECT_GT(split, 0) << "some table runs over a page";
+}
+
 // The protocol form of type 0: the composition as item 1 with its lines
 // numbered 1.1, 1.2, ..., items 2 to 6 in the table's own columns with
 // their norms, the method column citing the method.
@@ -915,7 +967,7 @@ TEST(CalcPassport, ProtocolFormItems) {
   const auto density = run.Items("ZUV36PageItem2Cell2").front();
   EXPECT_NEAR(density->rect.left(), lastLine->rect.left(), 0.01);
   EXPECT_NEAR(density->rect.top(), lastLine->rect.bottom(), 0.01);
-  EXPECT_EQ(run.Text("ZUV36PageSign3"), "Анализ выполнен на хроматографе № 2141");
+  EXPECT_EQ(run.Text("ZUV36PageSign3"), "хроматограф № 2141");
 }
 
 // Types 1 and 2: the items after the composition are rows of the same table.

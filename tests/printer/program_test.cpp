@@ -16,7 +16,10 @@
 #include <vector>
 
 #include "../handover/handoverfixture.h"
+#include "common/datetime.h"
 #include "printer/app/reportservers.h"
+#include "printer/xls/workbook.h"
+#include "printer/xls/xlsfile.h"
 
 extern char** environ;
 
@@ -182,6 +185,48 @@ TEST_F(PrintProgram, WaitedRunThatFailsIsReportedAndLeavesTheChannelFree) {
   LastErrorText.clear();
   EXPECT_TRUE(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true)) << Cp1251ToUtf8(LastErrorText);
   EXPECT_TRUE(std::filesystem::exists(good));
+}
+
+// A period report served with fewer rows than the period has: the note the
+// printing program gives reaches the main program through the status pipe
+// (which shows and journals it), and goes to stderr as well.
+TEST_F(PrintProgram, PeriodReportThatHoldsLessThanThePeriodIsNoted) {
+  InstallPrintProgram(VESTRA_PRINT_PROGRAM);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const std::string root = home_.File("Archive1");
+  std::filesystem::create_directories(root + "/март/Work");
+  // Two work files of 16,000 analyses two seconds apart from 11:00: row
+  // 30,001 is the 14,001st of the second day, at 18:46:40.
+  constexpr int kPerDay = 16000;
+  for (int day : {1, 2}) {
+    xls::Workbook book;
+    xls::Sheet& s = book.sheets[0];
+    s.SetNumber(0, 1, 1);
+    s.SetNumber(2, 1, kPerDay);
+    for (int i = 0; i < kPerDay; ++i) {
+      s.SetNumber(13 + i, 0, EncodeDateTimeOrZero(DateTimeParts{2024, 3, day, 11, 0, 0, 0}) + i * 2.0 / 86400);
+      s.SetNumber(13 + i, 1, i);
+    }
+    ASSERT_TRUE(xls::SaveWorkbook(book, root + "/март/Work/Work0" + std::to_string(day) + ".xls"));
+  }
+  auto record = std::make_unique<INFORM_ARCHIVE>();
+  const std::string file = root + "/март/2024-03-06-10.xls";
+  SetFieldText(record->szNameFile, Utf8ToCp1251(file));
+  SetFieldText(record->szArchiveDir, Utf8ToCp1251(root));
+  record->bArchiveType = 3;
+  record->dtBegin = EncodeDateTimeOrZero(DateTimeParts{2024, 3, 1, 10, 0, 0, 0});
+  record->dtEnd = EncodeDateTimeOrZero(DateTimeParts{2024, 3, 3, 10, 0, 0, 0});
+  ArchiveRecord = record.get();
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false)) << Cp1251ToUtf8(LastErrorText);
+  EXPECT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(Cp1251ToUtf8(PrintProgramNoteText),
+            "Периодический отчет 2024-03-06-10.xls содержит анализы только по 02.03.2024 18:45: анализов за период "
+            "больше 30001");
+  // A period the table holds: no note.
+  record->dtEnd = EncodeDateTimeOrZero(DateTimeParts{2024, 3, 2, 12, 0, 0, 0});
+  EXPECT_TRUE(StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false)) << Cp1251ToUtf8(LastErrorText);
+  EXPECT_EQ(PrintProgramNoteText, "");
 }
 
 TEST_F(PrintProgram, ObjectsMissingOrGone) {

@@ -236,25 +236,109 @@ TEST(ReportLayer, CollapsedTableRowTakesNoHeight) {
               20, 1e-6);
 }
 
-// Lines break between words only: a word wider than its memo keeps its own
-// line whole (the template must give it room), the words around it wrap.
+// Lines break between words: a number wider than its memo keeps its own
+// line whole (the template must give it room), and so does a word that
+// fits within the memo's frame though not within its padding; the words
+// around them wrap.
 TEST(ReportLayer, LinesBreakOnlyBetweenWords) {
+  vestra::test::EnsureApp();
+  auto memo = [](double width) {
+    ReportObject o;
+    o.width = width;
+    o.fontSize = 9;
+    return o;
+  };
+  // The narrowest memo whose frame holds the word (its padding does not).
+  auto frameOf = [&](const QString& word) {
+    double w = 1;
+    while (BreakMemoLines(memo(w), word, nullptr) != QStringList{word}) ++w;
+    return w;
+  };
   struct Case {
     double width;
     const char* text;
     QStringList lines;
   } cases[] = {
-      {40, "Молярная доля", {"Молярная", "доля"}},
+      {frameOf("Молярная"), "Молярная доля", {"Молярная", "доля"}},
       {40, "0,63343623", {"0,63343623"}},
-      {60, "Относительное СКО, %", {"Относительное", "СКО, %"}},
+      {frameOf("Относительное"), "Относительное СКО, %", {"Относительное", "СКО, %"}},
       {400, "Относительное СКО, %", {"Относительное СКО, %"}},
   };
-  vestra::test::EnsureApp();
   for (const Case& c : cases) {
-    ReportObject o;
-    o.width = c.width;
-    o.fontSize = 9;
-    EXPECT_EQ(BreakMemoLines(o, QString::fromUtf8(c.text), nullptr), c.lines) << c.text << " in " << c.width;
+    EXPECT_EQ(BreakMemoLines(memo(c.width), QString::fromUtf8(c.text), nullptr), c.lines)
+        << c.text << " in " << c.width;
+  }
+}
+
+// A word wider than its whole memo (a comment typed without a blank) is
+// broken between characters, each line within the memo; no character is
+// lost and a pair of surrogates stays together.
+TEST(ReportLayer, WordWiderThanItsMemoBreaksInside) {
+  vestra::test::EnsureApp();
+  ReportObject o;
+  o.width = 200;
+  o.fontSize = 9;
+  const QString smile = QString::fromUcs4(U"\U0001F600", 1);
+  for (const QString& word : {QString(500, QChar(u'Ж')), QString("Проба ") + QString(300, 'x') + " конец",
+                              QString(100, 'w') + smile + QString(100, 'w')}) {
+    double lineHeight = 0;
+    const QStringList lines = BreakMemoLines(o, word, &lineHeight);
+    ASSERT_GT(lines.size(), 1) << word.size();
+    for (const QString& line : lines) {
+      // Each line fits its memo: on its own it is one line.
+      EXPECT_EQ(BreakMemoLines(o, line, nullptr), QStringList{line});
+      EXPECT_FALSE(line.isEmpty());
+      EXPECT_FALSE(line.back().isHighSurrogate());
+    }
+    EXPECT_EQ(lines.join("").remove(' '), QString(word).remove(' '));
+  }
+}
+
+// A table split by a page break never leaves one of its rows alone on a
+// page with its heading: neither the first row at the bottom of a page nor
+// the last row on the next page under the repeated heading. Tables of data
+// bands and tables of rows alike, at every position of the break.
+TEST(ReportLayer, SplitTableLeavesNoRowAlone) {
+  for (const bool data : {true, false}) {
+    for (const int count : {2, 3, 5, 40}) {
+      for (int filler = 900; filler <= 1060; filler += 5) {
+        SCOPED_TRACE(QString("%1 %2 rows, filler %3").arg(data ? "data" : "table").arg(count).arg(filler).toStdString());
+        QString table;
+        if (data) {
+          table = R"({"type":"masterData","dataset":"Список","height":20,
+              "headers":[{"type":"header","height":20,"repeatOnNewPage":true,
+                          "objects":[{"name":"Head","width":100,"height":20,"text":"Компонент"}]}],
+              "objects":[{"name":"Row","width":300,"height":20,"text":"строка [Line#]"}]})";
+        } else {
+          QString rows = R"({"name":"H","height":20,"cells":[{"name":"Head","width":200,"text":"Компонент"}]})";
+          for (int i = 0; i < count; ++i)
+            rows += QString(R"(,{"name":"R%1","height":20,"cells":[{"name":"Row","width":200,"text":"строка %2"}]})")
+                        .arg(i)
+                        .arg(i + 1);
+          table = QString(R"({"type":"table","name":"T","headerRows":1,"repeatOnNewPage":true,"rows":[%1]})").arg(rows);
+        }
+        Report r(Doc(QString(R"([{"type":"band","height":%1,"objects":[{"name":"Filler","width":300,"height":20,"text":"filler"}]},
+            %2,
+            {"type":"band","height":20,"objects":[{"name":"After","width":100,"height":20,"text":"после"}]}])")
+                         .arg(filler)
+                         .arg(table),
+                     R"([{"name":"ListDataSet","userName":"Список","records":5}])"));
+        if (Dataset* ds = r.FindDataset("ListDataSet")) ds->recordCount = count;
+        const PreparedReport p = r.Prepare();
+        int rows = 0;
+        for (std::size_t i = 0; i < p.pages.size(); ++i) {
+          const QStringList texts = TextsOf(p.pages[i]);
+          const int here = static_cast<int>(std::count_if(texts.begin(), texts.end(),
+                                                          [](const QString& t) { return t.startsWith("строка"); }));
+          rows += here;
+          if (here > 0) {
+            EXPECT_TRUE(texts.contains("Компонент")) << "page " << i + 1;
+          }
+          EXPECT_NE(here, 1) << "page " << i + 1 << ": " << texts.join(" | ").toStdString();
+        }
+        EXPECT_EQ(rows, count);
+      }
+    }
   }
 }
 

@@ -126,6 +126,29 @@ TEST(RtfReader, RefusesTruncatedForeignAndHostileInput) {
   EXPECT_FALSE(error.isEmpty());
 }
 
+TEST(RtfReader, UnicodeEscapesGiveOnlyCharacters) {
+  // \uN takes N as a signed 16-bit number; what is no character (a
+  // noncharacter, half of a surrogate pair) never reaches the page, and a
+  // pair written as two escapes is one character.
+  struct Case {
+    const char* rtf;
+    QString text;
+  } cases[] = {
+      {R"({\rtf1\uc1 a\u-1?b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc1 a\u-2?b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc0 a\u65535 b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc0 a\u64976 \u65007 b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc0 a\u1114111 b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc1 a\u-10179?\u-8694?b\par})", QStringLiteral("a") + QString::fromUcs4(U"\U0001F60A", 1) + "b"},
+      {R"({\rtf1\uc1 a\u55357?b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc1 a\u-8694?b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc1 a\u-10179?x\u-8694?b\par})", QStringLiteral("axb")},
+      {R"({\rtf1\uc1 a\u-10179?\par\u-8694?b\par})", QStringLiteral("a\nb")},
+      {R"({\rtf1\uc1 a\u-3913?\u1052?\par})", QStringLiteral("a\uF0B7\u041C")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Read(c.rtf).PlainText(), c.text) << c.rtf;
+}
+
 TEST(RtfReader, HexCodesOfEitherCase) {
   const RichDoc doc = Read(R"({\rtf1 \'cf\'D0\'e8\'41})");
   EXPECT_EQ(doc.PlainText(), QStringLiteral("ПРиA"));

@@ -27,6 +27,7 @@
 #include "engine/shellglobals.h"
 #include "shell/core/archiveschedule.h"
 #include "shell/core/journal.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 #include "support/tempfolder.h"
@@ -104,6 +105,7 @@ class ArchiveScheduleTest : public ::testing::Test {
                 r.dtBegin, r.dtEnd, r.dtDateTimeAnalys};
       requests_.push_back(q);
       if (writeFiles_) Touch(q.file);
+      PrintProgramNoteText = note_;
       return handOverOk_;
     });
     ArchiveRecord = record_.get();
@@ -129,6 +131,7 @@ class ArchiveScheduleTest : public ::testing::Test {
   std::vector<Request> requests_;
   bool writeFiles_ = true;
   bool handOverOk_ = true;
+  std::string note_;  // the printing program's note of a step served (Windows-1251)
 };
 
 TEST(ArchiveNames, TreeOfAnInstrument) {
@@ -424,7 +427,8 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
 // The period report says what it wrote: the box's text names the workbook,
 // the journal has its path as a save; a workbook that was not written (the
 // hand-over failed, or the printing program wrote nothing) is said as the
-// failure, journalled as a second line.
+// failure, journalled as a second line; what the printing program noted of a
+// workbook that holds less than the period is said and journalled too.
 TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
   AutomaticRun = 0;
   ChromLog = TChromLogMaker{};
@@ -432,16 +436,21 @@ TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
   ClockAt(At(2023, 4, 20, 14, 0));
   StartJournal(false);
   const std::string file = Root() + "/апрель/2023-04-20-9.xls";
+  const std::string note =
+      "Периодический отчет 2023-04-20-9.xls содержит анализы только по 01.04.2023 16:32: анализов за период больше 30001";
   struct Case {
     bool handOver, writes;
+    std::string note;
     PeriodArchiveOutcome outcome;
     std::string message;
     std::vector<std::string> journal;
   } cases[] = {
-      {true, true, PeriodArchiveOutcome::HandedOver, "Периодический архив записан в файл " + file, {file}},
-      {true, false, PeriodArchiveOutcome::HandedOver, "Ошибка записи архива 2023-04-20-9.xls",
+      {true, true, "", PeriodArchiveOutcome::HandedOver, "Периодический архив записан в файл " + file, {file}},
+      {true, true, note, PeriodArchiveOutcome::HandedOver, "Периодический архив записан в файл " + file + "\n" + note,
+       {file, note}},
+      {true, false, "", PeriodArchiveOutcome::HandedOver, "Ошибка записи архива 2023-04-20-9.xls",
        {file, "Ошибка записи архива 2023-04-20-9.xls"}},
-      {false, false, PeriodArchiveOutcome::Failed, "Ошибка записи архива 2023-04-20-9.xls",
+      {false, false, "", PeriodArchiveOutcome::Failed, "Ошибка записи архива 2023-04-20-9.xls",
        {file, "Ошибка записи архива 2023-04-20-9.xls"}},
   };
   std::size_t before = 0;
@@ -450,6 +459,7 @@ TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
     fs::remove_all(Root());
     handOverOk_ = c.handOver;
     writeFiles_ = c.writes;
+    note_ = Utf8ToCp1251(c.note);
     const PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, nullptr);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.written, c.writes);

@@ -258,6 +258,85 @@ TEST_F(ArchiveBooks, MonthFromItsDayFilesAndPeriodFromItsWorkFiles) {
   EXPECT_GE(opened, 4);
 }
 
+// A period with more rows than the row table holds: the sheet holds the
+// earliest rows up to a whole minute and says up to which, the average says
+// it covers those rows, the main program is told, and no later work file is
+// read once the table is full. A period that fills the table exactly says
+// nothing of the kind.
+TEST_F(ArchiveBooks, PeriodWithMoreRowsThanTheTableSaysWhatItHolds) {
+  MakeFolders();
+  // Two work files of 20,000 analyses two seconds apart from 11:00, the
+  // value of each its number in the period; a third whose row has a date
+  // that names no day (read, it would give a warning).
+  constexpr int kPerDay = 20000;
+  for (int day : {1, 2}) {
+    xls::Workbook book;
+    xls::Sheet& s = book.sheets[0];
+    s.SetNumber(0, 1, 1);
+    s.SetNumber(2, 1, kPerDay);
+    for (int i = 0; i < kPerDay; ++i) {
+      s.SetNumber(13 + i, 0, At(2024, 3, day, 11) + i * 2.0 / 86400);
+      s.SetNumber(13 + i, 1, (day - 1) * kPerDay + i);
+    }
+    ASSERT_TRUE(xls::SaveWorkbook(book, Work(day)));
+  }
+  {
+    xls::Workbook book;
+    xls::Sheet& s = book.sheets[0];
+    s.SetNumber(0, 1, 1);
+    s.SetNumber(2, 1, 2);
+    s.SetNumber(13, 0, At(2024, 3, 3, 11));
+    s.SetNumber(14, 0, 1e300);
+    ASSERT_TRUE(xls::SaveWorkbook(book, Work(3)));
+  }
+  const std::string period = root_ + "/март/2024-03-06-10.xls";
+  struct Case {
+    double end;
+    const char* endText;
+    int rows;
+    std::string cut;  // the minute up to which the rows are held, "" for all
+  } cases[] = {
+      // Row 30,001 is the 10,001st of day 2, at 16:33:20; the next one, at
+      // 16:33:22, is left out, and so is the rest of its minute.
+      {At(2024, 3, 3, 23), "03.03.2024 23:00", 20000 + 9990, "02.03.2024 16:32"},
+      {At(2024, 3, 2, 16, 33, 20), "02.03.2024 16:33", kArchiveRowCapacity, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    TExcelArchive a;
+    INFORM_ARCHIVE req = Record(3, period, At(2024, 3, 1, 10), 0, {"1"});
+    req.dtEnd = c.end;
+    std::string error;
+    ASSERT_TRUE(a.WorkWithExcelArchive(req, &error)) << error;
+    EXPECT_TRUE(a.Warnings.empty()) << a.Warnings.front();
+    const auto cells = XlrdCells(period);
+    EXPECT_EQ(Cell(cells, 2, 0),
+              std::string("text Периодический отчет по ФХП природного газа за период с 01.03.2024 10:00 по ") +
+                  c.endText);
+    EXPECT_EQ(Cell(cells, 2, 1), "number " + std::to_string(c.rows) + ".0");
+    const int average = 13 + c.rows;
+    // The values 0 .. rows - 1: their average.
+    EXPECT_EQ(Cell(cells, average, 1),
+              "number " + std::to_string((c.rows - 1) / 2) + ((c.rows - 1) % 2 ? ".5" : ".0"));
+    xls::Workbook book;
+    ASSERT_TRUE(xls::LoadWorkbook(period, book));
+    EXPECT_EQ(book.sheets[0].Find(average - 1, 1)->number, c.rows - 1);
+    if (c.cut.empty()) {
+      EXPECT_EQ(Cell(cells, 9, 0), "");
+      EXPECT_EQ(Cell(cells, average, 0), "text Среднее за период:");
+      EXPECT_EQ(a.Notice, "");
+      continue;
+    }
+    EXPECT_EQ(Cell(cells, 9, 0), "text Анализов за период больше 30001: в отчет вошли анализы по " + c.cut +
+                                     ", среднее за период рассчитано по ним");
+    EXPECT_EQ(Cell(cells, average, 0), "text Среднее за период по " + c.cut + ":");
+    EXPECT_EQ(a.Notice, "Периодический отчет 2024-03-06-10.xls содержит анализы только по " + c.cut +
+                            ": анализов за период больше 30001");
+    // The heading of the average fits its column.
+    EXPECT_GE(book.sheets[0].ColumnWidth(0), 38.0);
+  }
+}
+
 TEST_F(ArchiveBooks, HygrometerVariantInAnyLetterCase) {
   MakeFolders();
   struct Case {

@@ -7,6 +7,7 @@
   merge <i> <first row> <last row> <first col> <last col>          (inclusive)
   colwidth <i> <col> <width in 1/256 characters>
   rowheight <i> <row> <twips> <custom 0|1>
+  printtitles <i> <first row> <last row> <first col> <last col>  (the rows repeated on each page)
 
 Texts are written with their line breaks as \\n. Usage: xlrd_dump.py FILE...
 """
@@ -48,6 +49,13 @@ def dump(path, out):
             out.write("colwidth %d %d %d\n" % (i, c, info.width))
         for r, info in sorted(sheet.rowinfo_map.items()):
             out.write("rowheight %d %d %d %d\n" % (i, r, info.height, info.height_mismatch))
+    for name in book.name_obj_list:
+        if name.name != "Print_Titles" or name.result is None or name.result.kind != xlrd.oREF:
+            continue
+        for ref in name.result.value:
+            sheet_lo, sheet_hi, rlo, rhi, clo, chi = ref.coords
+            if sheet_lo == name.scope:
+                out.write("printtitles %d %d %d %d %d\n" % (name.scope, rlo, rhi - 1, clo, chi - 1))
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -265,6 +266,64 @@ TEST(ProtocolPageSetup, EverySheetFitsItsColumnsToOnePageAcross) {
   EXPECT_EQ(back.sheets.at(0).page, xls::PageSetup{});
 }
 
+// The rows a sheet repeats on its printed pages are the built-in name
+// "Print_Titles" of that sheet: SUPBOOK of the workbook's own sheets,
+// EXTERNSHEET with one entry per sheet, and a NAME record (built-in code 7,
+// local to its sheet) whose formula is the tArea3d of the whole rows.
+// Our reader and xlrd read them back on the right sheet; a workbook without
+// print titles has none of these records.
+TEST(XlsPrintTitles, AreTheBuiltInNameOfTheirSheet) {
+  auto records = [](const xls::Workbook& book) {
+    std::vector<uint8_t> stream;
+    std::string error;
+    EXPECT_TRUE(xls::BuildWorkbookStream(book, stream, &error)) << error;
+    std::vector<std::pair<int, std::vector<uint8_t>>> out;
+    for (std::size_t at = 0; at + 4 <= stream.size();) {
+      const int id = stream[at] | stream[at + 1] << 8;
+      const std::size_t size = stream[at + 2] | stream[at + 3] << 8;
+      out.emplace_back(id, std::vector<uint8_t>(stream.begin() + long(at + 4), stream.begin() + long(at + 4 + size)));
+      at += 4 + size;
+    }
+    return out;
+  };
+  xls::Workbook book;
+  book.sheets[0].SetText(0, 0, "первый");
+  xls::Sheet& second = book.AddSheet("Второй");
+  for (int r = 0; r < 60; ++r) second.SetText(r, 0, "строка " + std::to_string(r));
+  second.page.titleFirstRow = 2;
+  second.page.titleLastRow = 4;
+  std::vector<std::vector<uint8_t>> supbook, extern_, names;
+  for (const auto& [id, body] : records(book)) {
+    if (id == 0x01AE) supbook.push_back(body);
+    if (id == 0x0017) extern_.push_back(body);
+    if (id == 0x0018) names.push_back(body);
+  }
+  using B = std::vector<uint8_t>;
+  EXPECT_EQ(supbook, (std::vector<B>{{2, 0, 0x01, 0x04}}));
+  EXPECT_EQ(extern_, (std::vector<B>{{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0}}));
+  EXPECT_EQ(names, (std::vector<B>{{0x20, 0, 0, 1, 11, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0x07,
+                                    0x3B, 1, 0, 2, 0, 4, 0, 0, 0, 0xFF, 0}}));
+
+  vestra::TempFolder dir;
+  const std::string path = dir.File("titles.xls");
+  ASSERT_TRUE(xls::SaveWorkbook(book, path));
+  xls::Workbook back;
+  ASSERT_TRUE(xls::LoadWorkbook(path, back));
+  EXPECT_EQ(back.sheets.at(0).page.titleFirstRow, -1);
+  EXPECT_EQ(back.sheets.at(1).page.titleFirstRow, 2);
+  EXPECT_EQ(back.sheets.at(1).page.titleLastRow, 4);
+  if (!xlstest::XlrdPython().empty()) {
+    std::vector<std::string> lines;
+    ASSERT_TRUE(xlstest::XlrdDump({path}, lines));
+    std::vector<std::string> titles;
+    for (const std::string& l : lines)
+      if (l.rfind("printtitles ", 0) == 0) titles.push_back(l);
+    EXPECT_EQ(titles, std::vector<std::string>{"printtitles 1 2 4 0 255"});
+  }
+  second.page.titleFirstRow = second.page.titleLastRow = -1;
+  for (const auto& [id, body] : records(book)) EXPECT_TRUE(id != 0x01AE && id != 0x0017 && id != 0x0018) << id;
+}
+
 class PrintedWorkbooks : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -373,6 +432,56 @@ TEST_F(PrintedWorkbooks, ProtocolsPrintTheirColumnsAcrossOnePage) {
     if (c.kind != 4) {
       for (const char* w : {"герметичность", "хроматографических", "коммуникаций,", "повторным"})
         EXPECT_TRUE(HasWord(words, w)) << w;
+    }
+  }
+}
+
+// A protocol's table that runs onto the next page names its columns there:
+// every page after the first that holds rows of a table ("Компонент N")
+// shows a column heading above them (the sheet's print titles, as
+// LibreOffice prints them).
+TEST_F(PrintedWorkbooks, SplitTablesNameTheirColumnsOnTheNextPage) {
+  const struct {
+    const char* stem;
+    uint8_t kind;
+    ExcelProtocolInput in;
+  } cases[] = {
+      {"quality30", 2, QualityProtocolInput(30)},
+      {"calc62", 0, CalcProtocolInput(62)},
+      {"grad40", 1, GradProtocolInput(40)},
+  };
+  std::vector<std::string> files;
+  for (const auto& c : cases) {
+    TExcelModule m;
+    std::string error;
+    files.push_back(dir.File(std::string(c.stem) + ".xls"));
+    ASSERT_TRUE(m.SaveToExcelXLS(files.back(), c.kind, c.in, &error)) << error;
+  }
+  const std::string out = dir.File("pdf");
+  ASSERT_TRUE(xlstest::LibreOfficeConvert(files, "pdf", out));
+  const std::vector<std::string> headings = {"Название", "Компонент", "Концентрация", "Концентрация,", "Параметр"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stem);
+    const std::string pdf = out + "/" + c.stem + ".pdf";
+    const auto words = WordsOf(pdf);
+    const int pages = static_cast<int>(PagesOf(pdf).size());
+    ASSERT_GE(pages, 2) << "the table runs onto a second page";
+    for (int page = 1; page < pages; ++page) {
+      // The top of the first table row on the page: "Компонент" and a number.
+      double firstRow = -1;
+      for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        const Word &a = words[i], &b = words[i + 1];
+        if (a.page == page && a.text == "Компонент" && b.page == page && std::abs(b.y0 - a.y0) < 1 &&
+            std::regex_match(b.text, std::regex("[0-9]+"))) {
+          firstRow = firstRow < 0 ? a.y0 : std::min(firstRow, a.y0);
+        }
+      }
+      if (firstRow < 0) continue;
+      const bool named = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+        return w.page == page && w.y0 + 1 < firstRow &&
+               std::find(headings.begin(), headings.end(), w.text) != headings.end();
+      });
+      EXPECT_TRUE(named) << "page " << page + 1;
     }
   }
 }
