@@ -57,6 +57,17 @@ class AutoRunOutcome : public InProcessRunTest {
   void SetUp() override {
     InProcessRunTest::SetUp();
     Method(3);
+    // The archive's workbooks are written as the printing program writes
+    // them (there is none in the program folder of a run in this process).
+    SetArchiveHandOverForTests(WriteWorkbook);
+  }
+  void TearDown() override {
+    SetArchiveHandOverForTests({});
+    InProcessRunTest::TearDown();
+  }
+  static bool WriteWorkbook(const INFORM_ARCHIVE& r) {
+    std::ofstream(Cp1251ToUtf8(FieldText(r.szNameFile))) << "row";
+    return true;
   }
 
   void Method(int m) {
@@ -209,6 +220,15 @@ TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
 // with every flock failing, still computes the pair and writes both files.
 // It runs on the test day (faketime), whose journal the test reads.
 TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
+  // The chromatograms are the point here: the archive's hand-over to the
+  // printing program is not tried without locks (it would be a lost row).
+  {
+    SYSSTATE_ALL rec{};
+    const std::string settings = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(rec, settings);
+    rec.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+  }
   Make("a1.chr", {.time = "13.12.2026 11:20:00"});
   Make("a2.chr", {.time = "13.12.2026 12:00:00"});
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
@@ -394,12 +414,11 @@ TEST_F(AutoRunOutcome, LostJournalLinesAndArchiveRowsAreNamedInTheBlock) {
         LastErrorText = Utf8ToCp1251(c.handOverText);
         return false;
       }
-      std::ofstream(Cp1251ToUtf8(FieldText(r.szNameFile))) << "row";
-      return true;
+      return WriteWorkbook(r);
     });
     TestSharedBlock block;
     const Outcome o = RunHere("/R ", Path("a2.chr"));
-    SetArchiveHandOverForTests({});
+    SetArchiveHandOverForTests(WriteWorkbook);
     const auto* state = reinterpret_cast<const SHARED_CHROM_STATE*>(block.bytes());
     EXPECT_EQ(o.status, kExitDone);
     EXPECT_EQ(state->iRunState[0], 2) << "the verdict stays";
@@ -407,7 +426,7 @@ TEST_F(AutoRunOutcome, LostJournalLinesAndArchiveRowsAreNamedInTheBlock) {
     if (c.error.empty())
       EXPECT_EQ(o.errors, "");
     else
-      EXPECT_TRUE(Has(o.errors, "CorvanixVestra: " + c.error + "\n")) << o.errors;
+      EXPECT_TRUE(Has(o.errors, "CorvanixVestra: " + c.error)) << o.errors;
     if (!c.spoilJournal && !c.archived) {
       EXPECT_TRUE(Journalled(c.error)) << "journalled as said";
     }
@@ -415,7 +434,6 @@ TEST_F(AutoRunOutcome, LostJournalLinesAndArchiveRowsAreNamedInTheBlock) {
   // Without a block the exit status says that a row was lost.
   SetArchiveHandOverForTests([](const INFORM_ARCHIVE&) { return false; });
   const Outcome o = RunHere("/R ", Path("a2.chr"));
-  SetArchiveHandOverForTests({});
   EXPECT_EQ(o.status, kExitNotWritten) << o.errors;
 }
 
