@@ -57,17 +57,6 @@ class AutoRunOutcome : public InProcessRunTest {
   void SetUp() override {
     InProcessRunTest::SetUp();
     Method(3);
-    // The archive's workbooks are written as the printing program writes
-    // them (there is none in the program folder of a run in this process).
-    SetArchiveHandOverForTests(WriteWorkbook);
-  }
-  void TearDown() override {
-    SetArchiveHandOverForTests({});
-    InProcessRunTest::TearDown();
-  }
-  static bool WriteWorkbook(const INFORM_ARCHIVE& r) {
-    std::ofstream(Cp1251ToUtf8(FieldText(r.szNameFile))) << "row";
-    return true;
   }
 
   void Method(int m) {
