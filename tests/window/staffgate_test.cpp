@@ -142,6 +142,8 @@ TEST_F(StaffGateTest, NextOperatorOfTheGroupReadsTheStaffFileAndOpensTheSettings
     {
       ActingAs operatorB(testsupport::kOperatorB, mask);
       ASSERT_TRUE(operatorB.ok());
+      // A box said by mistake is answered, never waited for.
+      for (int i = 0; i < 3; ++i) AnswerNextMessageBox(QMessageBox::Ok);
       Start();
       EXPECT_FALSE(StaffListUnreadable);
       EXPECT_EQ(Boxes(kReadError), 0);
