@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/cp1251.h"
+#include "common/newfilemode.h"
 
 namespace vestra {
 
@@ -106,7 +107,7 @@ bool CreateFoldersNoCase(const std::string& path) {
       if (!S_ISDIR(st.st_mode)) return false;
       continue;
     }
-    if (::mkdir(done.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (MakeFolder(done) != 0 && errno != EEXIST) return false;
   }
   return true;
 }

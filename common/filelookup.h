@@ -24,8 +24,9 @@ std::string FindPathNoCase(const std::string& path);
 bool FileExistsNoCase(const std::string& path);
 
 // Creates the folders of `path` that exist under no letter case (what the
-// umask leaves of 0777, so that a laboratory's accounts of one group share
-// them); false when one could not be made or a part is no folder.
+// umask leaves of 0777, in a folder its group may write the group's bits
+// whatever the umask: MakeFolder, so that a laboratory's accounts of one
+// group share them); false when one could not be made or a part is no folder.
 bool CreateFoldersNoCase(const std::string& path);
 
 }  // namespace vestra

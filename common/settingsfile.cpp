@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/atomicfile.h"
+#include "common/newfilemode.h"
 #include "common/datetime.h"
 #include "common/regularfile.h"
 
@@ -167,7 +168,7 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path, 
   if (fd < 0) {
     const bool missing = error == ENOENT;
     SetCurrentHeader(rec);
-    if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, DefaultFileMode());
+    if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, NewFileMode(path));
     result.unreadable = !missing;
     result.error = error;
     return result;

@@ -7,8 +7,11 @@
 # and hand the archive entries to the installed printing program. Before the
 # install lintian checks the package (no error allowed); after it two normal
 # users of the group "vestra" play the data system without VESTRA_HOME, so
-# that both runs share the package's data folder, and the main window runs
-# under Xvfb: two analyses calculated with F9, the report previewed.
+# that both runs share the package's data folder, each with the umask a
+# login gives (/etc/login.defs: 022), and the main window runs under Xvfb:
+# two analyses calculated with F9, the report previewed; then the second
+# user's window reads the staff file the first one's made and opens the
+# settings.
 #
 #   scripts/package-check.sh [BUILD]
 #
@@ -43,6 +46,16 @@ cleanup() {
   rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
+# The processes whose command line matches $1 and that run inside the clean
+# system (a program of the machine itself, or of another check, is none of
+# ours).
+pids_in_root() {
+  local p
+  for p in $(pgrep -f "$1" || true); do
+    [ "$(readlink "/proc/$p/root" 2>/dev/null)" = "$root" ] && echo "$p"
+  done
+  return 0
+}
 
 echo "package check: a clean Debian 12 in $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
@@ -92,7 +105,11 @@ data=/var/lib/corvanix-vestra
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
 # so both keep their settings, journal and archive in the package's data
-# folder.
+# folder. Each runs with the umask of a login on that system (UMASK of
+# /etc/login.defs, 022 on Debian): what the first one creates there the
+# second one still writes.
+login_umask="$(awk '$1 == "UMASK" { print $2 }' "$root/etc/login.defs" 2>/dev/null | tail -1)"
+login_umask="${login_umask:-022}"
 chroot "$root" useradd --create-home --groups vestra vestra-a
 chroot "$root" useradd --create-home --groups vestra vestra-b
 mkdir -p "$root/srv/lab"
@@ -120,9 +137,12 @@ for part in a:1,2 b:3,4; do
     sed -n "s|^analysis=demo/sequence/analysis-$n.txt |analysis=demo/sequence/analysis-$n.txt |p" demo/sequence/sequence.txt >> "$root/tmp/demo/$user.txt"
   done
   chroot --userspec="$user:$user" --groups=vestra "$root" env LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
-    sh -c 'umask 002 && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" > "$root/tmp/demo/$user.log" 2>&1 ||
+    sh -c 'umask "$1" && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" "$login_umask" > "$root/tmp/demo/$user.log" 2>&1 ||
     { cat "$root/tmp/demo/$user.log"; echo "package check: the data system's sequence as $user failed" >&2; exit 1; }
-  if grep -q "CorvanixVestra: " "$root/tmp/demo/$user.log" || [ "$(grep -c '^=== Анализ' "$root/tmp/demo/$user.log")" -ne 2 ]; then
+  # A lost journal line or archive row is said on the error output and in
+  # the block's message ("Не записаны: ...").
+  if grep -q "CorvanixVestra: \|Не записаны" "$root/tmp/demo/$user.log" ||
+     [ "$(grep -c '^=== Анализ' "$root/tmp/demo/$user.log")" -ne 2 ]; then
     cat "$root/tmp/demo/$user.log"; echo "package check: the runs of $user reported failures" >&2; exit 1
   fi
 done
@@ -141,14 +161,24 @@ cp scripts/make-window-demo.sh "$root/tmp/demo/scripts/"
 cp "$build/bin/chromsim" "$root/tmp/demo/build/bin/"
 cp -r demo/mixtures demo/controls demo/calibration.txt "$root/tmp/demo/demo/"
 chroot "$root" bash /tmp/demo/scripts/make-window-demo.sh /tmp/demo/build /srv/lab/window >/dev/null
-chroot "$root" chown -R vestra-a /srv/lab/window
+# A data folder of the group, as an administrator sets one up (2775, and
+# what is in it writable by the group).
+chroot "$root" chown -R vestra-a:vestra /srv/lab/window
+chmod -R g+rwX,o-w "$root/srv/lab/window"
+find "$root/srv/lab/window" -type d -exec chmod g+s {} +
 chroot "$root" Xvfb :97 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
-runtime="$(runtime_of vestra-a)"
-as_operator() {
-  chroot --userspec=vestra-a:vestra-a --groups=vestra "$root" \
-    env DISPLAY=:97 LANG=C.UTF-8 HOME=/home/vestra-a XDG_RUNTIME_DIR="$runtime" "$@"
+# A command as operator $1 of group "vestra" on the display, with the umask
+# of a login.
+as_user() {
+  local user="$1" runtime
+  shift
+  runtime="$(runtime_of "$user")"
+  chroot --userspec="$user:$user" --groups=vestra "$root" \
+    env DISPLAY=:97 LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
+    sh -c 'umask "$0" && exec "$@"' "$login_umask" "$@"
 }
+as_operator() { as_user vestra-a "$@"; }
 sleep 2
 as_operator env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 > "$root/tmp/demo/window.log" 2>&1 &
 window=$!
@@ -165,7 +195,7 @@ x11 key ctrl+r
 # (found by its process, as its window class is the toolkit's own).
 preview=""
 for _ in $(seq 1 150); do
-  printer="$(pgrep -f "CorvanixPrintVestra [0-9]" | head -1 || true)"
+  printer="$(pids_in_root "CorvanixPrintVestra [0-9]" | head -1)"
   [ -n "$printer" ] && preview="$(x11 search --onlyvisible --pid "$printer" 2>/dev/null | head -1 || true)"
   [ -n "$preview" ] && break
   sleep 0.2
@@ -175,10 +205,39 @@ journal="$(find "$root/srv/lab/window/Journals_Vestra" -name '*.g_log' | head -1
 calculated="$("$build/bin/chromsim" journal "$journal" 2>/dev/null | grep -c "Выполнен расчет" || true)"
 x11 key --window "${preview:-$wid}" Escape >/dev/null 2>&1 || true
 kill "$window" 2>/dev/null || true
+# The window itself (the background job is only the shell that started it).
+for p in $(pids_in_root "CorvanixVestra /N=0"); do kill "$p" 2>/dev/null || true; done
 if [ "${calculated:-0}" -eq 0 ] || [ -z "$preview" ]; then
   cat "$root/tmp/demo/window.log"
   "$build/bin/chromsim" journal "$journal" 2>/dev/null || true
   echo "package check: the window did not calculate with F9 or the preview did not open (journal lines of a calculation: ${calculated:-0})" >&2
   exit 1
 fi
-echo "package check passed: lintian accepts the package; installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; the window calculated with F9 and previewed the report under Xvfb"
+
+# The second operator's window on the same folder: it reads the staff file
+# that the first one's window made (no "Ошибка чтения файла сотрудников")
+# and its settings open (Alt+Enter).
+for _ in $(seq 1 50); do
+  [ -z "$(pids_in_root "CorvanixVestra /N=0")" ] && break
+  sleep 0.2
+done
+as_user vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 > "$root/tmp/demo/window-b.log" 2>&1 &
+window=$!
+wid="$(timeout 30 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --class CorvanixVestra | head -1)" ||
+  { cat "$root/tmp/demo/window-b.log"; echo "package check: the second user's main window did not open" >&2; exit 1; }
+sleep 1
+x11 windowactivate --sync "$wid" >/dev/null 2>&1 || x11 windowfocus --sync "$wid" >/dev/null 2>&1 || true
+x11 key alt+Return
+settings="$(timeout 15 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --name "Настройки программы" | head -1 || true)"
+x11 key --window "${settings:-$wid}" Escape >/dev/null 2>&1 || true
+kill "$window" 2>/dev/null || true
+for p in $(pids_in_root "CorvanixVestra /N=0"); do kill "$p" 2>/dev/null || true; done
+unreadable="$(find "$root/srv/lab/window/Journals_Vestra" -name '*.g_log' -exec "$build/bin/chromsim" journal {} \; 2>/dev/null |
+  grep -c "Ошибка чтения файла сотрудников" || true)"
+if [ -z "$settings" ] || [ "${unreadable:-0}" -ne 0 ]; then
+  cat "$root/tmp/demo/window-b.log"
+  ls -l "$root/srv/lab/window"
+  echo "package check: the second user's window could not read the staff file or open the settings" >&2
+  exit 1
+fi
+echo "package check passed: lintian accepts the package; installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; the window calculated with F9 and previewed the report under Xvfb, and the second user's window read the staff file and opened the settings"

@@ -19,6 +19,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/filelookup.h"
+#include "common/newfilemode.h"
 #include "printer/excel/excelmodule.h"
 #include "printer/excel/cellnumber.h"
 #include "printer/handover/reporttext.h"
@@ -162,8 +163,9 @@ WorkFolderLock::WorkFolderLock(const std::string& folder) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (dir < 0) return;
   // No one reads the lock file: without read bits no account can open it
-  // for reading and take a read lock that would hold the writers off.
-  fd_ = ::openat(dir, kWorkLockFileName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0222);
+  // for reading and take a read lock that would hold the writers off. In a
+  // folder its group may write, the group may write it whatever the umask.
+  fd_ = OpenCreating(dir, kWorkLockFileName, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0222);
   ::close(dir);
   if (fd_ < 0) return;
   struct stat st {};

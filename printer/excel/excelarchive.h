@@ -30,8 +30,9 @@ inline constexpr char kWorkLockFileName[] = "Work.lock";
 // of one instrument go one after the other. It is a write lock of the open
 // file (F_OFD_SETLK) on kWorkLockFileName in the folder, opened for writing:
 // only an account that may write the archive can hold it (a read descriptor
-// gives none). The file is created with what the umask leaves of 0222 (no
-// one may open it for reading and hold a read lock); a folder or lock file
+// gives none). The file is created with what the umask leaves of 0222, 0220
+// in a folder its group may write (no one may open it for reading and hold a
+// read lock); a folder or lock file
 // that is a link or not a regular file gives no lock.
 // The lock is waited for at most ArchiveLockWaitMs(); it ends with the
 // process that holds it.

@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+
 #include "common/atomicfile.h"
+#include "common/newfilemode.h"
 #include "printer/report/render.h"
 
 namespace vestra::report {
@@ -13,6 +16,17 @@ namespace vestra::report {
 namespace {
 
 QString QFileInfoTitle(const QString& file) { return QFileInfo(file).completeBaseName(); }
+
+// Opens the save; a file that is not there yet gets the bits of a new file
+// of its folder (common/newfilemode.h), an existing one keeps its own.
+bool Open(QSaveFile& f) {
+  const std::string path = QFile::encodeName(QFileInfo(f.fileName()).absoluteFilePath()).toStdString();
+  struct stat st {};
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  if (!existed && f.handle() >= 0) ::fchmod(f.handle(), NewFileMode(path));
+  return true;
+}
 
 // QSaveFile syncs the temporary file before its rename; the folder is synced
 // after it, so that a power cut leaves the old file or the new one.
@@ -26,7 +40,7 @@ bool Commit(QSaveFile& f) {
 
 bool WriteFileAtomically(const QString& file, const QByteArray& data, QString* error) {
   QSaveFile f(file);
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !Commit(f)) {
+  if (!Open(f) || f.write(data) != data.size() || !Commit(f)) {
     if (error) *error = QStringLiteral("Ошибка записи файла ") + file;
     return false;
   }
@@ -41,7 +55,7 @@ bool ExportPrepared(const PreparedReport& report, int format, const QString& fil
       // Straight into the temporary file, renamed when complete.
       QSaveFile f(file);
       QString why;
-      if (!f.open(QIODevice::WriteOnly)) {
+      if (!Open(f)) {
         if (error) *error = QStringLiteral("Ошибка записи файла ") + file;
         return false;
       }

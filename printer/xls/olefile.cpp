@@ -20,6 +20,7 @@
 #include <string>
 
 #include "common/atomicfile.h"
+#include "common/newfilemode.h"
 #include "common/regularfile.h"
 #include "printer/xls/xlsfile.h"
 
@@ -182,7 +183,7 @@ bool SaveWorkbook(const Workbook& book, const std::string& path, std::string* er
         ok = std::fclose(file) == 0 && ok;
         return ok;
       },
-      DefaultFileMode(), links);
+      NewFileMode(path), links);
   if (saved) return true;
   Fail(error, refused ? buildError : "Ошибка записи файла " + path);
   return false;

@@ -60,14 +60,22 @@ int ContractHour() {
 
 std::string NameOnly(const std::string& path) { return Utf8ToCp1251(FileNameOfPath(path)); }
 
-// Hands the record over; a failure in the automatic run is journalled and
-// leaves the run's own LastErrorText alone.
+// An archive step of the automatic run that did not write its workbook:
+// journalled with `text`, and told to the run, which names the workbook in
+// its outcome.
+void NotWritten(const std::string& fileName, const std::string& text) {
+  LogEvent(CurrentChrom, ek_AUTORESULT, text);
+  if (LostArchiveHandler) LostArchiveHandler(NameOnly(fileName), text);
+}
+
+// Hands the record over; a failure in the automatic run is journalled
+// (naming the workbook when the failure does not) and leaves the run's own
+// LastErrorText alone.
 bool HandOver(INFORM_ARCHIVE& record, const std::string& fileName) {
   if (AutomaticRun != 0 && PrintWaitBoundSpent()) {
     // A printing program of this run outlived the run's one bound: the
     // remaining steps are not handed over, so the run ends within it.
-    LogEvent(CurrentChrom, ek_AUTORESULT,
-             W("Запись архива ") + NameOnly(fileName) + W(" пропущена: ") + PrintWaitSpentReason());
+    NotWritten(fileName, W("Запись архива ") + NameOnly(fileName) + W(" пропущена: ") + PrintWaitSpentReason());
     return false;
   }
   const std::string runError = LastErrorText;
@@ -78,11 +86,16 @@ bool HandOver(INFORM_ARCHIVE& record, const std::string& fileName) {
   const bool taken = TestHandOver ? TestHandOver(record)
                                   : StartPrintProgram(TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false);
   ArchiveRecord = previous;
-  const std::string failure = LastErrorText;
+  std::string failure = LastErrorText;
   LastErrorText = runError;
-  if (!taken && AutomaticRun != 0)
-    LogEvent(CurrentChrom, ek_AUTORESULT,
-             failure.empty() ? W("Ошибка записи архива ") + NameOnly(fileName) : failure);
+  if (!taken && AutomaticRun != 0) {
+    const std::string name = NameOnly(fileName);
+    if (failure.empty())
+      failure = W("Ошибка записи архива ") + name;
+    else if (failure.find(name) == std::string::npos)
+      failure += W(": запись архива ") + name + W(" не выполнена");
+    NotWritten(fileName, failure);
+  }
   return taken;
 }
 
@@ -92,8 +105,7 @@ bool SetNames(INFORM_ARCHIVE& record, const std::string& fileName, const std::st
   // A name the record cannot carry exactly is never handed over mangled.
   if (!Utf8ToCp1251Strict(fileName, file) || !Utf8ToCp1251Strict(root, dir) ||
       file.size() >= sizeof record.szNameFile || dir.size() >= sizeof record.szArchiveDir) {
-    if (AutomaticRun != 0)
-      LogEvent(CurrentChrom, ek_AUTORESULT, W("Ошибка записи архива ") + NameOnly(fileName));
+    if (AutomaticRun != 0) NotWritten(fileName, W("Ошибка записи архива ") + NameOnly(fileName));
     return false;
   }
   SetFieldText(record.szNameFile, file);
@@ -104,7 +116,7 @@ bool SetNames(INFORM_ARCHIVE& record, const std::string& fileName, const std::st
 // Checks after the printing program ended that the workbook exists.
 void CheckWritten(bool taken, const std::string& fileName) {
   if (taken && AutomaticRun != 0 && !FileExistsNoCase(fileName))
-    LogEvent(CurrentChrom, ek_AUTORESULT, W("Ошибка записи архива ") + NameOnly(fileName));
+    NotWritten(fileName, W("Ошибка записи архива ") + NameOnly(fileName));
 }
 
 int CurrentInstrument() { return CurrentChrom >= 0 && CurrentChrom < 8 ? CurrentChrom : 0; }
@@ -112,6 +124,8 @@ int CurrentInstrument() { return CurrentChrom >= 0 && CurrentChrom < 8 ? Current
 }  // namespace
 
 void SetArchiveHandOverForTests(ArchiveHandOver handOver) { TestHandOver = std::move(handOver); }
+
+std::function<void(const std::string& name, const std::string& text)> LostArchiveHandler;
 
 std::string MonthFolderName(int month) {
   static const char* const kNames[12] = {"январь", "февраль", "март",     "апрель",  "май",    "июнь",
@@ -247,7 +261,7 @@ void CheckMadeAgain(bool taken, const std::string& report, const timespec& befor
   if (!taken) return;  // the hand-over has journalled why
   timespec now{};
   if (!ModifiedAt(report, now) || !Before(before, now)) {
-    LogEvent(CurrentChrom, ek_AUTORESULT, W("Ошибка записи архива ") + NameOnly(report));
+    NotWritten(report, W("Ошибка записи архива ") + NameOnly(report));
     return;
   }
   LogEvent(CurrentChrom, ek_AUTORESULT,

@@ -60,6 +60,11 @@ double ArchiveDayOf(double moment, int contractHour);
 using ArchiveHandOver = std::function<bool(const INFORM_ARCHIVE& record)>;
 void SetArchiveHandOverForTests(ArchiveHandOver handOver);  // empty: the real one
 
+// Called in the automatic run for each archive workbook that a step asked
+// for and did not write: its name without folder and the journal text that
+// says why (both Windows-1251). Empty outside the automatic run.
+extern std::function<void(const std::string& name, const std::string& text)> LostArchiveHandler;
+
 // The hourly entry of the automatic calculation just made: the block's hour
 // bookkeeping, the month folders, and the request to append the row that
 // the engine put into *ArchiveRecord to the archive day's work file.

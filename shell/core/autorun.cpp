@@ -49,8 +49,17 @@ namespace {
 // What went wrong in the run, for its error output and exit status.
 struct RunFailures {
   std::vector<std::string> texts;  // UTF-8, one line each
-  bool writeFailed = false;        // a journal line or a chromatogram write was lost
+  bool writeFailed = false;        // a journal line, an archive workbook or a chromatogram write was lost
+  int journalLinesLost = 0;
+  std::vector<std::string> archivesLost;  // names of the workbooks not written (Windows-1251)
   void Add(const std::string& cp1251) { texts.push_back(Cp1251ToUtf8(cp1251)); }
+  // A text not yet said (a lost journal line says it already).
+  void AddOnce(const std::string& cp1251) {
+    const std::string text = Cp1251ToUtf8(cp1251);
+    for (const std::string& t : texts)
+      if (t.size() >= text.size() && t.compare(t.size() - text.size(), text.size(), text) == 0) return;
+    texts.push_back(text);
+  }
 };
 RunFailures* Failures = nullptr;
 // The journal and error text of a refused run (StopRunBeforeCalculation).
@@ -60,6 +69,31 @@ void NoteWriteFailure(const std::string& cp1251) {
   if (Failures == nullptr) return;
   Failures->writeFailed = true;
   Failures->Add(cp1251);
+}
+
+void NoteLostJournalLine(const std::string& text) {
+  if (Failures != nullptr) ++Failures->journalLinesLost;
+  NoteWriteFailure(W("Запись журнала не выполнена: ") + text);
+}
+
+void NoteLostArchive(const std::string& name, const std::string& text) {
+  if (Failures == nullptr) return;
+  Failures->writeFailed = true;
+  if (std::find(Failures->archivesLost.begin(), Failures->archivesLost.end(), name) == Failures->archivesLost.end())
+    Failures->archivesLost.push_back(name);
+  Failures->AddOnce(text);
+}
+
+// The run's message in the block: its own text and, when journal lines or
+// archive workbooks were not written, what was not (the run's state stays).
+std::string RunMessageWithLostWrites(const std::string& text) {
+  if (Failures == nullptr || (Failures->journalLinesLost == 0 && Failures->archivesLost.empty())) return text;
+  std::string lost;
+  if (Failures->journalLinesLost > 0)
+    lost = W("строки журнала (") + std::to_string(Failures->journalLinesLost) + ")";
+  for (const std::string& name : Failures->archivesLost)
+    lost += (lost.empty() ? "" : ", ") + W("архив") + (name.empty() ? "" : " " + name);
+  return (text.empty() ? "" : text + ". ") + W("Не записаны: ") + lost;
 }
 
 constexpr std::size_t kFirstHeaderBytes = 1000;
@@ -371,9 +405,8 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
 
 void StartUp() {
   ExeFolder = ProgramFolder();
-  LostEventHandler = [](const std::string& text) {
-    NoteWriteFailure(W("Запись журнала не выполнена: ") + text);
-  };
+  LostEventHandler = NoteLostJournalLine;
+  LostArchiveHandler = NoteLostArchive;
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);
@@ -467,6 +500,7 @@ void MakeRunPathAbsolute() {
 // gave them (it compares them byte for byte). False without a block.
 bool ReportOutcome(RunKind kind, int32_t state, const std::string& given, const std::string& givenResult) {
   RunOutcome outcome = RunOutcomeFromGlobals(kind, state);
+  outcome.errorText = RunMessageWithLostWrites(outcome.errorText);
   outcome.chromNames[0] = Utf8ToCp1251(given);
   outcome.resultNames[0] = Utf8ToCp1251(givenResult);
   return WriteRunOutcome(outcome);
@@ -549,8 +583,8 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
     ArchiveBlocked = false;
     if (ArchivingAfterRun(method) && !ArchivePathsFit(CurrentChrom)) {
       ArchiveBlocked = true;
-      if (Failures != nullptr) Failures->Add(ArchiveUnservableText());
       LogEvent(CurrentChrom, ek_AUTORESULT, ArchiveUnservableText());
+      NoteLostArchive({}, ArchiveUnservableText());
     }
     state = RunOperation(drivers, prefix, method, runKind, report);
   }
@@ -562,6 +596,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   CloseChromSharedState();
   ReleaseMemoryWorker();
   LostEventHandler = nullptr;
+  LostArchiveHandler = nullptr;
   Failures = nullptr;
   if (state == 3 || state == 4) failures.texts.insert(failures.texts.begin(), Cp1251ToUtf8(LastErrorText));
   for (const std::string& text : failures.texts) std::cerr << "CorvanixVestra: " << text << '\n';

@@ -14,6 +14,7 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/newfilemode.h"
 #include "common/numbertext.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
@@ -81,18 +82,20 @@ void TChromLogMaker::SaveToFile() {
   std::error_code ec;
   // The journal root and the instrument's folder are made when missing, but
   // never the program folder itself: without it the line is lost.
+  // Made as every folder of the data folder is (common/newfilemode.h).
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (std::filesystem::is_directory(ExeFolder, ec)) {
-    std::filesystem::create_directory(folder.parent_path(), ec);
-    std::filesystem::create_directory(folder, ec);
+    MakeFolder(folder.parent_path().string());
+    MakeFolder(folder.string());
   }
   // One write of the whole line to a file opened for appending: two runs
   // journalling into the same day file never overwrite each other's lines.
   // Only a regular file is written: a link is not followed, and a FIFO or
   // device under the day's name neither blocks the run nor takes the line.
-  // A new file gets what the umask leaves of 0666, so that the accounts of a
-  // laboratory sharing the data folder all append to it.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  // A new file gets what the umask leaves of 0666, and in a folder its group
+  // may write is readable and writable by the group whatever the umask: the
+  // accounts of a laboratory sharing the data folder all append to it.
+  int fd = OpenCreating(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
   struct stat st {};
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "common/cp1251.h"
+#include "common/newfilemode.h"
 #include "engine/chromrecords.h"
 #include "engine/programtexts.h"
 
@@ -252,16 +253,18 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
   return ListScannedFolder(ScanChromFolder(folder), tab, method, savedCount, savedIndexes);
 }
 
-// Folders get what the umask leaves of 0777 (and a setgid folder's group):
-// the accounts of a laboratory that share the data folder all write there.
+// Folders get what the umask leaves of 0777 (and a setgid folder's group),
+// in a data folder its group may write the group's write bit whatever the
+// umask: the accounts of a laboratory that share the data folder all write
+// there.
 void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {
   const char* roots[] = {kFolderReports, kFolderJournals, kFolderArchives, kFolderPrint};
-  for (const char* root : roots) ::mkdir((exeFolder + root).c_str(), 0777);
+  for (const char* root : roots) MakeFolder(exeFolder + root);
   for (int n = 1; n <= instrumentCount; ++n) {
     const std::string k = std::to_string(n);
-    ::mkdir((exeFolder + kFolderReports + "/Report" + k).c_str(), 0777);
-    ::mkdir((exeFolder + kFolderJournals + "/Journal" + k).c_str(), 0777);
-    ::mkdir((exeFolder + kFolderArchives + "/Archive" + k).c_str(), 0777);
+    MakeFolder(exeFolder + kFolderReports + "/Report" + k);
+    MakeFolder(exeFolder + kFolderJournals + "/Journal" + k);
+    MakeFolder(exeFolder + kFolderArchives + "/Archive" + k);
   }
 }
 

@@ -388,6 +388,10 @@ std::string PrintLockRefusedText() {
 
 std::string PrintProgramFailedText(const std::string& cause) { return W("Ошибка программы печати: ") + cause; }
 
+std::string PrintProgramAbortedText(int signal) {
+  return W("Программа печати завершилась аварийно (сигнал ") + std::to_string(signal) + ")";
+}
+
 std::string PrintWaitSpentReason() {
   return W("время ожидания программы печати (") + std::to_string((PrintWaitMs() + 999) / 1000) +
          W(" с) исчерпано");
@@ -586,7 +590,12 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
   }
   if (untaken || !Succeeded(status)) {
     const std::string cause = statusPipe ? statusPipe->LastLine() : std::string();
-    Report(cause.empty() ? PrintProgramErrorText() : PrintProgramFailedText(Utf8ToCp1251(cause)), hidden);
+    std::string text = cause.empty() ? PrintProgramErrorText() : PrintProgramFailedText(Utf8ToCp1251(cause));
+    // Ended by a signal (killed, crashed): it may have stopped in the middle
+    // of its step, which is said as such.
+    if (WIFSIGNALED(status))
+      text = PrintProgramAbortedText(WTERMSIG(status)) + (cause.empty() ? "" : ": " + Utf8ToCp1251(cause));
+    Report(text, hidden);
     return false;
   }
   if (statusPipe) PrintProgramNoteText = Utf8ToCp1251(statusPipe->LastLine());

@@ -122,6 +122,8 @@ std::string PrintLockRefusedText();
 std::string PrintProgramTimeoutText();
 // A waited printing program that failed and said why (`cause`, Windows-1251).
 std::string PrintProgramFailedText(const std::string& cause);
+// A waited printing program that ended on signal `signal` before it was done.
+std::string PrintProgramAbortedText(int signal);
 // A waited request refused because the run's bound is spent.
 std::string PrintWaitSpentText();
 // Why: "время ожидания программы печати (<N> с) исчерпано".

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/atomicfile.h"
+#include "common/newfilemode.h"
 #include "common/cp1251.h"
 #include "common/datetime.h"
 
@@ -76,7 +77,7 @@ void KeepDamagedSettings(const std::string& path) {
   }
   if (SettingsKeptAs.empty()) return;
   SyncFolderOf(path);
-  ReplaceFileAtomically(path, &SettingsRecord, sizeof SettingsRecord, DefaultFileMode());
+  ReplaceFileAtomically(path, &SettingsRecord, sizeof SettingsRecord, NewFileMode(path));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "common/atomicfile.h"
+#include "common/newfilemode.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/regularfile.h"
@@ -69,7 +70,9 @@ bool WriteStaffFile(const std::string& path, const STAFF_LIST& list) {
   STAFF_LIST copy = list;
   EncodeStaffList(copy);
   // A link at the path is replaced by the new file, never written through.
-  return ReplaceFileAtomically(path, &copy, sizeof copy, 0600, LinkRule::Replace);
+  // Only its owner reads it, and in a data folder its group may write the
+  // group too: every operator of the laboratory logs in with it.
+  return ReplaceFileAtomically(path, &copy, sizeof copy, NewFileMode(path, 0600), LinkRule::Replace);
 }
 
 bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* state) {

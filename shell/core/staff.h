@@ -56,15 +56,16 @@ enum class StaffFileState {
 bool WellFormedStaffList(const STAFF_LIST& list);
 
 // Reads the staff file at `path` into `list`. Only a missing file is created
-// (mode 0600) with the empty record; a file that cannot be opened for any
+// (mode 0600, 0660 in a folder its group may write) with the empty record; a file that cannot be opened for any
 // other reason (no permission, not a regular file) or read, or that is not
 // exactly one well-formed record (cut short, longer, a damaged count), is
 // never replaced and counts as unreadable. True when the list was read or
 // the file created; the list is empty otherwise. `state`, when given, says
 // which.
 bool ReadStaffFile(const std::string& path, STAFF_LIST& list, StaffFileState* state = nullptr);
-// Writes the record scrambled into `path` (mode 0600), replacing the file
-// through a temporary one; `list` stays plain.
+// Writes the record scrambled into `path` (mode 0600, 0660 in a folder its
+// group may write), replacing the file through a temporary one; `list`
+// stays plain.
 bool WriteStaffFile(const std::string& path, const STAFF_LIST& list);
 
 // StaffList from ExeFolder's staff file; false when the file exists but

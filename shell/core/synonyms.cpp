@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "common/atomicfile.h"
+#include "common/newfilemode.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/regularfile.h"
@@ -69,7 +70,7 @@ bool WriteSynonymFile(const std::string& path, const std::vector<std::string>& s
   std::string text;
   for (const auto& s : synonyms) text += s + "\r\n";
   struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
+  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : NewFileMode(path);
   return ReplaceFileAtomically(path, text.data(), text.size(), mode);
 }
 

@@ -682,7 +682,7 @@ void FormProperty::ButtonOKClick() {
   g.Protect = protect_->isChecked() && staff_.count > 0;
   if (staffChanged_) {                                             // 3
     StaffList = staff_;
-    // Written whole through a temporary file (mode 0600), created when
+    // Written whole through a temporary file (WriteStaffFile), created when
     // missing; a failure is never passed over.
     if (!SaveStaffList()) {
       LogEvent(CurrentChrom, ek_SETTINGS, ToCp1251(QStringLiteral("Ошибка записи файла сотрудников")));

@@ -276,7 +276,9 @@ TEST_F(HandoverExchange, PrintProgramThatDoesNotAcknowledge) {
     ::setenv("VESTRA_FAKE_PRINT", c.mode, 1);
     EXPECT_EQ(StartPrintProgram(TReportKind::rk_STABGRAD, TPrintMode::pm_PRINT, c.hidden), c.result);
     if (c.hidden && !c.result) {
-      EXPECT_EQ(LastErrorText, W("Ошибка программы печати - повторите попытку"));
+      // One that ended on a signal says so.
+      EXPECT_EQ(LastErrorText, std::string(c.mode) == "crash" ? W("Программа печати завершилась аварийно (сигнал 6)")
+                                                              : W("Ошибка программы печати - повторите попытку"));
     }
     EXPECT_TRUE(shell_.messages.empty());
     // A shown run is looked after once it has ended.

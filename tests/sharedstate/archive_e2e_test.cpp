@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/cp1251.h"
 #include "sharedstate/gaschrom.h"
 #include "shell/core/journal.h"
+#include "support/accounts.h"
 #include "support/journalfiles.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
@@ -152,10 +155,19 @@ class ArchiveEndToEnd : public ::testing::Test {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string out = folder + "/output.txt";
+    const int code = as_ ? PlayAs(*as_, folder, out, argv) : Play(out, argv);
+    std::ifstream in(out);
+    output_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return code;
+  }
+
+  // The play's output, the programs' error output after it.
+  static int Play(const std::string& out, std::vector<char*>& argv) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    const std::string out = folder + "/output.txt";
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     int code = -1;
     if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), environ) == 0) {
@@ -164,9 +176,25 @@ class ArchiveEndToEnd : public ::testing::Test {
       code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
-    std::ifstream in(out);
-    output_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return code;
+  }
+
+  // The play as another account with its own umask (mask_), as an operator
+  // of the laboratory logged in would start it: its own home and temporary
+  // folder (the play's folder, which it owns).
+  int PlayAs(const testsupport::Account& who, const std::string& folder, const std::string& out,
+             std::vector<char*>& argv) {
+    if (::chown(folder.c_str(), who.uid, who.gid) != 0) return -1;
+    RemoveSharedBlock();  // the data system's block is made by the account that plays
+    return testsupport::RunAs(who, mask_, [&] {
+      ::setenv("HOME", folder.c_str(), 1);
+      ::setenv("TMPDIR", folder.c_str(), 1);
+      ::unsetenv("XDG_RUNTIME_DIR");
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || ::dup2(fd, 1) != 1 || ::dup2(fd, 2) != 2) return 126;
+      ::execvp("faketime", argv.data());
+      return 127;
+    });
   }
 
   // The run's journal texts of day `x` (UTF-8), one a line.
@@ -183,6 +211,8 @@ class ArchiveEndToEnd : public ::testing::Test {
   std::string homeName_ = "home";
   int plays_ = 0;
   std::string output_;
+  std::optional<testsupport::Account> as_;  // the account that plays, when not this one
+  mode_t mask_ = 022;                       // and its umask
 };
 
 TEST_F(ArchiveEndToEnd, DayOfAnalysesGivesWorkFileDayReportAndMonthReport) {
@@ -417,6 +447,72 @@ TEST_F(ArchiveEndToEnd, DataFolderTheArchiveCannotServeIsSaidOnce) {
     EXPECT_EQ(journal.find("Ошибка программы печати"), std::string::npos) << journal;
     EXPECT_NE(journal.find("Выполнен расчет"), std::string::npos) << journal;
     EXPECT_FALSE(fs::exists(Home() + "/Archives_Vestra/Archive1/" + kMonths[x.m - 1] + "/Work/Work" + Two(x.d) + ".xls"));
+  }
+}
+
+// A printing program killed while it puts the work file in place: the run
+// keeps its verdict; the journal, the error output and the block's message
+// say that the printing program ended abnormally and which workbook's row
+// was not written.
+TEST_F(ArchiveEndToEnd, PrintingProgramKilledAtItsRenameIsSaidWithTheWorkbook) {
+  const Day x = LastDayOfThisMonth();
+  const std::string name = "Work" + Two(x.d) + ".xls";
+  ::setenv("LD_PRELOAD", (std::string(VESTRA_BINARY_DIR) + "/bin/libvestra_killatrename.so").c_str(), 1);
+  const int code = PlayPair(x, "09:40", "10:20", "10:22");
+  ::unsetenv("LD_PRELOAD");
+  ASSERT_EQ(code, 0) << output_;
+  EXPECT_FALSE(fs::exists(Archive() + "/" + kMonths[x.m - 1] + "/Work/" + name)) << "killed before its rename";
+  const std::string said = "Программа печати завершилась аварийно (сигнал 9): запись архива " + name + " не выполнена";
+  const std::string journal = Journal(x);
+  EXPECT_NE(journal.find(said), std::string::npos) << journal;
+  EXPECT_NE(output_.find("CorvanixVestra: " + said), std::string::npos) << output_;
+  EXPECT_NE(output_.find("iRunState[0]=2"), std::string::npos) << "the verdict stays: " << output_;
+  EXPECT_NE(output_.find("Не записаны: архив " + name), std::string::npos) << output_;
+}
+
+// The operators of a laboratory share a data folder of their group (2775) and
+// log in with their own umask: Debian's 022, or a private 077. Their runs
+// take turns; every run's archive row and journal line are kept, and what
+// one of them created in the data folder the other may write.
+TEST_F(ArchiveEndToEnd, OperatorsOfTheGroupLoseNothingWhateverTheirUmask) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  const Day x = LastDayOfThisMonth();
+  const char* const pairs[4][3] = {
+      {"09:40", "10:20", "10:22"}, {"11:00", "11:40", "11:42"}, {"12:00", "12:40", "12:42"}, {"13:00", "13:40", "13:42"}};
+  for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+    SCOPED_TRACE("umask 0" + std::to_string(mask / 8) + std::to_string(mask % 8));
+    homeName_ = "lab" + std::to_string(mask);
+    ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
+    mask_ = mask;
+    for (int i = 0; i < 4; ++i) {
+      as_ = i % 2 == 0 ? testsupport::kOperatorA : testsupport::kOperatorB;
+      ASSERT_EQ(PlayPair(x, pairs[i][0], pairs[i][1], pairs[i][2]), 0) << output_;
+      EXPECT_NE(output_.find("iRunState[0]=2"), std::string::npos) << "run " << i << ": " << output_;
+      EXPECT_EQ(output_.find("Не записаны"), std::string::npos) << "run " << i << ": " << output_;
+    }
+    as_.reset();
+    RemoveSharedBlock();
+    const std::string folder = Archive() + "/" + kMonths[x.m - 1] + "/Work";
+    const std::string work = folder + "/Work" + Two(x.d) + ".xls";
+    EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 4.0") << "a row of every run";
+    const std::string journal = Journal(x);
+    std::size_t computed = 0;
+    for (std::size_t at = journal.find("Выполнен расчет"); at != std::string::npos;
+         at = journal.find("Выполнен расчет", at + 1))
+      ++computed;
+    EXPECT_EQ(computed, 4u) << journal;
+    EXPECT_EQ(journal.find("Ошибка"), std::string::npos) << journal;
+    const std::string day = Home() + "/Journals_Vestra/Journal1/" + std::to_string(x.d) + "-" + std::to_string(x.m) +
+                            "-" + std::to_string(x.y) + ".g_log";
+    for (const std::string& path : {Home() + "/Journals_Vestra", Home() + "/Journals_Vestra/Journal1", day,
+                                    Home() + "/Archives_Vestra", Archive(), folder, work, folder + "/Work.lock",
+                                    Home() + "/statevestra.dat"}) {
+      struct stat st {};
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+      const mode_t group = S_ISDIR(st.st_mode) ? 0070 : path.ends_with(".lock") ? 0020 : 0060;
+      EXPECT_EQ(st.st_mode & (group | 0002), group) << path << " " << std::oct << (st.st_mode & 07777);
+      EXPECT_EQ(st.st_gid, testsupport::kLabGroup) << path;
+    }
   }
 }
 

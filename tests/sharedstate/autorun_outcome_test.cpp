@@ -22,10 +22,12 @@
 #include "engine/unrtf_reader.h"
 #include "engine/shellglobals.h"
 #include "sharedstate/gaschrom.h"
+#include "shell/core/archiveschedule.h"
 #include "shell/core/autorun.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
+#include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "sharedstate/runjournal.h"
 #include "support/childrun.h"
@@ -216,6 +218,15 @@ TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
 // with every flock failing, still computes the pair and writes both files.
 // It runs on the test day (faketime), whose journal the test reads.
 TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
+  // The chromatograms are the point here: the archive's hand-over to the
+  // printing program is not tried without locks (it would be a lost row).
+  {
+    SYSSTATE_ALL rec{};
+    const std::string settings = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(rec, settings);
+    rec.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+  }
   Make("a1.chr", {.time = "13.12.2026 11:20:00"});
   Make("a2.chr", {.time = "13.12.2026 12:00:00"});
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
@@ -379,6 +390,67 @@ TEST_F(AutoRunOutcome, ControlNotCarriedIsJournalledAsNotDone) {
   o = RunHere("/R ", run, nullptr, Fails);
   EXPECT_TRUE(Journalled("Расчет после анализа. Выполнен контроль градуировки, файлы: g3.chr, g2.chr, g1.chr. "
                          "Отказ расчета"));
+}
+
+// A run whose journal lines or archive workbook were not written keeps its
+// verdict, and its message in the block names what was not written; the
+// error output says it too, with the cause.
+TEST_F(AutoRunOutcome, LostJournalLinesAndArchiveRowsAreNamedInTheBlock) {
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  const std::string lock = "Ошибка программы печати: Нет блокировки файла архива Work13.xls - запись не выполнена";
+  struct Case {
+    const char* what;
+    bool spoilJournal;
+    bool archived;            // the work file's row is written
+    std::string handOverText; // why not (UTF-8), as the hand-over says it
+    std::string message;      // in the block, after the verdict's own text (none)
+    std::string error;        // on the error output ("" none at all)
+  } cases[] = {
+      {"nothing lost", false, true, "", "", ""},
+      {"archive locked", false, false, lock, "Не записаны: архив Work13.xls", lock},
+      {"archive not written, no reason", false, false, "", "Не записаны: архив Work13.xls",
+       "Ошибка записи архива Work13.xls"},
+      {"printing program killed", false, false, Cp1251ToUtf8(PrintProgramAbortedText(9)),
+       "Не записаны: архив Work13.xls",
+       "Программа печати завершилась аварийно (сигнал 9): запись архива Work13.xls не выполнена"},
+      {"journal not writable", true, true, "", "Не записаны: строки журнала (1)",
+       "Запись журнала не выполнена: Расчет после анализа. Выполнен расчет по М-МВИ-268-13"},
+      {"both", true, false, lock, "Не записаны: строки журнала (2), архив Work13.xls",
+       "Запись журнала не выполнена: " + lock},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    std::filesystem::remove_all(Home() + "/Archives_Vestra");
+    if (c.spoilJournal) SpoilJournalRoot();
+    SetArchiveHandOverForTests([&c](const INFORM_ARCHIVE& r) {
+      if (r.bArchiveType != static_cast<uint8_t>(TArchiveType::atWork)) return true;
+      if (!c.archived) {
+        LastErrorText = Utf8ToCp1251(c.handOverText);
+        return false;
+      }
+      return WriteWorkbook(r);
+    });
+    TestSharedBlock block;
+    const Outcome o = RunHere("/R ", Path("a2.chr"));
+    SetArchiveHandOverForTests(WriteWorkbook);
+    const auto* state = reinterpret_cast<const SHARED_CHROM_STATE*>(block.bytes());
+    EXPECT_EQ(o.status, kExitDone);
+    EXPECT_EQ(state->iRunState[0], 2) << "the verdict stays";
+    EXPECT_EQ(Cp1251ToUtf8(FieldText(state->szRunMessage[0])), c.message);
+    if (c.error.empty())
+      EXPECT_EQ(o.errors, "");
+    else
+      EXPECT_TRUE(Has(o.errors, "CorvanixVestra: " + c.error)) << o.errors;
+    if (!c.spoilJournal && !c.archived) {
+      EXPECT_TRUE(Journalled(c.error)) << "journalled as said";
+    }
+  }
+  // Without a block the exit status says that a row was lost.
+  SetArchiveHandOverForTests([](const INFORM_ARCHIVE&) { return false; });
+  const Outcome o = RunHere("/R ", Path("a2.chr"));
+  EXPECT_EQ(o.status, kExitNotWritten) << o.errors;
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "common/fixedtext.h"
 #include "engine/globals.h"
+#include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
 #include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
@@ -56,8 +58,12 @@ class InProcessRunTest : public ::testing::Test {
     ::setenv("VESTRA_HOME", Home().c_str(), 1);
     ProgramFilesFolder = Home();
     StopClockAtTestDay();
+    // The program folder holds no printing program: the archive's workbooks
+    // are written as it would write them.
+    SetArchiveHandOverForTests(WriteWorkbook);
   }
   void TearDown() override {
+    SetArchiveHandOverForTests({});
     SetClockForTests({});
     ::unsetenv("VESTRA_HOME");
     ProgramFilesFolder.clear();
@@ -68,6 +74,11 @@ class InProcessRunTest : public ::testing::Test {
   std::string Folder() const { return root_.File("Прибор 1"); }
   std::string Home() const { return root_.File("home"); }
   std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+  // The workbook an archive request names, made as the printing program makes it.
+  static bool WriteWorkbook(const INFORM_ARCHIVE& r) {
+    std::ofstream(Cp1251ToUtf8(FieldText(r.szNameFile))) << "row";
+    return true;
+  }
 
   TempFolder root_;
 };
