@@ -54,14 +54,18 @@ void SetCurrentHeader(SYSSTATE_ALL& rec) {
 }
 
 // Sets the packed field `field` to `fallback` when `bad` holds for its value
-// (the field is copied, never bound by reference) and notes it in `clamped`.
-#define VESTRA_RESET_IF(field, bad, fallback)   \
-  do {                                          \
-    const auto value_ = (field);                \
-    if (bad(value_)) {                          \
-      (field) = (fallback);                     \
-      clamped = true;                           \
-    }                                           \
+// (the field is copied, never bound by reference) and notes it in `clamped`
+// and, when asked, in `resets` under `name` and `instrument`.
+#define VESTRA_RESET_IF(field, name, instrument, bad, fallback)                        \
+  do {                                                                                  \
+    const auto value_ = (field);                                                        \
+    if (bad(value_)) {                                                                  \
+      (field) = (fallback);                                                             \
+      clamped = true;                                                                   \
+      if (resets != nullptr)                                                            \
+        resets->push_back({name, instrument, static_cast<long long>(value_),            \
+                           static_cast<long long>(fallback)});                          \
+    }                                                                                   \
   } while (false)
 
 bool OutOfRange(int32_t v, int32_t max) { return v < 0 || v > max; }
@@ -135,26 +139,29 @@ void SetSettingsDefaults(SYSSTATE_ALL& rec) {
   g.ArchAuto = 1;
 }
 
-bool ClampSettings(SYSSTATE_ALL& rec) {
+bool ClampSettings(SYSSTATE_ALL& rec, std::vector<SettingsValueReset>* resets) {
   bool clamped = false;
   const auto badCount = [](int32_t v) { return OutOfRange(v, kSavedSelections); };
-  for (auto& c : rec.Chrom) {
-    VESTRA_RESET_IF(c.FireCalc, [](uint8_t v) { return v > 3; }, kDefaultFireCalc);
-    VESTRA_RESET_IF(c.Mesur, [](uint8_t v) { return v > 2; }, kDefaultMesur);
-    VESTRA_RESET_IF(c.ActivePage, [](uint8_t v) { return v >= kPageCount; }, 0);
-    VESTRA_RESET_IF(c.TypePasport, [](uint8_t v) { return v >= kPasportTypes; }, 0);
-    VESTRA_RESET_IF(c.SelCountCalc, badCount, 0);
-    VESTRA_RESET_IF(c.SelCountGrad, badCount, 0);
-    VESTRA_RESET_IF(c.SelCountAccuracy, badCount, 0);
-    VESTRA_RESET_IF(c.SelCountControl, badCount, 0);
-    VESTRA_RESET_IF(c.SelCountStabGrad, badCount, 0);
+  for (int i = 0; i < kInstrumentSlots; ++i) {
+    SYSSTATE_CHROM& c = rec.Chrom[i];
+    VESTRA_RESET_IF(c.FireCalc, "FireCalc", i, [](uint8_t v) { return v > 3; }, kDefaultFireCalc);
+    VESTRA_RESET_IF(c.Mesur, "Mesur", i, [](uint8_t v) { return v > 2; }, kDefaultMesur);
+    VESTRA_RESET_IF(c.ActivePage, "ActivePage", i, [](uint8_t v) { return v >= kPageCount; }, 0);
+    VESTRA_RESET_IF(c.TypePasport, "TypePasport", i, [](uint8_t v) { return v >= kPasportTypes; }, 0);
+    VESTRA_RESET_IF(c.SelCountCalc, "SelCountCalc", i, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountGrad, "SelCountGrad", i, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountAccuracy, "SelCountAccuracy", i, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountControl, "SelCountControl", i, badCount, 0);
+    VESTRA_RESET_IF(c.SelCountStabGrad, "SelCountStabGrad", i, badCount, 0);
   }
   SYSSTATE_GENERAL& g = rec.General;
-  VESTRA_RESET_IF(g.TypeCalc, [](uint8_t v) { return v > 9; }, 0);
-  VESTRA_RESET_IF(g.ContractHour, [](uint8_t v) { return v > 23; }, kDefaultContractHour);
-  VESTRA_RESET_IF(g.JournalKeep, [](int32_t v) { return OutOfRange(v, kMaxJournalKeep); }, kDefaultKeep);
+  VESTRA_RESET_IF(g.TypeCalc, "TypeCalc", -1, [](uint8_t v) { return v > 9; }, 0);
+  VESTRA_RESET_IF(g.ContractHour, "ContractHour", -1, [](uint8_t v) { return v > 23; }, kDefaultContractHour);
+  VESTRA_RESET_IF(g.JournalKeep, "JournalKeep", -1, [](int32_t v) { return OutOfRange(v, kMaxJournalKeep); },
+                  kDefaultKeep);
   const int32_t archKeepMax = g.ArchAuto != 0 ? kMaxArchKeep : kMaxFiveDigits;
-  VESTRA_RESET_IF(g.ArchKeep, [archKeepMax](int32_t v) { return OutOfRange(v, archKeepMax); }, kDefaultKeep);
+  VESTRA_RESET_IF(g.ArchKeep, "ArchKeep", -1, [archKeepMax](int32_t v) { return OutOfRange(v, archKeepMax); },
+                  kDefaultKeep);
   return clamped;
 }
 #undef VESTRA_RESET_IF
@@ -166,7 +173,12 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path, 
   int error = 0;
   int fd = OpenExisting(path, readOnly, error);
   if (fd < 0) {
-    const bool missing = error == ENOENT;
+    // A name that leads to no file is missing only when nothing is there: a
+    // symbolic link to nowhere is the laboratory's own, not to be replaced.
+    struct stat there {};
+    const bool named = (error == ENOENT || error == ENOTDIR) && ::lstat(path.c_str(), &there) == 0;
+    const bool missing = error == ENOENT && !named;
+    result.danglingLink = named && S_ISLNK(there.st_mode);
     SetCurrentHeader(rec);
     if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, NewFileMode(path));
     result.unreadable = !missing;
@@ -189,7 +201,7 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path, 
     if (!readOnly && rewrite == SettingsRewrite::Allowed)
       result.created = ReplaceFileAtomically(path, &rec, sizeof rec, st.st_mode & 07777);
   }
-  result.damaged |= ClampSettings(rec);
+  result.damaged |= ClampSettings(rec, &result.resets);
   return result;
 }
 

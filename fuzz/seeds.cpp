@@ -12,6 +12,7 @@
 #include <QByteArray>
 
 #include "common/cp1251.h"
+#include "common/fixedtext.h"
 #include "common/memstream.h"
 #include "common/printrequest.h"
 #include "common/sysstate.h"
@@ -98,9 +99,41 @@ void ChromSeeds() {
 
 void SettingsSeeds() {
   const std::string path = folder + "/settings.tmp";
+  fs::remove(path);
   auto rec = std::make_unique<SYSSTATE_ALL>();
-  SetSettingsDefaults(*rec);
-  if (SaveSettingsFile(*rec, path)) Save("settings", "defaults.dat", FileBytes(path));
+  // A first start writes the defaults into a new file; saves go over it.
+  LoadSettingsFile(*rec, path);
+  const std::string defaults = FileBytes(path);
+  Save("settings", "defaults.dat", defaults);
+  rec->General.TypeCalc = 3;
+  rec->General.ContractHour = 7;
+  rec->General.ArchPeriod = 1;
+  SetFieldText(rec->General.Plant, sizeof rec->General.Plant, W("Лаборатория"));
+  SYSSTATE_CHROM& c = rec->Chrom[2];
+  c.FireCalc = 1;
+  c.Mesur = 0;
+  c.SelCountCalc = 2;
+  c.SelCalc[0] = 4;
+  c.SelCalc[1] = 9;
+  SetFieldText(c.FolderCalc, sizeof c.FolderCalc, W("/home/lab/хроматограммы"));
+  SetFieldText(c.MemoCalc, sizeof c.MemoCalc, W("Комментарий"));
+  if (SaveSettingsFile(*rec, path)) Save("settings", "laboratory.dat", FileBytes(path));
+  // Values out of their ranges, as only another program writes them.
+  rec->General.TypeCalc = 12;
+  rec->General.ContractHour = 99;
+  rec->General.JournalKeep = 5000;
+  c.FireCalc = 7;
+  c.SelCountGrad = -1;
+  if (SaveSettingsFile(*rec, path)) Save("settings", "out-of-range.dat", FileBytes(path));
+  // An older layout (no marker, shorter than the record) and a file whose
+  // header records smaller blocks than the slots.
+  Save("settings", "older.dat", defaults.substr(12, 40000));
+  std::string smaller = defaults.substr(0, 12);
+  const int32_t sizes[2] = {6000, 1600};
+  smaller.replace(4, sizeof sizes, reinterpret_cast<const char*>(sizes), sizeof sizes);
+  for (int i = 0; i < kInstrumentSlots; ++i) smaller += defaults.substr(12 + i * sizeof(SYSSTATE_CHROM), 6000);
+  smaller += defaults.substr(12 + kInstrumentSlots * sizeof(SYSSTATE_CHROM), 1600);
+  Save("settings", "smaller-blocks.dat", smaller);
   fs::remove(path);
 }
 
@@ -240,5 +273,16 @@ int main(int argc, char** argv) {
   RequestSeeds();
   WorkbookSeeds();
   Fp3Seeds();
-  return 0;
+  // Every target starts from at least one seed: a writer that wrote nothing
+  // fails here rather than leaving its target to start from nothing.
+  int missing = 0;
+  for (const char* target :
+       {"staff", "mixture", "chrom", "settings", "journal", "rtf", "request", "biff", "workfile", "fp3"}) {
+    const fs::path seeds = fs::path(folder) / target;
+    if (!fs::is_directory(seeds) || fs::is_empty(seeds)) {
+      std::fprintf(stderr, "%s: no seed for %s\n", argv[0], target);
+      missing = 1;
+    }
+  }
+  return missing;
 }

@@ -418,6 +418,8 @@ void StartUp() {
   StartJournal(false);
   JournalRefusedChromSharedState();
   if (SettingsReset && RefusalText.empty()) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());
+  if (!SettingsValuesResetText.empty() && RefusalText.empty())
+    LogEvent(CurrentChrom, ek_SETTINGSRESET, SettingsValuesResetText);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/atomicfile.h"
 #include "common/newfilemode.h"
@@ -39,8 +41,20 @@ std::string SoundFolderFile(const std::string& sound) {
   return sound;
 }
 
+// Set when the settings file is a symbolic link that leads to no file.
+bool faultIsDanglingLink = false;
+
+// Where the symbolic link at `path` leads (empty when it cannot be read).
+std::string LinkTarget(const std::string& path) {
+  char target[4096];
+  const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+  return n > 0 ? std::string(target, static_cast<std::size_t>(n)) : std::string();
+}
+
 // Why an existing settings file gave no record (Windows-1251).
-std::string SettingsFaultCause(const SettingsLoadResult& loaded) {
+std::string SettingsFaultCause(const SettingsLoadResult& loaded, const std::string& path) {
+  if (loaded.danglingLink)
+    return W("символическая ссылка на несуществующий файл ") + Utf8ToCp1251(LinkTarget(path));
   if (loaded.unreadable) {
     switch (loaded.error) {
       case EACCES:
@@ -55,6 +69,46 @@ std::string SettingsFaultCause(const SettingsLoadResult& loaded) {
     return W("размер файла ") + std::to_string(loaded.size) + W(" байт вместо ") +
            std::to_string(sizeof(SYSSTATE_ALL));
   return W("заголовок файла не соответствует записи настроек");
+}
+
+// A reset value as the journal names it: "ContractHour 99 -> 10", a field of
+// an instrument block with its instrument's number.
+std::string ResetValueName(const SettingsValueReset& r) {
+  std::string name = r.name;
+  if (r.instrument >= 0) name += W(" (хроматограф ") + std::to_string(r.instrument + 1) + ")";
+  return name;
+}
+
+std::string ValuesResetText(const std::vector<SettingsValueReset>& resets) {
+  if (resets.empty()) return {};
+  std::string text = W("Значения настроек вне допустимого диапазона заданы по умолчанию: ");
+  for (std::size_t i = 0; i < resets.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += ResetValueName(resets[i]) + " " + std::to_string(resets[i].stored) + " -> " +
+            std::to_string(resets[i].fallback);
+  }
+  return text;
+}
+
+// The values that decide what the run computes: the method and the
+// reference temperatures of the run's instrument. A default in their place
+// would compute by a method or at conditions the laboratory did not choose.
+// Their texts, as "TypeCalc 12 (допустимо от 0 до 9)" (Windows-1251).
+std::vector<std::string> DecisiveResets(const std::vector<SettingsValueReset>& resets, int instrument) {
+  static const struct {
+    const char* name;
+    bool instrumentField;
+    int max;
+  } decisive[] = {{"TypeCalc", false, 9}, {"FireCalc", true, 3}, {"Mesur", true, 2}};
+  std::vector<std::string> out;
+  for (const SettingsValueReset& r : resets) {
+    for (const auto& d : decisive) {
+      if (std::string_view(r.name) != d.name || (d.instrumentField && r.instrument != instrument)) continue;
+      out.push_back(ResetValueName(r) + " " + std::to_string(r.stored) + W(" (допустимо от 0 до ") +
+                    std::to_string(d.max) + ")");
+    }
+  }
+  return out;
 }
 
 // "yyyyMMdd-hhmmss" of the clock: a file-name-safe moment.
@@ -84,9 +138,13 @@ void KeepDamagedSettings(const std::string& path) {
 
 std::string SettingsFaultText;
 std::string SettingsKeptAs;
+std::string SettingsValuesResetText;
 
 std::string SettingsFaultWindowText() {
   if (SettingsFaultText.empty()) return {};
+  if (faultIsDanglingLink)
+    return SettingsFaultText + W(". Ссылка оставлена как есть: до выхода из программы действуют настройки по "
+                                 "умолчанию, в файл настроек они не записываются");
   if (SettingsKeptAs.empty())
     return SettingsFaultText + W(". Файл оставлен как есть, до выхода из программы действуют настройки по умолчанию");
   const std::string name = Utf8ToCp1251(SettingsKeptAs.substr(SettingsKeptAs.find_last_of('/') + 1));
@@ -97,14 +155,29 @@ std::string SettingsFaultWindowText() {
 void LoadSettings(SettingsRun run) {
   const std::string path = ExeFolder + kSettingsFileName;
   const SettingsLoadResult loaded = LoadSettingsFile(SettingsRecord, path, SettingsRewrite::Never);
-  SettingsReset = loaded.reset || loaded.damaged;
+  SettingsReset = loaded.reset || loaded.cut;
   SettingsFaultText.clear();
   SettingsKeptAs.clear();
-  if (loaded.NotRead()) {
-    SettingsFaultText = W("Ошибка чтения файла настроек ") + Utf8ToCp1251(path) + ": " + SettingsFaultCause(loaded);
-    if (run == SettingsRun::Window) KeepDamagedSettings(path);
-  }
+  SettingsValuesResetText = ValuesResetText(loaded.resets);
+  faultIsDanglingLink = loaded.danglingLink;
   if (CurrentChrom < 0 || CurrentChrom >= kInstrumentSlots) CurrentChrom = 0;
+  if (loaded.NotRead()) {
+    SettingsFaultText =
+        W("Ошибка чтения файла настроек ") + Utf8ToCp1251(path) + ": " + SettingsFaultCause(loaded, path);
+    // A link to nowhere is left as it is: a file in its place would hide it.
+    if (run == SettingsRun::Window && !loaded.danglingLink) KeepDamagedSettings(path);
+  } else if (run == SettingsRun::Automatic) {
+    const std::vector<std::string> decisive = DecisiveResets(loaded.resets, CurrentChrom);
+    for (std::size_t i = 0; i < decisive.size(); ++i) {
+      if (i == 0)
+        SettingsFaultText = W(decisive.size() == 1 ? "Недопустимое значение в файле настроек "
+                                                   : "Недопустимые значения в файле настроек ") +
+                            Utf8ToCp1251(path) + ": ";
+      else
+        SettingsFaultText += ", ";
+      SettingsFaultText += decisive[i];
+    }
+  }
   CurrentChromState = &SettingsRecord.Chrom[CurrentChrom];
   GeneralState = &SettingsRecord.General;
   if (run == SettingsRun::Window || SettingsFaultText.empty()) ShareContractHour(SettingsRecord.General.ContractHour);

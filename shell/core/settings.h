@@ -14,17 +14,27 @@ inline constexpr char kHelpFileName[] = "corvanixvestra.html";
 // The program's settings record (zeroed until LoadSettings).
 extern SYSSTATE_ALL SettingsRecord;
 // Set by LoadSettings when defaults replaced the content of an existing file
-// (an older layout, or a damaged file); the start-up journals it.
+// (an older layout, or a file whose content does not fill its layout); the
+// start-up journals it.
 extern bool SettingsReset;
+// Set by LoadSettings when values of the file were out of their range and
+// reset to their defaults: "Значения настроек вне допустимого диапазона
+// заданы по умолчанию: ContractHour 99 -> 10, ..." (Windows-1251), empty
+// when none was. The start-up journals it; the window shows it in a box.
+extern std::string SettingsValuesResetText;
 // The program folder followed by "corvanixvestra.html".
 extern std::string HelpFilePath;
 // The sound of the input-error signal.
 extern std::string ErrorSoundFile;
 
 // Set by LoadSettings when the settings file is there but gave no record
-// (it could not be opened or read, it has an older layout, or its content
-// does not fill its layout): "Ошибка чтения файла настроек <path>: <cause>"
-// (Windows-1251). Empty when the file was read or created.
+// (it could not be opened or read, it is a symbolic link that leads to no
+// file, it has an older layout, or its content does not fill its layout):
+// "Ошибка чтения файла настроек <path>: <cause>" (Windows-1251). In the
+// automatic run also when a value that decides what is computed (the
+// method; the reference temperatures of the run's instrument) is out of
+// range: "Недопустимое значение в файле настроек <path>: TypeCalc 12
+// (допустимо от 0 до 9)". Empty when the file was read or created.
 extern std::string SettingsFaultText;
 // Set by a window run's LoadSettings that found such a file and moved it
 // aside before writing the settings in force: the name it now has (UTF-8),
@@ -41,7 +51,9 @@ enum class SettingsRun { Window, Automatic };
 // never written over: the automatic run leaves it as it is (and shares no
 // contract hour, as it computes nothing); the window run keeps it as
 // "statevestra.dat.damaged-<yyyyMMdd-hhmmss>" and writes the settings in
-// force (the defaults, and what a cut file held) into a new file.
+// force (the defaults, and what a cut file held) into a new file, except for
+// a symbolic link that leads to no file: that is left as it is and nothing
+// is written in its place.
 void LoadSettings(SettingsRun run = SettingsRun::Window);
 // The window's box and journal text (Windows-1251) of such a file.
 std::string SettingsFaultWindowText();

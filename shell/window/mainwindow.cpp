@@ -222,6 +222,12 @@ void FormMain::FormCreate() {
     ShowMessageBox(this, BoxKind::Error, Q(StaffReadErrorText()), QMessageBox::Ok, QMessageBox::Critical);
   }
   if (SettingsReset) LogEvent(CurrentChrom, ek_SETTINGSRESET, JournalSettingsResetText());  // 22
+  if (!SettingsValuesResetText.empty()) {
+    // Values out of their range were set to their defaults: said and named.
+    LogEvent(CurrentChrom, ek_SETTINGSRESET, SettingsValuesResetText);
+    ShowMessageBox(this, BoxKind::Warning, Q(Cp1251ToUtf8(SettingsValuesResetText)), QMessageBox::Ok,
+                   QMessageBox::Warning);
+  }
   if (!SettingsFaultText.empty()) {
     // The settings file gave no record: it is kept aside, the defaults rule.
     const std::string text = SettingsFaultWindowText();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -338,18 +339,37 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
   }
   std::vector<unsigned char> cut(good.begin(), good.end() - 1);
   std::vector<unsigned char> older(40000, 7);
+  // A well-formed file with one value changed at `offset`.
+  auto with = [&good](std::size_t offset, unsigned char value) {
+    std::vector<unsigned char> bytes = good;
+    bytes[offset] = value;
+    return bytes;
+  };
+  constexpr std::size_t kGeneral = 12 + 8 * sizeof(SYSSTATE_CHROM);
+  constexpr std::size_t kChrom0 = 12;
+  const char* const unreadable = "Ошибка чтения файла настроек ";
+  const char* const outOfRange = "Недопустимое значение в файле настроек ";
   const struct {
     const char* what;
-    int kind;  // 0 a file of these bytes, 1 a folder, 2 a FIFO
+    int kind;  // 0 a file of these bytes, 1 a folder, 2 a FIFO, 3 a symbolic link to no file
     std::vector<unsigned char> bytes;
+    const char* head;
     const char* cause;
   } cases[] = {
-      {"folder", 1, {}, "это не обычный файл"},
-      {"FIFO", 2, {}, "это не обычный файл"},
-      {"cut short by one byte", 0, cut, "размер файла 49759 байт вместо 49760"},
-      {"older layout", 0, older, "размер файла 40000 байт вместо 49760"},
-      {"zeros", 0, std::vector<unsigned char>(good.size(), 0),
+      {"folder", 1, {}, unreadable, "это не обычный файл"},
+      {"FIFO", 2, {}, unreadable, "это не обычный файл"},
+      {"cut short by one byte", 0, cut, unreadable, "размер файла 49759 байт вместо 49760"},
+      {"older layout", 0, older, unreadable, "размер файла 40000 байт вместо 49760"},
+      {"zeros", 0, std::vector<unsigned char>(good.size(), 0), unreadable,
        "заголовок файла не соответствует записи настроек"},
+      {"symbolic link to no file", 3, {}, unreadable,
+       "символическая ссылка на несуществующий файл /nonexistent/statevestra.dat"},
+      {"method above 9", 0, with(kGeneral + offsetof(SYSSTATE_GENERAL, TypeCalc), 10), outOfRange,
+       "TypeCalc 10 (допустимо от 0 до 9)"},
+      {"combustion temperature code above 3", 0, with(kChrom0 + offsetof(SYSSTATE_CHROM, FireCalc), 4), outOfRange,
+       "FireCalc (хроматограф 1) 4 (допустимо от 0 до 3)"},
+      {"metering temperature code above 2", 0, with(kChrom0 + offsetof(SYSSTATE_CHROM, Mesur), 3), outOfRange,
+       "Mesur (хроматограф 1) 3 (допустимо от 0 до 2)"},
   };
   for (const bool block : {true, false}) {
     for (const auto& c : cases) {
@@ -363,11 +383,12 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
       if (c.kind == 2) {
         ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
       }
+      if (c.kind == 3) std::filesystem::create_symlink("/nonexistent/statevestra.dat", settings);
       const std::string partner = Existing("a1.chr", {.time = "13.12.2026 11:20:00"});
       const std::vector<unsigned char> partnerBefore = ReadBytes(partner);
       Analysis("a2.chr", {.time = "13.12.2026 12:00:00"});
       Played p = Play(-1, "/R", block);
-      const std::string text = "Ошибка чтения файла настроек " + settings + ": " + c.cause + "; расчет не выполнен";
+      const std::string text = c.head + settings + ": " + c.cause + "; расчет не выполнен";
       if (block) {
         const std::string run = RunSection(p, 1);
         EXPECT_TRUE(Has(run, "iRunState[0]=4")) << run;
@@ -388,6 +409,9 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
       ASSERT_EQ(::lstat(settings.c_str(), &st), 0);
       if (c.kind == 0) {
         EXPECT_EQ(ReadBytes(settings), c.bytes) << "the settings file as it was";
+      } else if (c.kind == 3) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(std::filesystem::read_symlink(settings), "/nonexistent/statevestra.dat");
       } else {
         EXPECT_TRUE(c.kind == 1 ? S_ISDIR(st.st_mode) : S_ISFIFO(st.st_mode));
       }

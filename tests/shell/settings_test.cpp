@@ -141,6 +141,7 @@ TEST(SettingsLoad, FileThatGivesNoRecordIsNeverWrittenOver) {
       {"zeros", 0, Bytes(sizeof(SYSSTATE_ALL), 0), "заголовок файла не соответствует записи настроек"},
       {"folder", 1, {}, "это не обычный файл"},
       {"FIFO", 2, {}, "это не обычный файл"},
+      {"symbolic link to no file", 4, {}, "символическая ссылка на несуществующий файл shared/statevestra.dat"},
   };
   for (const SettingsRun run : {SettingsRun::Automatic, SettingsRun::Window}) {
     for (const auto& c : cases) {
@@ -153,6 +154,7 @@ TEST(SettingsLoad, FileThatGivesNoRecordIsNeverWrittenOver) {
       if (c.kind == 2) {
         ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
       }
+      if (c.kind == 4) std::filesystem::create_symlink("shared/statevestra.dat", path);
       SettingsRecord = SYSSTATE_ALL{};  // as a new run starts with it
       LoadSettings(run);
       const std::string cause = c.cause;
@@ -164,6 +166,27 @@ TEST(SettingsLoad, FileThatGivesNoRecordIsNeverWrittenOver) {
       }
       EXPECT_EQ(Cp1251ToUtf8(SettingsFaultText), "Ошибка чтения файла настроек " + path + ": " + cause);
       struct stat st {};
+      if (c.kind == 4) {
+        // The link is the laboratory's: neither kept aside nor replaced, and
+        // nothing is written where it leads.
+        EXPECT_EQ(SettingsKeptAs, "");
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(std::filesystem::read_symlink(path), "shared/statevestra.dat");
+        EXPECT_FALSE(std::filesystem::exists(home.File("shared")));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home.Folder()),
+                                std::filesystem::directory_iterator()),
+                  1);
+        EXPECT_EQ(Val(SettingsRecord.General.TypeCalc), 0);
+        EXPECT_FALSE(SaveSettings()) << "the window's save does not replace the link either";
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+        if (run == SettingsRun::Window) {
+          EXPECT_EQ(Cp1251ToUtf8(SettingsFaultWindowText()),
+                    "Ошибка чтения файла настроек " + path + ": " + cause +
+                        ". Ссылка оставлена как есть: до выхода из программы действуют настройки по умолчанию, "
+                        "в файл настроек они не записываются");
+        }
+        continue;
+      }
       if (run == SettingsRun::Automatic) {
         EXPECT_EQ(SettingsKeptAs, "");
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
@@ -227,6 +250,42 @@ TEST(SettingsLoad, FileWithoutAccessIsNamed) {
   EXPECT_EQ(*report, "Ошибка чтения файла настроек " + path + ": нет доступа к файлу");
   ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
   EXPECT_EQ(ReadBytes(path), Bytes(sizeof(SYSSTATE_ALL), 1));
+}
+
+// A name that leads to no file is missing only when nothing is there: a
+// symbolic link to a missing file, into a missing folder or through a file
+// is never replaced by a new file, whatever the load may rewrite.
+TEST_F(SettingsFileTest, LinkThatLeadsNowhereIsNeverReplaced) {
+  WriteBytes(tmp.File("plain"), {1});
+  const struct {
+    const char* target;
+    int error;
+  } cases[] = {{"missing.dat", ENOENT}, {"no/such/folder/statevestra.dat", ENOENT}, {"plain/statevestra.dat", ENOTDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(c.target, path);
+    SYSSTATE_ALL rec{};
+    const SettingsLoadResult r = LoadSettingsFile(rec, path, SettingsRewrite::Allowed);
+    EXPECT_TRUE(r.unreadable);
+    EXPECT_TRUE(r.danglingLink);
+    EXPECT_EQ(r.error, c.error);
+    EXPECT_FALSE(r.created);
+    EXPECT_TRUE(r.NotRead());
+    EXPECT_EQ(std::filesystem::read_symlink(path), c.target);
+    EXPECT_FALSE(std::filesystem::exists(tmp.File("missing.dat")));
+    EXPECT_EQ(Val(rec.General.ContractHour), 10) << "the defaults stand";
+  }
+  // A link that leads to a file is read through.
+  std::filesystem::remove(path);
+  Bytes file = DefaultImage();
+  file[kGeneral] = 5;
+  WriteBytes(tmp.File("real.dat"), file);
+  std::filesystem::create_symlink("real.dat", path);
+  SettingsLoadResult r;
+  EXPECT_EQ(Val(Load(&r).General.TypeCalc), 5);
+  EXPECT_FALSE(r.NotRead());
+  EXPECT_FALSE(r.danglingLink);
 }
 
 TEST_F(SettingsFileTest, MissingFileIsCreatedWithHeaderAndDefaults) {
@@ -439,6 +498,30 @@ TEST_F(SettingsFileTest, IndexValuesOutOfRangeAreResetAtLoad) {
   }
 }
 
+// Each value reset at load is named with what the file held and what it
+// became; a field of an instrument block with its instrument.
+TEST_F(SettingsFileTest, ResetValuesAreNamed) {
+  Bytes file = DefaultImage();
+  file[kGeneral + 1395] = 99;                         // ContractHour
+  file[ChromAt(2) + 1573] = 7;                        // FireCalc of instrument 2
+  StoreAt<int32_t>(file.data(), kGeneral + 3, 5000);  // JournalKeep
+  WriteBytes(path, file);
+  SettingsLoadResult r;
+  Load(&r);
+  ASSERT_EQ(r.resets.size(), 3u);
+  EXPECT_STREQ(r.resets[0].name, "FireCalc");
+  EXPECT_EQ(r.resets[0].instrument, 2);
+  EXPECT_EQ(r.resets[0].stored, 7);
+  EXPECT_EQ(r.resets[0].fallback, 3);
+  EXPECT_STREQ(r.resets[1].name, "ContractHour");
+  EXPECT_EQ(r.resets[1].instrument, -1);
+  EXPECT_EQ(r.resets[1].stored, 99);
+  EXPECT_EQ(r.resets[1].fallback, 10);
+  EXPECT_STREQ(r.resets[2].name, "JournalKeep");
+  EXPECT_EQ(r.resets[2].stored, 5000);
+  EXPECT_EQ(r.resets[2].fallback, 60);
+}
+
 TEST_F(SettingsFileTest, ReadOnlyFileIsReadButNeverRewritten) {
   Bytes file = DefaultImage();
   file[ChromAt(0) + 85] = 'R';                  // FolderCalc of instrument 0
@@ -503,6 +586,72 @@ TEST_F(LoadSettingsTest, SetsTheRunValuesFromTheRecord) {
   // The help file lies beside the program, whatever folder holds the data.
   EXPECT_EQ(HelpFilePath, ExecutableFolder() + "corvanixvestra.html");
   EXPECT_EQ(ErrorSoundFile, "Error.wav");
+}
+
+// A value out of its range is reset to its default and named for the
+// journal. In the automatic run a value that decides what is computed (the
+// method, the reference temperatures of the run's instrument) makes the file
+// unusable instead: nothing may be computed by a method or at conditions the
+// laboratory did not choose. The file is never written.
+TEST_F(LoadSettingsTest, ValuesOutOfRangeAreNamedAndTheDecisiveOnesStopTheAutomaticRun) {
+  const struct {
+    const char* what;
+    std::size_t offset;
+    unsigned char value;
+    const char* reset;  // the values reset, as the journal names them
+    const char* stop;   // the automatic run's fault after the path, empty: none
+  } cases[] = {
+      {"method 12", kGeneral + 0, 12, "TypeCalc 12 -> 0", "TypeCalc 12 (допустимо от 0 до 9)"},
+      {"method 255", kGeneral + 0, 255, "TypeCalc 255 -> 0", "TypeCalc 255 (допустимо от 0 до 9)"},
+      {"combustion temperature of the run's instrument", ChromAt(2) + 1573, 4, "FireCalc (хроматограф 3) 4 -> 3",
+       "FireCalc (хроматограф 3) 4 (допустимо от 0 до 3)"},
+      {"metering temperature of the run's instrument", ChromAt(2) + 1574, 3, "Mesur (хроматограф 3) 3 -> 2",
+       "Mesur (хроматограф 3) 3 (допустимо от 0 до 2)"},
+      {"combustion temperature of another instrument", ChromAt(5) + 1573, 9, "FireCalc (хроматограф 6) 9 -> 3", ""},
+      {"contract hour", kGeneral + 1395, 99, "ContractHour 99 -> 10", ""},
+      {"passport form", ChromAt(2) + 3860, 6, "TypePasport (хроматограф 3) 6 -> 0", ""},
+  };
+  for (const SettingsRun run : {SettingsRun::Automatic, SettingsRun::Window}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (run == SettingsRun::Window ? ", window" : ", automatic run"));
+      Bytes file = DefaultImage();
+      file[kGeneral] = 3;
+      file[c.offset] = c.value;
+      WriteBytes(path, file);
+      CurrentChrom = 2;
+      SettingsRecord = SYSSTATE_ALL{};
+      LoadSettings(run);
+      EXPECT_EQ(Cp1251ToUtf8(SettingsValuesResetText),
+                std::string("Значения настроек вне допустимого диапазона заданы по умолчанию: ") + c.reset);
+      EXPECT_FALSE(SettingsReset) << "the layout is whole";
+      const std::string stop = c.stop;
+      if (run == SettingsRun::Automatic && !stop.empty()) {
+        EXPECT_EQ(Cp1251ToUtf8(SettingsFaultText), "Недопустимое значение в файле настроек " + path + ": " + stop);
+      } else {
+        EXPECT_EQ(SettingsFaultText, "");
+      }
+      EXPECT_EQ(SettingsKeptAs, "");
+      EXPECT_EQ(ReadBytes(path), file) << "the file as it was";
+    }
+  }
+  // Two of them are named together.
+  Bytes file = DefaultImage();
+  file[kGeneral] = 10;
+  file[ChromAt(0) + 1574] = 5;
+  WriteBytes(path, file);
+  CurrentChrom = 0;
+  LoadSettings(SettingsRun::Automatic);
+  EXPECT_EQ(Cp1251ToUtf8(SettingsFaultText), "Недопустимые значения в файле настроек " + path +
+                                                  ": Mesur (хроматограф 1) 5 (допустимо от 0 до 2), TypeCalc 10 "
+                                                  "(допустимо от 0 до 9)");
+  EXPECT_EQ(Cp1251ToUtf8(SettingsValuesResetText),
+            "Значения настроек вне допустимого диапазона заданы по умолчанию: Mesur (хроматограф 1) 5 -> 2, "
+            "TypeCalc 10 -> 0");
+  // A file whose values are all in range names nothing.
+  WriteBytes(path, DefaultImage());
+  LoadSettings(SettingsRun::Automatic);
+  EXPECT_EQ(SettingsValuesResetText, "");
+  EXPECT_EQ(SettingsFaultText, "");
 }
 
 TEST_F(LoadSettingsTest, InstrumentOutOfRangeSelectsTheFirstBlock) {

@@ -253,6 +253,58 @@ TEST_F(MainWindowTest, DamagedSettingsFileIsKeptAsideAndSaidAtStart) {
   SetClockForTests({});
 }
 
+// Values of the settings file out of their range (a method above 9, a
+// contract hour of 99): the window sets them to their defaults, says so in a
+// box and journals which values were reset, from what to what.
+TEST_F(MainWindowTest, ValuesOutOfRangeAreResetNamedAndSaidAtStart) {
+  WriteSettings(12, [](SYSSTATE_ALL& rec) { rec.General.ContractHour = 99; });
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Start();
+  const std::string text =
+      "Значения настроек вне допустимого диапазона заданы по умолчанию: TypeCalc 12 -> 0, ContractHour 99 -> 10";
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Warning);
+  EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(), text);
+  EXPECT_EQ(CurrentMethod, 0);
+  std::vector<std::string> lines;
+  for (const auto& l : Journal(ek_SETTINGSRESET)) lines.push_back(l.text);
+  EXPECT_EQ(lines, std::vector<std::string>{text}) << "named, and no word of a changed structure";
+}
+
+// A settings file that is a symbolic link leading to no file: the window
+// says so and leaves the link as it is; no file is written in its place,
+// not at the start and not at the close.
+TEST_F(MainWindowTest, SettingsLinkThatLeadsNowhereIsLeftAndSaid) {
+  const std::string path = home.File(kSettingsFileName);
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink("/nonexistent/statevestra.dat", path);
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Start();
+  const std::string text = "Ошибка чтения файла настроек " + path +
+                           ": символическая ссылка на несуществующий файл /nonexistent/statevestra.dat. Ссылка "
+                           "оставлена как есть: до выхода из программы действуют настройки по умолчанию, в файл "
+                           "настроек они не записываются";
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].kind, BoxKind::Error);
+  EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(), text);
+  bool journalled = false;
+  for (const auto& l : Journal(ek_SETTINGSRESET)) journalled |= l.text == text;
+  EXPECT_TRUE(journalled);
+  // The close cannot save them either, and says so as for any failed save.
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Yes);
+  EXPECT_TRUE(form->close());
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Ошибка записи файла настроек - выйти из программы?"));
+  form.reset();
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(std::filesystem::read_symlink(path), "/nonexistent/statevestra.dat");
+  for (const auto& e : std::filesystem::directory_iterator(home.Folder()))
+    EXPECT_NE(e.path().filename().string().rfind("statevestra.dat.", 0), 0u) << e.path();
+}
+
 // Two names of one chromatogram (a hard link, a symbolic link) never make a
 // pair: the calculate command refuses them with a box and starts nothing.
 TEST_F(MainWindowTest, TwoNamesOfOneFileAreRefused) {
