@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTreeView>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -92,6 +94,17 @@ class OperationOutcomeTest : public windowtest::WindowTest {
   const std::vector<std::string> kCalibrations = {"Градуировка_1.chr", "Градуировка_2.chr", "Градуировка_3.chr"};
   const std::vector<std::string> kAnalyses = {"Анализ_1.chr", "Анализ_2.chr"};
   QTabWidget* pages() { return form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main")); }
+  // With VESTRA_SHOT_DIR set, tab `tab` as a picture `name` for the
+  // documentation.
+  void Shot(int tab, const char* name) {
+    const char* dir = std::getenv("VESTRA_SHOT_DIR");
+    if (dir == nullptr) return;
+    form->resize(1233, 720);
+    form->show();
+    pages()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    form->grab().save(QString::fromUtf8(dir) + "/" + QString::fromLatin1(name));
+  }
   // Whether each of the six report commands (tool bar and menu) is enabled.
   std::vector<bool> ReportCommands() {
     std::vector<bool> out;
@@ -185,6 +198,8 @@ TEST_F(OperationOutcomeTest, AfterAMethodChangeEachTabShowsItsOwnMethodsResultsO
   ExpectHeadings(ResultList::Accuracy, 9);
   EXPECT_TRUE(calcPages->isTabVisible(1));
   EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
+  Shot(kTabGrad, "main-window-method-changed-calibration.png");
+  Shot(kTabCalc, "main-window-method-changed-calculation.png");
   for (int tab : {kTabCalc, kTabGrad}) {
     pages()->setCurrentIndex(tab);
     EXPECT_TRUE(ReportCommands()[0]) << tab;
@@ -199,6 +214,8 @@ TEST_F(OperationOutcomeTest, AfterAMethodChangeEachTabShowsItsOwnMethodsResultsO
   EXPECT_FALSE(form->ResultShown(kTabGrad));
   ExpectHeadings(ResultList::Grad, 0);
   EXPECT_FALSE(ReportCommands()[0]);
+  Shot(kTabGrad, "main-window-method-changed-cleared.png");
+  pages()->setCurrentIndex(kTabGrad);
   EXPECT_FALSE(ReportCommands()[4]);
   ExpectHeadings(ResultList::Comp, 3);
   EXPECT_EQ(form->ResultModel(ResultList::Comp).Items(), comp);
