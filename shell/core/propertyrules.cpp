@@ -153,6 +153,24 @@ RoundingBoxes RoundingBoxesFor(bool digitNoGost, int method) {
   return {true, true};
 }
 
+ReportBoxes ReportBoxesForMethod(ReportBoxes boxes, int method, bool picked) {
+  const PropertyControls c = PropertyControlsFor(method);
+  for (int i = 0; i < kReportBoxCount; ++i) {
+    const auto b = static_cast<std::size_t>(i);
+    // Hidden boxes are cleared only when the method is picked: opening with
+    // method 9 and OK keep what is stored.
+    const bool cleared = c.reportBoxes ? (i == kReportBoxIdealGas && !c.idealGas) : picked;
+    if (cleared) {
+      if (!boxes.held[b]) boxes.held[b] = boxes.checked[b];
+      boxes.checked[b] = false;
+    } else if (boxes.held[b] && c.reportBoxes) {
+      boxes.checked[b] = *boxes.held[b];
+      boxes.held[b].reset();
+    }
+  }
+  return boxes;
+}
+
 std::optional<char> FilterDayKey(char key, bool ctrl) {
   if (ctrl || DigitKeys.Contains(key)) return key;
   return std::nullopt;

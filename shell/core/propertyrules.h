@@ -4,6 +4,7 @@
 // file choices and the checks of its pages. Texts are UTF-8.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,23 @@ struct RoundingBoxes {
   bool checked = false;
 };
 RoundingBoxes RoundingBoxesFor(bool digitNoGost, int method);
+
+// The five report boxes of the calculation page, in the order
+// "Таблица исходных данных", the components table, "Таблица компонентов
+// ГОСТ 31369", "Данные идеального газа", "Параметры газа в ккал/м3".
+constexpr int kReportBoxCount = 5;
+constexpr int kReportBoxIdealGas = 3;
+struct ReportBoxes {
+  std::array<bool, kReportBoxCount> checked{};
+  // What a box showed before a method's layout cleared it; it is put back
+  // when a method that offers the box is laid out again.
+  std::array<std::optional<bool>, kReportBoxCount> held{};
+};
+// The boxes after the dialog is laid out for `method` (`picked`: the
+// operator picked it, else the dialog opens with it). Method 9 picked clears
+// all five; method 8 clears ideal gas, at opening too; a method that offers
+// a cleared box again puts back what it showed before.
+ReportBoxes ReportBoxesForMethod(ReportBoxes boxes, int method, bool picked);
 
 // Key filters. A key is a character (8 = Backspace). `ctrl` held lets every
 // key pass. The result is the key that passes (a separator key becomes ","),

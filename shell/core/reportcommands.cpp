@@ -24,6 +24,27 @@ TReportKind ReportKindOfTab(int tab, int method, bool printPasport) {
   }
 }
 
+void TabResults::OperationEnded(int tab, bool succeeded, int method) {
+  if (tab < 0 || tab >= kTabs) return;
+  tabs_[tab] = succeeded ? Tab{true, method} : Tab{};
+}
+
+void TabResults::Cleared(int tab) {
+  if (tab >= 0 && tab < kTabs) tabs_[tab] = Tab{};
+}
+
+bool TabResults::Shown(int tab) const { return tab >= 0 && tab < kTabs && tabs_[tab].shown; }
+
+int TabResults::LayoutMethod(int tab, int currentMethod) const {
+  return Shown(tab) ? tabs_[tab].method : currentMethod;
+}
+
+bool TabResults::ReportOffered(int tab) const { return tab == kTabLibData || Shown(tab); }
+
+TReportKind TabResults::ReportKind(int tab, int currentMethod, bool printPasport) const {
+  return ReportKindOfTab(tab, LayoutMethod(tab, currentMethod), printPasport);
+}
+
 bool PrintIsJournalled(TReportKind kind) { return kind != TReportKind::rk_LIBRARY; }
 
 std::string SaveDialogFolder(const std::string& lastName, const std::string& exeFolder, int chrom,

@@ -16,6 +16,36 @@ namespace vestra {
 // to 5.
 TReportKind ReportKindOfTab(int tab, int method, bool printPasport);
 
+// What each chromatogram tab shows: the results of its last operation, with
+// the method that computed them, or nothing. Its result lists take that
+// method's layout and its report commands hand over that method's report;
+// a tab that shows nothing takes the method in force and offers no report.
+class TabResults {
+ public:
+  static constexpr int kTabs = 5;
+  // An operation of `tab` by `method` ended: a success shows its results;
+  // a failure leaves the tab empty (its lists are cleared), so that no
+  // earlier result is offered in its place.
+  void OperationEnded(int tab, bool succeeded, int method);
+  // The tab's result lists were emptied.
+  void Cleared(int tab);
+  bool Shown(int tab) const;
+  // The method whose layout the tab's result lists take.
+  int LayoutMethod(int tab, int currentMethod) const;
+  // Whether the report commands are offered on `tab` (0..4 chromatogram
+  // tabs, 5 reference data, which always has its report).
+  bool ReportOffered(int tab) const;
+  // The report the tab hands over.
+  TReportKind ReportKind(int tab, int currentMethod, bool printPasport) const;
+
+ private:
+  struct Tab {
+    bool shown = false;
+    int method = 0;
+  };
+  Tab tabs_[kTabs];
+};
+
 // Printing the reference data is not journalled; every other report is.
 bool PrintIsJournalled(TReportKind kind);
 

@@ -1,5 +1,6 @@
 #include "shell/core/resultlayout.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 
@@ -77,6 +78,19 @@ const Table& CompTable() {
   return t;
 }
 
+// The composition list's columns 3 and 4 are never narrower than 50 pixels
+// where they are shown.
+const Table& CompTableWithMinimums() {
+  static const Table t = [] {
+    Table m = CompTable();
+    for (ResultListLayout& l : m)
+      for (std::size_t c : {3u, 4u})
+        if (l.column[c].width > 0) l.column[c].minPixels = 50;
+    return m;
+  }();
+  return t;
+}
+
 const Table& ParamGasTable() {
   const ResultColumn param = Col({"Параметр", nullptr}, 46);
   const ResultColumn value = Col({"Значение", nullptr}, 16);
@@ -102,10 +116,10 @@ const Table& ParamGasTable() {
 
 // One table serves the start and the settings' OK alike: where the re-layout
 // after a method change sets other widths than the lists' own design
-// (calibration columns 5 and 6 of methods 3 to 5, column 4 of the gas
-// properties for method 2), the re-layout's widths are the ones kept. Method
-// 2's calibration columns 5 and 6 keep 17u and 22u: its sixth caption
-// ("Норматив относитель-") would not fit in 17u.
+// (calibration columns 5 and 6 of methods 2 to 5, column 4 of the gas
+// properties for method 2), the re-layout's widths are the ones kept. A
+// caption wider than its column (method 2's "Норматив относитель-" in 17u)
+// widens the column when it is laid out.
 const Table& GradTable() {
   constexpr int r3 = bFlagGradRelSKO, r4 = bFlagGradRangeArea, r5 = bFlagGradMolRange;
   constexpr C normRelRange{"Норматив относитель-", "ного размаха, %"};
@@ -116,8 +130,8 @@ const Table& GradTable() {
       {{7}, 5, {kName, Col({"Размах", "Кград, %"}, 19), Col({"Ксред.град", nullptr}, 15),
                 Col(kRelRange, 17, r3, r4), Col(normRelRange, 22), Col(kBlank, 0), Col(kBlank, 0)}},
       {{2}, 7, {kName, Col({"K1 град", nullptr}, 15), Col({"K2 град", nullptr}, 15),
-                Col({"K3 град", nullptr}, 15), Col({"Ксред.град", nullptr}, 19), Col(kRelRange, 17, r3, r4),
-                Col(normRelRange, 22)}},
+                Col({"K3 град", nullptr}, 15), Col({"Ксред.град", nullptr}, 19), Col(kRelRange, 22, r3, r4),
+                Col(normRelRange, 17)}},
       {{3, 4, 5}, 7, {kName, Col({"Размах", "площадей, %"}, 15), Col(kNormRange, 15, r3, r4),
                       Col({"Молярная", "доля, %"}, 15), Col({"Молярная доля", "в ГСО, %"}, 19),
                       Col({"Размах молярных", "долей, %"}, 22, r5), Col(kNormRange, 17)}},
@@ -189,14 +203,26 @@ const Table& StabGradTable() {
 const ResultListLayout& ResultLayout(ResultList list, int method) {
   const std::size_t m = (method >= 0 && method <= 9) ? static_cast<std::size_t>(method) : 0;
   switch (list) {
-    case ResultList::Comp: return CompTable()[m];
+    case ResultList::Comp: return CompTableWithMinimums()[m];
     case ResultList::ParamGas: return ParamGasTable()[m];
     case ResultList::Grad: return GradTable()[m];
     case ResultList::Accuracy: return AccuracyTable()[m];
     case ResultList::Control: return ControlTable()[m];
     case ResultList::StabGrad: return StabGradTable()[m];
   }
-  return CompTable()[m];
+  return CompTableWithMinimums()[m];
+}
+
+int ResultColumnPixels(const ResultListLayout& layout, int column, int unit, int captionNeed) {
+  if (column < 0 || column >= kMaxResultColumns) return 0;
+  const ResultColumn& c = layout.column[static_cast<std::size_t>(column)];
+  if (c.width == 0) return 0;
+  return std::max({layout.pixelWidths ? c.width : c.width * unit, c.minPixels, captionNeed});
+}
+
+int ResizedColumnPixels(const ResultListLayout& layout, int column, int requested) {
+  if (column < 0 || column >= kMaxResultColumns) return requested;
+  return std::max(requested, layout.column[static_cast<std::size_t>(column)].minPixels);
 }
 
 std::string ColumnCaptionText(const ResultColumn& column) {

@@ -20,6 +20,7 @@ struct ResultColumn {
   const char* line2 = nullptr;  // second line, or null for a one-line caption
   int width = 0;                // in units of the width of "н" (pixels for the stability list); 0 hides
   int flagRows[2] = {kNoFlagRow, kNoFlagRow};  // rows of ResultFlags marking this column
+  int minPixels = 0;            // the narrowest the column may be made, in pixels
 };
 
 struct ResultListLayout {
@@ -31,6 +32,14 @@ struct ResultListLayout {
 
 // The layout of `list` for method 0..9 (a method outside gives method 0's).
 const ResultListLayout& ResultLayout(ResultList list, int method);
+
+// The width in pixels of section `column`: its width in units of `unit`
+// pixels (or in pixels), at least its minimum and `captionNeed`, the width
+// its caption's longest line needs; 0 for a hidden section.
+int ResultColumnPixels(const ResultListLayout& layout, int column, int unit, int captionNeed);
+// The width a section keeps when the operator drags it to `requested`
+// pixels: never below its minimum.
+int ResizedColumnPixels(const ResultListLayout& layout, int column, int requested);
 
 // The caption of a column as one text, its lines joined by "\n".
 std::string ColumnCaptionText(const ResultColumn& column);

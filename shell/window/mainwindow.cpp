@@ -14,12 +14,14 @@
 #include <QPalette>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QTreeView>
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include "common/cp1251.h"
@@ -178,6 +180,11 @@ FormMain::~FormMain() {
 void FormMain::FormCreate() {
   mainWindowCreating_ = true;                                   // 1
   ExeFolder = ProgramFolder();                                  // 2
+  // A data folder this account cannot write keeps nothing of the run
+  // (settings, journal, staff list, archive): said as the automatic run says
+  // it, and the program ends before anything is read or written.
+  if (const std::string problem = DataFolderProblem(ExeFolder); !problem.empty())
+    throw std::runtime_error(Cp1251ToUtf8(problem));
   CurrentOperator = -1;                                         // 3
   LoadComponentTable();                                         // 4
   std::memset(static_cast<void*>(&SettingsRecord), 0, sizeof SettingsRecord);  // 5: global objects
@@ -249,9 +256,8 @@ void FormMain::FormCreate() {
 }
 
 void FormMain::SetupMainWindow() {
-  const int method = CurrentMethod;
-  for (ResultListModel* m : results_) m->SetMethod(method);
   ApplyMethodTabs();
+  ApplyResultMethods();
   UpdateCaption();
   // Wide enough for the shown tabs' captions in one row, when the screen allows.
   const QFontMetrics fm(pageControl_->tabBar()->font());
@@ -263,37 +269,66 @@ void FormMain::SetupMainWindow() {
 
 void FormMain::ApplyMethodTabs() {
   const int method = CurrentMethod;
-  for (int tab = 0; tab < kChromTabCount; ++tab) {
-    pageControl_->setTabText(tab, Q(TabCaption(tab, method)));
-    QTabWidget* pages = resultPages_[static_cast<std::size_t>(tab)];
-    for (int p = 0; p < pages->count(); ++p) pages->setTabText(p, Q(ResultPageCaption(tab, p, method)));
-  }
+  for (int tab = 0; tab < kChromTabCount; ++tab) pageControl_->setTabText(tab, Q(TabCaption(tab, method)));
   const TabVisibility shown = TabsShown(method);
   pageControl_->setTabVisible(kTabAccuracy, shown.accuracy);
   pageControl_->setTabVisible(kTabControl, shown.control);
-  resultPages_[kTabCalc]->setTabVisible(1, shown.paramGas);
+}
+
+void FormMain::ApplyResultMethods() {
+  // The calculation tab's two lists, then one list per control tab.
+  constexpr int kTabOfList[] = {kTabCalc, kTabCalc, kTabGrad, kTabAccuracy, kTabControl, kTabStabGrad};
+  for (int tab = 0; tab < kChromTabCount; ++tab) {
+    const int method = tabResults_.LayoutMethod(tab, CurrentMethod);
+    for (std::size_t i = 0; i < results_.size(); ++i) {
+      if (kTabOfList[i] != tab || results_[i]->Method() == method) continue;
+      results_[i]->SetMethod(method);
+      SetResultColumnWidths(results_[i]->List());
+    }
+    QTabWidget* pages = resultPages_[static_cast<std::size_t>(tab)];
+    for (int p = 0; p < pages->count(); ++p) pages->setTabText(p, Q(ResultPageCaption(tab, p, method)));
+    if (tab == kTabCalc) pages->setTabVisible(1, TabsShown(method).paramGas);
+  }
+}
+
+void FormMain::ClearTabResults(int tab) {
+  if (tab < 0 || tab >= kChromTabCount) return;
+  if (tab == kTabCalc) {
+    results_[static_cast<std::size_t>(ResultList::Comp)]->Clear();
+    results_[static_cast<std::size_t>(ResultList::ParamGas)]->Clear();
+  } else {
+    constexpr ResultList kTabList[kChromTabCount] = {ResultList::Comp, ResultList::Grad, ResultList::Accuracy,
+                                                     ResultList::Control, ResultList::StabGrad};
+    results_[static_cast<std::size_t>(kTabList[tab])]->Clear();
+  }
+  tabResults_.Cleared(tab);
+  ApplyResultMethods();
+  if (tab == ActiveTab()) DisableReportCommands();
 }
 
 void FormMain::SetResultColumnWidths() {
-  for (std::size_t i = 0; i < results_.size(); ++i) {
-    const ResultListLayout& layout = results_[i]->Layout();
-    QTreeView* view = resultViews_[i];
-    // The unit is the width of "н" in the list's font.
-    const int unit = QFontMetrics(view->font()).horizontalAdvance(QStringLiteral("н"));
-    const int headerLines = QFontMetrics(view->header()->font()).lineSpacing() * 2 + 8;
-    view->header()->setMinimumHeight(headerLines);
-    const QFontMetrics captionMetrics(view->header()->font());
-    const int captionMargin = 2 * view->header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->header()) + 4;
-    for (int c = 0; c < layout.sections; ++c) {
-      const int w = layout.column[static_cast<std::size_t>(c)].width;
-      view->setColumnHidden(c, w == 0);
-      if (w == 0) continue;
-      // The designed width, widened where a line of the caption needs more.
-      int need = 0;
-      const QStringList lines = results_[i]->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split('\n');
-      for (const QString& line : lines) need = std::max(need, captionMetrics.horizontalAdvance(line) + captionMargin);
-      view->header()->resizeSection(c, std::max(layout.pixelWidths ? w : w * unit, need));
-    }
+  for (const ResultListModel* m : results_) SetResultColumnWidths(m->List());
+}
+
+void FormMain::SetResultColumnWidths(ResultList list) {
+  const std::size_t i = static_cast<std::size_t>(list);
+  const ResultListLayout& layout = results_[i]->Layout();
+  QTreeView* view = resultViews_[i];
+  // The unit is the width of "н" in the reference grid's font.
+  const int unit = QFontMetrics(reference_->Grid()->font()).horizontalAdvance(QStringLiteral("н"));
+  const int headerLines = QFontMetrics(view->header()->font()).lineSpacing() * 2 + 8;
+  view->header()->setMinimumHeight(headerLines);
+  const QFontMetrics captionMetrics(view->header()->font());
+  const int captionMargin = 2 * view->header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->header()) + 4;
+  for (int c = 0; c < layout.sections; ++c) {
+    const bool hidden = layout.column[static_cast<std::size_t>(c)].width == 0;
+    view->setColumnHidden(c, hidden);
+    if (hidden) continue;
+    // The designed width, widened where a line of the caption needs more.
+    int need = 0;
+    const QStringList lines = results_[i]->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().split('\n');
+    for (const QString& line : lines) need = std::max(need, captionMetrics.horizontalAdvance(line) + captionMargin);
+    view->header()->resizeSection(c, ResultColumnPixels(layout, c, unit, need));
   }
 }
 
@@ -312,19 +347,12 @@ void FormMain::ApplySettingsLayout(bool methodChanged, bool instrumentChanged, i
   pageControl_->setCurrentIndex(page);
   PageControlMainChange();
   UpdateCalcCommand();
-  if (bCalc_->isEnabled()) {
-    BCalcClick();
-  } else if (page == kTabCalc) {
-    results_[static_cast<std::size_t>(ResultList::Comp)]->Clear();
-    results_[static_cast<std::size_t>(ResultList::ParamGas)]->Clear();
-  } else if (page < kChromTabCount) {
-    constexpr ResultList kTabList[kChromTabCount] = {ResultList::Comp, ResultList::Grad, ResultList::Accuracy,
-                                                     ResultList::Control, ResultList::StabGrad};
-    results_[static_cast<std::size_t>(kTabList[page])]->Clear();
-  }
-  // The report commands stay as they were: a tab that has shown a result
-  // keeps offering its reports for the rest of the run. The caption ends
-  // with the calculation tab's caption, whichever tab is shown.
+  // The other tabs keep what they show, under its own method's headings and
+  // with its own method's report.
+  if (bCalc_->isEnabled()) BCalcClick();
+  else ClearTabResults(page);
+  // The caption ends with the calculation tab's caption, whichever tab is
+  // shown.
   setWindowTitle(Q(MainWindowCaption(CurrentMethod, CurrentChrom, pageControl_->tabText(kTabCalc).toStdString())));
 }
 
@@ -355,7 +383,7 @@ void FormMain::PageControlMainChange() {
   SetStatus(library ? QString() : QStringLiteral(" Папка: ") + Q(TabFolder(tab)), false);
   bFolder_->setEnabled(!library);
   m2FileFolder_->setEnabled(!library);
-  if (library || resultShown_[static_cast<std::size_t>(tab)]) EnableReportCommands();
+  if (tabResults_.ReportOffered(tab)) EnableReportCommands();
   else DisableReportCommands();
   bCalc_->setEnabled(false);
   mCalc_->setEnabled(false);
@@ -500,8 +528,11 @@ void FormMain::BCalcClick() {
   const int result = RunDriverOf(tab);
   for (ResultListModel* m : results_) m->FlagsChanged();
   if (result == 0) {
-    // A failed operation says so in the journal: the text of its box, as a
-    // second line of the same kind after the operation's line.
+    // A failed operation leaves its tab empty and offers no report: nothing
+    // of an earlier operation stands in for it.
+    ClearTabResults(tab);
+    // It says so in the journal: the text of its box, as a second line of
+    // the same kind after the operation's line.
     if (!LastErrorText.empty()) LogEvent(CurrentChrom, ek_DONE, LastErrorText);
     // One that this installation does not carry was not done: its sentence
     // stands in the status bar and across the tab's result lists, where a
@@ -522,8 +553,8 @@ void FormMain::BCalcClick() {
     }
     return;
   }
-  resultShown_[static_cast<std::size_t>(tab)] = true;
-  ranMethod_[static_cast<std::size_t>(tab)] = CurrentMethod;
+  tabResults_.OperationEnded(tab, true, CurrentMethod);
+  ApplyResultMethods();
   EnableReportCommands();
   // A control's verdict stays in sight until the next operation or tab
   // change, red when the control failed its norms.

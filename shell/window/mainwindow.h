@@ -14,6 +14,7 @@
 #include "common/printrequest.h"
 #include "engine/shellport.h"
 #include "shell/core/listing.h"
+#include "shell/core/reportcommands.h"
 #include "shell/window/chromlistmodel.h"
 #include "shell/window/resultlistmodel.h"
 
@@ -86,7 +87,7 @@ class FormMain final : public QMainWindow {
   QTreeView* ChromView(int tab) const { return chromViews_[static_cast<std::size_t>(tab)]; }
   QTreeView* ResultView(ResultList list) const { return resultViews_[static_cast<std::size_t>(list)]; }
   int ListedCount(int tab) const { return listedCount_[static_cast<std::size_t>(tab)]; }
-  bool ResultShown(int tab) const { return resultShown_[static_cast<std::size_t>(tab)]; }
+  bool ResultShown(int tab) const { return tabResults_.Shown(tab); }
   bool OperationBusy() const { return operationBusy_; }
   // The active tab as ActivePage counts it (0..5).
   int ActiveTab() const;
@@ -109,6 +110,11 @@ class FormMain final : public QMainWindow {
   void SetupMainWindow();
   void ApplyMethodTabs();
   void SetResultColumnWidths();
+  void SetResultColumnWidths(ResultList list);
+  // Each tab's result lists and pages take the method of what they show.
+  void ApplyResultMethods();
+  // Empties the result lists of `tab`; it then offers no report.
+  void ClearTabResults(int tab);
   void RestoreWindowPlacement();
   void SaveWindowPlacement();
   void SaveMainWindowState();
@@ -156,11 +162,8 @@ class FormMain final : public QMainWindow {
   std::unique_ptr<WindowShellPort> port_;
   std::unique_ptr<ErrorSound> sound_;
   std::array<int, 5> listedCount_{};
-  std::array<bool, 5> resultShown_{};
-  // Per tab, the method of the last operation that wrote its result stream
-  // (-1: none yet): the control tab's stream is an acceptability or a first
-  // calibration control by that method, whatever the settings say now.
-  std::array<int, 5> ranMethod_{-1, -1, -1, -1, -1};
+  // What each chromatogram tab shows, by which method.
+  TabResults tabResults_;
   // Per chromatogram tab, the height of its result pages as the operator
   // last saw them (the saved one until the tab is shown), and whether the
   // saved height was given to the tab's panel. A hidden tab's panel keeps

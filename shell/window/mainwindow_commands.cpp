@@ -43,11 +43,10 @@ QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 TReportKind FormMain::ActiveReportKind() const {
   const bool pasport = CurrentChromState != nullptr && CurrentChromState->PrintPasport != 0;
-  // The report of the operation the tab last ran, even after a settings
-  // change to a method whose control on this tab is another one.
-  const int tab = ActiveTab();
-  const int ran = tab >= 0 && tab < static_cast<int>(ranMethod_.size()) ? ranMethod_[static_cast<std::size_t>(tab)] : -1;
-  return ReportKindOfTab(tab, ran >= 0 ? ran : CurrentMethod, pasport);
+  // The report of the results the tab shows, by the method that computed
+  // them, even after a settings change to a method whose control on this
+  // tab is another one.
+  return tabResults_.ReportKind(ActiveTab(), CurrentMethod, pasport);
 }
 
 void FormMain::BPreViewClick() { StartPrintProgram(ActiveReportKind(), TPrintMode::pm_PREVIEW, false); }

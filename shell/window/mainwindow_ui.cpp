@@ -208,6 +208,12 @@ QTreeView* FormMain::BuildResultView(ResultList list, const char* name) {
   view->header()->setDefaultAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
   view->header()->setMinimumSectionSize(0);
   view->header()->setStretchLastSection(false);
+  // A column dragged narrower than its minimum keeps the minimum.
+  connect(view->header(), &QHeaderView::sectionResized, view, [view, model](int section, int, int size) {
+    if (view->isColumnHidden(section)) return;
+    const int kept = ResizedColumnPixels(model->Layout(), section, size);
+    if (kept != size) view->header()->resizeSection(section, kept);
+  });
   results_[static_cast<std::size_t>(list)] = model;
   resultViews_[static_cast<std::size_t>(list)] = view;
   return view;

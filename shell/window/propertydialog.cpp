@@ -272,6 +272,7 @@ void FormProperty::FillControls() {
   compGost_->setChecked(c.CompGOST31369 != 0);
   beginDataCalc_->setChecked(c.BeginDataCalc != 0);
   idealGas_->setChecked(c.IdealGasCalc != 0);
+  reportHeld_ = {};  // the boxes show the stored block now
   printPasport_->setChecked(c.PrintPasport != 0);
   autoPrintPasport_->setChecked(c.AutoPrintPasport != 0);
   fireCalc_->setCurrentIndex(std::min<int>(c.FireCalc, 3));
@@ -344,17 +345,20 @@ void FormProperty::LayoutForMethod(int method, bool picked) {
   coef_->setVisible(c.coef);
   inO2_->setVisible(c.inO2);
   tempGroup_->setVisible(c.temperatures);
-  for (QCheckBox* b : {beginDataCalc_, compZuv_, compGost_, idealGas_, kcalCalc_}) {
-    b->setVisible(c.reportBoxes);
-    b->setEnabled(c.reportBoxes);
-    if (!c.reportBoxes && picked) b->setChecked(false);
+  // A box that the method clears keeps what it showed, and gets it back
+  // when a method that offers it is picked again.
+  const std::array<QCheckBox*, kReportBoxCount> boxes{beginDataCalc_, compZuv_, compGost_, idealGas_, kcalCalc_};
+  ReportBoxes states;
+  states.held = reportHeld_;
+  for (std::size_t i = 0; i < boxes.size(); ++i) states.checked[i] = boxes[i]->isChecked();
+  states = ReportBoxesForMethod(states, method, picked);
+  reportHeld_ = states.held;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    boxes[i]->setVisible(c.reportBoxes);
+    boxes[i]->setEnabled(c.reportBoxes);
+    boxes[i]->setChecked(states.checked[i]);
   }
-  // Where the report boxes are shown but ideal gas is not offered (method 8)
-  // the box is cleared at opening too; where all report boxes are hidden
-  // (method 9) they were cleared above only when the method was picked, so
-  // an OK with nothing touched keeps what is stored.
   idealGas_->setEnabled(c.idealGas);
-  if (!c.idealGas && c.reportBoxes) idealGas_->setChecked(false);
   compZuv_->setText(Q(CompZuvText(method)));
   labLabel_->setVisible(c.labQuality);
   lab_->setVisible(c.labQuality);

@@ -143,6 +143,8 @@ class FormProperty final : public QDialog {
   QGroupBox *reportGroup_ = nullptr, *tempGroup_ = nullptr;
   QCheckBox *beginDataCalc_ = nullptr, *compZuv_ = nullptr, *compGost_ = nullptr, *idealGas_ = nullptr,
             *kcalCalc_ = nullptr, *coef_ = nullptr;
+  // What the report boxes showed before a method's layout cleared them.
+  std::array<std::optional<bool>, kReportBoxCount> reportHeld_{};
   QComboBox *fireCalc_ = nullptr, *mesur_ = nullptr;
   // The five rounding boxes and their digit counts: calculation, calibration,
   // quality, acceptability, stability.

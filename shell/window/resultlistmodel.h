@@ -27,6 +27,7 @@ class ResultListModel final : public QAbstractTableModel {
   ResultList List() const { return list_; }
   // The method whose layout the list shows.
   void SetMethod(int method);
+  int Method() const { return method_; }
   const ResultListLayout& Layout() const;
   void Clear();
   void Add(const std::string& cp1251Item);

@@ -170,7 +170,7 @@ TEST(ResultLayouts, ColumnsCaptionsWidthsByListAndMethod) {
       {ResultList::ParamGas, 8, 3, {46, 16, 25, 0, 0}},
       {ResultList::Grad, 1, 5, {22, 19, 15, 17, 22, 0, 0}},
       {ResultList::Grad, 7, 5, {22, 19, 15, 17, 22, 0, 0}},
-      {ResultList::Grad, 2, 7, {22, 15, 15, 15, 19, 17, 22}},
+      {ResultList::Grad, 2, 7, {22, 15, 15, 15, 19, 22, 17}},
       {ResultList::Grad, 4, 7, {22, 15, 15, 15, 19, 22, 17}},
       {ResultList::Grad, 8, 7, {22, 17, 17, 17, 17, 17, 21}},
       {ResultList::Grad, 9, 7, {22, 18, 18, 18, 16, 16, 14}},
@@ -193,6 +193,32 @@ TEST(ResultLayouts, ColumnsCaptionsWidthsByListAndMethod) {
           << static_cast<int>(c.list) << "/" << c.method << " section " << s;
     EXPECT_EQ(l.pixelWidths, c.list == ResultList::StabGrad);
   }
+}
+
+// Pixels of a section: its units, at least its minimum and what its caption
+// needs; the composition list's columns 3 and 4 keep 50 pixels where shown
+// (also when dragged), and no other column has a minimum.
+TEST(ResultLayouts, PixelWidthsAndMinimums) {
+  const ResultListLayout& comp0 = ResultLayout(ResultList::Comp, 0);
+  struct Case {
+    int column, unit, need, pixels;
+  } cases[] = {
+      {1, 7, 0, 105}, {1, 7, 120, 120}, {3, 7, 0, 105}, {3, 3, 0, 50}, {4, 2, 0, 50}, {4, 2, 60, 60}, {2, 1, 0, 15},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ResultColumnPixels(comp0, c.column, c.unit, c.need), c.pixels) << c.column << " " << c.unit;
+  for (int m = 0; m <= 9; ++m) {
+    for (ResultList list : {ResultList::Comp, ResultList::ParamGas, ResultList::Grad, ResultList::Accuracy,
+                            ResultList::Control, ResultList::StabGrad}) {
+      const ResultListLayout& l = ResultLayout(list, m);
+      for (int s = 0; s < l.sections; ++s) {
+        const bool kept = list == ResultList::Comp && (s == 3 || s == 4) && m != 5 && m != 9;
+        EXPECT_EQ(ResizedColumnPixels(l, s, 10), kept ? 50 : 10) << static_cast<int>(list) << "/" << m << "/" << s;
+      }
+    }
+  }
+  EXPECT_EQ(ResultColumnPixels(ResultLayout(ResultList::Comp, 9), 3, 7, 0), 0);
+  EXPECT_EQ(ResultColumnPixels(ResultLayout(ResultList::StabGrad, 0), 1, 7, 0), 110);
 }
 
 TEST(ResultLayouts, CaptionsThatDependOnTheMethod) {

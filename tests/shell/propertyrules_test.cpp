@@ -3,6 +3,7 @@
 // checks that OK and the page navigation run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -112,6 +113,53 @@ TEST(PropertyTree, CompZuvTextAndRounding) {
     EXPECT_EQ(b.enabled, r.on) << r.noGost << " " << r.method;
     EXPECT_EQ(b.checked, r.on) << r.noGost << " " << r.method;
   }
+}
+
+// The report boxes through a run of layouts: the opening (not picked) and
+// the methods picked after it. A box that a method clears gets back what it
+// showed before, whichever methods were picked in between.
+TEST(PropertyTree, ReportBoxesComeBackWhenTheirMethodIsPickedAgain) {
+  using Boxes = std::array<bool, kReportBoxCount>;
+  const Boxes all{true, true, true, true, true};
+  const Boxes none{};
+  const Boxes noIdeal{true, true, true, false, true};
+  struct Step {
+    int method;
+    bool picked;
+    Boxes shown;
+  };
+  struct Case {
+    const char* name;
+    Boxes stored;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"3, 9, 3", all, {{3, false, all}, {9, true, none}, {3, true, all}}},
+      {"3, 9, 0, 9, 8, 0", all, {{3, false, all}, {9, true, none}, {0, true, all}, {9, true, none}, {8, true, noIdeal}, {0, true, all}}},
+      {"3, 8, 9, 3", all, {{3, false, all}, {8, true, noIdeal}, {9, true, none}, {3, true, all}}},
+      {"8 at opening, 0", all, {{8, false, noIdeal}, {0, true, all}}},
+      // Opening with 9 keeps what is stored (an OK with nothing touched
+      // stores it again); picking another method shows it.
+      {"9 at opening, 0", all, {{9, false, all}, {0, true, all}}},
+      {"9 at opening, 0, 9, 3", noIdeal, {{9, false, noIdeal}, {0, true, noIdeal}, {9, true, none}, {3, true, noIdeal}}},
+      {"nothing ticked", none, {{0, false, none}, {9, true, none}, {8, true, none}, {1, true, none}}},
+  };
+  for (const Case& c : cases) {
+    ReportBoxes boxes;
+    boxes.checked = c.stored;
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      boxes = ReportBoxesForMethod(boxes, c.steps[i].method, c.steps[i].picked);
+      EXPECT_EQ(boxes.checked, c.steps[i].shown) << c.name << ", step " << i;
+    }
+  }
+  // A box that the operator changed while it was offered is put back as
+  // changed: ticked under 0, cleared by 9, back under 3.
+  ReportBoxes boxes;
+  boxes = ReportBoxesForMethod(boxes, 3, false);
+  boxes.checked[4] = true;
+  boxes = ReportBoxesForMethod(boxes, 0, true);
+  boxes = ReportBoxesForMethod(boxes, 9, true);
+  boxes = ReportBoxesForMethod(boxes, 3, true);
+  EXPECT_EQ(boxes.checked, (Boxes{false, false, false, false, true}));
 }
 
 TEST(PropertyKeys, Filters) {

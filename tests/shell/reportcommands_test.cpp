@@ -32,6 +32,36 @@ TEST(ReportCommands, ReportKindByTabMethodAndPassport) {
     EXPECT_TRUE(PrintIsJournalled(k));
 }
 
+// What a tab shows and offers through a run of operations, failures,
+// clearings and method changes: its results keep the method that computed
+// them; a failure or a clearing leaves nothing to offer.
+TEST(ReportCommands, TabResultsFollowWhatTheTabShows) {
+  TabResults r;
+  for (int tab = 0; tab < 5; ++tab) {
+    EXPECT_FALSE(r.ReportOffered(tab));
+    EXPECT_EQ(r.LayoutMethod(tab, 7), 7);
+  }
+  EXPECT_TRUE(r.ReportOffered(5));
+  EXPECT_EQ(r.ReportKind(5, 3, false), TReportKind::rk_LIBRARY);
+  r.OperationEnded(3, true, 3);  // a first calibration control by method 3
+  EXPECT_TRUE(r.Shown(3));
+  EXPECT_TRUE(r.ReportOffered(3));
+  EXPECT_EQ(r.LayoutMethod(3, 9), 3);
+  EXPECT_EQ(r.ReportKind(3, 9, false), TReportKind::rk_FIRSTGRAD);
+  r.OperationEnded(0, true, 1);
+  EXPECT_EQ(r.ReportKind(0, 2, true), TReportKind::rk_CALC_PASPORT);
+  r.OperationEnded(0, false, 2);  // a failure after it
+  EXPECT_FALSE(r.ReportOffered(0));
+  EXPECT_EQ(r.LayoutMethod(0, 2), 2);
+  EXPECT_TRUE(r.ReportOffered(3));  // other tabs keep theirs
+  r.Cleared(3);
+  EXPECT_FALSE(r.ReportOffered(3));
+  EXPECT_EQ(r.ReportKind(3, 9, false), TReportKind::rk_CONTROL);
+  r.OperationEnded(7, true, 1);  // no such tab: nothing happens
+  r.Cleared(-1);
+  EXPECT_FALSE(r.Shown(7));
+}
+
 TEST(ReportCommands, ExportNameTakesTheFormatsExtension) {
   struct Case {
     std::string chosen;

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStyle>
+#include <QTableView>
 #include <QTabWidget>
 #include <QTreeView>
 #include <algorithm>
@@ -33,10 +34,13 @@
 #include "shell/core/journal.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
+#include "shell/core/windowtexts.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/resultdelegate.h"
+#include "shell/window/referencegrid.h"
 #include "shell/window/resultlistmodel.h"
 #include "shell/window/windowport.h"
+#include "support/accounts.h"
 #include "support/tempfolder.h"
 #include "window/windowfixture.h"
 #include "tools/chromsim/chromdesc.h"
@@ -529,6 +533,59 @@ TEST_F(MainWindowTest, TabsAndColumnsFollowTheMethod) {
     }
     form.reset();
   }
+}
+
+// The result lists' widths are counted in the width of "н" in the reference
+// grid's font (not the list's own); method 2's calibration columns 5 and 6
+// are 22 and 17 of them; the composition list's columns 3 and 4 cannot be
+// dragged narrower than 50 pixels, the others can.
+TEST_F(MainWindowTest, ResultColumnsCountInTheGridsLetterAndKeepTheirMinimums) {
+  WriteSettings(2);
+  Start();
+  QFont big = form->Reference()->Grid()->font();
+  big.setPixelSize(40);
+  form->Reference()->Grid()->setFont(big);
+  form->ApplySettingsLayout(false, false, kTabCalc);
+  const int unit = QFontMetrics(big).horizontalAdvance(QStringLiteral("н"));
+  ASSERT_GT(unit, 2 * QFontMetrics(form->ResultView(ResultList::Grad)->font()).horizontalAdvance(QStringLiteral("н")));
+  QHeaderView* grad = form->ResultView(ResultList::Grad)->header();
+  const int gradUnits[7] = {22, 15, 15, 15, 19, 22, 17};
+  for (int c = 0; c < 7; ++c) EXPECT_EQ(grad->sectionSize(c), gradUnits[c] * unit) << c;
+  QHeaderView* comp = form->ResultView(ResultList::Comp)->header();
+  EXPECT_EQ(comp->sectionSize(1), 18 * unit);
+  for (int c = 1; c <= 4; ++c) {
+    comp->resizeSection(c, 10);
+    EXPECT_EQ(comp->sectionSize(c), c >= 3 ? 50 : 10) << c;
+  }
+}
+
+// A data folder shared by the laboratory's group (2775): an operator of the
+// group starts the window; an account outside it is told at start what the
+// automatic run says, and nothing is read or written there.
+TEST_F(MainWindowTest, AccountThatCannotWriteTheDataFolderIsToldAtStart) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  const std::string lab = home.File("lab");
+  ASSERT_TRUE(MakeLabFolder(lab));
+  setenv("VESTRA_HOME", lab.c_str(), 1);
+  const std::string expected = "Нет записи в папку данных программы " + lab + "/";
+  // 0: started without a box; 1: started with a box; 2: refused with the
+  // expected text; 3: refused otherwise.
+  const auto start = [&](const Account& who) {
+    return RunAs(who, 002, [&] {
+      try {
+        FormMain window;
+        window.FormCreate();
+        return LastMessageBoxes().empty() ? 0 : 1;
+      } catch (const std::exception& e) {
+        return e.what() == expected ? 2 : 3;
+      }
+    });
+  };
+  EXPECT_EQ(start(kOutsider), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(lab));
+  EXPECT_EQ(start(kOperatorA), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(lab + "/Journals_Vestra"));
 }
 
 namespace {

@@ -4,11 +4,13 @@
 // norms) until the next operation or tab change.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QTabWidget>
 #include <QTreeView>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,8 +19,11 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
+#include "engine/globals.h"
 #include "engine/shellglobals.h"
+#include "printers/printers.h"
 #include "shell/core/journal.h"
+#include "shell/core/resultlayout.h"
 #include "shell/core/windowtexts.h"
 #include "tools/chromsim/grdfile.h"
 #include "window/windowfixture.h"
@@ -93,6 +98,42 @@ class OperationOutcomeTest : public windowtest::WindowTest {
   const std::vector<std::string> kCalibrations = {"Градуировка_1.chr", "Градуировка_2.chr", "Градуировка_3.chr"};
   const std::vector<std::string> kAnalyses = {"Анализ_1.chr", "Анализ_2.chr"};
   QTabWidget* pages() { return form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main")); }
+  // With VESTRA_SHOT_DIR set, tab `tab` as a picture `name` for the
+  // documentation.
+  void Shot(int tab, const char* name) {
+    const char* dir = std::getenv("VESTRA_SHOT_DIR");
+    if (dir == nullptr) return;
+    form->resize(1233, 720);
+    form->show();
+    pages()->setCurrentIndex(tab);
+    QApplication::processEvents();
+    form->grab().save(QString::fromUtf8(dir) + "/" + QString::fromLatin1(name));
+  }
+  // Whether each of the six report commands (tool bar and menu) is enabled.
+  std::vector<bool> ReportCommands() {
+    std::vector<bool> out;
+    for (const char* name : {"BPreView", "M2FilePreView", "BPrint", "M2FilePrint", "BSaveAs", "M2FileSaveAs"})
+      out.push_back(form->findChild<QAction*>(QString::fromLatin1(name))->isEnabled());
+    return out;
+  }
+  // The settings' OK with `method`, opened on tab `page`.
+  void ConfirmMethod(int method, int page) {
+    GeneralState->TypeCalc = static_cast<uint8_t>(method);
+    CurrentMethod = static_cast<uint8_t>(method);
+    form->ApplySettingsLayout(true, false, page);
+  }
+  // Checks that `list` shows its sections with `method`'s captions and widths.
+  void ExpectHeadings(ResultList list, int method) {
+    SCOPED_TRACE(::testing::Message() << "list " << static_cast<int>(list) << ", method " << method);
+    const ResultListLayout& layout = ResultLayout(list, method);
+    QTreeView* view = form->ResultView(list);
+    ASSERT_EQ(view->model()->columnCount(), layout.sections);
+    for (int c = 0; c < layout.sections; ++c) {
+      const ResultColumn& col = layout.column[static_cast<std::size_t>(c)];
+      EXPECT_EQ(view->model()->headerData(c, Qt::Horizontal).toString().toStdString(), ColumnCaptionText(col)) << c;
+      EXPECT_EQ(view->isColumnHidden(c), col.width == 0) << c;
+    }
+  }
   std::vector<std::string> Done() const {
     std::vector<std::string> out;
     for (const windowtest::JournalLine& l : Journal(ek_DONE)) out.push_back(l.text);
@@ -182,6 +223,105 @@ TEST_F(OperationOutcomeTest, OperationNotCarriedIsSaidNotDone) {
       form->grab().save(QString::fromUtf8(dir) + QStringLiteral("/operation-not-carried-tab%1.png").arg(c.tab));
     }
   }
+}
+
+// After a new method is confirmed, a tab whose results were computed by the
+// earlier method shows them under that method's headings and result pages,
+// and hands over that method's report; the tab shown when the dialog was
+// opened is cleared and offers no report.
+TEST_F(OperationOutcomeTest, AfterAMethodChangeEachTabShowsItsOwnMethodsResultsOrNothing) {
+  StartWithCalibrations("174031,6");
+  Run(kTabCalc, kAnalyses);
+  ASSERT_TRUE(form->ResultShown(kTabCalc)) << Cp1251ToUtf8(LastErrorText);
+  Run(kTabGrad, kCalibrations);
+  ASSERT_TRUE(form->ResultShown(kTabGrad)) << Cp1251ToUtf8(LastErrorText);
+  const std::vector<std::string> comp = form->ResultModel(ResultList::Comp).Items();
+  const std::vector<std::string> grad = form->ResultModel(ResultList::Grad).Items();
+  ASSERT_FALSE(comp.empty());
+  ASSERT_FALSE(grad.empty());
+  auto* calcPages = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Calc"));
+
+  // Method 9, the dialog opened on the quality tab: both results stay, each
+  // under method 3's headings; the calculation keeps its gas properties.
+  ConfirmMethod(9, kTabAccuracy);
+  EXPECT_EQ(form->ResultModel(ResultList::Comp).Items(), comp);
+  EXPECT_EQ(form->ResultModel(ResultList::Grad).Items(), grad);
+  for (ResultList list : {ResultList::Comp, ResultList::ParamGas, ResultList::Grad}) ExpectHeadings(list, 3);
+  ExpectHeadings(ResultList::Accuracy, 9);
+  EXPECT_TRUE(calcPages->isTabVisible(1));
+  EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
+  Shot(kTabGrad, "main-window-method-changed-calibration.png");
+  Shot(kTabCalc, "main-window-method-changed-calculation.png");
+  for (int tab : {kTabCalc, kTabGrad}) {
+    pages()->setCurrentIndex(tab);
+    EXPECT_TRUE(ReportCommands()[0]) << tab;
+  }
+  EXPECT_EQ(form->ActiveReportKind(), TReportKind::rk_GRAD);
+
+  // Method 0, opened on the calibration tab: its selection forgotten, nothing
+  // is calculated, so it is emptied, takes method 0's headings and offers
+  // no report; the calculation tab still shows method 3's.
+  ConfirmMethod(0, kTabGrad);
+  EXPECT_TRUE(form->ResultModel(ResultList::Grad).Items().empty());
+  EXPECT_FALSE(form->ResultShown(kTabGrad));
+  ExpectHeadings(ResultList::Grad, 0);
+  EXPECT_FALSE(ReportCommands()[0]);
+  Shot(kTabGrad, "main-window-method-changed-cleared.png");
+  pages()->setCurrentIndex(kTabGrad);
+  EXPECT_FALSE(ReportCommands()[4]);
+  ExpectHeadings(ResultList::Comp, 3);
+  EXPECT_EQ(form->ResultModel(ResultList::Comp).Items(), comp);
+
+  // Method 9 confirmed on the calculation tab: emptied, its gas properties
+  // page goes with method 9.
+  ConfirmMethod(9, kTabCalc);
+  EXPECT_TRUE(form->ResultModel(ResultList::Comp).Items().empty());
+  ExpectHeadings(ResultList::Comp, 9);
+  EXPECT_FALSE(calcPages->isTabVisible(1));
+  EXPECT_FALSE(ReportCommands()[0]);
+}
+
+// A failed operation (a damaged chromatogram selected with good ones) leaves
+// its tab empty and offers no report: the earlier operation's report can no
+// longer be previewed, printed or saved as if it were this one's.
+TEST_F(OperationOutcomeTest, FailedOperationLeavesNoEarlierReportOnItsTab) {
+  SetSystemPrinterSource([] { return std::vector<SystemPrinter>{{"lab", true, "iso_a4_210x297mm", 3, "one-sided", 1}}; });
+  StartWithCalibrations("174031,6");
+  // Chromatograms cut short after their header: listed, unreadable.
+  for (const char* from : {"Анализ_2", "Градуировка_3"}) {
+    const std::string damaged = chroms + "/" + from + "_испорчена.chr";
+    std::filesystem::copy_file(chroms + "/" + from + ".chr", damaged);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+  }
+  form->BReviewClick();
+  struct Case {
+    int tab;
+    std::vector<std::string> good, bad;
+  } cases[] = {
+      {kTabCalc, kAnalyses, {"Анализ_1.chr", "Анализ_2_испорчена.chr"}},
+      {kTabGrad, kCalibrations, {"Градуировка_1.chr", "Градуировка_2.chr", "Градуировка_3_испорчена.chr"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    Run(c.tab, c.good);
+    ASSERT_TRUE(form->ResultShown(c.tab)) << Cp1251ToUtf8(LastErrorText);
+    EXPECT_EQ(ReportCommands(), std::vector<bool>(6, true));
+    AnswerNextMessageBox(QMessageBox::Ok);
+    Run(c.tab, c.bad);
+    EXPECT_FALSE(LastMessageBoxes().empty());
+    LastMessageBoxes().clear();
+    EXPECT_FALSE(form->ResultShown(c.tab));
+    EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
+    for (ResultList list : {ResultList::Comp, ResultList::ParamGas, ResultList::Grad})
+      if (c.tab == kTabGrad ? list == ResultList::Grad : list != ResultList::Grad) {
+        EXPECT_TRUE(form->ResultModel(list).Items().empty()) << static_cast<int>(list);
+      }
+    // Back on the tab later: still nothing offered.
+    pages()->setCurrentIndex(kTabLibData);
+    pages()->setCurrentIndex(c.tab);
+    EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
+  }
+  SetSystemPrinterSource(nullptr);
 }
 
 }  // namespace

@@ -55,6 +55,35 @@ TEST_F(PropertyDialogTest, MethodPickRebuildsTreeAndControls) {
   EXPECT_FALSE(ideal->isEnabled());
 }
 
+// The report boxes that picking method 9 (or 8, for ideal gas) clears come
+// back when another method is picked in the same dialog, and OK stores them.
+TEST_F(PropertyDialogTest, ReportBoxesComeBackWhenAMethodIsPickedBack) {
+  const char* names[] = {"CheckBox_BeginDataCalc", "CheckBox_CompZUV", "CheckBox_CompGOST31369",
+                         "CheckBox_IdealGasCalc", "CheckBox_KCalCalc"};
+  struct Case {
+    int opened;
+    std::vector<int> picked;
+  } cases[] = {{3, {9, 3}}, {3, {8, 9, 3}}, {0, {8, 0}}, {0, {9, 8, 9, 1}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.picked));
+    Start(c.opened, [](SYSSTATE_ALL& r) {
+      for (SYSSTATE_CHROM& b : r.Chrom) b.BeginDataCalc = b.CompZUV = b.CompGOST31369 = b.IdealGasCalc = b.KCalCalc = 1;
+    });
+    Open();
+    for (int m : c.picked) PickMethod(m);
+    for (const char* name : names) {
+      EXPECT_TRUE(Find<QCheckBox>(name)->isChecked()) << name;
+      EXPECT_TRUE(Find<QCheckBox>(name)->isEnabled()) << name;
+    }
+    Ok();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    const SYSSTATE_CHROM& b = SettingsRecord.Chrom[CurrentChrom];
+    EXPECT_EQ(Val(b.BeginDataCalc) + Val(b.CompZUV) + Val(b.CompGOST31369) + Val(b.IdealGasCalc) + Val(b.KCalCalc), 5);
+    dialog.reset();
+    form.reset();
+  }
+}
+
 TEST_F(PropertyDialogTest, ConfirmingAMethodLaysOutTheMainWindow) {
   Start(0, [](SYSSTATE_ALL& r) {
     for (SYSSTATE_CHROM& c : r.Chrom) c.PrintPasport = c.AutoPrintPasport = 1;

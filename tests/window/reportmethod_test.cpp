@@ -161,10 +161,16 @@ TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAfterAMethodChange) {
   ASSERT_GT(ControlReportStream.Size(), sizeof(INFORM_REPORT_CONTROL));
   const Bytes header(ControlReportStream.Memory(), ControlReportStream.Memory() + sizeof(INFORM_REPORT_CONTROL));
 
+  // The settings' OK from another tab (the tab it is opened on is emptied);
+  // the control tab still shows the acceptability control, under its own
+  // headings.
+  Pages()->setCurrentIndex(kTabCalc);
   GeneralState->TypeCalc = 4;
   CurrentMethod = 4;
-  form->ApplySettingsLayout(true, false, kTabControl);
+  form->ApplySettingsLayout(true, false, kTabCalc);
   Pages()->setCurrentIndex(kTabControl);
+  EXPECT_EQ(form->ResultView(ResultList::Control)->model()->headerData(1, Qt::Horizontal).toString(),
+            QStringLiteral("Концентрация 1,\nмолярн. %"));
   ASSERT_TRUE(Action("BPreView")->isEnabled());
   form->BPreViewClick();
   ASSERT_TRUE(WaitForHandOver("header.bin"));

@@ -80,10 +80,10 @@ class WindowSteps : public PropertyDialogTest {
 
 }  // namespace
 
-// The confirmation of the settings: a tab that has shown a result keeps its
-// report commands; a new instrument lists all five tabs (the stability tab
-// too, which method 0 does not show); the caption ends with the calculation
-// tab's caption whichever tab is shown.
+// The confirmation of the settings: the shown tab, when nothing can be
+// calculated, is emptied and offers no report; a new instrument lists all
+// five tabs (the stability tab too, which method 0 does not show); the
+// caption ends with the calculation tab's caption whichever tab is shown.
 TEST_F(WindowSteps, SettingsOkKeepsReportsListsEveryTabAndNamesTheCalculationTab) {
   WriteAnalyses();
   Start(0);
@@ -96,13 +96,14 @@ TEST_F(WindowSteps, SettingsOkKeepsReportsListsEveryTabAndNamesTheCalculationTab
   form->BCalcClick();
   ASSERT_TRUE(form->ResultShown(kTabCalc)) << "the calculation succeeds";
   EXPECT_EQ(form->ChromModel(kTabStabGrad).rowCount(), 0) << "method 0 does not list the stability tab";
-  // Nothing selected: OK clears the shown results, the reports stay offered.
+  // Nothing selected: OK clears the shown results and withdraws their report.
   calc->selectionModel()->clearSelection();
   Open();
   Ok();
-  EXPECT_TRUE(form->ResultShown(kTabCalc));
-  EXPECT_TRUE(Action("BPreView")->isEnabled());
-  EXPECT_TRUE(Action("BSaveAs")->isEnabled());
+  EXPECT_FALSE(form->ResultShown(kTabCalc));
+  EXPECT_EQ(form->ResultModel(ResultList::Comp).rowCount(), 0);
+  EXPECT_FALSE(Action("BPreView")->isEnabled());
+  EXPECT_FALSE(Action("BSaveAs")->isEnabled());
   // On the calibration control tab, instrument 2 chosen.
   dialog.reset();
   Pages()->setCurrentIndex(kTabGrad);
