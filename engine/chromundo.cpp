@@ -156,8 +156,8 @@ std::vector<uint8_t> Serialize(const ChromUndoImage& im, uint64_t newTailLen, co
 enum class ParseResult { Good, Damaged, OtherLayout };
 
 ParseResult Parse(const std::vector<uint8_t>& buf, UndoRecord& rec) {
-  if (buf.size() >= kMagicFamily && std::memcmp(buf.data(), kMagic, kMagicFamily) == 0 &&
-      (buf.size() < sizeof kMagic || buf[kMagicFamily] != static_cast<uint8_t>(kMagic[kMagicFamily])))
+  if (buf.size() >= sizeof kMagic && std::memcmp(buf.data(), kMagic, kMagicFamily) == 0 &&
+      buf[kMagicFamily] != static_cast<uint8_t>(kMagic[kMagicFamily]))
     return ParseResult::OtherLayout;
   UndoRecordHead head{};
   if (buf.size() < kFixedSize + sizeof(uint32_t)) return ParseResult::Damaged;
