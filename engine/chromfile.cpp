@@ -86,6 +86,8 @@ class FileLock {
     if (locked_) flock(fd_, LOCK_UN);
     locked_ = false;
   }
+  // The descriptor is closed next, which releases the lock without a call.
+  void LeaveToClose() { locked_ = false; }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
@@ -520,18 +522,27 @@ namespace {
 bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t firstBytes, const ChromHeaderRule& rule) {
   if (!S_ISREG(st.st_mode)) return false;
   const auto size = static_cast<uint64_t>(st.st_size);
-  const uint64_t want = std::min<uint64_t>(firstBytes, sizeof h);
-  const uint64_t have = std::min<uint64_t>(size, sizeof h);
-  std::memset(static_cast<void*>(&h), 0, sizeof h);
-  if (have < want || !ReadAt(fd, &h, have, 0)) return false;
-  // The rule sees the first bytes only, as if no more had been read.
-  INFORM_CHROM first;
-  std::memset(static_cast<void*>(&first), 0, sizeof first);
-  std::memcpy(static_cast<void*>(&first), &h, static_cast<std::size_t>(want));
-  const std::optional<uint64_t> headerSize = rule(first, size);
-  if (!headerSize.has_value() || std::min<uint64_t>(*headerSize, sizeof h) > have) return false;
+  const auto want = static_cast<std::size_t>(std::min<uint64_t>(firstBytes, sizeof h));
+  const auto have = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof h));
+  auto* bytes = reinterpret_cast<uint8_t*>(&h);
+  if (have < want || !ReadAt(fd, &h, have, 0)) {
+    std::memset(bytes, 0, sizeof h);
+    return false;
+  }
+  std::memset(bytes + have, 0, sizeof h - have);
+  // The rule sees the first bytes only, as if no more had been read: a
+  // header kept zero beyond them holds them while it judges.
+  static thread_local std::unique_ptr<INFORM_CHROM> first = std::make_unique<INFORM_CHROM>();
+  auto* firstBytesOf = reinterpret_cast<uint8_t*>(first.get());
+  std::memcpy(firstBytesOf, bytes, want);
+  const std::optional<uint64_t> headerSize = rule(*first, size);
+  std::memset(firstBytesOf, 0, want);
+  if (!headerSize.has_value() || std::min<uint64_t>(*headerSize, sizeof h) > have) {
+    std::memset(bytes, 0, sizeof h);
+    return false;
+  }
   const auto keep = static_cast<std::size_t>(std::min<uint64_t>(*headerSize, sizeof h));
-  std::memset(reinterpret_cast<uint8_t*>(&h) + keep, 0, sizeof h - keep);
+  std::memset(bytes + keep, 0, have - std::min(have, keep));
   return true;
 }
 
@@ -607,14 +618,16 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
     // The record's name is the file's device and inode. A record made after
     // the listing by a write-back that was cut off left the file as it was,
     // unless the file changed since.
-    if (ok && (ChangedSinceListing(st, listing) ? ChromUndoExists(fd, path)
-                                                : listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
+    if (ok && (ChangedSinceListing(st, listing)
+                   ? ChromUndoExists(fd, path)
+                   : !listing.records.empty() && listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
       lock.Release();
       PlayBackBeforeReading(path);
       lock.Take(LOCK_SH);
       ok = fstat(fd, &st) == 0;
     }
     ok = ok && ReadHeaderOf(fd, st, h, firstBytes, rule);
+    lock.LeaveToClose();
   }
   close(fd);
   return ok;

@@ -169,14 +169,14 @@ bool TakeParallelChroms() {
 // the list, under another name).
 void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listing,
                          const std::optional<std::pair<dev_t, ino_t>>& own, bool calibration,
-                         std::vector<Candidate>& list) {
+                         std::vector<Candidate>& list, INFORM_CHROM& header) {
   const auto wanted = [&](std::pair<dev_t, ino_t> id) {
     if (own == id) return false;
     for (const Candidate& c : list)
       if (c.id == id) return false;
     return true;
   };
-  auto h = NewHeader();
+  INFORM_CHROM* h = &header;
   std::pair<dev_t, ino_t> id{};
   if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted)) return;
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
@@ -442,9 +442,14 @@ bool FindRelatedChroms(int count, bool calibration) {
     ListedChromFolder listing;
     const std::vector<std::string> names = ListFolderChroms(folder, FileNameOfPath(RunChromNames[0]), &listing);
     const auto own = FileIdentity(RunChromNames[0]);
+    auto header = NewHeader();  // one for every candidate's read
+    const std::size_t folderBytes = Utf8ToCp1251(folder).size();
+    std::string path = folder;
     for (const std::string& name : names) {
-      std::string path = folder + name;
-      if (Utf8ToCp1251(path).size() <= kMaxCandidatePath) CheckCandidateChrom(path, listing, own, calibration, list);
+      path.resize(folder.size());
+      path += name;
+      if (folderBytes + Utf8ToCp1251(name).size() <= kMaxCandidatePath)
+        CheckCandidateChrom(path, listing, own, calibration, list, *header);
     }
     PickRelatedChroms(list, calibration);
   }
