@@ -4,6 +4,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,6 +112,61 @@ void BM_AutomaticRunVsFloor(benchmark::State& state) {
   vestra::bench::RunPairs(state, steps, 21);
 }
 BENCHMARK(BM_AutomaticRunVsFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// The same run in a folder that holds `state.range(0)` other chromatograms
+// of the instrument (a day older than the run: read by the partner search,
+// none taken), paired with the floor that lists the folder and reads each
+// file's header bytes besides the run's two files. The other files hold the
+// header only, which is all the search reads of them.
+void BM_AutomaticRunInLargeFolderVsFloor(benchmark::State& state) {
+  RunFolder folder;
+  if (!folder.SettingsOk()) {
+    state.SkipWithError("the settings file was not written");
+    return;
+  }
+  const std::vector<std::string>& paths = folder.Paths();
+  {
+    std::string text;
+    cs::ReadWholeFile(paths[0], text);
+    std::vector<uint8_t> header(text.begin(), text.end());
+    INFORM_CHROM h{};
+    std::memcpy(static_cast<void*>(&h), header.data(), std::min(header.size(), sizeof h));
+    header.resize(static_cast<std::size_t>(h.iHeaderSize));
+    h.dtAnalysis -= 1;  // a day earlier
+    std::memcpy(header.data() + offsetof(INFORM_CHROM, dtAnalysis), &h.dtAnalysis, sizeof h.dtAnalysis);
+    const std::string root = paths[0].substr(0, paths[0].rfind('/') + 1);
+    for (int64_t i = 0; i < state.range(0); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "older-%06lld.chr", static_cast<long long>(i));
+      if (!cs::WriteWholeFile(root + name, header.data(), header.size())) {
+        state.SkipWithError("the folder was not filled");
+        return;
+      }
+    }
+  }
+  // VESTRA_BENCH_PROGRAM: another build's main program, to compare builds.
+  const char* other = std::getenv("VESTRA_BENCH_PROGRAM");
+  const std::string program =
+      other != nullptr && *other != '\0' ? other : std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  const std::string floor = std::string(VESTRA_BINARY_DIR) + "/bin/vestra_autorun_floor";
+  const std::string instrumentFolder = paths[0].substr(0, paths[0].rfind('/'));
+  const std::vector<std::string> run{program, "/N=0", "/F=" + paths[1]};
+  const std::vector<std::string> env{"VESTRA_HOME=" + folder.Home() + "/home"};
+  const std::vector<std::string> floorRun{floor, "--folder", instrumentFolder, paths[0], paths[1]};
+  vestra::bench::PairSteps steps;
+  steps.reset = [&] { folder.Restore(); };
+  steps.program = [&] { return vestra::bench::RunProgram(run, env); };
+  steps.floor = [&] { return vestra::bench::RunProgram(floorRun); };
+  steps.programPeakKb = [&] { return vestra::bench::PeakOfProgram(run, env); };
+  steps.floorPeakKb = [&] { return vestra::bench::PeakOfProgram(floorRun); };
+  vestra::bench::RunPairs(state, steps, 7);
+}
+BENCHMARK(BM_AutomaticRunInLargeFolderVsFloor)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 void BM_ReadTwoChromatograms(benchmark::State& state) {
   RunFolder folder;

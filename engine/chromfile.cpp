@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <time.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,15 +74,20 @@ bool HoldsData(int fd, uint64_t from, uint64_t to) {
 // locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the work goes on.
 class FileLock {
  public:
-  FileLock(int fd, int operation) : fd_(fd) {
+  FileLock(int fd, int operation) : fd_(fd) { Take(operation); }
+  ~FileLock() { Release(); }
+  void Take(int operation) {
     int r;
     while ((r = flock(fd_, operation)) != 0 && errno == EINTR) {
     }
     locked_ = r == 0;
   }
-  ~FileLock() {
+  void Release() {
     if (locked_) flock(fd_, LOCK_UN);
+    locked_ = false;
   }
+  // The descriptor is closed next, which releases the lock without a call.
+  void LeaveToClose() { locked_ = false; }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
@@ -465,13 +471,15 @@ bool TChromFile::WriteImage() {
   old.resultCrc = ChromUndoChecksum(result_.data(), result_.size());
   old.tailOffset = sections_.ProtocolOffset();
   old.header.resize(static_cast<std::size_t>(headerBytes));
-  old.tail.resize(static_cast<std::size_t>(sections_.EndOffset() - sections_.ProtocolOffset()));
+  // The old tail, and what a longer new tail overwrites of the old file.
+  const uint64_t oldEnd = std::max(sections_.EndOffset(), std::min(old.tailOffset + tail.size(), old.fileSize));
+  old.tail.resize(static_cast<std::size_t>(oldEnd - old.tailOffset));
   if (!ReadAt(fd_, old.header.data(), old.header.size(), 0) ||
       !ReadAt(fd_, old.tail.data(), old.tail.size(), old.tailOffset))
     return false;
   // Nothing of the file is overwritten before the record is on the disk.
   IgnoreFileSizeSignal();
-  if (!WriteChromUndo(fd_, path_, old)) return false;
+  if (!WriteChromUndo(fd_, path_, old, head, tail)) return false;
   // The new size is reserved while the file is whole: a full disk or the
   // file-size limit fails here, not in the middle of the new tail.
   const uint64_t newEnd = old.tailOffset + tail.size();
@@ -507,17 +515,68 @@ void TChromFile::Free() {
   headPos_ = bodyPos_ = pointPos_ = npos;
 }
 
+namespace {
+
+// ReadChromHeaderAt for a file whose fstat is `st`: the header bytes the
+// file holds are read at once, `rule` judges the first of them.
+bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t firstBytes, const ChromHeaderRule& rule) {
+  if (!S_ISREG(st.st_mode)) return false;
+  const auto size = static_cast<uint64_t>(st.st_size);
+  const auto want = static_cast<std::size_t>(std::min<uint64_t>(firstBytes, sizeof h));
+  const auto have = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof h));
+  auto* bytes = reinterpret_cast<uint8_t*>(&h);
+  if (have < want || !ReadAt(fd, &h, have, 0)) {
+    std::memset(bytes, 0, sizeof h);
+    return false;
+  }
+  std::memset(bytes + have, 0, sizeof h - have);
+  // The rule sees the first bytes only, as if no more had been read: a
+  // header kept zero beyond them holds them while it judges.
+  static thread_local std::unique_ptr<INFORM_CHROM> first = std::make_unique<INFORM_CHROM>();
+  auto* firstBytesOf = reinterpret_cast<uint8_t*>(first.get());
+  std::memcpy(firstBytesOf, bytes, want);
+  const std::optional<uint64_t> headerSize = rule(*first, size);
+  std::memset(firstBytesOf, 0, want);
+  if (!headerSize.has_value() || std::min<uint64_t>(*headerSize, sizeof h) > have) {
+    std::memset(bytes, 0, sizeof h);
+    return false;
+  }
+  const auto keep = static_cast<std::size_t>(std::min<uint64_t>(*headerSize, sizeof h));
+  std::memset(bytes + keep, 0, have - std::min(have, keep));
+  return true;
+}
+
+// A write-back that did not end: played back when this account may write
+// the file, so that the header read is the one that will stay.
+void PlayBackBeforeReading(const std::string& path) {
+  const int rw = OpenRegularFile(path, O_RDWR);
+  if (rw < 0) return;
+  {
+    FileLock exclusive(rw, LOCK_EX);
+    PlayBackChromUndo(rw, path);
+  }
+  close(rw);
+}
+
+// A file whose change time is within this of the listing (or after it) may
+// have been written by a write-back that began after the listing.
+constexpr long long kListingMarginNs = 2'000'000'000LL;
+
+bool ChangedSinceListing(const struct stat& st, const ListedChromFolder& listing) {
+  const long long changed = static_cast<long long>(st.st_ctim.tv_sec) * 1'000'000'000LL + st.st_ctim.tv_nsec;
+  const long long listed =
+      static_cast<long long>(listing.listedAt.tv_sec) * 1'000'000'000LL + listing.listedAt.tv_nsec;
+  return changed >= listed - kListingMarginNs;
+}
+
+}  // namespace
+
 bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const ChromHeaderRule& rule,
                        uint64_t* fileSize) {
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  const auto size = static_cast<uint64_t>(st.st_size);
-  if (fileSize != nullptr) *fileSize = size;
-  std::memset(static_cast<void*>(&h), 0, sizeof h);
-  if (!ReadAt(fd, &h, std::min<uint64_t>(firstBytes, sizeof h), 0)) return false;
-  const std::optional<uint64_t> headerSize = rule(h, size);
-  std::memset(static_cast<void*>(&h), 0, sizeof h);
-  return headerSize.has_value() && ReadAt(fd, &h, std::min<uint64_t>(*headerSize, sizeof h), 0);
+  if (fstat(fd, &st) != 0) return false;
+  if (fileSize != nullptr) *fileSize = static_cast<uint64_t>(st.st_size);
+  return ReadHeaderOf(fd, st, h, firstBytes, rule);
 }
 
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
@@ -525,20 +584,50 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (ChromUndoExists(fd, path)) {
-    // A write-back that did not end: played back when this account may
-    // write the file, so that the header read is the one that will stay.
-    const int rw = OpenRegularFile(path, O_RDWR);
-    if (rw >= 0) {
-      FileLock exclusive(rw, LOCK_EX);
-      PlayBackChromUndo(rw, path);
-    }
-    if (rw >= 0) close(rw);
-  }
+  if (ChromUndoExists(fd, path)) PlayBackBeforeReading(path);
   bool ok;
   {
     FileLock lock(fd, LOCK_SH);
     ok = ReadChromHeaderAt(fd, h, firstBytes, rule);
+  }
+  close(fd);
+  return ok;
+}
+
+void StartChromFolderListing(ListedChromFolder& listing) {
+  listing.records.clear();
+  clock_gettime(CLOCK_REALTIME, &listing.listedAt);
+}
+
+bool IsChromUndoName(std::string_view name) { return name.rfind(".vestra-undo-", 0) == 0; }
+
+bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
+                           uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id,
+                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  bool ok;
+  {
+    // The file as it is once no write-back holds it; the lock goes with the
+    // descriptor.
+    FileLock lock(fd, LOCK_SH);
+    struct stat st {};
+    ok = fstat(fd, &st) == 0;
+    if (ok && id != nullptr) *id = {st.st_dev, st.st_ino};
+    ok = ok && S_ISREG(st.st_mode) && (!wanted || wanted({st.st_dev, st.st_ino}));
+    // The record's name is the file's device and inode. A record made after
+    // the listing by a write-back that was cut off left the file as it was,
+    // unless the file changed since.
+    if (ok && (ChangedSinceListing(st, listing)
+                   ? ChromUndoExists(fd, path)
+                   : !listing.records.empty() && listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
+      lock.Release();
+      PlayBackBeforeReading(path);
+      lock.Take(LOCK_SH);
+      ok = fstat(fd, &st) == 0;
+    }
+    ok = ok && ReadHeaderOf(fd, st, h, firstBytes, rule);
+    lock.LeaveToClose();
   }
   close(fd);
   return ok;

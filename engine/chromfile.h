@@ -28,13 +28,18 @@
 
 #include <sys/types.h>
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/chromrecords.h"
@@ -82,6 +87,30 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 // The same for a file by name (UTF-8), opened for reading under a shared lock.
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
                          const ChromHeaderRule& rule);
+
+// What one listing of a folder tells a search that reads the headers of
+// many of its files: the names of the undo records in it (".vestra-undo-*")
+// and the time just before it was listed.
+struct ListedChromFolder {
+  std::set<std::string> records;
+  struct timespec listedAt {};
+};
+// Starts a listing: the clock before the folder is read.
+void StartChromFolderListing(ListedChromFolder& listing);
+// Whether a folder entry's name is that of an undo record.
+bool IsChromUndoName(std::string_view name);
+
+// ReadChromHeaderFile for a file of the listed folder, which costs one open,
+// one fstat, one lock and one read: a file with no record in the listing is
+// read as it is, unless it changed since shortly before the listing (a
+// write-back that began since then and was cut off), when its record is
+// looked for as ReadChromHeaderFile does; a record is played back first
+// alike. `id` receives the device and inode of the file opened (even when
+// its header is refused); `wanted`, when set, may refuse the file by them
+// before anything is read.
+bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
+                           uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id = nullptr,
+                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted = {});
 
 class TChromFile {
  public:

@@ -5,20 +5,26 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <set>
 
+#include "common/cp1251.h"
 #include "engine/fileio.h"
 
 namespace vestra {
 
 namespace {
 
-// A record: this fixed head, the header bytes, the tail bytes, and a
-// checksum (u32) of every byte before it. Numbers in the machine's order, as
-// the chromatogram's own records.
+// A record: this fixed head, the header bytes, the tail bytes, the block
+// checksums (u32 each) of the new image, and a checksum (u32) of every byte
+// before it. Numbers in the machine's order, as the chromatogram's own
+// records. The magic names the layout: a record of another layout ("VESTRAU1"
+// kept no checksums of the new image) is never played back.
 #pragma pack(push, 1)
 struct UndoRecordHead {
   char magic[8];
@@ -31,9 +37,12 @@ struct UndoRecordHead {
   uint64_t headerLen;
   uint64_t tailOffset;
   uint64_t tailLen;
+  uint64_t newTailLen;
+  uint32_t blockSize;
+  uint64_t blockCount;
 };
 #pragma pack(pop)
-static_assert(sizeof(UndoRecordHead) == 76);
+static_assert(sizeof(UndoRecordHead) == 96);
 static_assert(offsetof(UndoRecordHead, device) == 8);
 static_assert(offsetof(UndoRecordHead, inode) == 16);
 static_assert(offsetof(UndoRecordHead, fileSize) == 24);
@@ -43,12 +52,83 @@ static_assert(offsetof(UndoRecordHead, resultCrc) == 48);
 static_assert(offsetof(UndoRecordHead, headerLen) == 52);
 static_assert(offsetof(UndoRecordHead, tailOffset) == 60);
 static_assert(offsetof(UndoRecordHead, tailLen) == 68);
+static_assert(offsetof(UndoRecordHead, newTailLen) == 76);
+static_assert(offsetof(UndoRecordHead, blockSize) == 84);
+static_assert(offsetof(UndoRecordHead, blockCount) == 88);
 
-constexpr char kMagic[8] = {'V', 'E', 'S', 'T', 'R', 'A', 'U', '1'};
+constexpr char kMagic[8] = {'V', 'E', 'S', 'T', 'R', 'A', 'U', '2'};
+constexpr std::size_t kMagicFamily = 7;  // "VESTRAU" and a layout digit
 constexpr std::size_t kFixedSize = sizeof(UndoRecordHead);
 constexpr uint64_t kMaxHeader = 1 << 20;
+// Small enough that a torn page or sector falls into blocks of its own.
+constexpr uint32_t kBlockSize = 512;
 
-std::vector<uint8_t> Serialize(const ChromUndoImage& im) {
+// A record as read: the old image and the new image's block checksums.
+struct UndoRecord {
+  ChromUndoImage old;
+  uint64_t newTailLen = 0;
+  std::vector<uint32_t> newSums;
+};
+
+// The overwritten part of a file: the header [0, headerLen) and the tail
+// area [tailOffset, tailOffset + max(old tail, new tail)).
+struct Region {
+  uint64_t at, size;
+};
+std::vector<Region> Overwritten(const ChromUndoImage& old, uint64_t newTailLen) {
+  return {{0, old.header.size()}, {old.tailOffset, std::max<uint64_t>(old.tail.size(), newTailLen)}};
+}
+
+// Calls fn(offset within the region, size) for each block of the region,
+// the blocks cut at file offsets that are multiples of the block size.
+template <typename Fn>
+void ForEachBlock(const Region& r, Fn fn) {
+  uint64_t pos = r.at;
+  const uint64_t end = r.at + r.size;
+  while (pos < end) {
+    const uint64_t next = std::min<uint64_t>(end, (pos / kBlockSize + 1) * kBlockSize);
+    fn(pos - r.at, next - pos);
+    pos = next;
+  }
+}
+
+uint64_t BlockCount(const std::vector<Region>& regions) {
+  uint64_t n = 0;
+  for (const Region& r : regions) ForEachBlock(r, [&](uint64_t, uint64_t) { ++n; });
+  return n;
+}
+
+// The region's bytes of the old image (beyond the old file: zeros) and of
+// the new one (the new bytes, then what of the old tail a shorter new tail
+// leaves in place).
+std::vector<uint8_t> OldBytes(const ChromUndoImage& old, std::size_t region, uint64_t size) {
+  std::vector<uint8_t> out(region == 0 ? old.header : old.tail);
+  out.resize(static_cast<std::size_t>(size), 0);
+  return out;
+}
+std::vector<uint8_t> NewBytes(const ChromUndoImage& old, std::size_t region, const std::vector<uint8_t>& bytes,
+                              uint64_t size) {
+  std::vector<uint8_t> out = OldBytes(old, region, size);
+  std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(bytes.size(), size)),
+            out.begin());
+  return out;
+}
+
+std::vector<uint32_t> BlockSums(const std::vector<uint8_t>& bytes, const Region& r) {
+  std::vector<uint32_t> sums;
+  ForEachBlock(r, [&](uint64_t off, uint64_t n) {
+    sums.push_back(ChromUndoChecksum(bytes.data() + off, static_cast<std::size_t>(n)));
+  });
+  return sums;
+}
+
+template <typename T>
+void Append(std::vector<uint8_t>& out, const T& value) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&value);
+  out.insert(out.end(), p, p + sizeof value);
+}
+
+std::vector<uint8_t> Serialize(const ChromUndoImage& im, uint64_t newTailLen, const std::vector<uint32_t>& newSums) {
   UndoRecordHead head{};
   std::memcpy(head.magic, kMagic, sizeof kMagic);
   head.device = im.device;
@@ -60,29 +140,41 @@ std::vector<uint8_t> Serialize(const ChromUndoImage& im) {
   head.headerLen = im.header.size();
   head.tailOffset = im.tailOffset;
   head.tailLen = im.tail.size();
+  head.newTailLen = newTailLen;
+  head.blockSize = kBlockSize;
+  head.blockCount = newSums.size();
   std::vector<uint8_t> out(kFixedSize);
   std::memcpy(out.data(), &head, kFixedSize);
-  out.reserve(kFixedSize + im.header.size() + im.tail.size() + 4);
+  out.reserve(kFixedSize + im.header.size() + im.tail.size() + 4 * newSums.size() + 4);
   out.insert(out.end(), im.header.begin(), im.header.end());
   out.insert(out.end(), im.tail.begin(), im.tail.end());
-  const uint32_t sum = ChromUndoChecksum(out.data(), out.size());
-  const auto* sumBytes = reinterpret_cast<const uint8_t*>(&sum);
-  out.insert(out.end(), sumBytes, sumBytes + sizeof sum);
+  for (const uint32_t sum : newSums) Append(out, sum);
+  Append(out, ChromUndoChecksum(out.data(), out.size()));
   return out;
 }
 
-// False for a torn or damaged record.
-bool Parse(const std::vector<uint8_t>& buf, ChromUndoImage& im) {
+enum class ParseResult { Good, Damaged, OtherLayout };
+
+ParseResult Parse(const std::vector<uint8_t>& buf, UndoRecord& rec) {
+  if (buf.size() >= sizeof kMagic && std::memcmp(buf.data(), kMagic, kMagicFamily) == 0 &&
+      buf[kMagicFamily] != static_cast<uint8_t>(kMagic[kMagicFamily]))
+    return ParseResult::OtherLayout;
   UndoRecordHead head{};
-  if (buf.size() < kFixedSize + sizeof(uint32_t)) return false;
+  if (buf.size() < kFixedSize + sizeof(uint32_t)) return ParseResult::Damaged;
   std::memcpy(&head, buf.data(), kFixedSize);
-  if (std::memcmp(head.magic, kMagic, sizeof kMagic) != 0 || head.headerLen > kMaxHeader) return false;
-  const uint64_t room = buf.size() - kFixedSize - sizeof(uint32_t);
-  if (head.headerLen > room || head.tailLen != room - head.headerLen) return false;
+  if (std::memcmp(head.magic, kMagic, sizeof kMagic) != 0) return ParseResult::Damaged;
   const std::size_t body = buf.size() - sizeof(uint32_t);
   uint32_t sum = 0;
   std::memcpy(&sum, buf.data() + body, sizeof sum);
-  if (sum != ChromUndoChecksum(buf.data(), body)) return false;
+  if (sum != ChromUndoChecksum(buf.data(), body)) return ParseResult::Damaged;
+  // The sizes must add up to the record's own: nothing overflows below.
+  const uint64_t room = body - kFixedSize;
+  if (head.blockSize != kBlockSize || head.headerLen > kMaxHeader || head.tailLen > room ||
+      head.blockCount > room / 4 || head.headerLen + head.tailLen + 4 * head.blockCount != room ||
+      head.newTailLen > (uint64_t{1} << 48) || head.tailOffset > (uint64_t{1} << 48) ||
+      head.tailOffset < head.headerLen)
+    return ParseResult::Damaged;
+  ChromUndoImage& im = rec.old;
   im.device = head.device;
   im.inode = head.inode;
   im.fileSize = head.fileSize;
@@ -92,9 +184,14 @@ bool Parse(const std::vector<uint8_t>& buf, ChromUndoImage& im) {
   im.tailOffset = head.tailOffset;
   const auto headerAt = buf.begin() + static_cast<std::ptrdiff_t>(kFixedSize);
   const auto tailAt = headerAt + static_cast<std::ptrdiff_t>(head.headerLen);
+  const auto sumsAt = tailAt + static_cast<std::ptrdiff_t>(head.tailLen);
   im.header.assign(headerAt, tailAt);
-  im.tail.assign(tailAt, buf.begin() + static_cast<std::ptrdiff_t>(body));
-  return true;
+  im.tail.assign(tailAt, sumsAt);
+  rec.newTailLen = head.newTailLen;
+  rec.newSums.resize(static_cast<std::size_t>(head.blockCount));
+  std::memcpy(rec.newSums.data(), &*sumsAt, rec.newSums.size() * 4);
+  if (BlockCount(Overwritten(im, rec.newTailLen)) != head.blockCount) return ParseResult::Damaged;
+  return ParseResult::Good;
 }
 
 // Moves exactly n bytes at `off`; false on an error or a short transfer.
@@ -133,20 +230,93 @@ class Fd {
   int fd_;
 };
 
-// A record may be played back when it was made by an account that may
-// write the chromatogram: ours, root, the file's owner or, for a file its
-// group may write, a member of that group. Nobody else may have written it.
-bool TrustedRecord(const struct stat& rec, const struct stat& chrom) {
-  if (!S_ISREG(rec.st_mode) || (rec.st_mode & S_IWOTH) != 0 || rec.st_nlink != 1) return false;
-  return rec.st_uid == ::geteuid() || rec.st_uid == 0 || rec.st_uid == chrom.st_uid ||
-         (rec.st_gid == chrom.st_gid && (chrom.st_mode & S_IWGRP) != 0);
+// Why a record cannot be used (Windows-1251), or empty when it may be: it
+// must be a plain file of one name that only the running account, the
+// chromatogram's owner or root made and nobody else may write. The group
+// tells nothing: in a setgid folder every file gets the folder's group.
+std::string UnusableReason(const struct stat& rec, const struct stat& chrom) {
+  if (S_ISLNK(rec.st_mode)) return W("является символьной ссылкой");
+  if (S_ISDIR(rec.st_mode)) return W("является папкой");
+  if (!S_ISREG(rec.st_mode)) return W("не является обычным файлом");
+  if (rec.st_uid != ::geteuid() && rec.st_uid != 0 && rec.st_uid != chrom.st_uid)
+    return W("принадлежит другому пользователю");
+  if ((rec.st_mode & S_IWOTH) != 0) return W("доступен на запись всем пользователям");
+  if (rec.st_nlink != 1) return W("имеет другие имена (жесткие ссылки)");
+  return {};
 }
 
-// The record's file lies within this: its fixed part, a header and a tail
-// no longer than the file.
+// The record's file lies within this: its fixed part, a header, a tail no
+// longer than the file and the checksums.
 bool PlausibleSize(const struct stat& rec, const struct stat& chrom) {
   const auto size = static_cast<uint64_t>(rec.st_size);
-  return size <= kFixedSize + 4 + kMaxHeader + static_cast<uint64_t>(chrom.st_size);
+  const auto fileSize = static_cast<uint64_t>(chrom.st_size);
+  return size <= kFixedSize + 4 + kMaxHeader + fileSize + 4 * ((kMaxHeader + 2 * fileSize) / kBlockSize + 4);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string RecordPath(const std::string& chromPath, const std::string& name) {
+  const std::string folder = FolderOf(chromPath);
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string ChromName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+std::map<std::string, std::string>& Problems() {
+  static std::map<std::string, std::string> problems;
+  return problems;
+}
+
+void Notice(const std::string& text) {
+  if (ChromUndoNotice()) ChromUndoNotice()(text);
+}
+
+// A record that cannot be used: the write-back's failure names it, the
+// journal says it once.
+UndoPlayBack Unusable(const std::string& chromPath, const std::string& name, const std::string& reason) {
+  const std::string record = Utf8ToCp1251(RecordPath(chromPath, name));
+  Problems()[chromPath] = W(": файл отката прерванной записи ") + record + " " + reason + W("; удалите его");
+  static std::set<std::string> said;
+  if (said.insert(record + '\n' + reason).second)
+    Notice(W("Файл отката прерванной записи ") + record + " " + reason + W(": он не используется, запись в хроматограмму ") +
+           ChromName(chromPath) + W(" невозможна, пока он не удален"));
+  return UndoPlayBack::Foreign;
+}
+
+// Whether the overwritten part of the file (open as fd) is, block for block,
+// the record's old image or its new one.
+bool MadeByThisRecord(int fd, const UndoRecord& rec) {
+  const std::vector<Region> regions = Overwritten(rec.old, rec.newTailLen);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < regions.size(); ++i) {
+    const Region& r = regions[i];
+    // The file as it is now; bytes past its end read as zeros.
+    std::vector<uint8_t> now(static_cast<std::size_t>(r.size), 0);
+    for (uint64_t done = 0; done < r.size;) {
+      const ssize_t n = ::pread(fd, now.data() + done, static_cast<std::size_t>(r.size - done),
+                                static_cast<off_t>(r.at + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      done += static_cast<uint64_t>(n);
+    }
+    const std::vector<uint8_t> old = OldBytes(rec.old, i, r.size);
+    bool match = true;
+    ForEachBlock(r, [&](uint64_t off, uint64_t n) {
+      const uint32_t sum = ChromUndoChecksum(now.data() + off, static_cast<std::size_t>(n));
+      match = match && k < rec.newSums.size() &&
+              (sum == rec.newSums[k] || std::memcmp(now.data() + off, old.data() + off, n) == 0);
+      ++k;
+    });
+    if (!match) return false;
+  }
+  return k == rec.newSums.size();
 }
 
 }  // namespace
@@ -180,9 +350,13 @@ ChromWriteCalls& ChromWriteBackCalls() {
 std::string ChromUndoName(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
+  return ChromUndoName(st.st_dev, st.st_ino);
+}
+
+std::string ChromUndoName(dev_t device, ino_t inode) {
   char name[64];
-  std::snprintf(name, sizeof name, ".vestra-undo-%llx-%llx", static_cast<unsigned long long>(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
+  std::snprintf(name, sizeof name, ".vestra-undo-%llx-%llx", static_cast<unsigned long long>(device),
+                static_cast<unsigned long long>(inode));
   return name;
 }
 
@@ -194,16 +368,22 @@ bool ChromUndoExists(int fd, const std::string& path) {
   return ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image) {
+bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
+                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail) {
   struct stat chrom {};
   const std::string name = ChromUndoName(fd);
   const Fd dir(OpenFolderOf(path));
-  if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0) return false;
+  if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0 || newHeader.size() > image.header.size())
+    return false;
+  const std::vector<Region> regions = Overwritten(image, newTail.size());
+  std::vector<uint32_t> sums = BlockSums(NewBytes(image, 0, newHeader, regions[0].size), regions[0]);
+  const std::vector<uint32_t> tailSums = BlockSums(NewBytes(image, 1, newTail, regions[1].size), regions[1]);
+  sums.insert(sums.end(), tailSums.begin(), tailSums.end());
   const Fd rec(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (rec.get() < 0) return false;
   // Whoever may read the chromatogram by its group may read its old image.
   const bool ok = ::fchmod(rec.get(), 0600 | (chrom.st_mode & S_IRGRP)) == 0 && [&] {
-    const std::vector<uint8_t> bytes = Serialize(image);
+    const std::vector<uint8_t> bytes = Serialize(image, newTail.size(), sums);
     return WriteAll(rec.get(), bytes.data(), bytes.size(), 0);
   }() && Sync(rec.get()) && Sync(dir.get());
   if (!ok) ::unlinkat(dir.get(), name.c_str(), 0);
@@ -229,36 +409,61 @@ bool RemoveChromUndo(int fd, const std::string& path) {
   return Sync(dir.get());
 }
 
+std::string ChromUndoProblem(const std::string& path) {
+  const auto it = Problems().find(path);
+  return it == Problems().end() ? std::string() : it->second;
+}
+
+std::function<void(const std::string& text)>& ChromUndoNotice() {
+  static std::function<void(const std::string& text)> notice;
+  return notice;
+}
+
 UndoPlayBack PlayBackChromUndo(int fd, const std::string& path) {
+  Problems().erase(path);
   const std::string name = ChromUndoName(fd);
   const Fd dir(OpenFolderOf(path));
   struct stat chrom {};
   if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0) return UndoPlayBack::None;
+  struct stat entry {};
+  if (::fstatat(dir.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return UndoPlayBack::None;
+  if (std::string reason = UnusableReason(entry, chrom); !reason.empty()) return Unusable(path, name, reason);
   const Fd rec(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (rec.get() < 0) {
-    struct stat any {};
-    return ::fstatat(dir.get(), name.c_str(), &any, AT_SYMLINK_NOFOLLOW) == 0 ? UndoPlayBack::Foreign
-                                                                               : UndoPlayBack::None;
-  }
   struct stat st {};
-  if (::fstat(rec.get(), &st) != 0 || !TrustedRecord(st, chrom)) return UndoPlayBack::Foreign;
-  const auto drop = [&] {
-    return RemoveChromUndo(fd, path) ? UndoPlayBack::Dropped : UndoPlayBack::Foreign;
+  if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0)
+    return Unusable(path, name, W("не открывается для чтения: ") + Utf8ToCp1251(std::strerror(errno)));
+  if (std::string reason = UnusableReason(st, chrom); !reason.empty()) return Unusable(path, name, reason);
+  // A record that is not played back goes, and the journal says why.
+  const auto drop = [&](const char* why) {
+    if (!RemoveChromUndo(fd, path)) return Unusable(path, name, W("не удаляется: ") + Utf8ToCp1251(std::strerror(errno)));
+    Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(RecordPath(path, name)) + W(" удален без восстановления: ") +
+           W(why) + W("; хроматограмма ") + ChromName(path) + W(" прочитана как есть"));
+    return UndoPlayBack::Dropped;
   };
-  if (!PlausibleSize(st, chrom)) return drop();
+  constexpr const char* kDamaged = "запись отката неполная или повреждена";
+  if (!PlausibleSize(st, chrom)) return drop(kDamaged);
   std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  ChromUndoImage image;
-  if (!ReadAll(rec.get(), bytes.data(), bytes.size(), 0) || !Parse(bytes, image)) return drop();
-  // The record must be this file's: the same inode, and the result section
-  // (which no write-back touches) as it was when the record was made.
-  if (image.device != static_cast<uint64_t>(chrom.st_dev) || image.inode != static_cast<uint64_t>(chrom.st_ino) ||
-      image.resultOffset + image.resultSize > static_cast<uint64_t>(chrom.st_size) ||
-      image.tailOffset + image.tail.size() < image.tailOffset)
-    return drop();
+  UndoRecord record;
+  if (!ReadAll(rec.get(), bytes.data(), bytes.size(), 0)) return drop(kDamaged);
+  switch (Parse(bytes, record)) {
+    case ParseResult::Good: break;
+    case ParseResult::Damaged: return drop(kDamaged);
+    case ParseResult::OtherLayout: return drop("запись отката сделана другой версией программы");
+  }
+  const ChromUndoImage& image = record.old;
+  // The record must be this file's: the same inode, the result section
+  // (which no write-back touches) as it was, and the overwritten part its
+  // old or its new image, block for block.
+  if (image.device != static_cast<uint64_t>(chrom.st_dev) || image.inode != static_cast<uint64_t>(chrom.st_ino))
+    return drop("запись отката относится к другому файлу");
+  constexpr const char* kWrittenSince = "файл хроматограммы изменен после прерванной записи";
+  if (image.resultOffset + image.resultSize > static_cast<uint64_t>(chrom.st_size) ||
+      image.resultSize > static_cast<uint64_t>(chrom.st_size))
+    return drop(kWrittenSince);
   std::vector<uint8_t> result(static_cast<std::size_t>(image.resultSize));
   if (!ReadAll(fd, result.data(), result.size(), image.resultOffset) ||
-      ChromUndoChecksum(result.data(), result.size()) != image.resultCrc)
-    return drop();
+      ChromUndoChecksum(result.data(), result.size()) != image.resultCrc || !MadeByThisRecord(fd, record))
+    return drop(kWrittenSince);
   if (!RestoreChromImage(fd, image)) return UndoPlayBack::Failed;
   RemoveChromUndo(fd, path);
   return UndoPlayBack::Done;

@@ -9,6 +9,15 @@
 // anything is read) plays back a complete record, which puts the file back
 // as it was; a torn record means the file was not touched yet and is removed.
 //
+// A record is played back only onto the write-back that made it: besides the
+// old image it keeps a checksum of every block (512 bytes, at file offsets)
+// of the new image, and the overwritten part of the file must be, block for
+// block, the old or the new image. Otherwise someone wrote the file since
+// (the data system re-processed the analysis in place, or a new file got the
+// old one's inode): the record is dropped, that is journalled, and the file
+// is read as it is. A record of another layout is dropped too. Only a record
+// owned by the running account, the chromatogram's owner or root is trusted.
+//
 // The record is named ".vestra-undo-<device>-<inode>" (hexadecimal), in the
 // folder of the name the file was opened by; no listing of chromatograms or
 // mixtures takes such a name. It is created exclusively, never through a
@@ -37,6 +46,8 @@ struct ChromWriteCalls {
 ChromWriteCalls& ChromWriteBackCalls();
 
 // The old state of the part of a chromatogram that a write-back overwrites.
+// The tail covers the old protocol and tables and, when the new tail is
+// longer, the old bytes it overwrites up to the old end of the file.
 struct ChromUndoImage {
   uint64_t device = 0, inode = 0;
   uint64_t fileSize = 0;                      // the file's size before
@@ -47,15 +58,17 @@ struct ChromUndoImage {
   std::vector<uint8_t> tail;                  // the protocol and the tables behind it
 };
 
-// The record's name in the folder of `path` for the file open as `fd`.
+// The record's name in the folder of `path` for the file open as `fd`, and
+// for the file of that device and inode.
 std::string ChromUndoName(int fd);
+std::string ChromUndoName(dev_t device, ino_t inode);
 
 // Outcome of looking for and playing back a record.
 enum class UndoPlayBack {
   None,      // no record: the file is as its last write-back left it
   Done,      // a complete record was played back and removed
-  Dropped,   // a torn or stale record was removed: the file was not touched
-  Foreign,   // a record that no account allowed to write the file made: left alone
+  Dropped,   // a torn, stale or other-layout record was removed (journalled): the file is read as it is
+  Foreign,   // a record that cannot be used (not a plain file, another account's): left alone
   Failed,    // a complete record could not be played back: the file must not be read
 };
 
@@ -65,9 +78,12 @@ bool ChromUndoExists(int fd, const std::string& path);
 // `path`. The caller holds the file's exclusive lock.
 UndoPlayBack PlayBackChromUndo(int fd, const std::string& path);
 
-// Writes `image` as the record of the file open as `fd` by the name `path`
-// and syncs it and its folder. False (nothing left behind) when it cannot.
-bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image);
+// Writes `image` as the record of the file open as `fd` by the name `path`,
+// with the block checksums of what the write-back puts in its place (the new
+// header at 0, the new tail at image.tailOffset), and syncs it and its
+// folder. False (nothing left behind) when it cannot.
+bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
+                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail);
 // Puts `image` back into the file open as `fd` and syncs it.
 bool RestoreChromImage(int fd, const ChromUndoImage& image);
 // Removes the record and syncs its folder.
@@ -75,5 +91,15 @@ bool RemoveChromUndo(int fd, const std::string& path);
 
 // The checksum that ties a record to its file.
 uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
+
+// Why the last write-back of the chromatogram `path` could not use its
+// record (Windows-1251, ": файл отката ... <reason>; удалите его"), or empty.
+// The write-back's failure message ends with it.
+std::string ChromUndoProblem(const std::string& path);
+
+// Receives the journal lines (Windows-1251) of the records: one dropped
+// unplayed, one that cannot be used (said once per record and process).
+// Set by the program's journal; unset, the lines are not kept.
+std::function<void(const std::string& text)>& ChromUndoNotice();
 
 }  // namespace vestra

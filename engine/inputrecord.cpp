@@ -189,7 +189,8 @@ void FillExtras(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, TYPE_DATA
   }
   r.ExtraCount = k;
   if (replaced && !WriteChromFile(false)) {
-    WaterFailure() = W("Ошибка записи влагосодержания в хроматограмму ") + ChromMessageName(kind, i);
+    WaterFailure() = W("Ошибка записи влагосодержания в хроматограмму ") + ChromMessageName(kind, i) +
+                     ChromUndoProblem(OperationChromPath(kind, i));
   }
 }
 

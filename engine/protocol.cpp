@@ -91,7 +91,8 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
     if (result == TChromFile::Update::Unreadable || result == TChromFile::Update::Unchanged) continue;
     RunChromWritten[i] = 1;
     if (result == TChromFile::Update::Failed) {
-      LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i]));
+      LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
+                      ChromUndoProblem(RunChromNames[i]);
       errorBits |= writeFailedBit;
       return false;
     }

@@ -134,15 +134,19 @@ bool IsRegularFile(const std::string& path) {
 // The header of a chromatogram as the search reads it: a regular file of
 // format version 14 or later written by "Corvanix V", its whole header
 // present (bytes beyond the header size stay zero).
-bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
-  const ChromHeaderRule rule = [](const INFORM_CHROM& first, uint64_t) -> std::optional<uint64_t> {
+const ChromHeaderRule& SearchHeaderRule() {
+  static const ChromHeaderRule rule = [](const INFORM_CHROM& first, uint64_t) -> std::optional<uint64_t> {
     const std::string_view signature(first.szSignature, sizeof first.szSignature);
     if (first.bVersion < kChromMaxVersion || signature.find(kFileSignature) == std::string_view::npos ||
         first.iHeaderSize < 1)
       return std::nullopt;
     return static_cast<uint64_t>(first.iHeaderSize);
   };
-  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, rule);
+  return rule;
+}
+
+bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
+  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, SearchHeaderRule());
 }
 
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
@@ -194,14 +198,21 @@ bool TakeParallelChroms() {
   return true;
 }
 
-// Appends the chromatogram at `path` to the list when it may join the run.
-void CheckCandidateChrom(const std::string& path, bool calibration, std::vector<Candidate>& list) {
-  const auto id = FileIdentity(path);
-  if (!id || FileIdentity(RunChromNames[0]) == id) return;
-  for (const Candidate& c : list)
-    if (c.id == *id) return;
-  auto h = NewHeader();
-  if (!ReadSearchHeader(path, *h)) return;
+// Appends the chromatogram at `path` of the listed folder to the list when
+// it may join the run (not the run's own file `own`, nor a file already in
+// the list, under another name).
+void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listing,
+                         const std::optional<std::pair<dev_t, ino_t>>& own, bool calibration,
+                         std::vector<Candidate>& list, INFORM_CHROM& header) {
+  const auto wanted = [&](std::pair<dev_t, ino_t> id) {
+    if (own == id) return false;
+    for (const Candidate& c : list)
+      if (c.id == id) return false;
+    return true;
+  };
+  INFORM_CHROM* h = &header;
+  std::pair<dev_t, ino_t> id{};
+  if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted)) return;
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
   if (h->bCalculated != 0 && !(h->bResultNegative != 0 && AutomaticRunAdditional != 0)) return;
   const bool model13 = h->bModel == kSingleAnalysisModel;
@@ -215,7 +226,7 @@ void CheckCandidateChrom(const std::string& path, bool calibration, std::vector<
   if (!IsStoredDateTime(time)) return;  // no date: not a candidate
   if (RoundToMillisecond(time) > RoundToMillisecond(runTime)) return;
   if (WholeMinutesBetween(time, runTime) > window) return;
-  list.push_back({path, time, h->bGrad, h->bFirstGrad, *id});
+  list.push_back({path, time, h->bGrad, h->bFirstGrad, id});
 }
 
 bool IsOtherKind(const Candidate& c, bool calibration) {
@@ -258,12 +269,18 @@ void PickRelatedChroms(const std::vector<Candidate>& list, bool calibration) {
 }
 
 // Names of the folder's chromatograms other than the run's own, in name order.
-std::vector<std::string> ListFolderChroms(const std::string& folder, const std::string& own) {
+std::vector<std::string> ListFolderChroms(const std::string& folder, const std::string& own,
+                                          ListedChromFolder* listing) {
   std::vector<std::string> names;
+  if (listing != nullptr) StartChromFolderListing(*listing);
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return names;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
+    if (listing != nullptr && IsChromUndoName(name)) {
+      listing->records.insert(name);
+      continue;
+    }
     auto dot = name.find_last_of('.');
     if (dot == std::string::npos || name == own) continue;
     std::string_view ext = std::string_view(name).substr(dot);
@@ -311,7 +328,7 @@ void WriteErrorProtocol(int kind, const std::string& prefix) {
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
     if (!written[i]) {
       const std::string text = prefix + W("Ошибка записи протокола ошибки в хроматограмму ") +
-                               NameOf(RunResultNames[i]);
+                               NameOf(RunResultNames[i]) + ChromUndoProblem(RunChromNames[i]);
       NoteWriteFailure(text);
       LogEvent(CurrentChrom, ek_AUTORESULT, text);
     }
@@ -465,9 +482,17 @@ bool FindRelatedChroms(int count, bool calibration) {
     for (int i = 1; i < kRunFiles; ++i) RunChromNames[i].clear();
     const std::string folder = RunFolder();
     std::vector<Candidate> list;
-    for (const std::string& name : ListFolderChroms(folder, FileNameOfPath(RunChromNames[0]))) {
-      std::string path = folder + name;
-      if (Utf8ToCp1251(path).size() <= kMaxCandidatePath) CheckCandidateChrom(path, calibration, list);
+    ListedChromFolder listing;
+    const std::vector<std::string> names = ListFolderChroms(folder, FileNameOfPath(RunChromNames[0]), &listing);
+    const auto own = FileIdentity(RunChromNames[0]);
+    auto header = NewHeader();  // one for every candidate's read
+    const std::size_t folderBytes = Utf8ToCp1251(folder).size();
+    std::string path = folder;
+    for (const std::string& name : names) {
+      path.resize(folder.size());
+      path += name;
+      if (folderBytes + Utf8ToCp1251(name).size() <= kMaxCandidatePath)
+        CheckCandidateChrom(path, listing, own, calibration, list, *header);
     }
     PickRelatedChroms(list, calibration);
   }

@@ -16,6 +16,7 @@
 #include "common/datetime.h"
 #include "common/newfilemode.h"
 #include "common/numbertext.h"
+#include "engine/chromundo.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 #include "shell/core/settings.h"
@@ -185,6 +186,8 @@ void LogEvent(int32_t instrument, int32_t kind, std::string_view text) {
 }
 
 void StartJournal(bool windowRun) {
+  // A chromatogram's undo record dropped unplayed, or one that cannot be used.
+  ChromUndoNotice() = [](const std::string& text) { LogEvent(CurrentChrom, ek_READERROR, text); };
   ChromLog.VestraMode = true;
   int32_t keep = GeneralState != nullptr ? GeneralState->JournalKeep : 30;
   ChromLog.DayKeep = static_cast<uint16_t>(std::clamp<int32_t>(keep, 0, 1000));

@@ -17,8 +17,14 @@
 #include <string>
 #include <vector>
 
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
+#include "engine/protocol.h"
+#include "engine/rtfdoc.h"
+#include "support/accounts.h"
+#include "support/childrun.h"
 #include "support/chromfixture.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -119,6 +125,63 @@ int InChild(Work work) {
   return status;
 }
 
+// A write-back of `rtf` (with `fields` set in the header) killed as it is
+// about to write the chromatogram's header: its record is written and
+// synced, the new tail written, the header not. True when it ended so.
+bool KillAtTheHeaderWrite(const std::string& path, const std::string& rtf,
+                          const std::function<bool(INFORM_CHROM&)>& fields = [](INFORM_CHROM& h) {
+                            h.bCalculated = 1;
+                            return true;
+                          }) {
+  struct stat chrom {};
+  if (stat(path.c_str(), &chrom) != 0) return false;
+  const int status = InChild([&] {
+    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+    const vestra::ChromWriteCalls real = calls;
+    calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
+      struct stat st {};
+      if (o == 0 && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);  // the chromatogram's header
+      return real.write(fd, d, n, o);
+    };
+    return vestra::StoreChromProtocol(path, rtf, fields) == vestra::TChromFile::Update::Written ? 0 : 1;
+  });
+  return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+// Another analysis of the same calibration (its result section is the
+// same): another sample, another composition.
+std::string OtherAnalysis() {
+  std::string d = kDescription;
+  const auto swap = [&](const std::string& from, const std::string& to) { d.replace(d.find(from), from.size(), to); };
+  swap("dtAnalysis=01.02.2026 10:11:12", "dtAnalysis=01.02.2026 11:12:13");
+  swap("szSample=Проба газа", "szSample=Вторая проба");
+  swap("Метан; 93; 1000", "Метан; 91,5; 980");
+  swap("Азот; 2,75; 300", "Азот; 4,25; 320");
+  return d;
+}
+
+// The name of the record of the file at `path`.
+std::string RecordPathOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  const std::string name = vestra::ChromUndoName(fd);
+  close(fd);
+  return path.substr(0, path.rfind('/') + 1) + name;
+}
+
+// The journal lines the chromatogram code asked for, in UTF-8.
+struct NoticeCatcher {
+  NoticeCatcher() {
+    vestra::ChromUndoNotice() = [this](const std::string& text) { lines.push_back(vestra::Cp1251ToUtf8(text)); };
+  }
+  ~NoticeCatcher() { vestra::ChromUndoNotice() = nullptr; }
+  std::string All() const {
+    std::string all;
+    for (const std::string& l : lines) all += l + "\n";
+    return all;
+  }
+  std::vector<std::string> lines;
+};
+
 class ChromWriteBack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -206,14 +269,13 @@ TEST_F(ChromWriteBack, FileSizeLimitFailsTheWriteBackAndKeepsTheFile) {
   for (const rlim_t limit : {rlim_t{original_.size()}, rlim_t{original_.size() + 100}, rlim_t{2000}}) {
     SCOPED_TRACE(limit);
     Reset();
-    const int status = InChild([&] {
-      signal(SIGXFSZ, SIG_DFL);
-      rlimit lim{limit, limit};
-      setrlimit(RLIMIT_FSIZE, &lim);
-      return Store(path_, rtf) == vestra::TChromFile::Update::Failed ? 0 : 1;
+    // SIGXFSZ at its default, as a program that does not ignore it gets it.
+    const auto outcome = testsupport::RunChildUnderFileSizeLimit(limit, testsupport::PastTheLimit::Kills, [&] {
+      return std::string(Store(path_, rtf) == vestra::TChromFile::Update::Failed ? "failed" : "not failed");
     });
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_TRUE(WIFEXITED(outcome->status)) << "signal " << WTERMSIG(outcome->status);
+    EXPECT_EQ(outcome->report, "failed");
     EXPECT_EQ(ReadImage(path_), old_);
     EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
   }
@@ -273,20 +335,7 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   const Image meant = Meant(rtf);
   // Left behind: the record written and synced, the new tail written, the header not.
   Reset();
-  struct stat chrom {};
-  ASSERT_EQ(stat(path_.c_str(), &chrom), 0);
-  int status = InChild([&] {
-    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
-    const vestra::ChromWriteCalls real = calls;
-    calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
-      struct stat st {};
-      if (o == 0 && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);  // the chromatogram's header
-      return real.write(fd, d, n, o);
-    };
-    return Store(path_, rtf) == vestra::TChromFile::Update::Written ? 0 : 1;
-  });
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 9);
+  ASSERT_TRUE(KillAtTheHeaderWrite(path_, rtf));
   ASSERT_TRUE(HasUndoRecord(folder_.Folder()));
   EXPECT_EQ(ReadImage(path_), old_);
   EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
@@ -311,6 +360,206 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   EXPECT_EQ(ReadImage(path_), old_);
   EXPECT_EQ(vestra::ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   std::remove(name.c_str());
+}
+
+// A record left by a cut write-back, and then the data system wrote the
+// file anew: it re-processed the analysis and rewrote the file in place, or
+// deleted it and wrote a new one that got the same inode. The file holds
+// another analysis of the same calibration (the record's result section
+// checksum still fits): the record is dropped, that is journalled, and the
+// file is read as it is.
+TEST_F(ChromWriteBack, RecordOfAFileWrittenSinceIsDroppedAndJournalled) {
+  const std::vector<uint8_t> other = testsupport::ChromImageOf(OtherAnalysis()).bytes;
+  const std::string otherCopy = folder_.File("other.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(otherCopy, other.data(), other.size()));
+  const Image otherImage = ReadImage(otherCopy);
+  ASSERT_TRUE(otherImage.read);
+  ASSERT_NE(otherImage, old_);
+  ASSERT_EQ(otherImage.result, old_.result);
+  for (const bool recreated : {false, true}) {
+    SCOPED_TRACE(recreated ? "deleted and written anew with the same inode" : "rewritten in place");
+    Reset();
+    ASSERT_TRUE(KillAtTheHeaderWrite(path_, Protocol(900)));
+    const std::string record = RecordPathOf(path_);
+    ASSERT_TRUE(std::filesystem::exists(record));
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    if (recreated) {
+      // The data system's new file: a fresh inode, which the file system
+      // hands out again once the old one is freed.
+      ASSERT_EQ(unlink(path_.c_str()), 0);
+      std::vector<std::string> spare;
+      bool same = false;
+      for (int i = 0; i < 64 && !same; ++i) {
+        const std::string name = folder_.File("new" + std::to_string(i) + ".chr");
+        ASSERT_TRUE(cs::WriteWholeFile(name, other.data(), other.size()));
+        struct stat st {};
+        ASSERT_EQ(stat(name.c_str(), &st), 0);
+        same = st.st_ino == before.st_ino;
+        if (same) {
+          ASSERT_EQ(rename(name.c_str(), path_.c_str()), 0);
+        } else {
+          spare.push_back(name);
+        }
+      }
+      for (const std::string& name : spare) std::remove(name.c_str());
+      if (!same) GTEST_SKIP() << "the file system gave no inode twice";
+    } else {
+      const int fd = open(path_.c_str(), O_WRONLY | O_TRUNC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(write(fd, other.data(), other.size()), static_cast<ssize_t>(other.size()));
+      close(fd);
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    NoticeCatcher journal;
+    EXPECT_EQ(ReadImage(path_), otherImage);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
+    EXPECT_NE(journal.lines[0].find(vestra::Cp1251ToUtf8(vestra::Utf8ToCp1251(record))), std::string::npos)
+        << journal.lines[0];
+    EXPECT_NE(journal.lines[0].find("изменен после прерванной записи"), std::string::npos) << journal.lines[0];
+    // The next write-back is of the new analysis.
+    EXPECT_EQ(Store(path_, Protocol(300)), vestra::TChromFile::Update::Written);
+    Image now = ReadImage(path_);
+    EXPECT_EQ(now.comps, otherImage.comps);
+    EXPECT_EQ(now.header.size(), otherImage.header.size());
+  }
+}
+
+// A record of another layout (made by an older program) is never played
+// back: it is dropped and journalled, and the file is read as it is.
+TEST_F(ChromWriteBack, RecordOfAnotherLayoutIsDroppedAndJournalled) {
+  const std::string record = RecordPathOf(path_);
+  std::vector<uint8_t> bytes(76 + 16 + 4, 0);
+  std::memcpy(bytes.data(), "VESTRAU1", 8);
+  ASSERT_TRUE(cs::WriteWholeFile(record, bytes.data(), bytes.size()));
+  NoticeCatcher journal;
+  EXPECT_EQ(ReadImage(path_), old_);
+  EXPECT_FALSE(std::filesystem::exists(record));
+  ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
+  EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
+}
+
+// A record that cannot be used (a link, a FIFO, a folder, a file of another
+// account) makes the write-back of that chromatogram fail, and the failure
+// says which record and why, so that an administrator can remove it.
+TEST_F(ChromWriteBack, UnusableRecordIsNamedWithTheReason) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& record)> make;
+    const char* reason;
+  };
+  const std::string target = folder_.File("target");
+  const std::vector<Case> cases = {
+      {"link", [&](const std::string& r) { return symlink(target.c_str(), r.c_str()) == 0; },
+       "является символьной ссылкой"},
+      {"fifo", [](const std::string& r) { return mkfifo(r.c_str(), 0600) == 0; }, "не является обычным файлом"},
+      {"folder", [](const std::string& r) { return mkdir(r.c_str(), 0700) == 0; }, "является папкой"},
+      {"another account's file",
+       [](const std::string& r) {
+         return cs::WriteWholeFile(r, "VESTRAU2", 8) && chown(r.c_str(), 65534, 65534) == 0;
+       },
+       "принадлежит другому пользователю"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (std::string(c.what) == "another account's file" && geteuid() != 0) continue;  // chown needs root
+    Reset();
+    const std::string record = RecordPathOf(path_);
+    ASSERT_TRUE(c.make(record));
+    NoticeCatcher journal;
+    vestra::RunChromNames = {};
+    vestra::RunResultNames = {};
+    vestra::RunChromNames[0] = path_;
+    vestra::RunResultNames[0] = path_;
+    vestra::LastErrorText.clear();
+    vestra::RtfDocument doc;
+    doc.AddLine("x");
+    int32_t bits = 0;
+    EXPECT_FALSE(vestra::WriteRunProtocols(doc, 1, [](int, INFORM_CHROM&) { return true; }, bits, 4));
+    const std::string text = vestra::Cp1251ToUtf8(vestra::LastErrorText);
+    EXPECT_NE(text.find("Ошибка записи расчета в хроматограмму run.chr"), std::string::npos) << text;
+    EXPECT_NE(text.find(record), std::string::npos) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    // The journal says it too, once.
+    ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
+    EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
+    EXPECT_NE(journal.lines[0].find(c.reason), std::string::npos) << journal.lines[0];
+    EXPECT_EQ(ReadImage(path_), old_);
+    std::filesystem::remove_all(record);
+    vestra::RunChromNames = {};
+    vestra::RunResultNames = {};
+  }
+}
+
+// A setgid folder that every account may write (3777): an account outside
+// the laboratory's group plants a complete, well-formed record for an
+// operator's chromatogram (it gets the folder's group). The operator's next
+// open never plays it back, and the next write-back fails naming it.
+TEST(ChromWriteBackAccounts, ForgedRecordInAnOpenSetgidFolderIsNeverPlayedBack) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "needs root";
+  vestra::TempFolder outer;
+  const std::string folder = outer.File("lab");
+  ASSERT_TRUE(testsupport::MakeLabFolder(folder));
+  ASSERT_EQ(chmod(folder.c_str(), 03777), 0);
+  const std::string path = folder + "/run.chr";
+  // The operator's chromatogram, as the data system leaves it.
+  std::string forged = kDescription;
+  const std::string genuineSample = "szSample=Проба газа";
+  forged.replace(forged.find(genuineSample), genuineSample.size(), "szSample=Подложная проба");
+  const std::vector<uint8_t> forgedBytes = testsupport::ChromImageOf(forged).bytes;
+  ASSERT_TRUE(cs::WriteWholeFile(path, forgedBytes.data(), forgedBytes.size()));
+  ASSERT_EQ(chown(path.c_str(), testsupport::kOperatorA.uid, testsupport::kLabGroup), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0664), 0);
+  // A record whose old image holds the forged sample and whose new image is
+  // the genuine file: the write-back that sets the genuine sample, cut at
+  // its header write; then the genuine file is completed.
+  const auto genuine = [](INFORM_CHROM& h) {
+    vestra::SetFieldText(h.szSample, vestra::W("Проба газа"));
+    return true;
+  };
+  const std::string rtf = Protocol(800);
+  ASSERT_TRUE(KillAtTheHeaderWrite(path, rtf, genuine));
+  const std::string record = RecordPathOf(path);
+  const std::vector<unsigned char> planted = vestra::ReadBytes(record);
+  ASSERT_EQ(unlink(record.c_str()), 0);
+  ASSERT_TRUE(cs::WriteWholeFile(path, forgedBytes.data(), forgedBytes.size()));
+  ASSERT_EQ(vestra::StoreChromProtocol(path, rtf, genuine), vestra::TChromFile::Update::Written);
+  const std::vector<unsigned char> genuineBytes = vestra::ReadBytes(path);
+  // The outsider plants it.
+  ASSERT_EQ(testsupport::RunAs(testsupport::kOutsider, 022,
+                               [&] {
+                                 const int fd = open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+                                 const bool ok = fd >= 0 && write(fd, planted.data(), planted.size()) ==
+                                                                static_cast<ssize_t>(planted.size());
+                                 if (fd >= 0) close(fd);
+                                 return ok ? 0 : 1;
+                               }),
+            0);
+  struct stat st {};
+  ASSERT_EQ(stat(record.c_str(), &st), 0);
+  ASSERT_EQ(st.st_gid, testsupport::kLabGroup);
+  // The operator (and the other operator of the group) open and write the file.
+  for (const testsupport::Account& who : {testsupport::kOperatorA, testsupport::kOperatorB}) {
+    SCOPED_TRACE(who.uid);
+    EXPECT_EQ(testsupport::RunAs(who, 002,
+                                 [&] {
+                                   if (!vestra::ReadChromFile(path)) return 2;
+                                   const std::string sample = vestra::FieldText(vestra::ChromFile.Header().szSample);
+                                   vestra::FreeChromFile();
+                                   if (sample != vestra::W("Проба газа")) return 3;
+                                   return vestra::StoreChromProtocol(path, Protocol(500), [](INFORM_CHROM&) {
+                                            return true;
+                                          }) == vestra::TChromFile::Update::Failed
+                                              ? 0
+                                              : 4;
+                                 }),
+              0);
+    EXPECT_EQ(vestra::ReadBytes(path), genuineBytes);
+  }
+  EXPECT_TRUE(std::filesystem::exists(record));
 }
 
 }  // namespace

@@ -2,7 +2,12 @@
 // earlier chromatograms of the same folder (no data system's block here).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include <filesystem>
 #include <limits>
@@ -11,6 +16,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
+#include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "shell/core/autorun.h"
@@ -297,4 +303,55 @@ TEST_F(AutoRunSearchTest, SearchWaitsForAWriteBackInProgress) {
 }
 
 }  // namespace
+// A candidate whose write-back was cut off after its new header was synced
+// (the record not yet removed): the search plays the record back before it
+// trusts the header, whether the file changed just before the search or
+// long enough before it that the folder's listing alone tells of the record.
+TEST_F(AutoRunSearchTest, RecordBesideACandidateIsPlayedBackBeforeItsHeaderCounts) {
+  for (const bool changedLongBefore : {false, true}) {
+    SCOPED_TRACE(changedLongBefore ? "changed seconds before the search" : "changed just before the search");
+    std::filesystem::remove_all(dir_.Folder());
+    std::filesystem::create_directories(dir_.Folder());
+    const std::string cand = Make("cand.chr", {.time = At(11, 0)});
+    struct stat chrom {};
+    ASSERT_EQ(stat(cand.c_str(), &chrom), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      ChromWriteCalls& calls = ChromWriteBackCalls();
+      const ChromWriteCalls real = calls;
+      auto headerWritten = std::make_shared<bool>(false);
+      const auto isChrom = [ino = chrom.st_ino](int fd) {
+        struct stat st {};
+        return fstat(fd, &st) == 0 && st.st_ino == ino;
+      };
+      calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
+        if (o == 0 && isChrom(fd)) *headerWritten = true;
+        return real.write(fd, d, n, o);
+      };
+      calls.sync = [=](int fd) {
+        const int r = real.sync(fd);
+        if (*headerWritten && isChrom(fd)) _exit(9);  // the new image synced, the record still there
+        return r;
+      };
+      StoreChromProtocol(cand, "{\\rtf1 x\\par}", [](INFORM_CHROM& h) {
+        h.bCalculated = 1;
+        return true;
+      });
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9);
+    if (changedLongBefore) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+    EXPECT_TRUE(FindRelatedChroms(2, false));
+    EXPECT_EQ(RunChromNames[1], cand);
+    bool record = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.Folder()))
+      record = record || e.path().filename().string().rfind(".vestra-undo-", 0) == 0;
+    EXPECT_FALSE(record);
+  }
+}
+
 }  // namespace vestra
