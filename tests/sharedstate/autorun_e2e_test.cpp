@@ -542,10 +542,17 @@ TEST_F(AutoRunEndToEnd, CalculationNotCarriedIsAFailedRun) {
     const std::string run = RunSection(p, 1);
     const std::string sentence = std::string("Расчет по ") + c.title + " недоступен в данной установке";
     EXPECT_TRUE(Has(run, "iRunState[0]=4")) << run;
-    EXPECT_TRUE(Has(run, "szRunMessage[0]=" + sentence + "\n")) << run;
+    // A build without the printing program cannot make the previous day's
+    // report (Day12.xls), which is due whatever this run's outcome: the run
+    // then names that workbook as not written, after its own sentence.
+    const bool printingProgram = std::filesystem::exists(std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixPrintVestra");
+    EXPECT_TRUE(Has(run, "szRunMessage[0]=" + sentence + (printingProgram ? "\n" : ". Не записаны: архив Day12.xls\n")))
+        << run;
     EXPECT_TRUE(Has(run, "szRunResult[0][0]=" + Path("n2.chr3"))) << run;
     EXPECT_FALSE(Has(run, "szCalcChrom[0]=")) << run;
-    const std::vector<TChromEvent> journal = Journal();
+    std::vector<TChromEvent> journal = Journal();
+    if (!printingProgram)
+      std::erase_if(journal, [](const TChromEvent& e) { return Has(e.Text, "Day12.xls"); });
     ASSERT_EQ(journal.size(), 1u) << "no passport line";
     EXPECT_EQ(journal[0].Kind, ek_AUTORESULT);
     EXPECT_EQ(journal[0].Text, std::string("Расчет после анализа. Расчет по ") + c.title +
