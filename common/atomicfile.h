@@ -49,7 +49,8 @@ bool IsTemporaryFileName(const std::string& fileName, std::string* target = null
 // folder cannot be opened or synced.
 bool SyncFolderOf(const std::string& path);
 
-// Permission bits for a new file of the program: 0666 less the process umask.
-mode_t DefaultFileMode();
+// The folder of the file at `path` ("." for a bare name, "/" for a file of
+// the root).
+std::string FolderOf(const std::string& path);
 
 }  // namespace vestra

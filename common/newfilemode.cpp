@@ -5,16 +5,11 @@
 
 #include <cerrno>
 
+#include "common/atomicfile.h"
+
 namespace vestra {
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 bool StatFolder(const std::string& folder, struct stat& st) {
   return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -13,6 +13,7 @@
 #include <map>
 #include <set>
 
+#include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "engine/fileio.h"
 
@@ -211,9 +212,7 @@ bool Sync(int fd) {
 
 // The folder of `path` (split at "/"), opened for its entries.
 int OpenFolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 class Fd {
@@ -251,11 +250,6 @@ bool PlausibleSize(const struct stat& rec, const struct stat& chrom) {
   const auto size = static_cast<uint64_t>(rec.st_size);
   const auto fileSize = static_cast<uint64_t>(chrom.st_size);
   return size <= kFixedSize + 4 + kMaxHeader + fileSize + 4 * ((kMaxHeader + 2 * fileSize) / kBlockSize + 4);
-}
-
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 std::string RecordPath(const std::string& chromPath, const std::string& name) {
