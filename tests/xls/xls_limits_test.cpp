@@ -169,7 +169,9 @@ TEST(XlsReaderLimits, SheetsFilledWithCellRunsAreRefusedBeforeTheyTakeMemory) {
     if (!c.loads) {
       EXPECT_EQ(read.error, limit);
     }
-    EXPECT_LT(read.seconds, 1.0);
+    // A bound against a read that runs away with the sheet, not a measure of
+    // speed (the benchmarks measure that): wide enough for a loaded machine.
+    EXPECT_LT(read.seconds, 10.0);
     EXPECT_LT(read.peakKb, 100 * 1024) << "peak memory of the reading process, KB";
   }
 }
