@@ -2,7 +2,9 @@
 
 #include "common/privatefolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/random.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -415,6 +418,52 @@ bool TMemoryWorker::CopyConfig(bool toShared) {
 
 void TMemoryWorker::WriteConfig() { CopyConfig(true); }
 void TMemoryWorker::ReadConfig() { CopyConfig(false); }
+
+namespace {
+
+// The largest process id the kernel can hand out (PID_MAX_LIMIT).
+constexpr unsigned long kLargestProcessId = 4194304;
+
+// The process id in `name` when it is exactly the name of an object a main
+// program creates: a kind's base name, its process id (decimal, no leading
+// zero) and nothing or a NameSuffix; 0 otherwise.
+pid_t ProcessOfObjectName(std::string_view name) {
+  for (const TMMFFileType kind : {TMMFFileType::mmf_CONFIG, TMMFFileType::mmf_PRINTER_DATA,
+                                  TMMFFileType::mmf_PROTOCOL}) {
+    const std::string_view base = MmfBaseName(kind);
+    if (name.substr(0, base.size()) != base) continue;
+    std::string_view rest = name.substr(base.size());
+    std::size_t digits = 0;
+    while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') ++digits;
+    if (digits == 0 || digits > 7 || rest[0] == '0') continue;
+    const std::string_view suffix = rest.substr(digits);
+    if (!suffix.empty() && !IsObjectNameSuffix(suffix)) continue;
+    const unsigned long pid = std::stoul(std::string(rest.substr(0, digits)));
+    if (pid <= kLargestProcessId) return static_cast<pid_t>(pid);
+  }
+  return 0;
+}
+
+bool ProcessIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+int RemoveObjectsOfEndedPrograms() {
+  DIR* folder = ::opendir("/dev/shm");
+  if (folder == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(folder)) {
+    const pid_t pid = ProcessOfObjectName(entry->d_name);
+    if (pid == 0 || pid == ::getpid()) continue;
+    struct stat st{};
+    if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    if (ProcessIsGone(pid) && ::shm_unlink(("/" + std::string(entry->d_name)).c_str()) == 0) ++removed;
+  }
+  ::closedir(folder);
+  return removed;
+}
 
 bool CreateConfigMapping(TMemoryWorker& worker) {
   return worker.CreateMappedFile(TMMFFileType::mmf_CONFIG);

@@ -241,6 +241,16 @@ class TMemoryWorker {
 // program; it serves tests.
 bool CreateConfigMapping(TMemoryWorker& worker);
 
+// Removes what main programs that are gone left in /dev/shm: a main program
+// killed, or ended by a signal, before its workers closed leaves its
+// configuration object, and in a hand-over its printer list and request.
+// Only this account's regular objects whose names are exactly such an
+// object's name ("CorvanixConfigFile" and the like, a process id, and
+// nothing or a NameSuffix after it) are removed, and only when no process of
+// that id exists: an object whose process id is in use is left, whatever
+// process has it now. Returns the number of objects removed.
+int RemoveObjectsOfEndedPrograms();
+
 // True for a NameSuffix the creator can pick: "-" and eight ASCII lower-case
 // letters or digits.
 bool IsObjectNameSuffix(std::string_view suffix);

@@ -2,15 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
@@ -30,6 +34,85 @@ namespace {
 
 constexpr int kEventSlots = 50;
 std::array<TChromEvent, kEventSlots> EventSlots;
+
+// Holds the day file's lock while a line is appended, so that the lines of
+// two runs are checked and taken back one at a time. A file system without
+// locks, or a lock that someone holds for longer than a line takes, leaves
+// the append unlocked rather than the run waiting.
+class DayFileLock {
+ public:
+  explicit DayFileLock(int fd) : fd_(fd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    held_ = true;
+  }
+  ~DayFileLock() {
+    if (held_) ::flock(fd_, LOCK_UN);
+  }
+  DayFileLock(const DayFileLock&) = delete;
+  DayFileLock& operator=(const DayFileLock&) = delete;
+
+ private:
+  int fd_;
+  bool held_ = false;
+};
+
+// The length of the day file up to the end of its last whole line (its last
+// CR LF), or -1 when the file cannot be read.
+off_t EndOfLastWholeLine(int fd, off_t size) {
+  char block[4096];
+  off_t end = size;
+  bool lf = false;  // the byte after the block's end is LF
+  while (end > 0) {
+    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
+    const auto length = static_cast<std::size_t>(end - start);
+    if (::pread(fd, block, length, start) != static_cast<ssize_t>(length)) return -1;
+    for (std::size_t i = length; i-- > 0;) {
+      if (lf && block[i] == '\r') return start + static_cast<off_t>(i) + 2;
+      lf = block[i] == '\n';
+    }
+    end = start;
+  }
+  return 0;
+}
+
+// Cuts the day file back to `length` bytes.
+bool CutBack(int fd, off_t length) {
+  int r;
+  while ((r = ::ftruncate(fd, length)) != 0 && errno == EINTR) {
+  }
+  return r == 0;
+}
+
+// Appends `line` (ending in CR LF) to the day file open as `fd`, whole or not
+// at all: a line that a full disk cut short is taken back, and a torn line
+// at the file's end, left by a process that was killed while it wrote or
+// could not take its line back, is cut off first (its event is lost all the
+// same), so that a line never continues another. True when written whole.
+bool AppendWholeLine(int fd, const std::string& line) {
+  DayFileLock lock(fd);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return false;
+  off_t start = st.st_size;
+  if (start > 0) {
+    start = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR ? EndOfLastWholeLine(fd, st.st_size) : st.st_size;
+    if (start < 0 || (start < st.st_size && !CutBack(fd, start))) return false;
+  }
+  std::size_t done = 0;
+  while (done < line.size()) {
+    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done == line.size()) return true;
+  // Should the line not be taken back either, the next append cuts it off.
+  if (done > 0) CutBack(fd, start);
+  return false;
+}
 
 }  // namespace
 
@@ -89,26 +172,24 @@ void TChromLogMaker::SaveToFile() {
     MakeFolder(folder.parent_path().string());
     MakeFolder(folder.string());
   }
-  // One write of the whole line to a file opened for appending: two runs
+  // The whole line appended to a file opened for appending: two runs
   // journalling into the same day file never overwrite each other's lines.
-  // Only a regular file is written: a link is not followed, and a FIFO or
+  // The file is opened for reading too, to see that it ends in a whole line;
+  // one that may only be written is appended to as it is. Only a regular file is written: a link is not followed, and a FIFO or
   // device under the day's name neither blocks the run nor takes the line.
   // A new file gets what the umask leaves of 0666, and in a folder its group
   // may write is readable and writable by the group whatever the umask: the
   // accounts of a laboratory sharing the data folder all append to it.
-  int fd = OpenCreating(AT_FDCWD, path, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  constexpr int kFlags = O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = OpenCreating(AT_FDCWD, path, O_RDWR | kFlags, 0666);
+  if (fd < 0 && errno == EACCES) fd = OpenCreating(AT_FDCWD, path, O_WRONLY | kFlags, 0666);
   struct stat st {};
   if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);
     fd = -1;
   }
-  lastWriteOk_ = false;
-  if (fd >= 0) {
-    const std::string line = GetLogString() + "\r\n";
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    lastWriteOk_ = written == static_cast<ssize_t>(line.size());
-    ::close(fd);
-  }
+  lastWriteOk_ = fd >= 0 && AppendWholeLine(fd, GetLogString() + "\r\n");
+  if (fd >= 0) ::close(fd);
   if (AfterWriteFile) AfterWriteFile(*this);
 }
 
@@ -185,12 +266,15 @@ void LogEvent(int32_t instrument, int32_t kind, std::string_view text) {
   slot->Busy = 0;
 }
 
+uint16_t JournalDaysKept(int32_t journalKeep) {
+  return static_cast<uint16_t>(std::clamp<int32_t>(journalKeep, 0, 1000));
+}
+
 void StartJournal(bool windowRun) {
   // A chromatogram's undo record dropped unplayed, or one that cannot be used.
   ChromUndoNotice() = [](const std::string& text) { LogEvent(CurrentChrom, ek_READERROR, text); };
   ChromLog.VestraMode = true;
-  int32_t keep = GeneralState != nullptr ? GeneralState->JournalKeep : 30;
-  ChromLog.DayKeep = static_cast<uint16_t>(std::clamp<int32_t>(keep, 0, 1000));
+  ChromLog.DayKeep = GeneralState != nullptr ? JournalDaysKept(GeneralState->JournalKeep) : 30;
   // Days kept that were never read are no reason to delete anything.
   if (SettingsFaultText.empty()) ChromLog.DeleteOldLogs();
   if (windowRun) LogEvent(CurrentChrom, ek_START, JournalStartText());

@@ -87,6 +87,10 @@ extern std::function<void(const std::string& text)> LostEventHandler;
 // date and time. Bytes below 32 in the text become blanks, so a text can
 // never start a forged line or field.
 void LogEvent(int32_t instrument, int32_t kind, std::string_view text);
+// The days a journal file is kept (ChromLog.DayKeep) for the settings'
+// "Хранить журнал, дни" (JournalKeep), read the same by every run and by the
+// settings dialog: at most 1000, and 0 (or a negative value) keeps every file.
+uint16_t JournalDaysKept(int32_t journalKeep);
 // Start of a run, after the settings are loaded: the writer's mode and days
 // kept, the clean-up, and in a window run the start event.
 void StartJournal(bool windowRun);

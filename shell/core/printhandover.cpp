@@ -369,6 +369,8 @@ void CreateMemoryWorker() {
 void ReleaseMemoryWorker() { g_worker.reset(); }
 
 void CreateConfigMapping() {
+  // What earlier runs that were killed left behind goes first.
+  RemoveObjectsOfEndedPrograms();
   CreateMemoryWorker();
   vestra::CreateConfigMapping(*g_worker);
 }

@@ -28,8 +28,9 @@ TMemoryWorker* MainMemoryWorker();
 void CreateMemoryWorker();
 // Destroys the worker; its objects are closed and removed.
 void ReleaseMemoryWorker();
-// Start-up step of both kinds of run: creates the worker when needed and
-// publishes its zeroed configuration object.
+// Start-up step of both kinds of run: removes the objects that runs which
+// are gone left behind (RemoveObjectsOfEndedPrograms), creates the worker
+// when needed and publishes its zeroed configuration object.
 void CreateConfigMapping();
 
 // What a waited run of the window does between looks at the printing

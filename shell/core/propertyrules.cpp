@@ -364,6 +364,4 @@ std::optional<PropertyFault> ParsePropertyNumbers(const PropertyInput& in, Prope
   return std::nullopt;
 }
 
-int EffectiveKeepDays(int days, int defaultDays) { return days > 0 ? days : defaultDays; }
-
 }  // namespace vestra

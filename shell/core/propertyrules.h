@@ -192,8 +192,4 @@ struct PropertyNumbers {
 // ("Неверное числовое значение") with its page and control.
 std::optional<PropertyFault> ParsePropertyNumbers(const PropertyInput& in, PropertyNumbers& out);
 
-// Days of a journal or archive keep count as the writer uses them: 0 or below
-// means the default.
-int EffectiveKeepDays(int days, int defaultDays);
-
 }  // namespace vestra

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -90,20 +91,34 @@ std::string ValuesResetText(const std::vector<SettingsValueReset>& resets) {
   return text;
 }
 
-// The values that decide what the run computes: the method and the
-// reference temperatures of the run's instrument. A default in their place
-// would compute by a method or at conditions the laboratory did not choose.
-// Their texts, as "TypeCalc 12 (допустимо от 0 до 9)" (Windows-1251).
-std::vector<std::string> DecisiveResets(const std::vector<SettingsValueReset>& resets, int instrument) {
+// Whether the reference temperatures of the settings decide what `method`
+// computes: МИ 01.11.76 computes at its own fixed conditions and
+// МИ ФР.1.31.2013.15152 reads the conditions its writer stored, so a
+// default in their place changes nothing of their results. A method out of
+// range is not known, so it counts as one that uses them.
+bool MethodUsesReferenceTemperatures(int method) { return method != 8 && method != 9; }
+
+// The values that decide what the run computes: the method and, for a
+// method that uses them, the reference temperatures of the run's
+// instrument. A default in their place would compute by a method or at
+// conditions the laboratory did not choose; the other values reset are only
+// named. Their texts, as "TypeCalc 12 (допустимо от 0 до 9)" (Windows-1251).
+std::vector<std::string> DecisiveResets(const std::vector<SettingsValueReset>& resets, int instrument,
+                                        int method) {
   static const struct {
     const char* name;
     bool instrumentField;
     int max;
   } decisive[] = {{"TypeCalc", false, 9}, {"FireCalc", true, 3}, {"Mesur", true, 2}};
+  const bool methodKnown = std::none_of(resets.begin(), resets.end(), [](const SettingsValueReset& r) {
+    return std::string_view(r.name) == "TypeCalc";
+  });
+  const bool temperaturesDecide = !methodKnown || MethodUsesReferenceTemperatures(method);
   std::vector<std::string> out;
   for (const SettingsValueReset& r : resets) {
     for (const auto& d : decisive) {
       if (std::string_view(r.name) != d.name || (d.instrumentField && r.instrument != instrument)) continue;
+      if (d.instrumentField && !temperaturesDecide) continue;
       out.push_back(ResetValueName(r) + " " + std::to_string(r.stored) + W(" (допустимо от 0 до ") +
                     std::to_string(d.max) + ")");
     }
@@ -167,7 +182,7 @@ void LoadSettings(SettingsRun run) {
     // A link to nowhere is left as it is: a file in its place would hide it.
     if (run == SettingsRun::Window && !loaded.danglingLink) KeepDamagedSettings(path);
   } else if (run == SettingsRun::Automatic) {
-    const std::vector<std::string> decisive = DecisiveResets(loaded.resets, CurrentChrom);
+    const std::vector<std::string> decisive = DecisiveResets(loaded.resets, CurrentChrom, SettingsRecord.General.TypeCalc);
     for (std::size_t i = 0; i < decisive.size(); ++i) {
       if (i == 0)
         SettingsFaultText = W(decisive.size() == 1 ? "Недопустимое значение в файле настроек "

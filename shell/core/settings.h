@@ -32,7 +32,8 @@ extern std::string ErrorSoundFile;
 // file, it has an older layout, or its content does not fill its layout):
 // "Ошибка чтения файла настроек <path>: <cause>" (Windows-1251). In the
 // automatic run also when a value that decides what is computed (the
-// method; the reference temperatures of the run's instrument) is out of
+// method; the reference temperatures of the run's instrument for a method
+// that uses them, every method but МИ 01.11.76 and МИ ФР.1.31.2013.15152) is out of
 // range: "Недопустимое значение в файле настроек <path>: TypeCalc 12
 // (допустимо от 0 до 9)". Empty when the file was read or created.
 extern std::string SettingsFaultText;

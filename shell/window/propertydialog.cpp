@@ -44,7 +44,6 @@ namespace vestra {
 namespace {
 
 constexpr int kDialogSlot = 1;
-constexpr int kDefaultKeepDays = 60;
 const QDate kDayZero(1899, 12, 30);
 
 std::deque<std::optional<QString>>& FileAnswers() {
@@ -704,7 +703,7 @@ void FormProperty::ButtonOKClick() {
   }
   if (n.journalKeep != g.JournalKeep) {                            // 8
     g.JournalKeep = n.journalKeep;
-    ChromLog.DayKeep = static_cast<uint16_t>(EffectiveKeepDays(n.journalKeep, kDefaultKeepDays));
+    ChromLog.DayKeep = JournalDaysKept(n.journalKeep);
     ChromLog.DeleteOldLogs();
   }
   g.SimplePrint = simplePrint_->isChecked();                       // 9

@@ -2,6 +2,7 @@
 // system (block, instrument folder, program start after each analysis) and
 // the real CorvanixVestra runs without a display, at a fixed time (faketime).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -425,6 +427,71 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
   std::filesystem::remove_all(settings);
 }
 
+// An out-of-range reference temperature of the run's instrument stops only
+// a method that computes with it. МИ 01.11.76 computes at fixed conditions
+// and МИ ФР.1.31.2013.15152 at those its writer stored: the value is reset
+// and journalled by name, and the run computes what the same files give
+// with the value in range; М-МВИ-268-13 keeps the stop.
+TEST_F(AutoRunEndToEnd, ReferenceTemperatureOutOfRangeStopsOnlyTheMethodsThatUseIt) {
+  const std::string settings = Home() + "/" + kSettingsFileName;
+  constexpr std::size_t kChrom0 = 12;
+  const struct {
+    int method;
+    std::size_t offset;
+    unsigned char value;
+    const char* named;  // the value as the reset line or the stop names it
+    bool stops;
+  } cases[] = {
+      {8, offsetof(SYSSTATE_CHROM, Mesur), 5, "Mesur (хроматограф 1) 5", false},
+      {8, offsetof(SYSSTATE_CHROM, FireCalc), 4, "FireCalc (хроматограф 1) 4", false},
+      {9, offsetof(SYSSTATE_CHROM, Mesur), 3, "Mesur (хроматограф 1) 3", false},
+      {3, offsetof(SYSSTATE_CHROM, Mesur), 5, "Mesur (хроматограф 1) 5", true},
+  };
+  // The run's state and journal with the settings file as `edit` leaves it.
+  const auto run = [&](int method, const std::function<void(std::vector<unsigned char>&)>& edit) {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    SYSSTATE_ALL rec{};
+    std::filesystem::remove(settings);
+    LoadSettingsFile(rec, settings);
+    rec.General.TypeCalc = static_cast<uint8_t>(method);
+    rec.General.ArchAuto = 0;
+    EXPECT_TRUE(SaveSettingsFile(rec, settings));
+    std::vector<unsigned char> bytes = ReadBytes(settings);
+    if (edit) edit(bytes);
+    WriteBytes(settings, bytes);
+    // The gas each method computes: natural gas, associated petroleum gas
+    // for МИ 01.11.76, mine air for МИ ФР.1.31.2013.15152.
+    const int gas = method == 8 ? 8 : method == 9 ? 13 : 9;
+    Existing("a1.chr", {.time = "13.12.2026 11:20:00", .gasType = gas});
+    Analysis("a2.chr", {.time = "13.12.2026 12:00:00", .ethane = 3.12, .gasType = gas});
+    Played p = Play(-1);
+    const std::string section = RunSection(p, 1);
+    const auto at = section.find("iRunState[0]=");
+    return std::make_pair(at == std::string::npos ? std::string() : section.substr(at, 14), Journal());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.named) + ", method " + std::to_string(c.method));
+    const auto [inRange, inRangeJournal] = run(c.method, nullptr);
+    const auto [state, journal] =
+        run(c.method, [&](std::vector<unsigned char>& bytes) { bytes[kChrom0 + c.offset] = c.value; });
+    ASSERT_FALSE(journal.empty());
+    if (c.stops) {
+      EXPECT_EQ(state, "iRunState[0]=4");
+      EXPECT_TRUE(Has(journal.back().Text, std::string(c.named) + " (допустимо от 0 до ")) << journal.back().Text;
+      continue;
+    }
+    EXPECT_TRUE(inRange == "iRunState[0]=1" || inRange == "iRunState[0]=2") << inRange;
+    EXPECT_EQ(state, inRange);
+    ASSERT_EQ(journal.size(), inRangeJournal.size() + 1);
+    EXPECT_EQ(journal[0].Kind, ek_SETTINGSRESET);
+    EXPECT_EQ(journal[0].Text, std::string("Значения настроек вне допустимого диапазона заданы по умолчанию: ") +
+                                   c.named + " -> " + (c.offset == offsetof(SYSSTATE_CHROM, Mesur) ? "2" : "3"));
+    EXPECT_EQ(journal.back().Text, inRangeJournal.back().Text);
+  }
+}
+
 // A clock that stays a year ahead removes no day file of the journal's
 // history (60 days kept): 40 day files up to 13 December 2026, then ten
 // automatic runs a day apart a year later.
@@ -449,6 +516,65 @@ TEST_F(AutoRunEndToEnd, ClockAYearAheadKeepsTheJournalHistory) {
     if (n != 2 && n != 10) continue;
     for (const std::string& name : history) EXPECT_TRUE(std::filesystem::exists(folder + "/" + name)) << name;
   }
+}
+
+// Runs killed (or windows ended by a signal) before they removed their
+// objects from /dev/shm: the next start removes those whose process is gone,
+// and nothing else: not an object whose process lives, nor one of another
+// account, nor a name that is not exactly one of a main program's objects.
+// (Each test process of this suite has a /dev/shm of its own.)
+TEST_F(AutoRunEndToEnd, NextStartRemovesTheObjectsOfRunsThatAreGone) {
+  const pid_t gone = ::fork();
+  if (gone == 0) _exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t living = ::fork();
+  if (living == 0) {
+    ::close(hold[1]);
+    char c;
+    _exit(static_cast<int>(::read(hold[0], &c, 1)));
+  }
+  ::close(hold[0]);
+  const std::string g = std::to_string(gone), l = std::to_string(living);
+  const struct {
+    std::string name;
+    bool removed;
+    uid_t owner = ::geteuid();
+  } cases[] = {
+      {"CorvanixConfigFile" + g, true},
+      {"CorvanixPrinterData" + g, true},
+      {"CorvanixProtocolFile" + g + "-k3v9x0ab", true},
+      {"CorvanixConfigFile" + l, false},
+      {"CorvanixConfigFile0" + g, false},
+      {"CorvanixConfigFile" + g + "x", false},
+      {"CorvanixConfigFile" + g + "-K3V9X0AB", false},
+      {"CorvanixChrFile" + g, false},
+      {"xCorvanixConfigFile" + g, false},
+      {"CorvanixConfigFile4999999", false},
+      {"CorvanixPrinterData" + g + "-zzzzzzzz", false, 65534},
+  };
+  for (const auto& c : cases) {
+    if (c.owner != ::geteuid() && ::geteuid() != 0) continue;
+    const int fd = ::shm_open(("/" + c.name).c_str(), O_CREAT | O_EXCL | O_RDWR, 0600);
+    ASSERT_GE(fd, 0) << c.name;
+    ASSERT_EQ(::ftruncate(fd, 380), 0);
+    if (c.owner != ::geteuid()) {
+      ASSERT_EQ(::fchown(fd, c.owner, c.owner), 0);
+    }
+    ::close(fd);
+  }
+  Analysis("a1.chr", {.time = "13.12.2026 12:00:00"});
+  Played p = Play(3);
+  EXPECT_TRUE(Has(RunSection(p, 1), "iRunState[0]=0")) << p.output;
+  for (const auto& c : cases) {
+    if (c.owner != ::geteuid() && ::geteuid() != 0) continue;
+    EXPECT_EQ(!std::filesystem::exists("/dev/shm/" + c.name), c.removed) << c.name;
+    ::shm_unlink(("/" + c.name).c_str());
+  }
+  ::close(hold[1]);
+  ::waitpid(living, nullptr, 0);
 }
 
 TEST_F(AutoRunEndToEnd, TooFewChromatogramsWithoutBlock) {

@@ -1,6 +1,10 @@
 // The event journal: scrambling, line format, day files and their clean-up.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -315,6 +319,101 @@ TEST_F(JournalTest, LostLineGoesToTheHandler) {
   LostEventHandler = nullptr;
   ASSERT_EQ(lost.size(), 1u);
   EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Строка");
+}
+
+// A day file that does not end in a whole line (a run killed while it
+// wrote, or one that could not take its line back) has that torn line cut
+// off before the next line is written: the next line never continues it,
+// and it is not reported as lost by the run that writes next.
+TEST_F(JournalTest, TornLineAtTheFileEndIsCutOffBeforeTheNextLine) {
+  StartJournal(false);
+  std::filesystem::create_directories(JournalFile(1, ""));
+  const std::string day = JournalFile(1, "5-1-2024.g_log");
+  const std::string whole = "one\r\ntwo\r\n";
+  const std::string blockOfLines = std::string(5000, 'w') + "\r\n";  // the last CR LF lies a block back
+  const struct {
+    const char* what;
+    std::string kept;  // the whole lines that stay
+    std::string torn;  // what follows them
+  } cases[] = {
+      {"whole lines only", whole, ""},
+      {"torn text after whole lines", whole, "0,4061284\t0\t1\t2\tВыполнен"},
+      {"a lone CR after whole lines", whole, "\r"},
+      {"a CR LF split between the lines", "a\r\n", "b\rc\nd"},
+      {"nothing whole", "", "torn"},
+      {"a long torn line", blockOfLines, std::string(7000, 't')},
+  };
+  std::vector<std::string> lost;
+  LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = c.kept + c.torn;
+    WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
+    LogEvent(0, ek_AUTORESULT, "next");
+    const std::vector<unsigned char> bytes = ReadBytes(day);
+    const std::string after(bytes.begin(), bytes.end());
+    ASSERT_EQ(after.substr(0, c.kept.size()), c.kept);
+    const std::vector<std::string> lines = Lines(day);
+    ASSERT_FALSE(lines.empty());
+    TChromEvent e;
+    GetDecodedEvent(lines.back(), e);
+    EXPECT_EQ(e.Text, "next");
+    EXPECT_EQ(e.Kind, ek_AUTORESULT);
+    EXPECT_EQ(after.size(), c.kept.size() + lines.back().size() + 2) << "the torn line is gone";
+  }
+  LostEventHandler = nullptr;
+  EXPECT_TRUE(lost.empty());
+}
+
+// A full disk (a small tmpfs filled up but for a few bytes of the day file's
+// last page): a line that could not be written whole is taken back and
+// reported lost, and once there is room the next line is whole.
+TEST_F(JournalTest, LineCutShortByAFullDiskIsTakenBack) {
+  const std::string root = home_.File("Journals_Vestra");
+  std::filesystem::create_directory(root);
+  if (::geteuid() != 0 || ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "needs root and a tmpfs mount";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{root};
+  StartJournal(false);
+  std::filesystem::create_directories(JournalFile(1, ""));
+  const std::string day = JournalFile(1, "5-1-2024.g_log");
+  const std::string filler = root + "/filler";
+  std::vector<std::string> lost;
+  LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
+  // Room left in the day file's last page: none, a few bytes, nearly a line.
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{46}}) {
+    SCOPED_TRACE(room);
+    lost.clear();
+    std::filesystem::remove(filler);
+    std::string before = std::string(4096 - room - 2, 'x') + "\r\n";
+    WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
+    struct statvfs vfs {};
+    ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
+    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const auto avail = static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize);
+    if (avail > 0) {
+      EXPECT_EQ(::posix_fallocate(fd, 0, avail), 0);
+    }
+    ::close(fd);
+    LogEvent(0, ek_AUTORESULT, W("Выполнен расчет по МИ 01.11.30, файлы: a1.chr, a2.chr"));
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Выполнен расчет по МИ 01.11.30, файлы: a1.chr, a2.chr");
+    std::vector<unsigned char> bytes = ReadBytes(day);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before) << "the torn line is taken back";
+    std::filesystem::remove(filler);
+    LogEvent(0, ek_AUTORESULT, "next");
+    EXPECT_EQ(lost.size(), 1u) << "the next line is written whole";
+    const std::vector<std::string> lines = Lines(day);
+    ASSERT_EQ(lines.size(), 2u);
+    TChromEvent e;
+    GetDecodedEvent(lines[1], e);
+    EXPECT_EQ(e.Text, "next");
+  }
+  LostEventHandler = nullptr;
 }
 
 // Whatever lies under today's name other than a regular file (a FIFO that

@@ -439,9 +439,6 @@ TEST(PropertyChecks, EveryNumberParsedBeforeStoring) {
     i.pasport[0] = text;
     EXPECT_FALSE(ParsePropertyNumbers(i, n).has_value()) << text;
   }
-  EXPECT_EQ(EffectiveKeepDays(0, 60), 60);
-  EXPECT_EQ(EffectiveKeepDays(-3, 60), 60);
-  EXPECT_EQ(EffectiveKeepDays(5, 60), 5);
 }
 
 }  // namespace

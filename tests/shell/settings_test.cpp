@@ -590,7 +590,8 @@ TEST_F(LoadSettingsTest, SetsTheRunValuesFromTheRecord) {
 
 // A value out of its range is reset to its default and named for the
 // journal. In the automatic run a value that decides what is computed (the
-// method, the reference temperatures of the run's instrument) makes the file
+// method, the reference temperatures of the run's instrument where its
+// method uses them) makes the file
 // unusable instead: nothing may be computed by a method or at conditions the
 // laboratory did not choose. The file is never written.
 TEST_F(LoadSettingsTest, ValuesOutOfRangeAreNamedAndTheDecisiveOnesStopTheAutomaticRun) {
@@ -600,6 +601,7 @@ TEST_F(LoadSettingsTest, ValuesOutOfRangeAreNamedAndTheDecisiveOnesStopTheAutoma
     unsigned char value;
     const char* reset;  // the values reset, as the journal names them
     const char* stop;   // the automatic run's fault after the path, empty: none
+    unsigned char method = 3;
   } cases[] = {
       {"method 12", kGeneral + 0, 12, "TypeCalc 12 -> 0", "TypeCalc 12 (допустимо от 0 до 9)"},
       {"method 255", kGeneral + 0, 255, "TypeCalc 255 -> 0", "TypeCalc 255 (допустимо от 0 до 9)"},
@@ -610,12 +612,21 @@ TEST_F(LoadSettingsTest, ValuesOutOfRangeAreNamedAndTheDecisiveOnesStopTheAutoma
       {"combustion temperature of another instrument", ChromAt(5) + 1573, 9, "FireCalc (хроматограф 6) 9 -> 3", ""},
       {"contract hour", kGeneral + 1395, 99, "ContractHour 99 -> 10", ""},
       {"passport form", ChromAt(2) + 3860, 6, "TypePasport (хроматограф 3) 6 -> 0", ""},
+      // МИ 01.11.76 computes at fixed conditions, МИ ФР.1.31.2013.15152 at
+      // those its writer stored: their temperatures are only reset.
+      {"combustion temperature, МИ 01.11.76", ChromAt(2) + 1573, 4, "FireCalc (хроматограф 3) 4 -> 3", "", 8},
+      {"metering temperature, МИ 01.11.76", ChromAt(2) + 1574, 5, "Mesur (хроматограф 3) 5 -> 2", "", 8},
+      {"metering temperature, МИ ФР.1.31.2013.15152", ChromAt(2) + 1574, 3, "Mesur (хроматограф 3) 3 -> 2", "", 9},
+      {"combustion temperature, МИ 01.11.63", ChromAt(2) + 1573, 7, "FireCalc (хроматограф 3) 7 -> 3",
+       "FireCalc (хроматограф 3) 7 (допустимо от 0 до 3)", 6},
+      {"metering temperature, МИ ФР.1.31.2013.14306", ChromAt(2) + 1574, 4, "Mesur (хроматограф 3) 4 -> 2",
+       "Mesur (хроматограф 3) 4 (допустимо от 0 до 2)", 7},
   };
   for (const SettingsRun run : {SettingsRun::Automatic, SettingsRun::Window}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (run == SettingsRun::Window ? ", window" : ", automatic run"));
       Bytes file = DefaultImage();
-      file[kGeneral] = 3;
+      file[kGeneral] = c.method;
       file[c.offset] = c.value;
       WriteBytes(path, file);
       CurrentChrom = 2;

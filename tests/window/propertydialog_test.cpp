@@ -12,6 +12,7 @@
 
 #include "propertydialog_fixture.h"
 #include "shell/core/archiveschedule.h"
+#include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "shell/window/referencegrid.h"
 
@@ -492,6 +493,39 @@ TEST_F(PropertyDialogTest, PasportPage) {
   EXPECT_TRUE(Find<QTableWidget>("ValueList_Pasport")->isHidden());
   Ok();
   EXPECT_EQ(Val(SettingsRecord.Chrom[0].TypePasport), 0);
+}
+
+// "Хранить журнал, дни" read the same at the dialog's OK as at a run's
+// start: 0 keeps every day file, any other count removes what is older.
+TEST_F(PropertyDialogTest, DaysKeptAtOkDeleteAsTheRunDoes) {
+  SetClockForTests([] { return EncodeDateTimeOrZero({2026, 12, 13, 12, 0, 0, 0}); });
+  struct ClockBack {
+    ~ClockBack() { SetClockForTests({}); }
+  } clockBack;
+  Start(0, [](SYSSTATE_ALL& r) { r.General.JournalKeep = 60; });
+  const std::string folder = home.File("Journals_Vestra/Journal3");
+  std::filesystem::create_directories(folder);
+  for (int back = 1; back <= 90; ++back) {
+    const DateTimeParts p = DecodeDateTime(Now() - back);
+    std::ofstream(folder + "/" + std::to_string(p.day) + "-" + std::to_string(p.month) + "-" +
+                  std::to_string(p.year) + ".g_log")
+        << "x\r\n";
+  }
+  const auto dayFiles = [&] {
+    return std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  };
+  const struct {
+    const char* days;
+    long kept;
+  } cases[] = {{"0", 90}, {"30", 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.days);
+    Open();
+    Find<QLineEdit>("Edit_JournalKeep")->setText(QString::fromLatin1(c.days));
+    Ok();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(dayFiles(), c.kept);
+  }
 }
 
 TEST_F(PropertyDialogTest, KeyFilters) {
