@@ -3,6 +3,8 @@
 // the real CorvanixVestra runs without a display, at a fixed time (faketime).
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -425,6 +427,53 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
     }
   }
   std::filesystem::remove_all(settings);
+}
+
+// A full disk (a small tmpfs under the journal folder, filled up but for 20
+// bytes of the day file's last page): the run's line that could not be
+// written whole is taken back and the run says it was not written; once
+// there is room the next run's line starts on a line of its own.
+TEST_F(AutoRunEndToEnd, JournalLineCutShortByAFullDiskIsTakenBack) {
+  const std::string root = Home() + "/Journals_Vestra";
+  std::filesystem::create_directories(root);
+  if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "needs a tmpfs mount";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { ::umount(path.c_str()); }
+  } unmount{root};
+  std::filesystem::create_directories(root + "/Journal1");
+  const std::string day = root + "/Journal1/13-12-2026.g_log";
+  const std::string before = std::string(4096 - 20 - 2, 'x') + "\r\n";
+  WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
+  const std::string filler = root + "/filler";
+  struct statvfs vfs {};
+  ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
+  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize)), 0);
+  ::close(fd);
+  Analysis("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Played first = Play(3);
+  EXPECT_TRUE(Has(RunSection(first, 1), "Не записаны: строки журнала (1)")) << first.output;
+  std::vector<unsigned char> bytes = ReadBytes(day);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before) << "the torn line is taken back";
+  std::filesystem::remove(filler);
+  Analysis("a2.chr", {.time = "13.12.2026 12:00:00", .ethane = 3.12});
+  Played second = Play(3);
+  EXPECT_TRUE(Has(RunSection(second, 1), "iRunState[0]=2")) << second.output;
+  EXPECT_FALSE(Has(second.output, "Не записаны")) << second.output;
+  bytes = ReadBytes(day);
+  const std::string after(bytes.begin(), bytes.end());
+  ASSERT_EQ(after.substr(0, before.size()), before);
+  ASSERT_GE(after.size(), before.size() + 2);
+  EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
+  std::string line = after.substr(before.size(), after.size() - before.size() - 2);
+  EXPECT_EQ(line.find("\r\n"), std::string::npos) << "one line";
+  TChromEvent e;
+  GetDecodedEvent(line, e);
+  EXPECT_EQ(e.Kind, ek_AUTORESULT);
+  EXPECT_EQ(Cp1251ToUtf8(e.Text).rfind("Расчет после анализа. Выполнен расчет по М-МВИ-268-13", 0), 0u)
+      << Cp1251ToUtf8(e.Text);
 }
 
 // An out-of-range reference temperature of the run's instrument stops only
