@@ -60,13 +60,20 @@ class DayFileLock {
   bool held_ = false;
 };
 
+// No journal line is this long: a tail without CR LF that is longer is no
+// torn line of the journal and is never cut.
+constexpr off_t kLongestLine = 64 * 1024;
+constexpr off_t kNoLineEnd = -2;
+
 // The length of the day file up to the end of its last whole line (its last
-// CR LF), or -1 when the file cannot be read.
+// CR LF); kNoLineEnd when none ends within kLongestLine bytes of the end, -1
+// when the file cannot be read.
 off_t EndOfLastWholeLine(int fd, off_t size) {
   char block[4096];
   off_t end = size;
   bool lf = false;  // the byte after the block's end is LF
   while (end > 0) {
+    if (size - end > kLongestLine) return kNoLineEnd;
     const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
     const auto length = static_cast<std::size_t>(end - start);
     if (::pread(fd, block, length, start) != static_cast<ssize_t>(length)) return -1;
@@ -92,13 +99,17 @@ bool CutBack(int fd, off_t length) {
 // at the file's end, left by a process that was killed while it wrote or
 // could not take its line back, is cut off first (its event is lost all the
 // same), so that a line never continues another. True when written whole.
-bool AppendWholeLine(int fd, const std::string& line) {
+bool AppendWholeLine(int fd, std::string line) {
   DayFileLock lock(fd);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return false;
   off_t start = st.st_size;
   if (start > 0) {
     start = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR ? EndOfLastWholeLine(fd, st.st_size) : st.st_size;
+    if (start == kNoLineEnd) {  // not the journal's: the line starts a line of its own after it
+      start = st.st_size;
+      line.insert(0, "\r\n");
+    }
     if (start < 0 || (start < st.st_size && !CutBack(fd, start))) return false;
   }
   std::size_t done = 0;

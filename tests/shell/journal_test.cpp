@@ -361,6 +361,17 @@ TEST_F(JournalTest, TornLineAtTheFileEndIsCutOffBeforeTheNextLine) {
     EXPECT_EQ(e.Kind, ek_AUTORESULT);
     EXPECT_EQ(after.size(), c.kept.size() + lines.back().size() + 2) << "the torn line is gone";
   }
+  // A tail longer than any journal line is no torn line of the journal: it
+  // stays, and the next line starts a line of its own after it.
+  const std::string foreign = whole + std::string(70000, 'z');
+  WriteBytes(day, std::vector<unsigned char>(foreign.begin(), foreign.end()));
+  LogEvent(0, ek_AUTORESULT, "next");
+  const std::vector<std::string> lines = Lines(day);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], std::string(70000, 'z'));
+  TChromEvent e;
+  GetDecodedEvent(lines[3], e);
+  EXPECT_EQ(e.Text, "next");
   LostEventHandler = nullptr;
   EXPECT_TRUE(lost.empty());
 }
