@@ -31,11 +31,12 @@ extern std::string ErrorSoundFile;
 // (it could not be opened or read, it is a symbolic link that leads to no
 // file, it has an older layout, or its content does not fill its layout):
 // "Ошибка чтения файла настроек <path>: <cause>" (Windows-1251). In the
-// automatic run also when a value that decides what is computed (the
-// method; the reference temperatures of the run's instrument for a method
-// that uses them, every method but МИ 01.11.76 and МИ ФР.1.31.2013.15152) is out of
-// range: "Недопустимое значение в файле настроек <path>: TypeCalc 12
-// (допустимо от 0 до 9)". Empty when the file was read or created.
+// automatic run also when a value that decides what is computed is out of
+// range: the method, or the reference temperatures of the run's instrument
+// for a method that uses them (every method but МИ 01.11.76 and
+// МИ ФР.1.31.2013.15152): "Недопустимое значение в файле настроек <path>:
+// TypeCalc 12 (допустимо от 0 до 9)". Empty when the file was read or
+// created.
 extern std::string SettingsFaultText;
 // Set by a window run's LoadSettings that found such a file and moved it
 // aside before writing the settings in force: the name it now has (UTF-8),
