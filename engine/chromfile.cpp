@@ -579,7 +579,12 @@ bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t first
 // the file (open for reading as `fd`) must not be read: its record stays.
 bool PlayBackBeforeReading(const std::string& path, int fd) {
   const int rw = OpenRegularFile(path, O_RDWR);
-  if (rw < 0) return MayReadAfter(PlayBackChromUndo(fd, path));
+  if (rw < 0) {
+    // A record still there once no write-back holds the file is one that
+    // this account cannot play back.
+    FileLock shared(fd, LOCK_SH);
+    return !ChromUndoExists(fd, path) || MayReadAfter(PlayBackChromUndo(fd, path));
+  }
   UndoPlayBack r;
   {
     FileLock exclusive(rw, LOCK_EX);

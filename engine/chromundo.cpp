@@ -77,7 +77,6 @@ struct UndoRecord {
   ChromUndoImage old;
   uint64_t newTailLen = 0;
   std::vector<uint32_t> newSums;
-  UndoWriter writer;
 };
 
 // The overwritten part of a file: the header [0, headerLen) and the tail
@@ -204,7 +203,6 @@ ParseResult Parse(const std::vector<uint8_t>& buf, UndoRecord& rec) {
   im.header.assign(headerAt, tailAt);
   im.tail.assign(tailAt, sumsAt);
   rec.newTailLen = head.newTailLen;
-  rec.writer = head.writer;
   // The new tail's length must fit the checksums the record holds.
   if (BlockCount(Overwritten(im, rec.newTailLen)) != head.blockCount) return ParseResult::Damaged;
   rec.newSums.resize(static_cast<std::size_t>(head.blockCount));
