@@ -4,7 +4,6 @@
 // taken away under the first run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,12 +17,11 @@
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/programspawn.h"
 #include "sharedstate/runjournal.h"
 #include "shell/core/autorun.h"
 #include "shell/core/settings.h"
 #include "tools/chromsim/chromdesc.h"
-
-extern char** environ;
 
 namespace vestra {
 namespace {
@@ -58,22 +56,7 @@ class AutoRunUndo : public InProcessRunTest {
     if (!preload.empty()) preloads += " " + std::string(VESTRA_BINARY_DIR) + "/bin/" + preload;
     std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + preloads};
     env.insert(env.end(), extra.begin(), extra.end());
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view v(*e);
-      if (v.rfind("VESTRA_HOME=", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
-    }
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return SpawnWithEnvironment(args, env, errors);
   }
   static int ExitOf(pid_t pid) {
     int status = -1;
