@@ -41,6 +41,17 @@ bool WriteAt(int fd, const std::vector<uint8_t>& buf, uint64_t off) {
   return TransferAt(fd, buf.data(), buf.size(), off, ChromWriteBackCalls().write);
 }
 
+// Whether the file holds `bytes` at `off`.
+bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
+  std::vector<uint8_t> now(bytes.size());
+  return ReadAt(fd, now.data(), now.size(), off) && now == bytes;
+}
+
+// Whether a file may be read after its record was looked for.
+bool MayReadAfter(UndoPlayBack r) {
+  return r == UndoPlayBack::None || r == UndoPlayBack::Done || r == UndoPlayBack::Dropped;
+}
+
 bool SyncFile(int fd) {
   int r;
   while ((r = ChromWriteBackCalls().sync(fd)) != 0 && errno == EINTR) {
@@ -288,16 +299,21 @@ bool TChromFile::Read(const std::string& path) {
     FileLock shared(fd_, LOCK_SH);
     ok = !ChromUndoExists(fd_, path) && Load();
   }
+  bool held = false;  // by a record this process cannot play back
   if (!ok && ChromUndoExists(fd_, path)) {
     FileLock exclusive(fd_, LOCK_EX);
-    ok = PlayBackChromUndo(fd_, path) != UndoPlayBack::Failed && Load();
+    const UndoPlayBack r = PlayBackChromUndo(fd_, path);
+    held = r == UndoPlayBack::Foreign;
+    ok = MayReadAfter(r) && Load();
   }
   if (!ok) {
     Free();
-    failure_ = ReadFailure::Unreadable;
+    failure_ = held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
+    if (held) undoProblem_ = ChromUndoProblem(path);
     return false;
   }
   failure_ = ReadFailure::None;
+  undoProblem_.clear();
   return true;
 }
 
@@ -437,7 +453,10 @@ TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
   TChromFile fresh;
   fresh.fd_ = fd;
   Update result = Update::Unreadable;
-  if (PlayBackChromUndo(fd, path) != UndoPlayBack::Failed && fresh.Load()) {
+  const UndoPlayBack undo = PlayBackChromUndo(fd, path);
+  // A record that stays makes the write-back fail, naming it.
+  if (undo == UndoPlayBack::Foreign) result = Update::Failed;
+  if (MayReadAfter(undo) && fresh.Load()) {
     fresh.path_ = path;
     result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
   }
@@ -479,24 +498,33 @@ bool TChromFile::WriteImage() {
     return false;
   // Nothing of the file is overwritten before the record is on the disk.
   IgnoreFileSizeSignal();
-  if (!WriteChromUndo(fd_, path_, old, head, tail)) return false;
+  ino_t record = 0;
+  if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) return false;
   // The new size is reserved while the file is whole: a full disk or the
   // file-size limit fails here, not in the middle of the new tail.
   const uint64_t newEnd = old.tailOffset + tail.size();
   const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
   if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
     RestoreChromImage(fd_, old);  // a reservation may have grown the file
-    RemoveChromUndo(fd_, path_);
+    RemoveOwnChromUndo(fd_, path_, record);
     return false;
   }
   if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
     // The old image goes back now; when even that fails the record stays
     // for the next open.
-    if (RestoreChromImage(fd_, old)) RemoveChromUndo(fd_, path_);
+    if (RestoreChromImage(fd_, old)) RemoveOwnChromUndo(fd_, path_, record);
     return false;
   }
-  // Only a removed record makes the new image the one the next open sees.
-  if (!RemoveChromUndo(fd_, path_)) return false;
+  // Only a removed record makes the new image the one the next open sees,
+  // and only the file as written, under this write-back's own record, is a
+  // written file. On a file system without locks another process may have
+  // played the record back (the old image) or written the file meanwhile:
+  // the write-back failed, and the old image goes back, as that playback
+  // left it.
+  if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset) || !RemoveOwnChromUndo(fd_, path_, record)) {
+    if (RestoreChromImage(fd_, old)) RemoveOwnChromUndo(fd_, path_, record);
+    return false;
+  }
   sections_.protocolSize = protocol_.size();
   return true;
 }
@@ -547,15 +575,23 @@ bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t first
 }
 
 // A write-back that did not end: played back when this account may write
-// the file, so that the header read is the one that will stay.
-void PlayBackBeforeReading(const std::string& path) {
+// the file, so that the header read is the one that will stay. False when
+// the file (open for reading as `fd`) must not be read: its record stays.
+bool PlayBackBeforeReading(const std::string& path, int fd) {
   const int rw = OpenRegularFile(path, O_RDWR);
-  if (rw < 0) return;
+  if (rw < 0) {
+    // A record still there once no write-back holds the file is one that
+    // this account cannot play back.
+    FileLock shared(fd, LOCK_SH);
+    return !ChromUndoExists(fd, path) || MayReadAfter(PlayBackChromUndo(fd, path));
+  }
+  UndoPlayBack r;
   {
     FileLock exclusive(rw, LOCK_EX);
-    PlayBackChromUndo(rw, path);
+    r = PlayBackChromUndo(rw, path);
   }
   close(rw);
+  return MayReadAfter(r);
 }
 
 // A file whose change time is within this of the listing (or after it) may
@@ -584,7 +620,10 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (ChromUndoExists(fd, path)) PlayBackBeforeReading(path);
+  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd)) {
+    close(fd);
+    return false;
+  }
   bool ok;
   {
     FileLock lock(fd, LOCK_SH);
@@ -603,7 +642,7 @@ bool IsChromUndoName(std::string_view name) { return name.rfind(".vestra-undo-",
 
 bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
                            uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id,
-                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted) {
+                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted, std::string* held) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   bool ok;
@@ -622,9 +661,10 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
                    ? ChromUndoExists(fd, path)
                    : !listing.records.empty() && listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
       lock.Release();
-      PlayBackBeforeReading(path);
+      ok = PlayBackBeforeReading(path, fd);
+      if (!ok && held != nullptr) *held = ChromUndoProblem(path);
       lock.Take(LOCK_SH);
-      ok = fstat(fd, &st) == 0;
+      ok = ok && fstat(fd, &st) == 0;
     }
     ok = ok && ReadHeaderOf(fd, st, h, firstBytes, rule);
     lock.LeaveToClose();
@@ -642,7 +682,9 @@ void FreeChromFile() { ChromFile.Free(); }
 
 std::string ChromReadErrorText(const std::string& name) {
   const bool denied = ChromFile.LastReadFailure() == TChromFile::ReadFailure::NoWriteAccess;
-  return W(denied ? "Нет доступа на запись к файлу хроматограммы " : "Ошибка чтения файла хроматограммы ") + name;
+  const std::string text =
+      W(denied ? "Нет доступа на запись к файлу хроматограммы " : "Ошибка чтения файла хроматограммы ") + name;
+  return ChromFile.LastReadFailure() == TChromFile::ReadFailure::UndoRecord ? text + ChromFile.UndoProblem() : text;
 }
 
 TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,

@@ -107,10 +107,12 @@ bool IsChromUndoName(std::string_view name);
 // looked for as ReadChromHeaderFile does; a record is played back first
 // alike. `id` receives the device and inode of the file opened (even when
 // its header is refused); `wanted`, when set, may refuse the file by them
-// before anything is read.
+// before anything is read. `held` receives ChromUndoProblem's text when an
+// undo record that cannot be played back kept the file unread.
 bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
                            uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id = nullptr,
-                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted = {});
+                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted = {},
+                           std::string* held = nullptr);
 
 class TChromFile {
  public:
@@ -160,8 +162,12 @@ class TChromFile {
 
   bool Read(const std::string& path);
   // Why the last Read failed.
-  enum class ReadFailure { None, Unreadable, NoWriteAccess };
+  // UndoRecord: an undo record this process cannot play back lies beside it.
+  enum class ReadFailure { None, Unreadable, NoWriteAccess, UndoRecord };
   ReadFailure LastReadFailure() const { return failure_; }
+  // With UndoRecord: the record, its owner, the cause and what restores the
+  // file (ChromUndoProblem's text).
+  const std::string& UndoProblem() const { return undoProblem_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is
   // read again, and the fields this image changed since its read (parallel
@@ -191,6 +197,7 @@ class TChromFile {
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
+  std::string undoProblem_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
   ChromSections sections_;     // as read: where the trailing sections start
@@ -219,7 +226,8 @@ void FreeChromFile();
 // The message for a chromatogram that ReadChromFile could not open, with
 // `name` (Windows-1251) as the message shows it: "Нет доступа на запись к
 // файлу хроматограммы " when the file or its folder cannot be written (a
-// write-back needs both), else "Ошибка чтения файла хроматограммы ".
+// write-back needs both), else "Ошибка чтения файла хроматограммы ", with
+// the undo record's text when one that cannot be played back kept it unread.
 std::string ChromReadErrorText(const std::string& name);
 
 // Stores the protocol `rtf` into the chromatogram at `path` under its

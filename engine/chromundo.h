@@ -15,8 +15,20 @@
 // block, the old or the new image. Otherwise someone wrote the file since
 // (the data system re-processed the analysis in place, or a new file got the
 // old one's inode): the record is dropped, that is journalled, and the file
-// is read as it is. A record of another layout is dropped too. Only a record
-// owned by the running account, the chromatogram's owner or root is trusted.
+// is read as it is. A record of another layout is dropped too.
+//
+// A record is trusted when nobody but its owner may write it (a plain file
+// of one name, no write for group or others) and its owner could have
+// written the chromatogram (root, its owner, or a member of its group, by
+// the group database, when the group may write it); then every account that
+// may write the chromatogram plays it back. A record names its writer's
+// boot, host and process: one whose write-back may still be under way (its
+// process lives on this machine, or it comes from another one) is left
+// alone, locks or not. A chromatogram beside a record that this process
+// cannot play back (untrusted, under way, or this account may not write the
+// chromatogram) is neither read nor written: the record may hold the only
+// copy of its old image. A record of a file that its folder no longer holds
+// (the data system put a new file under the name) is removed.
 //
 // The record is named ".vestra-undo-<device>-<inode>" (hexadecimal), in the
 // folder of the name the file was opened by; no listing of chromatograms or
@@ -29,6 +41,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,7 +81,7 @@ enum class UndoPlayBack {
   None,      // no record: the file is as its last write-back left it
   Done,      // a complete record was played back and removed
   Dropped,   // a torn, stale or other-layout record was removed (journalled): the file is read as it is
-  Foreign,   // a record that cannot be used (not a plain file, another account's): left alone
+  Foreign,   // a record this process cannot play back (untrusted, under way, not ours to write): left alone, the file not read
   Failed,    // a complete record could not be played back: the file must not be read
 };
 
@@ -81,24 +94,39 @@ UndoPlayBack PlayBackChromUndo(int fd, const std::string& path);
 // Writes `image` as the record of the file open as `fd` by the name `path`,
 // with the block checksums of what the write-back puts in its place (the new
 // header at 0, the new tail at image.tailOffset), and syncs it and its
-// folder. False (nothing left behind) when it cannot.
+// folder; `record` receives the record's inode. False (nothing left behind)
+// when it cannot, or when its name no longer leads to it once written.
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
-                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail);
+                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail,
+                    ino_t* record = nullptr);
 // Puts `image` back into the file open as `fd` and syncs it.
 bool RestoreChromImage(int fd, const ChromUndoImage& image);
 // Removes the record and syncs its folder.
 bool RemoveChromUndo(int fd, const std::string& path);
+// The same for the record of inode `record` that this write-back made:
+// false, removing nothing, when the record's name leads elsewhere or
+// nowhere (another process played it back or replaced it).
+bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record);
+
+// Removes, and journals, the records among `records` (names in `folder`)
+// whose file the folder no longer holds: no entry has their inode
+// (`inodes`: those of the folder's listing, looked at again by fstat before
+// a record goes). A record whose write-back may be under way stays.
+void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
+                            std::vector<ino_t> inodes);
 
 // The checksum that ties a record to its file.
 uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
 
-// Why the last write-back of the chromatogram `path` could not use its
-// record (Windows-1251, ": файл отката ... <reason>; удалите его"), or empty.
-// The write-back's failure message ends with it.
+// Why the last read or write-back of the chromatogram `path` could not use
+// its record (Windows-1251, ": файл отката прерванной записи <path>
+// (владелец <account>) <cause>: <what restores the file>"), or empty. The
+// read's and the write-back's failure messages end with it.
 std::string ChromUndoProblem(const std::string& path);
 
 // Receives the journal lines (Windows-1251) of the records: one dropped
-// unplayed, one that cannot be used (said once per record and process).
+// unplayed, one that cannot be played back (said once per record and
+// process).
 // Set by the program's journal; unset, the lines are not kept.
 std::function<void(const std::string& text)>& ChromUndoNotice();
 

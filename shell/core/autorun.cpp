@@ -100,6 +100,11 @@ constexpr std::size_t kFirstHeaderBytes = 1000;
 constexpr uint8_t kSingleAnalysisModel = 13;
 constexpr int kMaxCandidatePath = 259;
 
+// The read failure of the first chromatogram of the folder that an undo
+// record the run could not play back kept unread: the file may be torn, so
+// the run does not pick its partners without it.
+std::string HeldChromText;
+
 struct Candidate {
   std::string path;      // name on disk
   double time = 0;       // dtAnalysis
@@ -212,7 +217,12 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   };
   INFORM_CHROM* h = &header;
   std::pair<dev_t, ino_t> id{};
-  if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted)) return;
+  std::string held;
+  if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted, &held)) {
+    if (!held.empty() && HeldChromText.empty())
+      HeldChromText = W("Ошибка чтения файла хроматограммы ") + Utf8ToCp1251(FileNameOfPath(path)) + held;
+    return;
+  }
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
   if (h->bCalculated != 0 && !(h->bResultNegative != 0 && AutomaticRunAdditional != 0)) return;
   const bool model13 = h->bModel == kSingleAnalysisModel;
@@ -272,6 +282,7 @@ void PickRelatedChroms(const std::vector<Candidate>& list, bool calibration) {
 std::vector<std::string> ListFolderChroms(const std::string& folder, const std::string& own,
                                           ListedChromFolder* listing) {
   std::vector<std::string> names;
+  std::vector<ino_t> inodes;  // of every entry but the records
   if (listing != nullptr) StartChromFolderListing(*listing);
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) return names;
@@ -281,6 +292,7 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
       listing->records.insert(name);
       continue;
     }
+    if (listing != nullptr) inodes.push_back(e->d_ino);
     auto dot = name.find_last_of('.');
     if (dot == std::string::npos || name == own) continue;
     std::string_view ext = std::string_view(name).substr(dot);
@@ -289,6 +301,8 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
     names.push_back(name);
   }
   ::closedir(dir);
+  // The records of files the data system has since replaced by new ones.
+  if (listing != nullptr && !listing->records.empty()) DropReplacedChromUndos(folder, listing->records, inodes);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -345,11 +359,25 @@ int32_t RunDriver(int32_t (*driver)(), const std::string& missingText) {
   return 0;
 }
 
+// A run whose partner search met a chromatogram kept unread by its undo
+// record: nothing is computed, the run fails naming the record.
+int32_t HeldByUndoRecord(const std::string& text, int kind, const std::string& prefix) {
+  LastErrorText = HeldChromText;
+  MarkWritten(1);
+  WriteErrorProtocol(kind, prefix);
+  LogEvent(CurrentChrom, ek_AUTORESULT, text + " " + LastErrorText);
+  return 4;
+}
+
 int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
   const bool single = SingleAnalysisMode != 0;
   const int needed = single || method == 9 ? 1 : 2;
   const std::string title = AutoRunMethodTitle(method);
-  if (!FindRelatedChroms(needed, false)) {
+  const bool found = FindRelatedChroms(needed, false);
+  if (!HeldChromText.empty())
+    return HeldByUndoRecord(prefix + W("Расчет по ") + title + W(" не выполнен, файл: ") + NameOf(RunResultNames[0]) + ".",
+                            kErrorKindAnalysis, prefix);
+  if (!found) {
     std::string text = prefix + W("Расчет по ") + title + W(", файл: ") + NameOf(RunResultNames[0]) + ".";
     LastErrorText = TooFewText();
     WriteErrorProtocol(kErrorKindAnalysis, prefix);
@@ -393,7 +421,11 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
 }
 
 int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
-  if (!FindRelatedChroms(3, true)) {
+  const bool found = FindRelatedChroms(3, true);
+  if (!HeldChromText.empty())
+    return HeldByUndoRecord(prefix + W("Контроль градуировки не выполнен, файл: ") + NameOf(RunResultNames[0]) + ".",
+                            kErrorKindCalibration, prefix);
+  if (!found) {
     std::string text = prefix + W("Контроль градуировки, файл: ") + NameOf(RunResultNames[0]) + ".";
     LastErrorText = TooFewText();
     WriteErrorProtocol(kErrorKindCalibration, prefix);
@@ -473,6 +505,7 @@ int CheckRunChrom() {
 }
 
 bool FindRelatedChroms(int count, bool calibration) {
+  HeldChromText.clear();
   for (int i = 1; i < kRunFiles; ++i) {
     RunChromNames[i].clear();
     RunResultNames[i].clear();
@@ -542,7 +575,9 @@ int32_t RunOperation(const AutoRunDrivers& drivers, const std::string& prefix, i
     LogEvent(CurrentChrom, ek_READERROR, prefix + LastErrorText);
     RunChromWritten[0] = 1;
     runKind = RunKind::Unreadable;
-    return 3;
+    // A file kept unread by its undo record is no damaged file: the run
+    // failed, and its message says what restores the file.
+    return ChromFile.LastReadFailure() == TChromFile::ReadFailure::UndoRecord ? 4 : 3;
   }
   if (kind == 0) return RunAnalysis(drivers, prefix, method);
   if (method == 0 || method == 1 || method == 6 || FirstGradChrom) {

@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,14 +127,18 @@ int InChild(Work work) {
   return status;
 }
 
+bool SetCalculated(INFORM_CHROM& h) {
+  h.bCalculated = 1;
+  return true;
+}
+
 // A write-back of `rtf` (with `fields` set in the header) killed as it is
-// about to write the chromatogram's header: its record is written and
-// synced, the new tail written, the header not. True when it ended so.
-bool KillAtTheHeaderWrite(const std::string& path, const std::string& rtf,
-                          const std::function<bool(INFORM_CHROM&)>& fields = [](INFORM_CHROM& h) {
-                            h.bCalculated = 1;
-                            return true;
-                          }) {
+// about to write into the chromatogram: at its header (the record written
+// and synced, the new tail written, the header not), or at its first write
+// (the file still whole). True when it ended so.
+enum class KillAt { HeaderWrite, FirstWrite };
+bool KillWriteBack(const std::string& path, const std::string& rtf, KillAt at,
+                   const std::function<bool(INFORM_CHROM&)>& fields = SetCalculated) {
   struct stat chrom {};
   if (stat(path.c_str(), &chrom) != 0) return false;
   const int status = InChild([&] {
@@ -140,12 +146,17 @@ bool KillAtTheHeaderWrite(const std::string& path, const std::string& rtf,
     const vestra::ChromWriteCalls real = calls;
     calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
       struct stat st {};
-      if (o == 0 && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);  // the chromatogram's header
+      if ((o == 0 || at == KillAt::FirstWrite) && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);
       return real.write(fd, d, n, o);
     };
     return vestra::StoreChromProtocol(path, rtf, fields) == vestra::TChromFile::Update::Written ? 0 : 1;
   });
   return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+bool KillAtTheHeaderWrite(const std::string& path, const std::string& rtf,
+                          const std::function<bool(INFORM_CHROM&)>& fields = SetCalculated) {
+  return KillWriteBack(path, rtf, KillAt::HeaderWrite, fields);
 }
 
 // Another analysis of the same calibration (its result section is the
@@ -329,7 +340,8 @@ TEST(ChromWriteBackDisk, FullDiskKeepsTheOldImage) {
 
 // A record left by a write-back that was cut off is played back by the next
 // open; a torn one is dropped (the file was not touched yet); a link under
-// the record's name is never followed.
+// the record's name is never followed, and the file beside it is not read
+// while it is there.
 TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   const std::string rtf = Protocol(700);
   const Image meant = Meant(rtf);
@@ -355,11 +367,11 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   const std::string target = folder_.File("target");
   ASSERT_TRUE(cs::WriteWholeFile(target, "keep", 4));
   ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
-  EXPECT_EQ(ReadImage(path_), old_);
+  EXPECT_FALSE(ReadImage(path_).read);
   EXPECT_EQ(Store(path_, rtf), vestra::TChromFile::Update::Failed);
-  EXPECT_EQ(ReadImage(path_), old_);
   EXPECT_EQ(vestra::ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   std::remove(name.c_str());
+  EXPECT_EQ(ReadImage(path_), old_);
 }
 
 // A record left by a cut write-back, and then the data system wrote the
@@ -442,9 +454,11 @@ TEST_F(ChromWriteBack, RecordOfAnotherLayoutIsDroppedAndJournalled) {
   EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
 }
 
-// A record that cannot be used (a link, a FIFO, a folder, a file of another
-// account) makes the write-back of that chromatogram fail, and the failure
-// says which record and why, so that an administrator can remove it.
+// A record that cannot be used (a link, a FIFO, a folder, a file of an
+// account that may not write the chromatogram) makes the write-back of that
+// chromatogram fail and keeps the file unread, and the failure says which
+// record, whose, and why, without advising to delete it (a genuine record
+// holds the only copy of the old image).
 TEST_F(ChromWriteBack, UnusableRecordIsNamedWithTheReason) {
   struct Case {
     const char* what;
@@ -459,9 +473,9 @@ TEST_F(ChromWriteBack, UnusableRecordIsNamedWithTheReason) {
       {"folder", [](const std::string& r) { return mkdir(r.c_str(), 0700) == 0; }, "является папкой"},
       {"another account's file",
        [](const std::string& r) {
-         return cs::WriteWholeFile(r, "VESTRAU2", 8) && chown(r.c_str(), 65534, 65534) == 0;
+         return cs::WriteWholeFile(r, "VESTRAU3", 8) && chown(r.c_str(), 65534, 65534) == 0;
        },
-       "принадлежит другому пользователю"},
+       "принадлежит пользователю без права записи в хроматограмму"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -483,12 +497,15 @@ TEST_F(ChromWriteBack, UnusableRecordIsNamedWithTheReason) {
     EXPECT_NE(text.find("Ошибка записи расчета в хроматограмму run.chr"), std::string::npos) << text;
     EXPECT_NE(text.find(record), std::string::npos) << text;
     EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find("(владелец "), std::string::npos) << text;
+    EXPECT_EQ(text.find("удалите"), std::string::npos) << text;
     // The journal says it too, once.
     ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
     EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
     EXPECT_NE(journal.lines[0].find(c.reason), std::string::npos) << journal.lines[0];
-    EXPECT_EQ(ReadImage(path_), old_);
+    EXPECT_FALSE(ReadImage(path_).read);
     std::filesystem::remove_all(record);
+    EXPECT_EQ(ReadImage(path_), old_);
     vestra::RunChromNames = {};
     vestra::RunResultNames = {};
   }
@@ -497,7 +514,8 @@ TEST_F(ChromWriteBack, UnusableRecordIsNamedWithTheReason) {
 // A setgid folder that every account may write (3777): an account outside
 // the laboratory's group plants a complete, well-formed record for an
 // operator's chromatogram (it gets the folder's group). The operator's next
-// open never plays it back, and the next write-back fails naming it.
+// open never plays it back nor reads the file, and the next write-back fails
+// naming it.
 TEST(ChromWriteBackAccounts, ForgedRecordInAnOpenSetgidFolderIsNeverPlayedBack) {
   if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "needs root";
   vestra::TempFolder outer;
@@ -546,10 +564,10 @@ TEST(ChromWriteBackAccounts, ForgedRecordInAnOpenSetgidFolderIsNeverPlayedBack) 
     SCOPED_TRACE(who.uid);
     EXPECT_EQ(testsupport::RunAs(who, 002,
                                  [&] {
-                                   if (!vestra::ReadChromFile(path)) return 2;
-                                   const std::string sample = vestra::FieldText(vestra::ChromFile.Header().szSample);
-                                   vestra::FreeChromFile();
-                                   if (sample != vestra::W("Проба газа")) return 3;
+                                   if (vestra::ReadChromFile(path)) return 2;
+                                   if (vestra::ChromFile.LastReadFailure() !=
+                                       vestra::TChromFile::ReadFailure::UndoRecord)
+                                     return 3;
                                    return vestra::StoreChromProtocol(path, Protocol(500), [](INFORM_CHROM&) {
                                             return true;
                                           }) == vestra::TChromFile::Update::Failed
@@ -559,6 +577,203 @@ TEST(ChromWriteBackAccounts, ForgedRecordInAnOpenSetgidFolderIsNeverPlayedBack) 
               0);
     EXPECT_EQ(vestra::ReadBytes(path), genuineBytes);
   }
+  EXPECT_TRUE(std::filesystem::exists(record));
+}
+
+
+// The record of the file at `path` with the 64-bit field at `offset` set to
+// `value` and its checksum made to fit again.
+std::vector<unsigned char> ForgedRecord(const std::string& path, std::size_t offset, uint64_t value) {
+  std::vector<unsigned char> bytes = vestra::ReadBytes(RecordPathOf(path));
+  if (bytes.size() < offset + 8 + 4) return {};
+  std::memcpy(bytes.data() + offset, &value, 8);
+  const uint32_t sum = vestra::ChromUndoChecksum(bytes.data(), bytes.size() - 4);
+  std::memcpy(bytes.data() + bytes.size() - 4, &sum, 4);
+  return bytes;
+}
+
+// Records whose checksums hold but whose sizes do not fit the record or the
+// file, beside a whole file (the write-back was cut before it wrote into
+// it): refused before any work they would cause, the file read as it is and
+// never cut. A new tail of 2^48 bytes would make a reader that walks its
+// blocks run for many minutes (bounded here by CPU time, not the clock).
+TEST_F(ChromWriteBack, RecordsWhoseSizesDoNotFitAreRefusedAtOnce) {
+  struct Case {
+    const char* what;
+    std::size_t offset;  // of the field in the record
+    uint64_t value;
+    const char* cause;   // as the journal gives it
+  };
+  const Case cases[] = {
+      {"new tail of 2^48 bytes", 76, uint64_t{1} << 48, "повреждена"},
+      {"old file size that would cut the file", 24, 12188, "повреждена"},
+      {"old file size within the tail", 24, original_.size() - 100, "повреждена"},
+      {"old file size beyond the file", 24, original_.size() + 4096, "изменен после прерванной записи"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    ASSERT_TRUE(KillWriteBack(path_, Protocol(12), KillAt::FirstWrite));
+    const std::vector<unsigned char> forged = ForgedRecord(path_, c.offset, c.value);
+    ASSERT_FALSE(forged.empty());
+    ASSERT_TRUE(cs::WriteWholeFile(RecordPathOf(path_), forged.data(), forged.size()));
+    const int status = InChild([&] {
+      const rlimit cpu{20, 20};
+      setrlimit(RLIMIT_CPU, &cpu);
+      NoticeCatcher journal;
+      const bool refused = ReadImage(path_) == old_ && journal.lines.size() == 1 &&
+                           journal.lines[0].find(c.cause) != std::string::npos;
+      return refused ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(vestra::ReadBytes(path_), original_);
+    EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
+  }
+}
+
+// Runs `work` in a child as `who` and tells whether it returned 0.
+bool As(const testsupport::Account& who, const std::function<int()>& work) {
+  return testsupport::RunAs(who, 002, work) == 0;
+}
+
+// The laboratory's folder shared by its group, with the operator A's
+// chromatogram of `mode`, owned by A and the group.
+struct LabChrom {
+  explicit LabChrom(mode_t chromMode) : mode(chromMode) {
+    folder = outer.File("lab");
+    path = folder + "/run.chr";
+    ok = testsupport::KnowLabAccounts() && testsupport::MakeLabFolder(folder);
+    Reset();
+  }
+  void Reset() {
+    std::remove(path.c_str());
+    const std::vector<uint8_t> bytes = testsupport::ChromImageOf(kDescription).bytes;
+    ok = ok && cs::WriteWholeFile(path, bytes.data(), bytes.size()) &&
+         chown(path.c_str(), testsupport::kOperatorA.uid, testsupport::kLabGroup) == 0 &&
+         chmod(path.c_str(), mode) == 0;
+  }
+  mode_t mode;
+  vestra::TempFolder outer;
+  std::string folder, path;
+  bool ok = false;
+};
+
+// Operator B, a member of the laboratory's group by the group database,
+// computes into operator A's group-writable chromatogram and is killed in
+// the middle of the write-back. Its record (owned by B, written by nobody
+// else) is played back by every account that may write the file: A, the
+// group's third member C and root; each then reads the whole old image.
+TEST(ChromWriteBackAccounts, MembersKilledWriteBackIsPlayedBackByEveryoneWhoMayWrite) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "needs root";
+  LabChrom lab(0664);
+  ASSERT_TRUE(lab.ok);
+  const Image old = ReadImage(lab.path);
+  ASSERT_TRUE(old.read);
+  const std::string rtf = Protocol(900);
+  for (const testsupport::Account& who : {testsupport::kOperatorA, testsupport::kOperatorC, testsupport::kRoot}) {
+    SCOPED_TRACE(who.uid);
+    lab.Reset();
+    ASSERT_TRUE(As(testsupport::kOperatorB, [&] { return KillAtTheHeaderWrite(lab.path, rtf) ? 0 : 1; }));
+    const std::string record = RecordPathOf(lab.path);
+    struct stat st {};
+    ASSERT_EQ(lstat(record.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, testsupport::kOperatorB.uid);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // owner-only write in the group's folder too
+    EXPECT_TRUE(As(who, [&] { return ReadImage(lab.path) == old ? 0 : 1; }));
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(ReadImage(lab.path), old);
+  }
+}
+
+// Operator B may not write operator A's 0644 chromatogram. B fills a file
+// that A owns and the group may write (as every file the programs make in
+// the group's folder) with a record whose checksums hold, holding a forged
+// sample as the "old image", and renames it to the record's name. Neither
+// A nor root plays it back or reads the file: the run's read fails naming
+// the record, its owner and the cause; A's write-back fails alike; the file
+// stays as it was.
+TEST(ChromWriteBackAccounts, RecordForgedInAGroupWritableFileIsNeverPlayedBack) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "needs root";
+  LabChrom lab(0644);
+  ASSERT_TRUE(lab.ok);
+  std::string forged = kDescription;
+  const std::string genuineSample = "szSample=Проба газа";
+  forged.replace(forged.find(genuineSample), genuineSample.size(), "szSample=Подложная проба");
+  const std::vector<uint8_t> forgedBytes = testsupport::ChromImageOf(forged).bytes;
+  // The forged record, made for A's file (its device and inode): the
+  // write-back from the forged image to the genuine one, cut at its header
+  // write; then the genuine file is completed.
+  const auto genuine = [](INFORM_CHROM& h) {
+    vestra::SetFieldText(h.szSample, vestra::W("Проба газа"));
+    return true;
+  };
+  const std::string rtf = Protocol(800);
+  ASSERT_TRUE(cs::WriteWholeFile(lab.path, forgedBytes.data(), forgedBytes.size()));
+  ASSERT_TRUE(KillAtTheHeaderWrite(lab.path, rtf, genuine));
+  const std::string record = RecordPathOf(lab.path);
+  const std::vector<unsigned char> planted = vestra::ReadBytes(record);
+  ASSERT_EQ(unlink(record.c_str()), 0);
+  ASSERT_TRUE(cs::WriteWholeFile(lab.path, forgedBytes.data(), forgedBytes.size()));
+  ASSERT_EQ(vestra::StoreChromProtocol(lab.path, rtf, genuine), vestra::TChromFile::Update::Written);
+  const std::vector<unsigned char> genuineBytes = vestra::ReadBytes(lab.path);
+  // A's group-writable file, filled and renamed by B.
+  const std::string dayFile = lab.folder + "/day.txt";
+  ASSERT_TRUE(As(testsupport::kOperatorA, [&] {
+    const int fd = open(dayFile.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0664);
+    return fd >= 0 && close(fd) == 0 ? 0 : 1;
+  }));
+  ASSERT_TRUE(As(testsupport::kOperatorB, [&] {
+    const int fd = open(dayFile.c_str(), O_WRONLY | O_TRUNC);
+    const bool ok = fd >= 0 && write(fd, planted.data(), planted.size()) == static_cast<ssize_t>(planted.size());
+    if (fd >= 0) close(fd);
+    return ok && rename(dayFile.c_str(), record.c_str()) == 0 ? 0 : 1;
+  }));
+  struct stat st {};
+  ASSERT_EQ(lstat(record.c_str(), &st), 0);
+  ASSERT_EQ(st.st_uid, testsupport::kOperatorA.uid);
+  for (const testsupport::Account& who : {testsupport::kOperatorA, testsupport::kRoot}) {
+    SCOPED_TRACE(who.uid);
+    EXPECT_TRUE(As(who, [&] {
+      if (vestra::ReadChromFile(lab.path)) return 2;
+      const std::string text = vestra::Cp1251ToUtf8(vestra::ChromReadErrorText(vestra::W("run.chr")));
+      if (text.find(record) == std::string::npos || text.find("владелец vestra-a") == std::string::npos ||
+          text.find("доступен на запись группе") == std::string::npos || text.find("удалите") != std::string::npos)
+        return 3;
+      return vestra::StoreChromProtocol(lab.path, Protocol(500), SetCalculated) ==
+                     vestra::TChromFile::Update::Failed
+                 ? 0
+                 : 4;
+    }));
+    EXPECT_EQ(vestra::ReadBytes(lab.path), genuineBytes);
+  }
+  EXPECT_TRUE(std::filesystem::exists(record));
+}
+
+// A reader that may not write the chromatogram (here an account outside the
+// group) cannot play back a member's record: it never reads the torn file,
+// by name or as a file of a listed folder (the partner search), and says
+// which record keeps it and what restores the file.
+TEST(ChromWriteBackAccounts, ReaderThatMayNotWriteNeverReadsATornFile) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "needs root";
+  LabChrom lab(0664);
+  ASSERT_TRUE(lab.ok);
+  ASSERT_TRUE(As(testsupport::kOperatorB, [&] { return KillAtTheHeaderWrite(lab.path, Protocol(900)) ? 0 : 1; }));
+  const std::string record = RecordPathOf(lab.path);
+  const auto anyRule = [](const INFORM_CHROM&, uint64_t) -> std::optional<uint64_t> { return 100; };
+  EXPECT_TRUE(As(testsupport::kOutsider, [&] {
+    INFORM_CHROM h{};
+    if (vestra::ReadChromHeaderFile(lab.path, h, 100, anyRule)) return 1;
+    vestra::ListedChromFolder listing;
+    vestra::StartChromFolderListing(listing);
+    listing.records.insert(record.substr(record.rfind('/') + 1));
+    if (vestra::ReadListedChromHeader(lab.path, listing, h, 100, anyRule)) return 2;
+    const std::string held = vestra::Cp1251ToUtf8(vestra::ChromUndoProblem(lab.path));
+    return held.find(record) != std::string::npos && held.find("владелец vestra-b") != std::string::npos &&
+                   held.find("расчет пользователя с правом записи") != std::string::npos
+               ? 0
+               : 3;
+  }));
   EXPECT_TRUE(std::filesystem::exists(record));
 }
 

@@ -22,6 +22,7 @@
 #include "engine/unrtf_reader.h"
 #include "engine/shellglobals.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/programspawn.h"
 #include "shell/core/archiveschedule.h"
 #include "shell/core/autorun.h"
 #include "shell/core/chromshared.h"
@@ -231,20 +232,11 @@ TEST_F(AutoRunOutcome, RunWithoutLocksStillWrites) {
   Make("a2.chr", {.time = "13.12.2026 12:00:00"});
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
   std::vector<std::string> args{"faketime", "-f", "2026-12-13 12:30:00", program, "/R", "/F=" + Path("a2.chr")};
-  std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + std::string(VESTRA_BINARY_DIR) +
-                                                            "/bin/libvestra_noflock.so"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view v(*e);
-    if (v.rfind("VESTRA_HOME=", 0) != 0 && v.rfind("LD_PRELOAD=", 0) != 0) env.emplace_back(*e);
-  }
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  for (auto& e : env) envp.push_back(e.data());
-  argv.push_back(nullptr);
-  envp.push_back(nullptr);
-  pid_t pid = 0;
+  const std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + std::string(VESTRA_BINARY_DIR) +
+                                                                  "/bin/libvestra_noflock.so"};
+  const pid_t pid = SpawnWithEnvironment(args, env, "");
+  ASSERT_GT(pid, 0);
   int status = -1;
-  ASSERT_EQ(posix_spawnp(&pid, "faketime", nullptr, nullptr, argv.data(), envp.data()), 0);
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), kExitDone);

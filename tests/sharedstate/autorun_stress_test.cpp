@@ -20,6 +20,7 @@
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/programspawn.h"
 #include "shell/core/settings.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -98,21 +99,9 @@ class AutoRunStress : public ::testing::Test {
   int Run(const std::string& name) const {
     const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
     std::vector<std::string> args{"faketime", "-f", kFakeTime, program, "/N=0", "/R", "/F=" + Path(name)};
-    std::vector<std::string> env{"VESTRA_HOME=" + Home()};
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::string_view(*e).rfind("VESTRA_HOME=", 0) != 0) env.emplace_back(*e);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    for (auto& e : env) envp.push_back(e.data());
-    argv.push_back(nullptr);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
+    const pid_t pid = SpawnWithEnvironment(args, {"VESTRA_HOME=" + Home()}, "/dev/null");
     int status = -1;
-    if (posix_spawnp(&pid, "faketime", &actions, nullptr, argv.data(), envp.data()) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
+    if (pid > 0) waitpid(pid, &status, 0);
     return status;
   }
   // The files the protocol names, in its order (the run's own first).

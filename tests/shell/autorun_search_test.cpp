@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
@@ -352,6 +353,91 @@ TEST_F(AutoRunSearchTest, RecordBesideACandidateIsPlayedBackBeforeItsHeaderCount
       record = record || e.path().filename().string().rfind(".vestra-undo-", 0) == 0;
     EXPECT_FALSE(record);
   }
+}
+
+namespace {
+
+// A write-back of the chromatogram at `path` killed as it was about to write
+// its header: the record written, the new tail too. True when it ended so.
+bool KillAtTheHeaderWrite(const std::string& path) {
+  struct stat chrom {};
+  if (stat(path.c_str(), &chrom) != 0) return false;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ChromWriteCalls& calls = ChromWriteBackCalls();
+    const ChromWriteCalls real = calls;
+    calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
+      struct stat st {};
+      if (o == 0 && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);
+      return real.write(fd, d, n, o);
+    };
+    StoreChromProtocol(path, "{\\rtf1 Новый протокол, длиннее старого\\par}", [](INFORM_CHROM& h) {
+      h.bCalculated = 1;
+      return true;
+    });
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+std::vector<std::string> UndoRecordsIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind(".vestra-undo-", 0) == 0) names.push_back(e.path().string());
+  return names;
+}
+
+// The journal lines of the undo records, in UTF-8.
+struct UndoJournal {
+  UndoJournal() {
+    ChromUndoNotice() = [this](const std::string& text) { lines.push_back(Cp1251ToUtf8(text)); };
+  }
+  ~UndoJournal() { ChromUndoNotice() = nullptr; }
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// The data system replaced a candidate by a new file under its name (written
+// beside it, renamed over it) after a write-back of the old file was cut
+// off: the old file's record belongs to no file of the folder any more. The
+// search removes it and journals that, and takes the new file.
+TEST_F(AutoRunSearchTest, RecordOfAReplacedCandidateIsRemovedAndJournalled) {
+  // Every file made while the old one exists: none takes its inode again.
+  const std::string run = Make("run.chr", {.time = At(12, 0)});
+  const std::string cand = Make("cand.chr", {.time = At(11, 0)});
+  ASSERT_TRUE(KillAtTheHeaderWrite(cand));
+  const std::vector<std::string> records = UndoRecordsIn(dir_.Folder());
+  ASSERT_EQ(records.size(), 1u);
+  const std::string fresh = Make("cand.new", {.time = At(11, 10)});
+  ASSERT_EQ(rename(fresh.c_str(), cand.c_str()), 0);
+  ASSERT_EQ(Start(run), 0);
+  UndoJournal journal;
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], cand);
+  EXPECT_DOUBLE_EQ(ChromAnalysisTimes[1], At(11, 10));
+  EXPECT_TRUE(UndoRecordsIn(dir_.Folder()).empty());
+  ASSERT_EQ(journal.lines.size(), 1u);
+  EXPECT_NE(journal.lines[0].find(records[0] + " удален без восстановления"), std::string::npos) << journal.lines[0];
+}
+
+// A candidate beside a record the search cannot play back (here a link
+// under the record's name) is never read: its header might be half of a
+// write-back. It does not join the run.
+TEST_F(AutoRunSearchTest, CandidateBesideARecordThatCannotBePlayedBackIsNotRead) {
+  const std::string cand = Make("cand.chr", {.time = At(11, 0)});
+  struct stat st {};
+  ASSERT_EQ(stat(cand.c_str(), &st), 0);
+  const std::string record = dir_.File(ChromUndoName(st.st_dev, st.st_ino));
+  ASSERT_EQ(symlink("elsewhere", record.c_str()), 0);
+  ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
+  FindRelatedChroms(2, false);
+  EXPECT_EQ(RunChromNames[1], "");
+  const std::string problem = Cp1251ToUtf8(ChromUndoProblem(cand));
+  EXPECT_NE(problem.find(record), std::string::npos) << problem;
+  EXPECT_NE(problem.find("является символьной ссылкой"), std::string::npos) << problem;
 }
 
 }  // namespace vestra

@@ -4,14 +4,20 @@
 #pragma once
 
 #include <grp.h>
+#include <sched.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -25,6 +31,8 @@ inline constexpr gid_t kLabGroup = 61700;
 inline constexpr Account kOperatorA{61701, kLabGroup};
 inline constexpr Account kOperatorB{61702, kLabGroup};
 inline constexpr Account kOutsider{61703, 61703};
+inline constexpr Account kOperatorC{61704, kLabGroup};
+inline constexpr Account kRoot{0, 0};
 
 inline bool CanActAsOthers() { return geteuid() == 0; }
 
@@ -85,6 +93,48 @@ class HeldAs {
   pid_t pid_ = -1;
   bool taken_ = false;
 };
+
+// Makes the accounts known by name to the group database of this process
+// and its children: "vestra-a" (kOperatorA, whose own group is the
+// laboratory's), "vestra-b" (kOperatorB: its own group apart, a member of the
+// laboratory's by the group's member list), "vestra-c" (kOperatorC) and
+// "vestra-out" (kOutsider, in no group of the laboratory). /etc/passwd and
+// /etc/group are seen through copies with these lines added, bind-mounted in
+// a mount namespace of this process alone: the machine's files stay as they
+// are. Needs root; false when it cannot be done.
+inline bool KnowLabAccounts() {
+  static const bool known = [] {
+    const auto with = [](const char* file, const std::string& lines) {
+      std::ifstream in(file);
+      std::stringstream all;
+      all << in.rdbuf();
+      std::string text = all.str();
+      if (!text.empty() && text.back() != '\n') text += '\n';
+      return text + lines;
+    };
+    const std::string passwd = with("/etc/passwd",
+                                    "vestra-a:x:61701:61700::/nonexistent:/usr/sbin/nologin\n"
+                                    "vestra-b:x:61702:61702::/nonexistent:/usr/sbin/nologin\n"
+                                    "vestra-out:x:61703:61703::/nonexistent:/usr/sbin/nologin\n"
+                                    "vestra-c:x:61704:61700::/nonexistent:/usr/sbin/nologin\n");
+    const std::string group = with("/etc/group",
+                                   "vestra-lab:x:61700:vestra-b\nvestra-b:x:61702:\nvestra-out:x:61703:\n");
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    char dir[] = "/tmp/vestra-accounts-XXXXXX";
+    if (mkdtemp(dir) == nullptr) return false;
+    bool ok = true;
+    for (const auto& [target, text] : {std::pair<std::string, std::string>{"/etc/passwd", passwd}, {"/etc/group", group}}) {
+      const std::string copy = std::string(dir) + target.substr(4);
+      std::ofstream(copy) << text;
+      chmod(copy.c_str(), 0644);
+      ok = ok && mount(copy.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      unlink(copy.c_str());  // the mount keeps it
+    }
+    rmdir(dir);
+    return ok;
+  }();
+  return known;
+}
 
 // Makes `folder` a data folder shared by the laboratory's group: 2775
 // root:kLabGroup, and every folder above it searchable by all.

@@ -1,0 +1,130 @@
+#include "engine/undoparty.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+namespace vestra {
+
+namespace {
+
+std::string FirstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// Field 22 of /proc/<pid>/stat (the process's start; 0 when unknown) and
+// whether field 3 says the process has ended (a zombie not yet waited for).
+// The command name (field 2) may hold spaces and parentheses: the fields are
+// counted from the last ')'.
+uint64_t StartOf(pid_t pid, bool* ended = nullptr) {
+  const std::string line = FirstLine("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int n = 3; n <= 22 && fields >> field; ++n) {
+    if (n == 3 && ended != nullptr) *ended = field == "Z" || field == "X";
+    if (n == 22) return std::strtoull(field.c_str(), nullptr, 10);
+  }
+  return 0;
+}
+
+template <std::size_t N>
+void CopyText(char (&to)[N], const std::string& from) {
+  std::memset(to, 0, N);
+  std::memcpy(to, from.data(), std::min(from.size(), N - 1));
+}
+
+template <std::size_t N>
+bool SameText(const char (&a)[N], const char (&b)[N]) {
+  return std::strncmp(a, b, N) == 0;
+}
+
+// The passwd entry's name and group of `uid`; false when there is none.
+bool AccountOf(uid_t uid, std::string& name, gid_t& gid) {
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  while (getpwuid_r(uid, &pw, buf.data(), buf.size(), &found) == ERANGE && buf.size() < (1u << 20))
+    buf.resize(buf.size() * 2);
+  if (found == nullptr) return false;
+  name = pw.pw_name;
+  gid = pw.pw_gid;
+  return true;
+}
+
+bool IsMemberOf(uid_t uid, gid_t group) {
+  std::string name;
+  gid_t own = 0;
+  if (!AccountOf(uid, name, own)) return false;
+  if (own == group) return true;
+  std::vector<gid_t> groups(64);
+  for (int tries = 0; tries < 8; ++tries) {
+    int n = static_cast<int>(groups.size());
+    if (getgrouplist(name.c_str(), own, groups.data(), &n) >= 0) {
+      groups.resize(static_cast<std::size_t>(n));
+      return std::find(groups.begin(), groups.end(), group) != groups.end();
+    }
+    groups.resize(static_cast<std::size_t>(std::max(n, static_cast<int>(groups.size()) * 2)));
+  }
+  return false;
+}
+
+}  // namespace
+
+UndoWriter ThisUndoWriter() {
+  static const UndoWriter self = [] {
+    UndoWriter w;
+    CopyText(w.boot, FirstLine("/proc/sys/kernel/random/boot_id"));
+    char host[sizeof w.host] = {};
+    if (gethostname(host, sizeof host - 1) == 0) CopyText(w.host, host);
+    w.pid = static_cast<uint32_t>(getpid());
+    w.start = StartOf(getpid());
+    return w;
+  }();
+  UndoWriter w = self;
+  // A forked child is another process than the one that first asked.
+  if (w.pid != static_cast<uint32_t>(getpid())) {
+    w.pid = static_cast<uint32_t>(getpid());
+    w.start = StartOf(getpid());
+  }
+  return w;
+}
+
+WriterState StateOf(const UndoWriter& writer) {
+  const UndoWriter self = ThisUndoWriter();
+  if (!SameText(writer.host, self.host)) return WriterState::OtherHost;
+  if (!SameText(writer.boot, self.boot)) return WriterState::Gone;
+  if (writer.pid == self.pid && writer.start == self.start) return WriterState::ThisProcess;
+  const auto pid = static_cast<pid_t>(writer.pid);
+  if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) return WriterState::Gone;
+  // A process of that number: the writer unless it started at another time.
+  bool ended = false;
+  const uint64_t start = StartOf(pid, &ended);
+  return ended || (start != 0 && start != writer.start) ? WriterState::Gone : WriterState::Alive;
+}
+
+bool AccountMayWriteFile(uid_t uid, const struct stat& file) {
+  if (uid == 0 || uid == file.st_uid) return true;
+  return (file.st_mode & S_IWGRP) != 0 && IsMemberOf(uid, file.st_gid);
+}
+
+std::string AccountName(uid_t uid) {
+  std::string name;
+  gid_t gid = 0;
+  return AccountOf(uid, name, gid) ? name : std::to_string(uid);
+}
+
+}  // namespace vestra

@@ -1,0 +1,44 @@
+// Who stands behind an undo record (engine/chromundo.h): the process that
+// writes it, and whether its owner could have written the chromatogram.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+namespace vestra {
+
+// The process of a write-back, as its record names it: the machine's boot,
+// its host name and the process with its start time (a pid given anew to
+// another process has another start time).
+struct UndoWriter {
+  char boot[40] = {};   // /proc/sys/kernel/random/boot_id, zero padded
+  char host[64] = {};   // gethostname, zero padded
+  uint32_t pid = 0;
+  uint64_t start = 0;   // clock ticks after boot, /proc/<pid>/stat field 22
+};
+static_assert(sizeof(UndoWriter) == 120);
+
+// This process.
+UndoWriter ThisUndoWriter();
+
+// What is known of a record's writer from here.
+enum class WriterState {
+  Gone,        // its process ended, or the machine was started anew since
+  ThisProcess, // this very process: none of its write-backs is under way now
+  Alive,       // still running on this machine: its write-back may be under way
+  OtherHost,   // written on another machine, which alone can tell
+};
+WriterState StateOf(const UndoWriter& writer);
+
+// Whether the account `uid` could write the file `file` (a regular file's
+// stat): root, its owner, or a member of its group (by the group database:
+// the account's own group or a member list) when that group may write it.
+bool AccountMayWriteFile(uid_t uid, const struct stat& file);
+
+// The account's name, or its number when the database has none.
+std::string AccountName(uid_t uid);
+
+}  // namespace vestra

@@ -1,0 +1,172 @@
+// Undo records met by the real program on a file system without locks: a
+// run held in the middle of its write-back (a preloaded pwrite waits for
+// the test), a second run of the same chromatogram meanwhile, and a record
+// taken away under the first run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "engine/chromfile.h"
+#include "engine/globals.h"
+#include "sharedstate/gaschrom.h"
+#include "sharedstate/programspawn.h"
+#include "sharedstate/runjournal.h"
+#include "shell/core/autorun.h"
+#include "shell/core/settings.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace vestra {
+namespace {
+
+class AutoRunUndo : public InProcessRunTest {
+ protected:
+  void SetUp() override {
+    InProcessRunTest::SetUp();
+    // Method 3 and no archive: the chromatograms are the point here.
+    SYSSTATE_ALL rec{};
+    const std::string settings = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(rec, settings);
+    rec.General.TypeCalc = 3;
+    rec.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+  }
+  std::string Make(const std::string& name, const Chrom& c) {
+    const std::string desc = root_.File(name + ".txt");
+    std::ofstream(desc) << Describe(c);
+    std::string error;
+    EXPECT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
+    return Path(name);
+  }
+  // Starts the real program on the test day for `file` with "/R", every
+  // flock failing, with `extra` in its environment; its error output goes
+  // to `errors`.
+  pid_t Start(const std::string& file, const std::vector<std::string>& extra, const std::string& errors,
+              const std::string& preload = "") {
+    std::vector<std::string> args{"faketime", "-f", "2026-12-13 12:30:00",
+                                  std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra", "/R", "/F=" + file};
+    std::string preloads = std::string(VESTRA_BINARY_DIR) + "/bin/libvestra_noflock.so";
+    if (!preload.empty()) preloads += " " + std::string(VESTRA_BINARY_DIR) + "/bin/" + preload;
+    std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + preloads};
+    env.insert(env.end(), extra.begin(), extra.end());
+    return SpawnWithEnvironment(args, env, errors);
+  }
+  static int ExitOf(pid_t pid) {
+    int status = -1;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  std::vector<std::string> Records() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder()))
+      if (IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
+    return names;
+  }
+  bool JournalHas(const std::string& part) const {
+    for (const TChromEvent& e : ReadRunJournal(Home()))
+      if (e.Text.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+std::string TextOf(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first run's write-back is held after its record and new tail are
+// written, its header not. A second run of the same file plays nothing
+// back: the writer lives, so the file counts as busy (not read, the run
+// failed naming the record). A record taken away meanwhile (as a program
+// that knows no writers would play it back) makes the first run fail: it
+// reports no success for a file it did not leave whole, and the file stays
+// readable.
+TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
+  for (const bool takenAway : {false, true}) {
+    SCOPED_TRACE(takenAway ? "record taken away under the first run" : "second run meanwhile");
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+    const std::string run = Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+    const std::vector<unsigned char> before = ReadBytes(run);
+    const std::string held = root_.File("held"), go = root_.File("go");
+    std::filesystem::remove(held);
+    std::filesystem::remove(go);
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    const pid_t first = Start(run, {"VESTRA_HOLD_FILE=" + run, "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go},
+                              root_.File("first.err"), "libvestra_holdatwrite.so");
+    ASSERT_GT(first, 0);
+    // Opening the FIFO waits for the first run to reach the header write.
+    const int h = open(held.c_str(), O_RDONLY);
+    char c = 0;
+    ASSERT_EQ(read(h, &c, 1), 1);
+    close(h);
+    const std::vector<std::string> records = Records();
+    ASSERT_EQ(records.size(), 1u);
+    if (takenAway) {
+      std::ofstream(run, std::ios::binary | std::ios::in | std::ios::out)
+          .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
+      ASSERT_EQ(unlink(records[0].c_str()), 0);
+    } else {
+      const std::string errors = root_.File("second.err");
+      EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitFailed);
+      const std::string text = TextOf(errors);
+      EXPECT_NE(text.find(records[0]), std::string::npos) << text;
+      EXPECT_NE(text.find("еще идет"), std::string::npos) << text;
+      EXPECT_EQ(Records(), records);  // nothing played back
+    }
+    const int g = open(go.c_str(), O_WRONLY);
+    ASSERT_EQ(write(g, "G", 1), 1);
+    close(g);
+    const int status = ExitOf(first);
+    ASSERT_TRUE(ReadChromFile(run)) << TextOf(root_.File("first.err"));
+    const int calculated = ChromFile.Header().bCalculated;
+    FreeChromFile();
+    EXPECT_TRUE(Records().empty());
+    if (takenAway) {
+      EXPECT_NE(status, kExitDone);
+      EXPECT_FALSE(JournalHas("положительный"));
+    } else {
+      EXPECT_EQ(status, kExitDone) << TextOf(root_.File("first.err"));
+      EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. "
+                             "Результат проверки приемлемости - положительный."));
+      EXPECT_EQ(calculated, 1);
+    }
+  }
+}
+
+// A chromatogram, the run's own or a partner, beside a record the run cannot
+// play back (here a link under the record's name) is never read: the run
+// fails (state 4) naming the record, and advises nobody to delete it.
+TEST_F(AutoRunUndo, RecordThatCannotBePlayedBackFailsTheRun) {
+  for (const bool partner : {false, true}) {
+    SCOPED_TRACE(partner ? "beside the partner" : "beside the run's file");
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    const std::string a1 = Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+    const std::string run = Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+    struct stat st {};
+    ASSERT_EQ(stat((partner ? a1 : run).c_str(), &st), 0);
+    const std::string record = Path(ChromUndoName(st.st_dev, st.st_ino));
+    ASSERT_EQ(symlink("elsewhere", record.c_str()), 0);
+    const std::string errors = root_.File("run.err");
+    EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitFailed);
+    const std::string text = TextOf(errors);
+    EXPECT_NE(text.find(record), std::string::npos) << text;
+    EXPECT_NE(text.find("является символьной ссылкой"), std::string::npos) << text;
+    EXPECT_EQ(text.find("удалите"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::is_symlink(record));
+  }
+}
+
+}  // namespace
+}  // namespace vestra

@@ -1,0 +1,59 @@
+/* Preloaded into a program to hold it in the middle of a chromatogram
+   write-back: at its first write at offset 0 (the header, written after the
+   undo record and the new tail) into the file VESTRA_HOLD_FILE names, it
+   opens the FIFO VESTRA_HOLD_HELD for writing and writes one byte there
+   (which the test waits for), then waits for one byte from the FIFO
+   VESTRA_HOLD_GO before the write is made. Other writes go on as usual. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+static int held;
+
+static void HoldAtTheHeader(int fd, off_t offset) {
+  const char* file = getenv("VESTRA_HOLD_FILE");
+  if (held || offset != 0 || file == NULL) return;
+  char link[64], target[PATH_MAX];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n < 0) return;
+  target[n] = '\0';
+  if (strcmp(target, file) != 0) return;
+  held = 1;
+  const int errnoBefore = errno;
+  char c = 'H';
+  int f = open(getenv("VESTRA_HOLD_HELD"), O_WRONLY | O_CLOEXEC);
+  if (f >= 0) {
+    if (write(f, &c, 1) != 1) c = 0;
+    close(f);
+  }
+  f = open(getenv("VESTRA_HOLD_GO"), O_RDONLY | O_CLOEXEC);
+  if (f >= 0) {
+    if (read(f, &c, 1) != 1) c = 0;
+    close(f);
+  }
+  errno = errnoBefore;
+}
+
+typedef ssize_t (*Pwrite)(int, const void*, size_t, off_t);
+
+static ssize_t Forward(const char* name, int fd, const void* data, size_t size, off_t offset) {
+  HoldAtTheHeader(fd, offset);
+  const Pwrite real = (Pwrite)dlsym(RTLD_NEXT, name);
+  if (real == NULL) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return real(fd, data, size, offset);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) { return Forward("pwrite", fd, data, size, offset); }
+ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
+  return Forward("pwrite64", fd, data, size, offset);
+}
