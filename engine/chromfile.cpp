@@ -605,6 +605,15 @@ bool ChangedSinceListing(const struct stat& st, const ListedChromFolder& listing
   return changed >= listed - kListingMarginNs;
 }
 
+// Whether the file `fd` (`st`, reached as `path`) of the listed folder has an
+// undo record now: looked up by name in the folder kept open by the listing,
+// or through the file's path when the folder could not be kept open.
+bool UndoRecordNow(const ListedChromFolder& listing, int fd, const struct stat& st, const std::string& path) {
+  if (listing.folder < 0) return ChromUndoExists(fd, path);
+  struct stat record {};
+  return fstatat(listing.folder, ChromUndoName(st.st_dev, st.st_ino).c_str(), &record, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace
 
 bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const ChromHeaderRule& rule,
@@ -633,8 +642,14 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   return ok;
 }
 
-void StartChromFolderListing(ListedChromFolder& listing) {
+ListedChromFolder::~ListedChromFolder() {
+  if (folder >= 0) close(folder);
+}
+
+void StartChromFolderListing(ListedChromFolder& listing, const std::string& folder) {
   listing.records.clear();
+  if (listing.folder >= 0) close(listing.folder);
+  listing.folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   clock_gettime(CLOCK_REALTIME, &listing.listedAt);
 }
 
@@ -658,7 +673,7 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
     // the listing by a write-back that was cut off left the file as it was,
     // unless the file changed since.
     if (ok && (ChangedSinceListing(st, listing)
-                   ? ChromUndoExists(fd, path)
+                   ? UndoRecordNow(listing, fd, st, path)
                    : !listing.records.empty() && listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
       lock.Release();
       ok = PlayBackBeforeReading(path, fd);

@@ -90,13 +90,22 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
 
 // What one listing of a folder tells a search that reads the headers of
 // many of its files: the names of the undo records in it (".vestra-undo-*")
-// and the time just before it was listed.
+// and the time just before it was listed. The folder stays open for the
+// whole search (-1 when it could not be opened), so that a file changed
+// since shortly before the listing has its record looked up in it by name.
 struct ListedChromFolder {
+  ListedChromFolder() = default;
+  ~ListedChromFolder();
+  ListedChromFolder(const ListedChromFolder&) = delete;
+  ListedChromFolder& operator=(const ListedChromFolder&) = delete;
+
   std::set<std::string> records;
   struct timespec listedAt {};
+  int folder = -1;
 };
-// Starts a listing: the clock before the folder is read.
-void StartChromFolderListing(ListedChromFolder& listing);
+// Starts a listing of `folder` (empty: the current folder): opens it and
+// takes the clock before it is read.
+void StartChromFolderListing(ListedChromFolder& listing, const std::string& folder);
 // Whether a folder entry's name is that of an undo record.
 bool IsChromUndoName(std::string_view name);
 
@@ -104,8 +113,8 @@ bool IsChromUndoName(std::string_view name);
 // one fstat, one lock and one read: a file with no record in the listing is
 // read as it is, unless it changed since shortly before the listing (a
 // write-back that began since then and was cut off), when its record is
-// looked for as ReadChromHeaderFile does; a record is played back first
-// alike. `id` receives the device and inode of the file opened (even when
+// looked for in the listed folder (one more call); a record is played back
+// first alike. `id` receives the device and inode of the file opened (even when
 // its header is refused); `wanted`, when set, may refuse the file by them
 // before anything is read. `held` receives ChromUndoProblem's text when an
 // undo record that cannot be played back kept the file unread.

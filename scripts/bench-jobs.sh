@@ -25,6 +25,8 @@ run() {  # run NAME PROGRAM [benchmark options...]
 }
 
 run autorun vestra_bench --benchmark_filter='^BM_AutomaticRunVsFloor'
+run archrun vestra_bench --benchmark_filter='^BM_AutomaticRunArchivingVsFloor/archiving:1/'
+run largefolder vestra_bench --benchmark_filter='^BM_AutomaticRunInLargeFolderVsFloor/files:10000/copied:0/'
 run listing vestra_bench --benchmark_filter='^BM_(ListChromFolder10000|ReadHeaderBytes10000)$' \
   --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 run window vestra_window_start_bench
@@ -39,10 +41,12 @@ import json, os, sys
 out = sys.argv[1]
 jobs = [
     ("autorun", "automatic run, method 3, two analyses", "vestra_autorun_floor: the ten libraries loaded, the two chromatograms read and written", 1.3),
+    ("archrun", "automatic run with its archive row (/R: hand-over and printing program as the run starts them)", "vestra_autorun_floor, then vestra_archive_floor (the work file read and rewritten, synced)", 1.3),
+    ("largefolder", "automatic run among 10,000 older chromatograms (partner search)", "vestra_autorun_floor --folder: the folder listed, each header read", 1.5),
     ("listing", "listing 10,000 chromatograms (in the program, not a process)", "opening and reading the same header bytes", 1.5),
     ("window", "window start to first paint, 1,000 chromatograms", "vestra_window_floor: QMainWindow with a QListView of the 1,000 names", 1.3),
     ("pdf", "reference report to PDF through a request", "vestra_pdf_floor: Qt offscreen drawing the same words at the same places", 1.5),
-    ("archive", "archive row appended (hand-over + printing program)", "vestra_archive_floor: read the work file, synced rewrite", 1.3),
+    ("archive", "archive row appended (hand-over in the benchmark's process + printing program)", "vestra_archive_floor: read the work file, synced rewrite", 1.3),
     ("workbook", "30,000 x 31 sheet, fill + save, a new process", "vestra_xls_floor: the same BIFF8 records streamed into the file", 2.0),
 ]
 

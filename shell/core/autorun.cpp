@@ -283,8 +283,16 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
                                           ListedChromFolder* listing) {
   std::vector<std::string> names;
   std::vector<ino_t> inodes;  // of every entry but the records
-  if (listing != nullptr) StartChromFolderListing(*listing);
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  DIR* dir = nullptr;
+  if (listing != nullptr) {
+    // The names and the records come from the folder the search then looks in.
+    StartChromFolderListing(*listing, folder);
+    const int fd = listing->folder >= 0 ? ::fcntl(listing->folder, F_DUPFD_CLOEXEC, 0) : -1;
+    dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (dir == nullptr && fd >= 0) ::close(fd);
+  } else {
+    dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  }
   if (dir == nullptr) return names;
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;

@@ -356,6 +356,18 @@ WaitEnd WaitForPrintProgram(pid_t pid, int& status) {
 
 bool Succeeded(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
+// The printer record of a request. An archive request asks for no printer
+// and the printing program's archive step never reads the record: it names
+// no printer (the record of an empty list), and the system's printers are
+// not asked, which would load the print system's client library and reach
+// its service in every automatic run that archives.
+INFORM_PRINTER_DATA PrinterRecordOf(TReportKind kind) {
+  const uint8_t simplePrint = GeneralState != nullptr ? GeneralState->SimplePrint : 0;
+  if (kind == TReportKind::rk_ARCHIVE) return BuildPrinterRecord({}, simplePrint);
+  const std::optional<PrinterChoice>& choice = g_printerChoice;
+  return BuildPrinterRecord(SystemPrinters(), simplePrint, choice ? &*choice : nullptr);
+}
+
 }  // namespace
 
 TMemoryWorker* MainMemoryWorker() { return g_worker.get(); }
@@ -531,11 +543,8 @@ bool StartPrintProgram(TReportKind kind, TPrintMode mode, bool hidden) {
   w.CloseFile(K::mmf_PRINTER_DATA);
   w.CloseFile(K::mmf_PROTOCOL);
 
-  const std::optional<PrinterChoice>& choice = g_printerChoice;
-  const INFORM_PRINTER_DATA printer = BuildPrinterRecord(
-      SystemPrinters(), GeneralState != nullptr ? GeneralState->SimplePrint : 0, choice ? &*choice : nullptr);
   w.ClearStream();
-  w.MemStream.WriteRecord(printer);
+  w.MemStream.WriteRecord(PrinterRecordOf(kind));
   bool published = w.CreateMappedFile(K::mmf_PRINTER_DATA);
   if (published) {
     const INFORM_PRINT_REQUEST request = BuildPrintRequest(kind, mode, hidden);

@@ -179,6 +179,53 @@ TEST_F(HandoverExchange, ReferenceDataAndArchive) {
   EXPECT_EQ(Dumped("request.bin")[5], 0);  // bHidden follows the argument, though the run was waited for
 }
 
+// The printer record of each request as the printing program reads it. An
+// archive request, in a window run or an automatic run, names no printer
+// (-2, zeros, the simple-print setting) and the system's printers are not
+// asked; a print request names the default printer with its paper and job.
+TEST_F(HandoverExchange, OnlyRequestsThatPrintAskForThePrinters) {
+  InstallFakePrintProgram();
+  static int asked;
+  asked = 0;
+  SetSystemPrinterSource([] {
+    ++asked;
+    return TwoPrinters();
+  });
+  general_.SimplePrint = 1;
+  INFORM_ARCHIVE archive{};
+  ArchiveRecord = &archive;
+  INFORM_PRINTER_DATA none{};
+  none.iPrinterIndex = kPrinterIndexNone;
+  none.bSimplePrint = 1;
+  std::vector<SystemPrinter> ordered = TwoPrinters();
+  OrderPrinters(ordered);
+  const INFORM_PRINTER_DATA office = BuildPrinterRecord(ordered, 1);
+  ASSERT_EQ(+office.iPrinterIndex, 1) << "the default printer, second by name";
+  struct Case {
+    TReportKind kind;
+    TPrintMode mode;
+    bool hidden;
+    uint8_t automatic;
+    const INFORM_PRINTER_DATA& record;
+    int asks;
+  } cases[] = {
+      {TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false, 1, none, 0},
+      {TReportKind::rk_ARCHIVE, TPrintMode::pm_PREVIEW, false, 0, none, 0},
+      {TReportKind::rk_LIBRARY, TPrintMode::pm_PRINT, true, 1, office, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + (c.automatic ? " automatic run" : " window run"));
+    ClearDump();
+    asked = 0;
+    AutomaticRun = c.automatic;
+    ASSERT_TRUE(StartPrintProgram(c.kind, c.mode, c.hidden)) << LastErrorText;
+    EXPECT_EQ(asked, c.asks);
+    Bytes expected(sizeof c.record);
+    std::memcpy(expected.data(), &c.record, sizeof c.record);
+    EXPECT_EQ(Dumped("printer.bin"), expected);
+  }
+}
+
 // More lines than the printing program's tables hold: the copy sent carries
 // as many as fit and says so in its count; the blocks behind the lines are
 // still found.

@@ -4,8 +4,12 @@
 // report and the month report; xlrd reads the rows and averages. The clock
 // of each play is set by faketime to a date near the real one (the last day
 // of the current month), so the daily clean-up keeps the test's own files.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,9 +21,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/cp1251.h"
@@ -468,6 +474,84 @@ TEST_F(ArchiveEndToEnd, PrintingProgramKilledAtItsRenameIsSaidWithTheWorkbook) {
   EXPECT_NE(output_.find("CorvanixVestra: " + said), std::string::npos) << output_;
   EXPECT_NE(output_.find("iRunState[0]=2"), std::string::npos) << "the verdict stays: " << output_;
   EXPECT_NE(output_.find("Не записаны: архив " + name), std::string::npos) << output_;
+}
+
+// A print service on a loopback port of the test's own that takes every
+// connection, counts it and closes it at once.
+class PrintServiceStandIn {
+ public:
+  PrintServiceStandIn() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        ::listen(listener_, 16) != 0 || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0 ||
+        ::pipe2(stop_, O_CLOEXEC) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+    server_ = std::thread([this] {
+      pollfd fds[2] = {{listener_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      while (::poll(fds, 2, -1) >= 0 && (fds[1].revents & POLLIN) == 0) {
+        const int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        ++connections_;
+        ::close(c);
+      }
+    });
+  }
+  ~PrintServiceStandIn() {
+    if (server_.joinable()) {
+      (void)!::write(stop_[1], "x", 1);
+      server_.join();
+    }
+    for (int fd : {listener_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  int port() const { return port_; }
+  int connections() const { return connections_; }
+
+ private:
+  int listener_ = -1;
+  int stop_[2] = {-1, -1};
+  int port_ = 0;
+  std::atomic<int> connections_{0};
+  std::thread server_;
+};
+
+// An automatic run that archives asks for no printer: neither the main
+// program nor the printing program loads the print system's client library
+// (the dynamic loader's own account of every process of the play) or
+// connects to the print service (here a stand-in that counts connections),
+// and the row is written.
+TEST_F(ArchiveEndToEnd, ArchivingRunAsksThePrintSystemNothing) {
+  const Day x = LastDayOfThisMonth();
+  const std::string work = Archive() + "/" + kMonths[x.m - 1] + "/Work/Work" + Two(x.d) + ".xls";
+  PrintServiceStandIn service;
+  ASSERT_GT(service.port(), 0);
+  const std::string loader = root_.File("loader");
+  fs::create_directories(loader);
+  ::setenv("CUPS_SERVER", ("127.0.0.1:" + std::to_string(service.port())).c_str(), 1);
+  ::setenv("LD_DEBUG", "files", 1);
+  ::setenv("LD_DEBUG_OUTPUT", (loader + "/ld").c_str(), 1);
+  const int code = PlayPair(x, "09:40", "10:20", "10:22");
+  for (const char* v : {"CUPS_SERVER", "LD_DEBUG", "LD_DEBUG_OUTPUT"}) ::unsetenv(v);
+  ASSERT_EQ(code, 0) << output_;
+  EXPECT_NE(output_.find("iRunState[0]=2"), std::string::npos) << output_;
+  EXPECT_EQ(Cell(ReadWithXlrd(work), 2, 1), "number 1.0") << output_;
+  EXPECT_EQ(service.connections(), 0);
+  std::size_t accounts = 0;
+  bool printProgram = false;
+  for (const auto& e : fs::directory_iterator(loader)) {
+    std::ifstream in(e.path());
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ++accounts;
+    printProgram = printProgram || text.find("CorvanixPrintVestra") != std::string::npos;
+    EXPECT_EQ(text.find("libcups"), std::string::npos) << e.path();
+  }
+  EXPECT_GE(accounts, 3u) << "the loader's account of chromsim, the main program and the printing program";
+  EXPECT_TRUE(printProgram) << "the printing program was started";
 }
 
 // The operators of a laboratory share a data folder of their group (2775) and

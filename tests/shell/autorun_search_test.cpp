@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <filesystem>
@@ -304,6 +305,48 @@ TEST_F(AutoRunSearchTest, SearchWaitsForAWriteBackInProgress) {
 }
 
 }  // namespace
+// A write-back of a protocol into `cand` in a process that ends after the
+// new image was synced and before its undo record was removed (a kill
+// there): the file holds the new image, the record lies beside it.
+void CutOffWriteBack(const std::string& cand) {
+  struct stat chrom {};
+  ASSERT_EQ(stat(cand.c_str(), &chrom), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ChromWriteCalls& calls = ChromWriteBackCalls();
+    const ChromWriteCalls real = calls;
+    auto headerWritten = std::make_shared<bool>(false);
+    const auto isChrom = [ino = chrom.st_ino](int fd) {
+      struct stat st {};
+      return fstat(fd, &st) == 0 && st.st_ino == ino;
+    };
+    calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
+      if (o == 0 && isChrom(fd)) *headerWritten = true;
+      return real.write(fd, d, n, o);
+    };
+    calls.sync = [=](int fd) {
+      const int r = real.sync(fd);
+      if (*headerWritten && isChrom(fd)) _exit(9);  // the new image synced, the record still there
+      return r;
+    };
+    StoreChromProtocol(cand, "{\\rtf1 x\\par}", [](INFORM_CHROM& h) {
+      h.bCalculated = 1;
+      return true;
+    });
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 9);
+}
+
+bool UndoRecordIn(const std::string& folder) {
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind(".vestra-undo-", 0) == 0) return true;
+  return false;
+}
+
 // A candidate whose write-back was cut off after its new header was synced
 // (the record not yet removed): the search plays the record back before it
 // trusts the header, whether the file changed just before the search or
@@ -314,44 +357,12 @@ TEST_F(AutoRunSearchTest, RecordBesideACandidateIsPlayedBackBeforeItsHeaderCount
     std::filesystem::remove_all(dir_.Folder());
     std::filesystem::create_directories(dir_.Folder());
     const std::string cand = Make("cand.chr", {.time = At(11, 0)});
-    struct stat chrom {};
-    ASSERT_EQ(stat(cand.c_str(), &chrom), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      ChromWriteCalls& calls = ChromWriteBackCalls();
-      const ChromWriteCalls real = calls;
-      auto headerWritten = std::make_shared<bool>(false);
-      const auto isChrom = [ino = chrom.st_ino](int fd) {
-        struct stat st {};
-        return fstat(fd, &st) == 0 && st.st_ino == ino;
-      };
-      calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
-        if (o == 0 && isChrom(fd)) *headerWritten = true;
-        return real.write(fd, d, n, o);
-      };
-      calls.sync = [=](int fd) {
-        const int r = real.sync(fd);
-        if (*headerWritten && isChrom(fd)) _exit(9);  // the new image synced, the record still there
-        return r;
-      };
-      StoreChromProtocol(cand, "{\\rtf1 x\\par}", [](INFORM_CHROM& h) {
-        h.bCalculated = 1;
-        return true;
-      });
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 9);
+    ASSERT_NO_FATAL_FAILURE(CutOffWriteBack(cand));
     if (changedLongBefore) std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
     EXPECT_TRUE(FindRelatedChroms(2, false));
     EXPECT_EQ(RunChromNames[1], cand);
-    bool record = false;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.Folder()))
-      record = record || e.path().filename().string().rfind(".vestra-undo-", 0) == 0;
-    EXPECT_FALSE(record);
+    EXPECT_FALSE(UndoRecordIn(dir_.Folder()));
   }
 }
 
@@ -438,6 +449,36 @@ TEST_F(AutoRunSearchTest, CandidateBesideARecordThatCannotBePlayedBackIsNotRead)
   const std::string problem = Cp1251ToUtf8(ChromUndoProblem(cand));
   EXPECT_NE(problem.find(record), std::string::npos) << problem;
   EXPECT_NE(problem.find("является символьной ссылкой"), std::string::npos) << problem;
+}
+
+// The folder's files changed just before the search (a folder copied in, a
+// data system that has just written): each file's record is looked up in
+// the listed folder when it is read, so a write-back cut off after the
+// listing is played back before its header counts, and files without a
+// record are read as they are.
+TEST_F(AutoRunSearchTest, RecordMadeAfterTheListingOfAJustChangedFolderIsPlayedBack) {
+  const std::string cut = Make("a-cut.chr", {.time = At(11, 0)});
+  const std::string plain = Make("b-plain.chr", {.time = At(11, 10)});
+  ListedChromFolder listing;
+  StartChromFolderListing(listing, dir_.Folder());
+  ASSERT_GE(listing.folder, 0);
+  EXPECT_TRUE(listing.records.empty());
+  ASSERT_NO_FATAL_FAILURE(CutOffWriteBack(cut));
+  ASSERT_TRUE(UndoRecordIn(dir_.Folder()));
+  const ChromHeaderRule anyHeader = [](const INFORM_CHROM& h, uint64_t) -> std::optional<uint64_t> {
+    return static_cast<uint64_t>(h.iHeaderSize);
+  };
+  for (const std::string& path : {cut, plain}) {
+    SCOPED_TRACE(path);
+    auto h = std::make_unique<INFORM_CHROM>();
+    std::pair<dev_t, ino_t> id{};
+    ASSERT_TRUE(ReadListedChromHeader(path, listing, *h, 1000, anyHeader, &id));
+    EXPECT_EQ(h->bCalculated, 0) << "the header of the image before the cut-off write-back";
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(id, std::make_pair(st.st_dev, st.st_ino));
+  }
+  EXPECT_FALSE(UndoRecordIn(dir_.Folder())) << "played back and removed";
 }
 
 }  // namespace vestra
