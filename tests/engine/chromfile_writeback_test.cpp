@@ -765,7 +765,7 @@ TEST(ChromWriteBackAccounts, ReaderThatMayNotWriteNeverReadsATornFile) {
     INFORM_CHROM h{};
     if (vestra::ReadChromHeaderFile(lab.path, h, 100, anyRule)) return 1;
     vestra::ListedChromFolder listing;
-    vestra::StartChromFolderListing(listing);
+    vestra::StartChromFolderListing(listing, lab.path.substr(0, lab.path.rfind('/')));
     listing.records.insert(record.substr(record.rfind('/') + 1));
     if (vestra::ReadListedChromHeader(lab.path, listing, h, 100, anyRule)) return 2;
     const std::string held = vestra::Cp1251ToUtf8(vestra::ChromUndoProblem(lab.path));
