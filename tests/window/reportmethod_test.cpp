@@ -67,6 +67,13 @@ class ReportMethodTest : public windowtest::WindowTest {
                        .bytes.empty());
     }
   }
+  // The settings' OK with a new `method`, the dialog opened on tab `page`.
+  void ConfirmMethod(int method, int page) {
+    Pages()->setCurrentIndex(page);
+    GeneralState->TypeCalc = static_cast<uint8_t>(method);
+    CurrentMethod = static_cast<uint8_t>(method);
+    form->ApplySettingsLayout(true, false, page);
+  }
   // Selects the two analyses on the calculation tab.
   void SelectBoth() {
     auto* list = form->findChild<QTreeView*>(QStringLiteral("ListView_ChromCalc"));
@@ -133,10 +140,7 @@ TEST_F(ReportMethodTest, PreviewSendsTheResultsOwnMethodAndNothingAfterAMethodCh
 
   // Another tab shown; the settings' OK with method 0; back to the
   // calculation tab: method 2's result is gone and nothing is offered.
-  Pages()->setCurrentIndex(kTabGrad);
-  GeneralState->TypeCalc = 0;
-  CurrentMethod = 0;
-  form->ApplySettingsLayout(true, false, kTabGrad);
+  ConfirmMethod(0, kTabGrad);
   Pages()->setCurrentIndex(kTabCalc);
   EXPECT_TRUE(form->ResultModel(ResultList::Comp).Items().empty());
   EXPECT_FALSE(Action("BPreView")->isEnabled());
@@ -210,10 +214,7 @@ TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAndNothingAfterAMethodC
   EXPECT_EQ(text.find("первичной"), std::string::npos) << text;
   EXPECT_EQ(text.find("30.12.1899"), std::string::npos) << text;
 
-  Pages()->setCurrentIndex(kTabCalc);
-  GeneralState->TypeCalc = 4;
-  CurrentMethod = 4;
-  form->ApplySettingsLayout(true, false, kTabCalc);
+  ConfirmMethod(4, kTabCalc);
   Pages()->setCurrentIndex(kTabControl);
   EXPECT_TRUE(form->ResultModel(ResultList::Control).Items().empty());
   EXPECT_FALSE(form->ResultShown(kTabControl));
