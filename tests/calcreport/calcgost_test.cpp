@@ -894,6 +894,13 @@ TEST(CalcGostLayout, ResultHeadingsOnlyWithTheMethodsTable) {
         }
       EXPECT_EQ(headings, table ? 2 : 0);
       EXPECT_EQ(tableHeads > 0, table != 0);
+      // With VESTRA_SHOT_DIR set, the protocol as PDF, for a person to look at.
+      if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
+        QFile file(QString::fromUtf8(dir) + QStringLiteral("/protocol-method%1-table%2.pdf").arg(method).arg(table));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QString error;
+        EXPECT_TRUE(WritePdf(run.prepared, &file, "report", &error)) << error.toStdString();
+      }
     }
   }
 }
