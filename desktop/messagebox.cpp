@@ -91,6 +91,8 @@ void SendMessageBoxesToStderr(const QString& prefix) { StderrPrefix() = prefix; 
 
 void AnswerNextMessageBox(QMessageBox::StandardButton answer) { Answers().push_back(answer); }
 
+void ForgetMessageBoxAnswers() { Answers().clear(); }
+
 std::vector<ShownMessageBox>& LastMessageBoxes() {
   static std::vector<ShownMessageBox> shown;
   return shown;

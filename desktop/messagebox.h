@@ -43,6 +43,8 @@ struct ShownMessageBox {
   QMessageBox::Icon icon;
 };
 void AnswerNextMessageBox(QMessageBox::StandardButton answer);
+// Drops the answers not yet taken, so that the next box is shown.
+void ForgetMessageBoxAnswers();
 std::vector<ShownMessageBox>& LastMessageBoxes();
 
 }  // namespace vestra

@@ -103,8 +103,10 @@ void RunMethod(CalcRun& run, CalcRoutine routine) {
   if (run.method == kMethod3 && s.InO2) w.SingleAnalysis = 0;
   routine(run.work);
   if (run.method == kMethod3) w.SingleAnalysis = SingleAnalysisMode;
+  // Method 9 has no quality passport. Its protocol always holds its
+  // component table (CompleteHeader), without touching the operator's
+  // choice, which the other methods keep.
   if (run.method == kMethod9) {
-    s.CompZUV = 1;
     s.PrintPasport = 0;
     s.AutoPrintPasport = 0;
   }
@@ -326,7 +328,7 @@ void CompleteHeader(CalcRun& run) {
   h.dPressMeasurement = kReferencePressure;
   h.bFlag_IdealGas = s.IdealGasCalc;
   h.bFlag_SourceData = s.BeginDataCalc;
-  h.bFlag_CompMethod = s.CompZUV;
+  h.bFlag_CompMethod = run.method == kMethod9 ? 1 : s.CompZUV;
   h.bFlag_Comp31369 = s.CompGOST31369;
   FillSampleAndPlace(h, w);
   SetFieldText(h.szCondition3, FieldText(w.Condition3));

@@ -35,6 +35,7 @@
 #include "shell/core/chromshared.h"
 #include "shell/core/commandline.h"
 #include "shell/core/journal.h"
+#include "shell/core/operationverdict.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
@@ -317,11 +318,6 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
 
 std::string NameOf(const std::string& path) { return Utf8ToCp1251(FileNameOfPath(path)); }
 
-std::string Verdict(int32_t state) {
-  return state == 1 ? W(". Результат проверки приемлемости - отрицательный.")
-                    : W(". Результат проверки приемлемости - положительный.");
-}
-
 std::string RunPrefix() {
   if (AutomaticRunCalc == 0) return {};
   std::string prefix = W("Расчет после анализа. ");
@@ -408,7 +404,7 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
   // A negative verdict is a pair's: a single analysis has none to report.
   if (state == 1 && !single) CalcErrorBits |= 1;
   if (state == 1 || state == 2) {
-    if (!single) text += Verdict(state);
+    if (!single) text += AcceptabilityVerdictText(state);
   } else {
     text += ". " + LastErrorText;
     state = 4;
@@ -449,7 +445,7 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
                                          : prefix + W("Выполнен контроль градуировки, файлы: ") + files;
   if (state == 1) GradErrorBits |= 1;
   if (state == 1 || state == 2) {
-    text += Verdict(state);
+    text += AcceptabilityVerdictText(state);
   } else {
     text += ". " + LastErrorText;
     state = 4;

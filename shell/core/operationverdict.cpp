@@ -43,4 +43,26 @@ std::optional<OperationVerdict> ControlVerdictOfTab(int tab, int method) {
   }
 }
 
+std::string AcceptabilityVerdictText(int32_t state) {
+  return state == 1 ? W(". Результат проверки приемлемости - отрицательный.")
+                    : W(". Результат проверки приемлемости - положительный.");
+}
+
+std::string OperationDoneLine(int tab, int method, const std::string& files, int32_t state, int analyses) {
+  std::string line = W(OperationJournalText(tab, method)) + files;
+  if (tab == kTabCalc) {
+    if (analyses >= 2 && (state == 1 || state == 2)) line += AcceptabilityVerdictText(state);
+  } else if (const auto verdict = ControlVerdictOfTab(tab, method)) {
+    line += ". " + verdict->text;
+    if (line.back() != '.') line += '.';
+  }
+  return line;
+}
+
+std::string OperationFailedLine(int tab, int method, const std::string& files, const std::string& reason) {
+  std::string line = W(OperationFailedJournalText(tab, method)) + files + ".";
+  if (!reason.empty()) line += (reason.front() == ' ' ? "" : " ") + reason;
+  return line;
+}
+
 }  // namespace vestra

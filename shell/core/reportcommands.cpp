@@ -24,9 +24,9 @@ TReportKind ReportKindOfTab(int tab, int method, bool printPasport) {
   }
 }
 
-void TabResults::OperationEnded(int tab, bool succeeded, int method) {
+void TabResults::OperationEnded(int tab, bool succeeded, int method, bool pasport) {
   if (tab < 0 || tab >= kTabs) return;
-  tabs_[tab] = succeeded ? Tab{true, method} : Tab{};
+  tabs_[tab] = Tab{succeeded, method, succeeded && pasport};
 }
 
 void TabResults::Cleared(int tab) {
@@ -35,6 +35,10 @@ void TabResults::Cleared(int tab) {
 
 bool TabResults::Shown(int tab) const { return tab >= 0 && tab < kTabs && tabs_[tab].shown; }
 
+bool TabResults::ShowsOtherMethod(int tab, int method) const {
+  return tab >= 0 && tab < kTabs && tabs_[tab].method >= 0 && tabs_[tab].method != method;
+}
+
 int TabResults::LayoutMethod(int tab, int currentMethod) const {
   return Shown(tab) ? tabs_[tab].method : currentMethod;
 }
@@ -42,7 +46,8 @@ int TabResults::LayoutMethod(int tab, int currentMethod) const {
 bool TabResults::ReportOffered(int tab) const { return tab == kTabLibData || Shown(tab); }
 
 TReportKind TabResults::ReportKind(int tab, int currentMethod, bool printPasport) const {
-  return ReportKindOfTab(tab, LayoutMethod(tab, currentMethod), printPasport);
+  const bool pasport = Shown(tab) ? tabs_[tab].pasport : printPasport;
+  return ReportKindOfTab(tab, LayoutMethod(tab, currentMethod), pasport);
 }
 
 bool PrintIsJournalled(TReportKind kind) { return kind != TReportKind::rk_LIBRARY; }

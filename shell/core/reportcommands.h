@@ -17,31 +17,40 @@ namespace vestra {
 TReportKind ReportKindOfTab(int tab, int method, bool printPasport);
 
 // What each chromatogram tab shows: the results of its last operation, with
-// the method that computed them, or nothing. Its result lists take that
-// method's layout and its report commands hand over that method's report;
-// a tab that shows nothing takes the method in force and offers no report.
+// the method that computed them (and, on the calculation tab, whether its
+// report is the quality passport), or nothing. A tab that shows nothing
+// takes the method in force and offers no report. A method change empties
+// every tab whose lists another method filled (ShowsOtherMethod), so no tab
+// keeps numbers, headings or a report of a method no longer in force.
 class TabResults {
  public:
   static constexpr int kTabs = 5;
-  // An operation of `tab` by `method` ended: a success shows its results;
-  // a failure leaves the tab empty (its lists are cleared), so that no
-  // earlier result is offered in its place.
-  void OperationEnded(int tab, bool succeeded, int method);
+  // An operation of `tab` by `method` ended: a success shows its results,
+  // whose report is the passport when `pasport` (calculation tab); a failure
+  // leaves the tab empty (its lists are cleared, or hold the failure's
+  // sentence), so that no earlier result is offered in its place.
+  void OperationEnded(int tab, bool succeeded, int method, bool pasport = false);
   // The tab's result lists were emptied.
   void Cleared(int tab);
   bool Shown(int tab) const;
+  // Whether the tab's lists hold what an operation by a method other than
+  // `method` left there (its results or its failure's sentence).
+  bool ShowsOtherMethod(int tab, int method) const;
   // The method whose layout the tab's result lists take.
   int LayoutMethod(int tab, int currentMethod) const;
   // Whether the report commands are offered on `tab` (0..4 chromatogram
   // tabs, 5 reference data, which always has its report).
   bool ReportOffered(int tab) const;
-  // The report the tab hands over.
+  // The report the tab hands over: on the calculation tab the passport or
+  // the protocol as its results were computed, `printPasport` (the setting
+  // now) only while it shows nothing.
   TReportKind ReportKind(int tab, int currentMethod, bool printPasport) const;
 
  private:
   struct Tab {
     bool shown = false;
-    int method = 0;
+    int method = -1;  // the method of the last operation; -1 after a clearing
+    bool pasport = false;
   };
   Tab tabs_[kTabs];
 };

@@ -64,22 +64,33 @@ std::string ResultPageCaption(int tab, int page, int method) {
   return {};
 }
 
-std::string OperationJournalText(int tab, int method) {
+std::string OperationName(int tab, int method, bool capital) {
+  const std::string calc = capital ? "Расчет" : "расчет";
+  const std::string control = capital ? "Контроль" : "контроль";
   switch (tab) {
     case kTabCalc:
-      return ValidMethod(method) ? std::string("Выполнен расчет по ") + std::string(MethodDesignationText(static_cast<TMethodType>(method))) + ", файлы:"
+      return ValidMethod(method) ? calc + " по " + std::string(MethodDesignationText(static_cast<TMethodType>(method)))
                                  : std::string();
-    case kTabGrad: return "Выполнен контроль градуировки, файлы:";
+    case kTabGrad: return control + " градуировки";
     case kTabAccuracy:
-      if (NaturalGas(method)) return "Выполнен контроль правильности измерений, файлы:";
-      if (method == 9) return "Выполнен контроль точности измерений, файлы:";
-      return "Выполнен контроль качества измерений, файлы:";
+      if (NaturalGas(method)) return control + " правильности измерений";
+      if (method == 9) return control + " точности измерений";
+      return control + " качества измерений";
     case kTabControl:
-      return NaturalGas(method) ? "Выполнен контроль первичной градуировки, файлы:"
-                                : "Выполнен контроль приемлимости измерений, файлы:";
-    case kTabStabGrad: return "Выполнен контроль стабильности градуировки, файлы:";
+      return control + (NaturalGas(method) ? " первичной градуировки" : " приемлимости измерений");
+    case kTabStabGrad: return control + " стабильности градуировки";
   }
   return {};
+}
+
+std::string OperationJournalText(int tab, int method) {
+  const std::string name = OperationName(tab, method, false);
+  return name.empty() ? std::string() : "Выполнен " + name + ", файлы:";
+}
+
+std::string OperationFailedJournalText(int tab, int method) {
+  const std::string name = OperationName(tab, method, true);
+  return name.empty() ? std::string() : name + " не выполнен, файлы:";
 }
 
 std::string FolderTargetText(int tab, int method, bool generalBook) {

@@ -40,8 +40,14 @@ std::string TabCaption(int tab, int method);
 // page, "Параметры газа" for its second (page 1), "Данные контроля" ...
 std::string ResultPageCaption(int tab, int page, int method);
 
-// Journal text of an operation start ("Выполнен расчет по ..., файлы:").
+// The operation of a chromatogram tab as the journal names it ("расчет по
+// МИ 01.11.30", "контроль градуировки" ...), its first letter a capital
+// when `capital`.
+std::string OperationName(int tab, int method, bool capital);
+// Journal text of an operation that was done ("Выполнен расчет по ...,
+// файлы:"), and of one that failed ("Расчет по ... не выполнен, файлы:").
 std::string OperationJournalText(int tab, int method);
+std::string OperationFailedJournalText(int tab, int method);
 
 // The folder choice's target text ("расчета по МИ 01.11.30", "всех расчетов" ...).
 std::string FolderTargetText(int tab, int method, bool generalBook);

@@ -343,12 +343,14 @@ void FormMain::ApplySettingsLayout(bool methodChanged, bool instrumentChanged, i
   // A new method: the refresh command, which forgets the saved selections,
   // so that nothing the operator did not select is calculated below.
   if (methodChanged) BReviewClick();
+  // No tab keeps what another method computed: its lists are emptied and it
+  // offers no report, hidden tabs included.
+  for (int tab = 0; tab < kChromTabCount; ++tab)
+    if (tabResults_.ShowsOtherMethod(tab, CurrentMethod)) ClearTabResults(tab);
   if (page < 0 || page > kTabLibData || !pageControl_->isTabVisible(page)) page = kTabCalc;
   pageControl_->setCurrentIndex(page);
   PageControlMainChange();
   UpdateCalcCommand();
-  // The other tabs keep what they show, under its own method's headings and
-  // with its own method's report.
   if (bCalc_->isEnabled()) BCalcClick();
   else ClearTabResults(page);
   // The caption ends with the calculation tab's caption, whichever tab is
@@ -524,42 +526,63 @@ void FormMain::BCalcClick() {
                                            model.Item(op.indexes[same->second]).name)));
     return;
   }
-  LogEvent(CurrentChrom, ek_DONE, Utf8ToCp1251(op.journalText));
+  // The operation is journalled once its outcome is known: a failure before
+  // its box is shown (JournalOperationFailure), so that a window that ends
+  // with the box open has journalled it; a success with its verdict.
+  const std::string files = Utf8ToCp1251(op.journalText.substr(OperationJournalText(tab, CurrentMethod).size()));
+  pendingOperation_ = PendingOperation{tab, CurrentMethod, files, false};
+  struct EndPending {
+    std::optional<PendingOperation>& pending;
+    ~EndPending() { pending.reset(); }
+  } endPending{pendingOperation_};
   const int result = RunDriverOf(tab);
+  const PendingOperation ended = *pendingOperation_;
   for (ResultListModel* m : results_) m->FlagsChanged();
   if (result == 0) {
-    // A failed operation leaves its tab empty and offers no report: nothing
-    // of an earlier operation stands in for it.
-    ClearTabResults(tab);
-    // It says so in the journal: the text of its box, as a second line of
-    // the same kind after the operation's line.
-    if (!LastErrorText.empty()) LogEvent(CurrentChrom, ek_DONE, LastErrorText);
-    // One that this installation does not carry was not done: its sentence
-    // stands in the status bar and across the tab's result lists, where a
-    // result and its verdict would stand.
-    if (OperationNotCarried && !LastErrorText.empty()) {
-      SetStatus(Q(Cp1251ToUtf8(LastErrorText)), false);
-      const std::vector<ResultList> lists =
-          tab == kTabCalc ? std::vector{ResultList::Comp, ResultList::ParamGas}
-          : tab == kTabGrad ? std::vector{ResultList::Grad}
-          : tab == kTabAccuracy ? std::vector{ResultList::Accuracy}
-          : tab == kTabControl ? std::vector{ResultList::Control}
-                               : std::vector{ResultList::StabGrad};
-      for (const ResultList list : lists) {
-        results_[static_cast<std::size_t>(list)]->Clear();
-        results_[static_cast<std::size_t>(list)]->Add(LastErrorText);
-        resultViews_[static_cast<std::size_t>(list)]->setFirstColumnSpanned(0, {}, true);
-      }
-    }
+    if (!ended.failureJournalled)
+      LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(tab, ended.method, files, LastErrorText));
+    OperationFailed(tab);
     return;
   }
-  tabResults_.OperationEnded(tab, true, CurrentMethod);
+  tabResults_.OperationEnded(tab, true, CurrentMethod, CurrentChromState->PrintPasport != 0);
+  LogEvent(CurrentChrom, ek_DONE,
+           OperationDoneLine(tab, CurrentMethod, files, result, static_cast<int>(op.indexes.size())));
   ApplyResultMethods();
   EnableReportCommands();
   // A control's verdict stays in sight until the next operation or tab
   // change, red when the control failed its norms.
   if (const auto verdict = ControlVerdictOfTab(tab, CurrentMethod))
     SetStatus(Q(Cp1251ToUtf8(verdict->text)), verdict->negative);
+}
+
+void FormMain::JournalOperationFailure(const std::string& reason) {
+  if (!pendingOperation_ || pendingOperation_->failureJournalled) return;
+  const PendingOperation& p = *pendingOperation_;
+  LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(p.tab, p.method, p.files, reason));
+  pendingOperation_->failureJournalled = true;
+}
+
+void FormMain::OperationFailed(int tab) {
+  // A failed operation leaves its tab empty and offers no report: nothing
+  // of an earlier operation stands in for it.
+  ClearTabResults(tab);
+  // One that this installation does not carry was not done: its sentence
+  // stands in the status bar and across the tab's result lists, where a
+  // result and its verdict would stand.
+  if (!OperationNotCarried || LastErrorText.empty()) return;
+  tabResults_.OperationEnded(tab, false, CurrentMethod);
+  SetStatus(Q(Cp1251ToUtf8(LastErrorText)), false);
+  const std::vector<ResultList> lists =
+      tab == kTabCalc ? std::vector{ResultList::Comp, ResultList::ParamGas}
+      : tab == kTabGrad ? std::vector{ResultList::Grad}
+      : tab == kTabAccuracy ? std::vector{ResultList::Accuracy}
+      : tab == kTabControl ? std::vector{ResultList::Control}
+                           : std::vector{ResultList::StabGrad};
+  for (const ResultList list : lists) {
+    results_[static_cast<std::size_t>(list)]->Clear();
+    results_[static_cast<std::size_t>(list)]->Add(LastErrorText);
+    resultViews_[static_cast<std::size_t>(list)]->setFirstColumnSpanned(0, {}, true);
+  }
 }
 
 void FormMain::SetStatus(const QString& text, bool negative) {

@@ -9,6 +9,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/printrequest.h"
@@ -61,6 +62,9 @@ class FormMain final : public QMainWindow {
   // forgotten), shows `page` again and calculates its selection anew (or
   // clears its results when nothing can be calculated).
   void ApplySettingsLayout(bool methodChanged, bool instrumentChanged, int page);
+  // While an operation runs: journals its failure with `reason` (Windows-1251,
+  // the text of the box about to be shown), once.
+  void JournalOperationFailure(const std::string& reason);
   // The other commands of the tool bar and the menu.
   void BPreViewClick();
   void BPrintClick();
@@ -136,6 +140,9 @@ class FormMain final : public QMainWindow {
   // The status bar's text; a negative verdict is shown in red.
   void SetStatus(const QString& text, bool negative);
   int RunDriverOf(int tab);
+  // After an operation of `tab` failed: the tab emptied, or holding the
+  // sentence of an operation this installation does not carry.
+  void OperationFailed(int tab);
   bool FormCloseQuery();
   void FormClose();
   std::string TabFolder(int tab) const;
@@ -164,6 +171,15 @@ class FormMain final : public QMainWindow {
   std::array<int, 5> listedCount_{};
   // What each chromatogram tab shows, by which method.
   TabResults tabResults_;
+  // The operation that runs: its tab, method and selected captions, and
+  // whether its failure was journalled.
+  struct PendingOperation {
+    int tab = 0;
+    int method = 0;
+    std::string files;
+    bool failureJournalled = false;
+  };
+  std::optional<PendingOperation> pendingOperation_;
   // Per chromatogram tab, the height of its result pages as the operator
   // last saw them (the saved one until the tab is shown), and whether the
   // saved height was given to the tab's panel. A hidden tab's panel keeps

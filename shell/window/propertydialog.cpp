@@ -308,13 +308,19 @@ void FormProperty::StoreInstrumentPage(const PropertyNumbers& n) {
     SetFieldText(Text(c, kFileFields[i]), kPathSize, ToCp1251(files_[static_cast<std::size_t>(i)]));
   c.Coef = coef_->isChecked();
   c.InO2 = inO2_->isChecked();
-  c.KCalCalc = kcalCalc_->isChecked();
   c.FireCalc = static_cast<uint8_t>(std::max(fireCalc_->currentIndex(), 0));
   c.Mesur = static_cast<uint8_t>(std::max(mesur_->currentIndex(), 0));
-  c.CompZUV = compZuv_->isChecked();
-  c.CompGOST31369 = compGost_->isChecked();
-  c.BeginDataCalc = beginDataCalc_->isChecked();
-  c.IdealGasCalc = idealGas_->isChecked();
+  // A report box that the chosen method clears keeps the operator's choice:
+  // that method never prints the table, the next method that offers it does.
+  const std::array<QCheckBox*, kReportBoxCount> boxes = ReportBoxWidgets();
+  std::array<uint8_t, kReportBoxCount> choice{};
+  for (std::size_t i = 0; i < boxes.size(); ++i)
+    choice[i] = reportHeld_[i] ? *reportHeld_[i] : boxes[i]->isChecked();
+  c.BeginDataCalc = choice[0];
+  c.CompZUV = choice[1];
+  c.CompGOST31369 = choice[2];
+  c.IdealGasCalc = choice[3];
+  c.KCalCalc = choice[4];
   c.PrintPasport = printPasport_->isChecked();
   c.AutoPrintPasport = autoPrintPasport_->isChecked();
   c.TypePasport = static_cast<uint8_t>(std::max(typePasport_->currentIndex(), 0));
@@ -334,6 +340,10 @@ void FormProperty::StoreInstrumentPage(const PropertyNumbers& n) {
   c.LabQuality = n.labQuality;
 }
 
+std::array<QCheckBox*, kReportBoxCount> FormProperty::ReportBoxWidgets() const {
+  return {beginDataCalc_, compZuv_, compGost_, idealGas_, kcalCalc_};
+}
+
 int FormProperty::ChosenMethod() const { return std::max(typeCalc_->currentIndex(), 0); }
 
 void FormProperty::LayoutForMethod(int method, bool picked) {
@@ -346,7 +356,7 @@ void FormProperty::LayoutForMethod(int method, bool picked) {
   tempGroup_->setVisible(c.temperatures);
   // A box that the method clears keeps what it showed, and gets it back
   // when a method that offers it is picked again.
-  const std::array<QCheckBox*, kReportBoxCount> boxes{beginDataCalc_, compZuv_, compGost_, idealGas_, kcalCalc_};
+  const std::array<QCheckBox*, kReportBoxCount> boxes = ReportBoxWidgets();
   ReportBoxes states;
   states.held = reportHeld_;
   for (std::size_t i = 0; i < boxes.size(); ++i) states.checked[i] = boxes[i]->isChecked();

@@ -145,6 +145,8 @@ class FormProperty final : public QDialog {
             *kcalCalc_ = nullptr, *coef_ = nullptr;
   // What the report boxes showed before a method's layout cleared them.
   std::array<std::optional<bool>, kReportBoxCount> reportHeld_{};
+  // The five report boxes in the order of ReportBoxes.
+  std::array<QCheckBox*, kReportBoxCount> ReportBoxWidgets() const;
   QComboBox *fireCalc_ = nullptr, *mesur_ = nullptr;
   // The five rounding boxes and their digit counts: calculation, calibration,
   // quality, acceptability, stability.

@@ -19,6 +19,9 @@ std::string WindowShellPort::ChromListCaption(ChromList list, int index) {
 }
 
 void WindowShellPort::ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon) {
+  // An error box of a running operation tells its failure: journalled
+  // before the box, which the operator may leave open.
+  if (icon == MessageIcon::Error) form_.JournalOperationFailure(text);
   const BoxKind kind = BoxKindOfCaption(FromCp1251(caption));
   QMessageBox::Icon qicon = QMessageBox::Information;
   if (icon == MessageIcon::Error) qicon = QMessageBox::Critical;

@@ -875,6 +875,36 @@ TEST(CalcGostLayout, HeadingsKeepWithTheirTables) {
   EXPECT_GT(seenAtPageEnd, 0) << "no heading came near the end of a page";
 }
 
+// The method's component table switched off (the operator's choice): its
+// headings "Расчёт по ..." and "Результаты расчета" go with it, so no
+// heading stands with nothing under it; switched on, both head the table.
+TEST(CalcGostLayout, ResultHeadingsOnlyWithTheMethodsTable) {
+  for (uint8_t method : {uint8_t{0}, uint8_t{3}, uint8_t{8}}) {
+    for (const uint8_t table : {uint8_t{0}, uint8_t{1}}) {
+      SCOPED_TRACE(::testing::Message() << "method " << int{method} << ", table " << int{table});
+      Receive(method);
+      CalcData.bFlag_CompMethod = table;
+      Filled run;
+      ASSERT_FALSE(run.prepared.pages.empty());
+      int headings = 0, tableHeads = 0;
+      for (const PPage& p : run.prepared.pages)
+        for (const PItem& i : p.items) {
+          if (i.name == "CalcByMemo" || i.name == "ResultTitleMemo") ++headings;
+          if (i.name == "CompHeaderMemo_1") ++tableHeads;
+        }
+      EXPECT_EQ(headings, table ? 2 : 0);
+      EXPECT_EQ(tableHeads > 0, table != 0);
+      // With VESTRA_SHOT_DIR set, the protocol as PDF, for a person to look at.
+      if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
+        QFile file(QString::fromUtf8(dir) + QStringLiteral("/protocol-method%1-table%2.pdf").arg(method).arg(table));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QString error;
+        EXPECT_TRUE(WritePdf(run.prepared, &file, "report", &error)) << error.toStdString();
+      }
+    }
+  }
+}
+
 TEST(CalcGostLayout, LongTablesRepeatTheirHeadings) {
   Receive(0);
   CalcData.iCountComp = 60;

@@ -290,6 +290,10 @@ TEST_F(CalcDriverTest, LibraryMethodsThroughTheDriver) {
     EXPECT_EQ(r.header.bMethodCode, c.method);
     EXPECT_EQ(Cp1251ToUtf8(FieldText(r.header.szCalcMessage[0])), c.noData);
     ASSERT_EQ(r.pairs, 1);
+    // Method 9's protocol always holds its component table; the operator's
+    // choice, which the other methods follow, stays as it was (off here).
+    EXPECT_EQ(static_cast<int>(r.header.bFlag_CompMethod), c.method == 9 ? 1 : 0);
+    EXPECT_EQ(static_cast<int>(chrom_.CompZUV), 0);
     if (c.method == 8) {
       EXPECT_EQ(FieldText(r.param[0].Rows[2].szValue[0]), "");  // no ideal-gas rows
       EXPECT_NE(FieldText(r.param[0].Rows[12].szValue[0]), "");

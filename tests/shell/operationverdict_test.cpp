@@ -77,5 +77,46 @@ TEST(ControlVerdictOfTab, ReadsTheTabsStreamAndItsRedFlag) {
   ClearStreams();
 }
 
+// The journal line of an operation of the window once its outcome is known:
+// done with the verdict that fits it (a calculation's acceptability verdict
+// only for two analyses or more, a control's own sentence), not done with
+// the reason its box gives.
+TEST(OperationJournalLines, DoneWithItsVerdictFailedWithItsReason) {
+  ClearStreams();
+  const std::string files = W(" A.chr, B.chr");
+  const struct {
+    int tab, method;
+    int32_t state;
+    int analyses;
+    const char* line;
+  } done[] = {
+      {kTabCalc, 3, 2, 2,
+       "Выполнен расчет по М-МВИ-268-13, файлы: A.chr, B.chr. Результат проверки приемлемости - положительный."},
+      {kTabCalc, 0, 1, 3,
+       "Выполнен расчет по МИ 01.11.30, файлы: A.chr, B.chr. Результат проверки приемлемости - отрицательный."},
+      {kTabCalc, 5, 1, 1, "Выполнен расчет по МИ 268-16, файлы: A.chr, B.chr"},
+      {kTabGrad, 0, 2, 3, "Выполнен контроль градуировки, файлы: A.chr, B.chr"},  // no sentence in its stream
+  };
+  for (const auto& d : done)
+    EXPECT_EQ(Cp1251ToUtf8(OperationDoneLine(d.tab, d.method, files, d.state, d.analyses)), d.line);
+  Filler<GradResult>(GradReportStream, WriteGradResult)(
+      "Результат контроля градуировки не удовлетворяет требованиям нормативов", 1);
+  EXPECT_EQ(Cp1251ToUtf8(OperationDoneLine(kTabGrad, 0, files, 1, 3)),
+            "Выполнен контроль градуировки, файлы: A.chr, B.chr. Результат контроля градуировки не "
+            "удовлетворяет требованиям нормативов.");
+  ClearStreams();
+  const struct {
+    int tab, method;
+    const char* reason;
+    const char* line;
+  } failed[] = {
+      {kTabCalc, 7, "Расчет недоступен", "Расчет по МИ ФР.1.31.2013.14306 не выполнен, файлы: A.chr, B.chr. Расчет недоступен"},
+      {kTabControl, 4, " Нет файла", "Контроль первичной градуировки не выполнен, файлы: A.chr, B.chr. Нет файла"},
+      {kTabStabGrad, 9, "", "Контроль стабильности градуировки не выполнен, файлы: A.chr, B.chr."},
+  };
+  for (const auto& f : failed)
+    EXPECT_EQ(Cp1251ToUtf8(OperationFailedLine(f.tab, f.method, files, W(f.reason))), f.line);
+}
+
 }  // namespace
 }  // namespace vestra

@@ -48,8 +48,12 @@ TEST(ReportCommands, TabResultsFollowWhatTheTabShows) {
   EXPECT_TRUE(r.ReportOffered(3));
   EXPECT_EQ(r.LayoutMethod(3, 9), 3);
   EXPECT_EQ(r.ReportKind(3, 9, false), TReportKind::rk_FIRSTGRAD);
-  r.OperationEnded(0, true, 1);
-  EXPECT_EQ(r.ReportKind(0, 2, true), TReportKind::rk_CALC_PASPORT);
+  // The calculation's report is the passport or the protocol as it was
+  // computed, whatever the setting says later.
+  r.OperationEnded(0, true, 1, true);
+  EXPECT_EQ(r.ReportKind(0, 2, false), TReportKind::rk_CALC_PASPORT);
+  r.OperationEnded(0, true, 1, false);
+  EXPECT_EQ(r.ReportKind(0, 1, true), TReportKind::rk_CALC);
   r.OperationEnded(0, false, 2);  // a failure after it
   EXPECT_FALSE(r.ReportOffered(0));
   EXPECT_EQ(r.LayoutMethod(0, 2), 2);
@@ -58,8 +62,28 @@ TEST(ReportCommands, TabResultsFollowWhatTheTabShows) {
   EXPECT_FALSE(r.ReportOffered(3));
   EXPECT_EQ(r.ReportKind(3, 9, false), TReportKind::rk_CONTROL);
   r.OperationEnded(7, true, 1);  // no such tab: nothing happens
+  EXPECT_FALSE(r.ShowsOtherMethod(7, 0));
   r.Cleared(-1);
   EXPECT_FALSE(r.Shown(7));
+}
+
+// Which tabs a method change empties: those whose lists an operation by
+// another method filled, with its results or its failure's sentence; not a
+// tab of the same method, nor one that was emptied since.
+TEST(ReportCommands, MethodChangeEmptiesTabsOfAnotherMethod) {
+  TabResults r;
+  for (int tab = 0; tab < TabResults::kTabs; ++tab) EXPECT_FALSE(r.ShowsOtherMethod(tab, 9)) << tab;
+  r.OperationEnded(0, true, 3);   // a calculation by method 3
+  r.OperationEnded(1, false, 6);  // a calibration control by 6 that failed
+  r.OperationEnded(3, true, 9);   // an acceptability control by 9
+  r.OperationEnded(2, true, 3);
+  r.Cleared(2);
+  EXPECT_TRUE(r.ShowsOtherMethod(0, 9));
+  EXPECT_TRUE(r.ShowsOtherMethod(1, 9));
+  EXPECT_FALSE(r.ShowsOtherMethod(2, 9));
+  EXPECT_FALSE(r.ShowsOtherMethod(3, 9));
+  EXPECT_FALSE(r.ShowsOtherMethod(0, 3));
+  EXPECT_TRUE(r.ShowsOtherMethod(3, 0));
 }
 
 TEST(ReportCommands, ExportNameTakesTheFormatsExtension) {

@@ -169,21 +169,19 @@ TEST_F(MainWindowTest, TwelveSelectedTenJournalledAndHandedOnSecondStartIgnored)
   // The hand-over: ten indexes in list order.
   EXPECT_EQ(CurrentChromState->SelCountCalc, 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(CurrentChromState->SelCalc[i], i);
-  // The operation's line once (the start inside the driver was ignored),
-  // then the failed driver's box text as a second line of the same kind.
-  std::vector<std::string> done;
-  for (const auto& l : Journal())
-    if (l.kind == ek_DONE) done.push_back(l.text);
-  ASSERT_EQ(done.size(), 2u);
+  // The operation's line once (the start inside the driver was ignored):
+  // the driver failed, so it reads not done, with the driver's box text.
+  EXPECT_TRUE(Journal(ek_DONE).empty());
+  const auto failed = Journal(ek_READERROR);
+  ASSERT_EQ(failed.size(), 1u);
   ASSERT_FALSE(port.messages.empty());
-  EXPECT_EQ(done[1], Cp1251ToUtf8(port.messages.back()));
-  std::string want = "Выполнен расчет по МИ 01.11.30, файлы:";
+  std::string want = "Расчет по МИ 01.11.30 не выполнен, файлы:";
   for (int i = 0; i < 10; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "c%02d.chr", i);
     want += std::string(i ? "," : "") + " " + name;
   }
-  EXPECT_EQ(done[0], want);
+  EXPECT_EQ(failed[0].text, want + ". " + Cp1251ToUtf8(port.messages.back()));
   // The driver failed on these files: no result shown, its reason was shown.
   EXPECT_FALSE(form->ResultShown(0));
   EXPECT_FALSE(port.messages.empty());
@@ -341,7 +339,8 @@ TEST_F(MainWindowTest, TwoNamesOfOneFileAreRefused) {
     Select(list, {r1, r2});
     ASSERT_TRUE(Action("BCalc")->isEnabled());
     LastMessageBoxes().clear();
-    AnswerNextMessageBox(QMessageBox::Ok);
+    // One box either way: the refusal, or the failure of these methane-only
+    // analyses (an answer left over would answer a later test's box).
     AnswerNextMessageBox(QMessageBox::Ok);
     form->BCalcClick();
     const std::string box = "Хроматограммы " + (r1 < r2 ? c.first : c.second) + " и " +
@@ -350,7 +349,8 @@ TEST_F(MainWindowTest, TwoNamesOfOneFileAreRefused) {
     bool shown = false;
     for (const auto& m : LastMessageBoxes()) shown |= m.text.toStdString() == box && m.kind == BoxKind::RetryInput;
     EXPECT_EQ(shown, c.refused);
-    EXPECT_EQ(Journal(ek_DONE).empty(), c.refused) << "a refused selection starts no operation";
+    EXPECT_EQ(Journal(ek_DONE).empty() && Journal(ek_READERROR).empty(), c.refused)
+        << "a refused selection starts no operation";
   }
 }
 

@@ -145,7 +145,28 @@ journal > "$WORK/journal.txt"
 grep -q "Изменены настройки программы" "$WORK/journal.txt" || fail "в журнале нет изменения настроек"
 grep -q "Выполнен расчет" "$WORK/journal.txt" && fail "после смены методики выполнен расчет: $(grep "Выполнен расчет" "$WORK/journal.txt")"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-method-changed.png"
-wm_close "$wid"
-wait_end
 echo "смена методики: ничего не рассчитано"
+
+# 4. The calibration control of step 2 (М-МВИ-268-13) is not kept under
+# МИ 01.11.30: its tab is empty (the picture, for a person to look at).
+xdotool mousemove $((X + 264)) $((Y + 85)) click 1; sleep 0.5
+[ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-method-changed-calibration-tab.png"
+
+# 5. A calculation that fails (natural-gas analyses under МИ 01.11.30): the
+# window killed while the failure's box is open has journalled the failure,
+# and nothing reads "Выполнен".
+xdotool mousemove $((X + 90)) $((Y + 85)) click 1; sleep 0.5
+xdotool mousemove $((X + 60)) $((Y + 127)) click 1; sleep 0.2
+xdotool key shift+Down; sleep 0.3
+xdotool key F9
+box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Ошибка$" 2>/dev/null | head -1)
+[ -n "$box" ] || fail "нет сообщения о неудачном расчете"
+[ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-failed-calculation-box.png"
+kill -9 "$pid"
+wait "$pid" 2>/dev/null; pid=""
+journal > "$WORK/journal.txt"
+grep -q "^.*Расчет по МИ 01.11.30 не выполнен, файлы: " "$WORK/journal.txt" ||
+  fail "окно закрыто при открытом сообщении, в журнале нет неудачного расчета: $(cat "$WORK/journal.txt")"
+grep -q "Выполнен расчет" "$WORK/journal.txt" && fail "неудачный расчет записан как выполненный: $(grep "Выполнен расчет" "$WORK/journal.txt")"
+echo "неудачный расчет в журнале до сообщения: $(grep "не выполнен" "$WORK/journal.txt")"
 exit 0

@@ -1,17 +1,21 @@
-// What the window shows and journals when an operation ends: a failed
-// operation's box text as a second journal line after the operation's line,
-// and a control's verdict in the status bar (red when the control failed its
-// norms) until the next operation or tab change.
+// What the window shows and journals when an operation ends: one journal
+// line once its outcome is known (done with its verdict, or not done with
+// its box's text, written before the box), a control's verdict in the
+// status bar (red when the control failed its norms) until the next
+// operation or tab change, and no tab keeping another method's results.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QMessageBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -139,6 +143,31 @@ class OperationOutcomeTest : public windowtest::WindowTest {
     for (const windowtest::JournalLine& l : Journal(ek_DONE)) out.push_back(l.text);
     return out;
   }
+  // The journal lines of operations that were not done.
+  std::vector<std::string> Failed() const {
+    std::vector<std::string> out;
+    for (const windowtest::JournalLine& l : Journal(ek_READERROR)) out.push_back(l.text);
+    return out;
+  }
+  // Runs the operation of `tab` without answering its box in advance: when
+  // the box is up, notes the failures journalled so far and closes it.
+  // Returns what was journalled while the box was shown (nullopt: no box).
+  std::optional<std::vector<std::string>> RunWithBoxOpen(int tab, const std::vector<std::string>& names) {
+    std::optional<std::vector<std::string>> atBox;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      watch.stop();
+      atBox = Failed();
+      box->done(QMessageBox::Ok);
+    });
+    watch.start();
+    Run(tab, names);
+    watch.stop();
+    return atBox;
+  }
 };
 
 // A calibration control that fails its norms (the third chromatogram's
@@ -151,7 +180,11 @@ TEST_F(OperationOutcomeTest, FailedControlVerdictInRedUntilTabChangeOrNextOperat
   EXPECT_TRUE(LastMessageBoxes().empty());
   EXPECT_EQ(form->StatusText(), QStringLiteral("Результат контроля градуировки не удовлетворяет требованиям нормативов"));
   EXPECT_TRUE(form->StatusNegative());
-  EXPECT_EQ(Done().size(), 1u);  // a control that ran is no failure
+  // A control that ran is no failure: journalled as done, with its verdict.
+  EXPECT_EQ(Done(), std::vector<std::string>{"Выполнен контроль градуировки, файлы: Градуировка_1.chr, "
+                                             "Градуировка_2.chr, Градуировка_3.chr. Результат контроля "
+                                             "градуировки не удовлетворяет требованиям нормативов."});
+  EXPECT_TRUE(Failed().empty());
   pages()->setCurrentIndex(kTabCalc);
   EXPECT_EQ(form->StatusText(), folder);
   EXPECT_FALSE(form->StatusNegative());
@@ -164,17 +197,43 @@ TEST_F(OperationOutcomeTest, FailedControlVerdictInRedUntilTabChangeOrNextOperat
   EXPECT_FALSE(form->StatusNegative());
 }
 
-// A failed operation journals its box's text as a second line of the same
-// kind after the operation's line.
-TEST_F(OperationOutcomeTest, FailedOperationJournalsItsBox) {
-  StartWithCalibrations("174031,6");
-  AnswerNextMessageBox(QMessageBox::Ok);
-  Run(kTabAccuracy, kAnalyses);
-  ASSERT_EQ(LastMessageBoxes().size(), 1u);
-  EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Не задан файл поверочной газовой смеси"));
-  EXPECT_EQ(Done(), (std::vector<std::string>{"Выполнен контроль правильности измерений, файлы: Анализ_1.chr, Анализ_2.chr",
-                                              "Не задан файл поверочной газовой смеси"}));
-  EXPECT_FALSE(form->ResultShown(kTabAccuracy));
+// An operation that fails is journalled once, as not done, with the text of
+// its box, and before the box is shown (a window that ends with the box open
+// has journalled it); nothing reads "Выполнен". Failures: no verification
+// mixture, an analysis of another gas type, a chromatogram that vanished
+// after the listing.
+TEST_F(OperationOutcomeTest, FailedOperationIsJournalledAsNotDoneBeforeItsBox) {
+  struct Case {
+    const char* what;
+    int tab;
+    std::string analysisType;
+    const char* vanished;
+    const char* line;
+  } cases[] = {
+      {"no mixture", kTabAccuracy, "", nullptr,
+       "Контроль правильности измерений не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. "
+       "Не задан файл поверочной газовой смеси"},
+      {"gas type", kTabCalc, "bGasType=11", nullptr,
+       "Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. "},
+      {"vanished", kTabCalc, "", "Анализ_2.chr", "Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.reset();
+    std::filesystem::remove_all(home.Folder() + "Journals_Vestra");
+    StartWithCalibrations("174031,6", 3, c.analysisType);
+    LastMessageBoxes().clear();
+    if (c.vanished != nullptr) std::filesystem::remove(chroms + "/" + c.vanished);
+    const auto atBox = RunWithBoxOpen(c.tab, kAnalyses);
+    ASSERT_TRUE(atBox.has_value()) << "no box";
+    ASSERT_EQ(LastMessageBoxes().size(), 1u);
+    const std::string box = LastMessageBoxes()[0].text.toStdString();
+    const std::string line = std::string(c.line) + (std::string(c.line).back() == ' ' ? box : "");
+    EXPECT_EQ(*atBox, std::vector<std::string>{line});
+    EXPECT_EQ(Failed(), std::vector<std::string>{line});
+    EXPECT_TRUE(Done().empty());
+    EXPECT_FALSE(form->ResultShown(c.tab));
+  }
 }
 
 // An operation that this installation does not carry (the calculation by
@@ -192,9 +251,9 @@ TEST_F(OperationOutcomeTest, OperationNotCarriedIsSaidNotDone) {
   } cases[] = {
       {7, kTabCalc, {ResultList::Comp, ResultList::ParamGas},
        "Расчет по МИ ФР.1.31.2013.14306 недоступен в данной установке",
-       "Выполнен расчет по МИ ФР.1.31.2013.14306, файлы: Анализ_1.chr, Анализ_2.chr"},
+       "Расчет по МИ ФР.1.31.2013.14306 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr"},
       {5, kTabGrad, {ResultList::Grad}, "Контроль градуировки по МИ 268-16 недоступен в данной установке",
-       "Выполнен контроль градуировки, файлы: Градуировка_1.chr, Градуировка_2.chr, Градуировка_3.chr"},
+       "Контроль градуировки не выполнен, файлы: Градуировка_1.chr, Градуировка_2.chr, Градуировка_3.chr"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sentence);
@@ -213,7 +272,8 @@ TEST_F(OperationOutcomeTest, OperationNotCarriedIsSaidNotDone) {
       EXPECT_EQ(form->ResultModel(list).Items(), std::vector<std::string>{W(c.sentence)});
       EXPECT_TRUE(form->ResultView(list)->isFirstColumnSpanned(0, {}));
     }
-    EXPECT_EQ(Done(), (std::vector<std::string>{c.operation, c.sentence}));
+    EXPECT_TRUE(Done().empty());
+    EXPECT_EQ(Failed(), std::vector<std::string>{std::string(c.operation) + ". " + c.sentence});
     EXPECT_FALSE(form->ResultShown(c.tab));
     // With VESTRA_SHOT_DIR set, the window as the operator sees it.
     if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
@@ -225,60 +285,60 @@ TEST_F(OperationOutcomeTest, OperationNotCarriedIsSaidNotDone) {
   }
 }
 
-// After a new method is confirmed, a tab whose results were computed by the
-// earlier method shows them under that method's headings and result pages,
-// and hands over that method's report; the tab shown when the dialog was
-// opened is cleared and offers no report.
-TEST_F(OperationOutcomeTest, AfterAMethodChangeEachTabShowsItsOwnMethodsResultsOrNothing) {
+// After a new method is confirmed, no tab keeps what the earlier method
+// computed: every such tab is emptied, takes the new method's headings and
+// result pages and offers no report, whichever tab the dialog was opened
+// on; the tab shown is calculated again where its selection allows.
+TEST_F(OperationOutcomeTest, AfterAMethodChangeNoTabKeepsAnotherMethodsResults) {
   StartWithCalibrations("174031,6");
   Run(kTabCalc, kAnalyses);
   ASSERT_TRUE(form->ResultShown(kTabCalc)) << Cp1251ToUtf8(LastErrorText);
   Run(kTabGrad, kCalibrations);
   ASSERT_TRUE(form->ResultShown(kTabGrad)) << Cp1251ToUtf8(LastErrorText);
-  const std::vector<std::string> comp = form->ResultModel(ResultList::Comp).Items();
-  const std::vector<std::string> grad = form->ResultModel(ResultList::Grad).Items();
-  ASSERT_FALSE(comp.empty());
-  ASSERT_FALSE(grad.empty());
+  ASSERT_FALSE(form->ResultModel(ResultList::Comp).Items().empty());
+  ASSERT_FALSE(form->ResultModel(ResultList::Grad).Items().empty());
   auto* calcPages = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Calc"));
 
-  // Method 9, the dialog opened on the quality tab: both results stay, each
-  // under method 3's headings; the calculation keeps its gas properties.
+  // Method 9, the dialog opened on the quality tab: the calculation and the
+  // calibration control of method 3 are gone, under method 9's headings.
   ConfirmMethod(9, kTabAccuracy);
-  EXPECT_EQ(form->ResultModel(ResultList::Comp).Items(), comp);
-  EXPECT_EQ(form->ResultModel(ResultList::Grad).Items(), grad);
-  for (ResultList list : {ResultList::Comp, ResultList::ParamGas, ResultList::Grad}) ExpectHeadings(list, 3);
-  ExpectHeadings(ResultList::Accuracy, 9);
-  EXPECT_TRUE(calcPages->isTabVisible(1));
-  EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
+  for (ResultList list : {ResultList::Comp, ResultList::ParamGas, ResultList::Grad}) {
+    EXPECT_TRUE(form->ResultModel(list).Items().empty()) << static_cast<int>(list);
+    ExpectHeadings(list, 9);
+  }
+  EXPECT_FALSE(calcPages->isTabVisible(1));
   Shot(kTabGrad, "main-window-method-changed-calibration.png");
   Shot(kTabCalc, "main-window-method-changed-calculation.png");
-  for (int tab : {kTabCalc, kTabGrad}) {
+  for (int tab : {kTabCalc, kTabGrad, kTabAccuracy}) {
     pages()->setCurrentIndex(tab);
-    EXPECT_TRUE(ReportCommands()[0]) << tab;
+    EXPECT_FALSE(form->ResultShown(tab)) << tab;
+    EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false)) << tab;
   }
-  EXPECT_EQ(form->ActiveReportKind(), TReportKind::rk_GRAD);
 
-  // Method 0, opened on the calibration tab: its selection forgotten, nothing
-  // is calculated, so it is emptied, takes method 0's headings and offers
-  // no report; the calculation tab still shows method 3's.
-  ConfirmMethod(0, kTabGrad);
+  // Back to method 3, a calibration control again; method 0 confirmed from
+  // the calculation tab empties the calibration tab as well.
+  ConfirmMethod(3, kTabCalc);
+  Run(kTabGrad, kCalibrations);
+  ASSERT_TRUE(form->ResultShown(kTabGrad)) << Cp1251ToUtf8(LastErrorText);
+  ConfirmMethod(0, kTabCalc);
   EXPECT_TRUE(form->ResultModel(ResultList::Grad).Items().empty());
   EXPECT_FALSE(form->ResultShown(kTabGrad));
   ExpectHeadings(ResultList::Grad, 0);
-  EXPECT_FALSE(ReportCommands()[0]);
-  Shot(kTabGrad, "main-window-method-changed-cleared.png");
   pages()->setCurrentIndex(kTabGrad);
-  EXPECT_FALSE(ReportCommands()[4]);
-  ExpectHeadings(ResultList::Comp, 3);
-  EXPECT_EQ(form->ResultModel(ResultList::Comp).Items(), comp);
+  EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
+  Shot(kTabGrad, "main-window-method-changed-cleared.png");
+}
 
-  // Method 9 confirmed on the calculation tab: emptied, its gas properties
-  // page goes with method 9.
-  ConfirmMethod(9, kTabCalc);
+// The sentence of an operation that this installation does not carry
+// (method 7's calculation) does not stay under the next method's caption.
+TEST_F(OperationOutcomeTest, MethodChangeEmptiesTheSentenceOfANotCarriedOperation) {
+  StartWithCalibrations("174031,6", 7, "bGasType=11");
+  AnswerNextMessageBox(QMessageBox::Ok);
+  Run(kTabCalc, kAnalyses);
+  ASSERT_EQ(form->ResultModel(ResultList::Comp).Items().size(), 1u);  // the not-carried sentence
+  ConfirmMethod(8, kTabGrad);
   EXPECT_TRUE(form->ResultModel(ResultList::Comp).Items().empty());
-  ExpectHeadings(ResultList::Comp, 9);
-  EXPECT_FALSE(calcPages->isTabVisible(1));
-  EXPECT_FALSE(ReportCommands()[0]);
+  EXPECT_TRUE(form->ResultModel(ResultList::ParamGas).Items().empty());
 }
 
 // A failed operation (a damaged chromatogram selected with good ones) leaves

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QTextCursor>
 #include <QTreeView>
+#include <array>
 #include <cstddef>
 #include <iterator>
 
@@ -85,6 +86,57 @@ TEST_F(PropertyDialogTest, ReportBoxesComeBackWhenAMethodIsPickedBack) {
   }
 }
 
+// The operator's choice of report tables survives a method that does not
+// offer them (9 offers none of the five boxes, 8 no ideal gas, at opening
+// too): confirmed with OK, and again after a restart under that method, the
+// stored choice stays; the next method that offers the boxes shows it.
+TEST_F(PropertyDialogTest, ReportTableChoiceKeptUnderAMethodThatDoesNotOfferIt) {
+  const char* names[] = {"CheckBox_BeginDataCalc", "CheckBox_CompZUV", "CheckBox_CompGOST31369",
+                         "CheckBox_IdealGasCalc", "CheckBox_KCalCalc"};
+  using Choice = std::array<int, 5>;
+  const auto stored = [] {
+    const SYSSTATE_CHROM& b = SettingsRecord.Chrom[CurrentChrom];
+    return Choice{Val(b.BeginDataCalc), Val(b.CompZUV), Val(b.CompGOST31369), Val(b.IdealGasCalc), Val(b.KCalCalc)};
+  };
+  struct Case {
+    int opened;
+    std::vector<int> picked;
+    int later;  // the method picked after the restart
+  } cases[] = {{0, {9}, 3}, {3, {8}, 0}, {8, {}, 1}, {1, {9}, 6}};
+  for (const Choice& choice : {Choice{1, 1, 1, 1, 1}, Choice{1, 0, 1, 1, 0}}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "opened " << c.opened << ", picked " << ::testing::PrintToString(c.picked)
+                                        << ", choice " << ::testing::PrintToString(choice));
+      Start(c.opened, [&](SYSSTATE_ALL& r) {
+        for (SYSSTATE_CHROM& b : r.Chrom) {
+          b.BeginDataCalc = static_cast<uint8_t>(choice[0]);
+          b.CompZUV = static_cast<uint8_t>(choice[1]);
+          b.CompGOST31369 = static_cast<uint8_t>(choice[2]);
+          b.IdealGasCalc = static_cast<uint8_t>(choice[3]);
+          b.KCalCalc = static_cast<uint8_t>(choice[4]);
+        }
+      });
+      Open();
+      for (int m : c.picked) PickMethod(m);
+      Ok();
+      EXPECT_EQ(stored(), choice);
+      // A restart with that method in force reads the settings file; OK again.
+      dialog.reset();
+      form.reset();
+      WindowTest::Start();
+      Open();
+      Ok();
+      EXPECT_EQ(stored(), choice);
+      dialog.reset();
+      Open();
+      PickMethod(c.later);
+      for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(Find<QCheckBox>(names[i])->isChecked(), choice[i] != 0) << names[i];
+      dialog.reset();
+      form.reset();
+    }
+  }
+}
+
 TEST_F(PropertyDialogTest, ConfirmingAMethodLaysOutTheMainWindow) {
   Start(0, [](SYSSTATE_ALL& r) {
     for (SYSSTATE_CHROM& c : r.Chrom) c.PrintPasport = c.AutoPrintPasport = 1;
@@ -150,7 +202,10 @@ TEST_F(PropertyDialogTest, NewMethodRefreshesWithoutCalculating) {
     LastMessageBoxes().clear();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     std::size_t calculations = 0;
-    for (const windowtest::JournalLine& l : Journal(ek_DONE)) calculations += l.text.rfind("Выполнен расчет", 0) == 0;
+    // A calculation is journalled once, done or not done (these methane-only
+    // analyses may fail).
+    for (const windowtest::JournalLine& l : Journal())
+      calculations += l.text.rfind("Выполнен расчет", 0) == 0 || l.text.rfind("Расчет по ", 0) == 0;
     EXPECT_EQ(calculations, c.calculations);
     EXPECT_EQ(list->selectionModel()->selectedRows().size(), c.selected);
     dialog.reset();

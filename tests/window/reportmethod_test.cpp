@@ -1,7 +1,8 @@
-// A tab's result keeps the method it was computed with: computed by method 2
-// on the calculation tab, the settings changed to method 0 while another tab
-// is shown, the preview of the calculation tab hands over method 2's request
-// and payload (read by the fake printing program).
+// A tab's report is that of the results it shows, by the method that
+// computed them: the preview hands over that method's request and payload
+// (read by the fake printing program); after a method change the tab shows
+// nothing and offers no report until it is calculated again; the
+// calculation's report is the passport or the protocol as it was computed.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -66,6 +67,20 @@ class ReportMethodTest : public windowtest::WindowTest {
                        .bytes.empty());
     }
   }
+  // The settings' OK with a new `method`, the dialog opened on tab `page`.
+  void ConfirmMethod(int method, int page) {
+    Pages()->setCurrentIndex(page);
+    GeneralState->TypeCalc = static_cast<uint8_t>(method);
+    CurrentMethod = static_cast<uint8_t>(method);
+    form->ApplySettingsLayout(true, false, page);
+  }
+  // Selects the two analyses on the calculation tab.
+  void SelectBoth() {
+    auto* list = form->findChild<QTreeView*>(QStringLiteral("ListView_ChromCalc"));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
   // Waits until the shown printing program took the request and ended.
   bool WaitForHandOver(const char* lastDump = "params.bin") {
     for (int i = 0; i < 200; ++i) {
@@ -86,7 +101,7 @@ class ReportMethodTest : public windowtest::WindowTest {
 
 }  // namespace
 
-TEST_F(ReportMethodTest, PreviewAfterAMethodChangeSendsTheResultsOwnMethod) {
+TEST_F(ReportMethodTest, PreviewSendsTheResultsOwnMethodAndNothingAfterAMethodChange) {
   if (kFakePrintProgram == nullptr) GTEST_SKIP() << "the fake printing program is not built";
   ::setenv("VESTRA_FAKE_DUMP", dump_.Folder().c_str(), 1);
   ::setenv("VESTRA_FAKE_PRINT", "ack", 1);
@@ -94,22 +109,12 @@ TEST_F(ReportMethodTest, PreviewAfterAMethodChangeSendsTheResultsOwnMethod) {
   MakeAnalyses();
   WriteSettings(2);
   Start();
-  auto* list = form->findChild<QTreeView*>(QStringLiteral("ListView_ChromCalc"));
-  ASSERT_EQ(list->model()->rowCount(), 2);
-  list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 0)),
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  SelectBoth();
   ASSERT_TRUE(Action("BCalc")->isEnabled());
   form->BCalcClick();
   ASSERT_GT(CalcReportStream.Size(), sizeof(INFORM_REPORT_CALC)) << Cp1251ToUtf8(LastErrorText);
   const Bytes computed(CalcReportStream.Memory(), CalcReportStream.Memory() + CalcReportStream.Size());
   ASSERT_EQ(computed[20], 2);
-
-  // Another tab shown; the settings' OK with method 0; back to the result.
-  Pages()->setCurrentIndex(kTabGrad);
-  GeneralState->TypeCalc = 0;
-  CurrentMethod = 0;
-  form->ApplySettingsLayout(true, false, kTabGrad);
-  Pages()->setCurrentIndex(kTabCalc);
   ASSERT_TRUE(Action("BPreView")->isEnabled());
   form->BPreViewClick();
   ASSERT_TRUE(WaitForHandOver());
@@ -132,17 +137,38 @@ TEST_F(ReportMethodTest, PreviewAfterAMethodChangeSendsTheResultsOwnMethod) {
   EXPECT_EQ(ReadBytes(dump_.File("lines59.bin")), lines59);
   const auto params = computed.begin() + 5684 + 286 + 192 * count;
   EXPECT_EQ(ReadBytes(dump_.File("params.bin")), Bytes(params, params + 1832));
+
+  // Another tab shown; the settings' OK with method 0; back to the
+  // calculation tab: method 2's result is gone and nothing is offered.
+  ConfirmMethod(0, kTabGrad);
+  Pages()->setCurrentIndex(kTabCalc);
+  EXPECT_TRUE(form->ResultModel(ResultList::Comp).Items().empty());
+  EXPECT_FALSE(Action("BPreView")->isEnabled());
+  EXPECT_FALSE(Action("BSaveAs")->isEnabled());
+
+  // Calculated by method 0, its own request and layout go out.
+  for (const auto& e : std::filesystem::directory_iterator(dump_.Folder())) std::filesystem::remove(e.path());
+  SelectBoth();
+  form->BCalcClick();
+  ASSERT_TRUE(form->ResultShown(kTabCalc)) << Cp1251ToUtf8(LastErrorText);
+  ASSERT_TRUE(Action("BPreView")->isEnabled());
+  form->BPreViewClick();
+  ASSERT_TRUE(WaitForHandOver());
+  const Bytes again = ReadBytes(dump_.File("request.bin"));
+  ASSERT_EQ(again.size(), sizeof(INFORM_PRINT_REQUEST));
+  EXPECT_EQ(again[1], 0);
+  EXPECT_FALSE(std::filesystem::exists(dump_.File("calc59.bin")));
   ::unsetenv("VESTRA_FAKE_DUMP");
   ::unsetenv("VESTRA_FAKE_PRINT");
 }
 
-// The control tab keeps the report of the control it ran: an acceptability
-// control by method 0, then the settings changed to method 4 (whose control
-// on that tab is the first calibration control). Preview hands over the
-// acceptability control with its header (fake printing program), and the
-// saved report (real printing program) is that control, not an empty first
-// calibration form.
-TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAfterAMethodChange) {
+// The control tab reports the control it ran: an acceptability control by
+// method 0 hands over that control with its header (fake printing program)
+// and is saved as that control (real printing program). The settings then
+// changed to method 4 (whose control on that tab is the first calibration
+// control) from another tab: the tab is emptied, under the first
+// calibration's headings, and offers no report.
+TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAndNothingAfterAMethodChange) {
   if (kFakePrintProgram == nullptr || kRealPrintProgram == nullptr) GTEST_SKIP() << "the printing programs are not built";
   ::setenv("VESTRA_FAKE_DUMP", dump_.Folder().c_str(), 1);
   ::setenv("VESTRA_FAKE_PRINT", "ack", 1);
@@ -160,17 +186,6 @@ TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAfterAMethodChange) {
   ASSERT_TRUE(form->ResultShown(kTabControl)) << Cp1251ToUtf8(LastErrorText);
   ASSERT_GT(ControlReportStream.Size(), sizeof(INFORM_REPORT_CONTROL));
   const Bytes header(ControlReportStream.Memory(), ControlReportStream.Memory() + sizeof(INFORM_REPORT_CONTROL));
-
-  // The settings' OK from another tab (the tab it is opened on is emptied);
-  // the control tab still shows the acceptability control, under its own
-  // headings.
-  Pages()->setCurrentIndex(kTabCalc);
-  GeneralState->TypeCalc = 4;
-  CurrentMethod = 4;
-  form->ApplySettingsLayout(true, false, kTabCalc);
-  Pages()->setCurrentIndex(kTabControl);
-  EXPECT_EQ(form->ResultView(ResultList::Control)->model()->headerData(1, Qt::Horizontal).toString(),
-            QStringLiteral("Концентрация 1,\nмолярн. %"));
   ASSERT_TRUE(Action("BPreView")->isEnabled());
   form->BPreViewClick();
   ASSERT_TRUE(WaitForHandOver("header.bin"));
@@ -198,4 +213,43 @@ TEST_F(ReportMethodTest, ControlTabReportsTheControlItRanAfterAMethodChange) {
   EXPECT_NE(text.find("Контроль приемлимости измерений по МИ 01.11.30"), std::string::npos) << text;
   EXPECT_EQ(text.find("первичной"), std::string::npos) << text;
   EXPECT_EQ(text.find("30.12.1899"), std::string::npos) << text;
+
+  ConfirmMethod(4, kTabCalc);
+  Pages()->setCurrentIndex(kTabControl);
+  EXPECT_TRUE(form->ResultModel(ResultList::Control).Items().empty());
+  EXPECT_FALSE(form->ResultShown(kTabControl));
+  EXPECT_TRUE(form->ResultView(ResultList::Control)->model()->headerData(1, Qt::Horizontal).toString().contains(
+      QStringLiteral("ГСО-1")));
+  EXPECT_FALSE(Action("BPreView")->isEnabled());
+  EXPECT_EQ(form->ActiveReportKind(), TReportKind::rk_FIRSTGRAD);
+}
+
+// The calculation's report is the passport when the passport was on as it
+// was computed, the protocol otherwise; a later change of the passport
+// setting, confirmed on another tab (no calculation again), changes neither.
+TEST_F(ReportMethodTest, CalculationReportKindFollowsItsResults) {
+  struct Case {
+    uint8_t computedWith, settingAfter;
+    TReportKind kind;
+  } cases[] = {{0, 1, TReportKind::rk_CALC}, {1, 0, TReportKind::rk_CALC_PASPORT}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.computedWith});
+    form.reset();
+    std::filesystem::remove_all(chroms);
+    std::filesystem::create_directories(chroms);
+    MakeAnalyses();
+    WriteSettings(0, [&](SYSSTATE_ALL& r) {
+      for (SYSSTATE_CHROM& b : r.Chrom) b.PrintPasport = c.computedWith;
+    });
+    Start();
+    SelectBoth();
+    form->BCalcClick();
+    ASSERT_TRUE(form->ResultShown(kTabCalc)) << Cp1251ToUtf8(LastErrorText);
+    Pages()->setCurrentIndex(kTabGrad);
+    CurrentChromState->PrintPasport = c.settingAfter;
+    form->ApplySettingsLayout(false, false, kTabGrad);
+    Pages()->setCurrentIndex(kTabCalc);
+    ASSERT_TRUE(form->ResultShown(kTabCalc));
+    EXPECT_EQ(form->ActiveReportKind(), c.kind);
+  }
 }

@@ -53,6 +53,8 @@ class WindowTest : public ::testing::Test {
     chroms = home.Folder() + "chroms";
     std::filesystem::create_directories(chroms);
     LastMessageBoxes().clear();
+    // An answer that an earlier test left untaken would answer this test's box.
+    ForgetMessageBoxAnswers();
     LastFolderPrompts().clear();
     LastFileDialogRequests().clear();
   }

@@ -120,10 +120,11 @@ TEST_F(WindowSteps, SettingsOkKeepsReportsListsEveryTabAndNamesTheCalculationTab
   InstrumentCount = 1;
 }
 
-// Method 9 has no ideal-gas data: picking it in the dialog unchecks the box;
-// opening the dialog with method 9 in force and confirming with nothing
-// touched keeps what is stored (the box is hidden, the operator cannot see
-// it). Method 8 unchecks it at opening as well.
+// Method 9 has no ideal-gas data: picking it in the dialog unchecks the box,
+// and OK keeps the stored choice for the methods that offer it; opening the
+// dialog with method 9 in force and confirming with nothing touched keeps
+// what is stored (the box is hidden, the operator cannot see it). Method 8
+// unchecks it at opening as well.
 TEST_F(WindowSteps, IdealGasClearedOnlyWhenMethodNineIsPicked) {
   const auto ideal = [](SYSSTATE_ALL& r) {
     for (SYSSTATE_CHROM& c : r.Chrom) c.IdealGasCalc = 1;
@@ -143,7 +144,7 @@ TEST_F(WindowSteps, IdealGasClearedOnlyWhenMethodNineIsPicked) {
   emit combo->activated(9);
   EXPECT_FALSE(Find<QCheckBox>("CheckBox_IdealGasCalc")->isChecked());
   Ok();
-  EXPECT_EQ(static_cast<uint8_t>(CurrentChromState->IdealGasCalc), 0);
+  EXPECT_EQ(static_cast<uint8_t>(CurrentChromState->IdealGasCalc), 1);
 
   dialog.reset();
   form.reset();
