@@ -246,6 +246,8 @@ TEST_F(HelpOfTheProgram, SearchShowsEveryMatchWhole) {
         start.setPosition(match.selectionStart());
         end.setPosition(match.selectionEnd());
         const QRect shown = browser->cursorRect(start).united(browser->cursorRect(end));
+        if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"); keep != nullptr && i == 3 && backward)
+          help->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/help-search-%1.png").arg(c.width));
         EXPECT_TRUE(inner.contains(shown)) << (backward ? "backward" : "forward") << " match at "
                                            << match.selectionStart() << ": " << shown.top() << ".."
                                            << shown.bottom() << " in 0.." << browser->viewport()->height();

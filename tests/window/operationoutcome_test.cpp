@@ -191,6 +191,7 @@ TEST_F(OperationOutcomeTest, FailedOperationsSentenceStaysInTheStatusBar) {
     EXPECT_TRUE(box.startsWith(QString::fromUtf8(c.sentence))) << box.toStdString();
     EXPECT_EQ(form->StatusText(), box);
     EXPECT_FALSE(form->StatusNegative());
+    Shot(c.tab, c.tab == kTabCalc ? "failed-operation-status-calc.png" : "failed-operation-status-accuracy.png");
   }
 }
 
