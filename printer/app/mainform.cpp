@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -32,6 +33,11 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   SpeedButton1 = new QToolButton(this);
   SpeedButton1->setObjectName("SpeedButton1");
   SpeedButton1->setAutoRaise(true);
+  // Flat, it is seen by its caption (and the system's print icon where the
+  // icon theme has one); a button of neither would be an empty square.
+  SpeedButton1->setText(QStringLiteral("Пробная печать"));
+  SpeedButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+  SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   SpeedButton1->setToolTip(QStringLiteral("Пробная печать"));
   SpeedButton1->setVisible(TestPrint() != nullptr);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] {

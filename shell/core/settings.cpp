@@ -1,6 +1,7 @@
 #include "shell/core/settings.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,6 +154,7 @@ void KeepDamagedSettings(const std::string& path) {
 
 std::string SettingsFaultText;
 std::string SettingsKeptAs;
+bool SettingsReadOnly = false;
 std::string SettingsValuesResetText;
 
 std::string SettingsFaultWindowText() {
@@ -167,6 +169,19 @@ std::string SettingsFaultWindowText() {
          W(", непрочитанные настройки программы заданы по умолчанию");
 }
 
+std::string SettingsReadOnlyText() {
+  const std::string path = ExeFolder + kSettingsFileName;
+  struct stat st {};
+  std::string owner = "?";
+  if (::stat(path.c_str(), &st) == 0) {
+    const struct passwd* pw = ::getpwuid(st.st_uid);
+    owner = pw != nullptr ? std::string(pw->pw_name) : std::to_string(st.st_uid);
+  }
+  return W("Нет записи в файл настроек ") + Utf8ToCp1251(path) + W(" (владелец файла - ") + Utf8ToCp1251(owner) +
+         W("): изменения настроек не будут сохранены. Сообщите администратору: файл должен быть доступен этой "
+           "учетной записи на запись");
+}
+
 void LoadSettings(SettingsRun run) {
   const std::string path = ExeFolder + kSettingsFileName;
   const SettingsLoadResult loaded = LoadSettingsFile(SettingsRecord, path, SettingsRewrite::Never);
@@ -175,6 +190,7 @@ void LoadSettings(SettingsRun run) {
   SettingsKeptAs.clear();
   SettingsValuesResetText = ValuesResetText(loaded.resets);
   faultIsDanglingLink = loaded.danglingLink;
+  SettingsReadOnly = loaded.readOnly && !loaded.NotRead();
   if (CurrentChrom < 0 || CurrentChrom >= kInstrumentSlots) CurrentChrom = 0;
   if (loaded.NotRead()) {
     SettingsFaultText =

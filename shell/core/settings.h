@@ -43,6 +43,14 @@ extern std::string SettingsFaultText;
 // empty when it could not be moved (the file is then left as it is).
 extern std::string SettingsKeptAs;
 
+// Set by LoadSettings when the settings file was read but this account
+// cannot write it (another account's file, a read-only one): what is
+// changed during the run cannot be saved.
+extern bool SettingsReadOnly;
+// The window's box text (Windows-1251) for such a file: the file, its
+// owner, and that changes of the settings will not be kept.
+std::string SettingsReadOnlyText();
+
 // Which run loads the settings.
 enum class SettingsRun { Window, Automatic };
 

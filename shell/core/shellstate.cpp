@@ -1,6 +1,8 @@
 #include "shell/core/shellstate.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +66,22 @@ std::string DataFolderProblem(const std::string& folder) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
     return Utf8ToCp1251("Нет записи в папку данных программы ") + shown;
   return {};
+}
+
+std::string DataFolderGroupHint(const std::string& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWGRP) == 0) return {};
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  const struct group* gr = ::getgrgid(st.st_gid);
+  const struct passwd* pw = ::getpwuid(::geteuid());
+  const std::string group = gr != nullptr ? std::string(gr->gr_name) : "с номером " + std::to_string(st.st_gid);
+  std::string hint = ": запись в нее разрешена группе " + group + ", в которую эта учетная запись не входит. ";
+  if (gr != nullptr && pw != nullptr)
+    hint += "Администратор добавляет учетную запись в группу командой \"adduser " + std::string(pw->pw_name) + " " +
+            gr->gr_name + "\"; после этого нужно заново войти в систему";
+  else
+    hint += "Сообщите администратору";
+  return Utf8ToCp1251(hint);
 }
 
 }  // namespace vestra

@@ -45,6 +45,12 @@ std::string DefaultDataFolder(const std::string& exeFolder);
 // Empty when it can.
 std::string DataFolderProblem(const std::string& folder);
 
+// What the window adds to DataFolderProblem for a folder this account may
+// not write (Windows-1251): the group that may write it, which the account
+// has to join, and the command that adds it; empty when the folder is
+// writable, missing, or open to its owner only.
+std::string DataFolderGroupHint(const std::string& folder);
+
 // The real folder of the running executable (/proc/self/exe, links
 // resolved), with its trailing "/"; "./" when it cannot be read.
 std::string ExecutableFolder();

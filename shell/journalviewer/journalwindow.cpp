@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QSplitter>
@@ -172,6 +174,16 @@ JournalWindow::JournalWindow(int chrom, const std::string& programFolder)
   PlaceOnScreen();
   FillDays();
   connect(days_, &QListWidget::currentRowChanged, this, [this](int row) { ShowDay(row); });
+  // The newest day's last events stay in view while the rows take their
+  // heights (the window laid out, the description column resized), until
+  // the operator scrolls.
+  QScrollBar* scroll = events_->verticalScrollBar();
+  connect(scroll, &QScrollBar::rangeChanged, this, [this] {
+    if (followLast_) events_->scrollToBottom();
+  });
+  connect(scroll, &QScrollBar::actionTriggered, this, [this] { followLast_ = false; });
+  auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(close, &QShortcut::activated, this, &QWidget::close);
   if (!dayFiles_.empty()) days_->setCurrentRow(0);
 }
 
@@ -202,8 +214,6 @@ void JournalWindow::Reload() {
     days_->setCurrentRow(again);
   }
   ShowDay(days_->currentRow());
-  // The newest day is asked for to see its latest events: they are the last.
-  if (newest) events_->scrollToBottom();
 }
 
 void JournalWindow::PlaceOnScreen() {
@@ -221,6 +231,8 @@ void JournalWindow::PlaceOnScreen() {
 
 void JournalWindow::ShowDay(int index) {
   events_->clear();
+  // The newest day is shown to see its latest events: they are the last.
+  followLast_ = index == 0;
   if (index < 0 || index >= static_cast<int>(dayFiles_.size())) return;
   for (const JournalRow& r : ReadJournalDay(folder_ + "/" + dayFiles_[static_cast<std::size_t>(index)].file)) {
     auto* item = new QTreeWidgetItem(events_, {r.time, r.kind, r.text});
@@ -228,6 +240,7 @@ void JournalWindow::ShowDay(int index) {
     for (int column = 0; column < kTextColumn; ++column)
       item->setTextAlignment(column, Qt::AlignLeft | Qt::AlignTop);
   }
+  if (followLast_) events_->scrollToBottom();
 }
 
 bool JournalWindow::Listen() {
@@ -256,7 +269,6 @@ bool JournalWindow::Listen() {
           ComeToFront();
           s->write(kJournalRaiseAnswer);
           s->flush();
-          std::fprintf(stderr, "CorvanixJournalGas: raise request %d\n", raiseRequests_);
         }
       });
     }

@@ -2,7 +2,7 @@
 // first, and the events of the chosen day (time, kind, text; a text longer
 // than its column wraps within it). It listens on a local socket for the
 // main program's request to come to the front, and reads the journal again
-// for each such request.
+// for each such request. Esc closes it.
 #pragma once
 
 #include <QMainWindow>
@@ -59,6 +59,7 @@ class JournalWindow final : public QMainWindow {
   QTreeWidget* events_ = nullptr;
   QLocalServer* server_ = nullptr;
   int raiseRequests_ = 0;
+  bool followLast_ = false;  // keep the last event in view as rows settle
 };
 
 // Asks the running viewer of `chrom` to come to the front; true when it answered.

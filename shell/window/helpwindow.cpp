@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBrowser>
@@ -143,14 +144,35 @@ bool HelpWindow::FindNext(bool backward) {
   const QString text = find_->text();
   if (text.isEmpty()) return false;
   const QTextDocument::FindFlags flags = backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-  if (browser_->find(text, flags)) return true;
-  // Nothing left that way: once more from the other end of the text.
-  QTextCursor c = browser_->textCursor();
-  c.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-  browser_->setTextCursor(c);
-  if (browser_->find(text, flags)) return true;
-  notFound_->setText(QStringLiteral("Не найдено"));
-  return false;
+  bool found = browser_->find(text, flags);
+  if (!found) {
+    // Nothing left that way: once more from the other end of the text.
+    QTextCursor c = browser_->textCursor();
+    c.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
+    browser_->setTextCursor(c);
+    found = browser_->find(text, flags);
+  }
+  if (!found) {
+    notFound_->setText(QStringLiteral("Не найдено"));
+    return false;
+  }
+  RevealMatch();
+  return true;
+}
+
+void HelpWindow::RevealMatch() {
+  // The browser scrolls only as far as the cursor at one end of the match:
+  // the other end, or a table cell's line around it, may stay out of view.
+  const QTextCursor match = browser_->textCursor();
+  QTextCursor start(match), end(match);
+  start.setPosition(match.selectionStart());
+  end.setPosition(match.selectionEnd());
+  const QRect shown = browser_->cursorRect(start).united(browser_->cursorRect(end));
+  const int line = browser_->fontMetrics().height();
+  const QRect view = browser_->viewport()->rect();
+  if (view.adjusted(0, line, 0, -line).contains(shown)) return;
+  QScrollBar* bar = browser_->verticalScrollBar();
+  bar->setValue(bar->value() + shown.center().y() - view.center().y());
 }
 
 bool ShowHelpWindow(QWidget* owner, const QString& path) {

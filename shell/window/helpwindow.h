@@ -29,6 +29,10 @@ class HelpWindow final : public QWidget {
   bool FindNext(bool backward = false);
 
  private:
+  // Scrolls the match (the browser's selection) into the middle of the view
+  // unless it stands whole in it, a line clear of its edges.
+  void RevealMatch();
+
   QTextBrowser* browser_ = nullptr;
   QLineEdit* find_ = nullptr;
   QLabel* notFound_ = nullptr;

@@ -184,7 +184,7 @@ void FormMain::FormCreate() {
   // (settings, journal, staff list, archive): said as the automatic run says
   // it, and the program ends before anything is read or written.
   if (const std::string problem = DataFolderProblem(ExeFolder); !problem.empty())
-    throw std::runtime_error(Cp1251ToUtf8(problem));
+    throw DataFolderRefused(Cp1251ToUtf8(problem + DataFolderGroupHint(ExeFolder)));
   CurrentOperator = -1;                                         // 3
   LoadComponentTable();                                         // 4
   std::memset(static_cast<void*>(&SettingsRecord), 0, sizeof SettingsRecord);  // 5: global objects
@@ -240,6 +240,11 @@ void FormMain::FormCreate() {
     const std::string text = SettingsFaultWindowText();
     LogEvent(CurrentChrom, ek_SETTINGSRESET, text);
     ShowMessageBox(this, BoxKind::Error, Q(Cp1251ToUtf8(text)), QMessageBox::Ok, QMessageBox::Critical);
+  }
+  if (SettingsReadOnly) {
+    // Said now, not only at exit when the settings changed since are lost.
+    ShowMessageBox(this, BoxKind::Warning, Q(Cp1251ToUtf8(SettingsReadOnlyText())), QMessageBox::Ok,
+                   QMessageBox::Warning);
   }
   if (GeneralState != nullptr && (GeneralState->ArchAuto != 0 || GeneralState->ArchPeriod != 0) &&
       !ArchivePathsFit(CurrentChrom))
@@ -566,12 +571,13 @@ void FormMain::OperationFailed(int tab) {
   // A failed operation leaves its tab empty and offers no report: nothing
   // of an earlier operation stands in for it.
   ClearTabResults(tab);
+  // The sentence of its box stays in the status bar once the box is closed,
+  // where a control's verdict would stand.
+  if (!LastErrorText.empty()) SetStatus(Q(Cp1251ToUtf8(LastErrorText)), false);
   // One that this installation does not carry was not done: its sentence
-  // stands in the status bar and across the tab's result lists, where a
-  // result and its verdict would stand.
+  // also stands across the tab's result lists, where a result would stand.
   if (!OperationNotCarried || LastErrorText.empty()) return;
   tabResults_.OperationEnded(tab, false, CurrentMethod);
-  SetStatus(Q(Cp1251ToUtf8(LastErrorText)), false);
   const std::vector<ResultList> lists =
       tab == kTabCalc ? std::vector{ResultList::Comp, ResultList::ParamGas}
       : tab == kTabGrad ? std::vector{ResultList::Grad}

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "common/printrequest.h"
@@ -31,6 +32,14 @@ namespace vestra {
 class WindowShellPort;
 class ErrorSound;
 class ReferenceTab;
+
+// Thrown by FormCreate when this account cannot use the data folder: the
+// window says why and the program ends with the status of a run refused
+// before it computed anything.
+class DataFolderRefused final : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 class FormMain final : public QMainWindow {
  public:

@@ -13,6 +13,7 @@
 #include "desktop/text.h"
 #include "desktop/translations.h"
 #include "printers/printers.h"
+#include "shell/core/autorun.h"
 #include "shell/core/commandline.h"
 #include "shell/window/mainwindow.h"
 #include "shell/window/windowrun.h"
@@ -64,6 +65,9 @@ int RunMainWindow(int argc, char** argv) {
   FormMain form(std::move(printerPresent));
   try {
     form.FormCreate();
+  } catch (const DataFolderRefused& e) {
+    ShowMessageBox(nullptr, BoxKind::Error, QString::fromUtf8(e.what()));
+    return kExitFailed;
   } catch (const std::exception& e) {
     ShowMessageBox(nullptr, BoxKind::Error, ExceptionText(e.what()));
     return 1;

@@ -29,6 +29,10 @@ TEST(FallbackWindow, SaysThereIsNothingToPrintAndCloses) {
   EXPECT_EQ(form.Label2->text(), QStringLiteral("1.2.10.0"));
   EXPECT_EQ(form.Button1->text(), QStringLiteral("Закрыть"));
   EXPECT_EQ(form.SpeedButton1->isVisible(), TestPrint() != nullptr);
+  // The flat test-print button is seen by what it shows: its caption whole.
+  EXPECT_EQ(form.SpeedButton1->text(), QStringLiteral("Пробная печать"));
+  EXPECT_NE(form.SpeedButton1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_GE(form.SpeedButton1->width(), form.SpeedButton1->fontMetrics().horizontalAdvance(form.SpeedButton1->text()));
   // Nothing is cut: the message and the version fit their labels.
   EXPECT_GE(form.width(), 417);
   EXPECT_GE(form.height(), 112);

@@ -1,6 +1,8 @@
 // The operator's help (shell/help/corvanixvestra.html) against the program:
 // every message its failure table quotes is one the program says, and it
-// holds every message of the README's failure table.
+// holds every message of the README's failure table and every message the
+// program's sources make for the operator; its table of how many
+// chromatograms each operation takes is the window's own rule.
 //
 // A quoted message is checked against the string literals of the program's
 // sources, read at test time: what the program puts into a message (a file
@@ -15,11 +17,15 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/methodtexts.h"
+#include "shell/core/selectionrule.h"
+#include "shell/core/windowtexts.h"
 #include "support/helptable.h"
 
 namespace {
@@ -32,6 +38,7 @@ namespace fs = std::filesystem;
 const std::string kSource = VESTRA_SOURCE_DIR;
 
 using vestra::helptable::ReadText;
+using namespace vestra;
 
 std::vector<std::string> HelpMessages() {
   std::vector<std::string> messages;
@@ -271,6 +278,135 @@ TEST(HelpText, FailureTableHoldsEveryMessageOfTheReadme) {
     const std::string pattern = Shape(message);
     EXPECT_TRUE(std::any_of(help.begin(), help.end(), [&](const std::string& h) { return Matches(pattern, h); }))
         << "the help's table lacks \"" << message << "\"";
+  }
+}
+
+// ---- the program's messages --------------------------------------------------
+
+// Where the sources make a message that the operator meets in a box (and
+// the journal): a folder, and a pattern whose groups catch the message's
+// literal beginning, up to the first part the program fills in. A new kind
+// of message source gets a line here.
+struct MessageSource {
+  const char* folder;
+  const char* pattern;
+};
+#define LITERAL "\"((?:[^\"\\\\]|\\\\.)*)\""
+const MessageSource kMessageSources[] = {
+    // The engine's failed operations: the window shows LastErrorText.
+    {"engine", "LastErrorText\\s*=\\s*W\\(\\s*" LITERAL},
+    {"engine", "LastErrorText\\s*=\\s*W\\([^;\"]*\\?\\s*" LITERAL "\\s*:\\s*" LITERAL},
+    // The window's own boxes.
+    {"shell/window", "ShowMessageBox\\([^;]*?BoxKind::\\w+,\\s*QStringLiteral\\(" LITERAL},
+    // The settings dialog's refusals, the staff list's and the synonyms'.
+    {"shell/core", "Fault\\(\\w+,\\s*\"\\w+\",\\s*" LITERAL},
+    {"shell/core/propertyrules.cpp", "constexpr const char\\* k\\w+\\s*=\\s*" LITERAL},
+    {"shell/core", "case StaffAddResult::\\w+:\\s*return\\s*" LITERAL},
+    {"shell/core/synonyms.cpp", "return W\\(" LITERAL "\\)\\s*\\+"},
+};
+#undef LITERAL
+
+struct ProgramMessage {
+  std::string source;  // file
+  std::string fixed;   // its literal beginning, blanks around it dropped
+};
+
+std::string Unescaped(const std::string& literal) {
+  std::string out;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] == '\\' && i + 1 < literal.size()) ++i;
+    out += literal[i];
+  }
+  return out;
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  std::size_t first = 0;
+  while (first < text.size() && std::isspace(static_cast<unsigned char>(text[first]))) ++first;
+  return text.substr(first);
+}
+
+std::vector<ProgramMessage> ProgramMessages() {
+  std::vector<ProgramMessage> out;
+  for (const MessageSource& source : kMessageSources) {
+    const std::regex pattern(source.pattern);
+    const fs::path root = kSource + "/" + source.folder;
+    std::vector<fs::path> files;
+    if (fs::is_regular_file(root)) files.push_back(root);
+    else
+      for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.path().extension() == ".cpp") files.push_back(entry.path());
+    for (const fs::path& file : files) {
+      const std::string code = ReadText(file);
+      for (auto m = std::sregex_iterator(code.begin(), code.end(), pattern); m != std::sregex_iterator(); ++m)
+        for (std::size_t g = 1; g < m->size(); ++g)
+          if ((*m)[g].matched) out.push_back({fs::relative(file, kSource).string(), Trimmed(Unescaped((*m)[g].str()))});
+    }
+  }
+  return out;
+}
+
+TEST(HelpText, EveryMessageOfTheProgramIsInTheFailureTableWithCauseAndRemedy) {
+  const std::vector<ProgramMessage> messages = ProgramMessages();
+  ASSERT_GE(messages.size(), 40u) << "the message sources were not found";
+  const auto rows = HelpTable(ReadText(kSource + "/shell/help/corvanixvestra.html"), "messages");
+  for (const ProgramMessage& m : messages) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::vector<std::string>& r) {
+      for (const std::string& q : Quoted(r.at(0)))
+        if (q.find(m.fixed) != std::string::npos) return true;
+      return false;
+    });
+    if (row == rows.end()) {
+      ADD_FAILURE() << "the help's table of messages lacks \"" << m.fixed << "\" (" << m.source << ")";
+      continue;
+    }
+    EXPECT_TRUE(row->size() == 3 && !Trimmed(row->at(1)).empty() && !Trimmed(row->at(2)).empty())
+        << "the help gives no cause or remedy for \"" << m.fixed << "\"";
+  }
+}
+
+// ---- how many chromatograms an operation takes -----------------------------------
+
+// The numbers written in a cell ("2 или 3" gives 2 and 3); none for "—".
+std::set<int> NumbersOf(const std::string& cell) {
+  std::set<int> out;
+  for (std::size_t i = 0; i < cell.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(cell[i]))) {
+      ++i;
+      continue;
+    }
+    int n = 0;
+    while (i < cell.size() && std::isdigit(static_cast<unsigned char>(cell[i]))) n = n * 10 + (cell[i++] - '0');
+    out.insert(n);
+  }
+  return out;
+}
+
+// The counts of selected chromatograms with which the window runs a tab's
+// operation under a method, single-analysis mode or not; none for a tab the
+// method hides.
+std::set<int> RuleCounts(int tab, int method) {
+  const TabVisibility shown = TabsShown(method);
+  if ((tab == kTabAccuracy && !shown.accuracy) || (tab == kTabControl && !shown.control)) return {};
+  std::set<int> out;
+  for (int n = 1; n <= 12; ++n)
+    for (bool single : {false, true})
+      if (CalcCommandEnabled(tab, method, single, n)) out.insert(n);
+  return out;
+}
+
+TEST(HelpText, CountsOfChromatogramsPerMethodAreTheWindowsRule) {
+  const auto rows = HelpTable(ReadText(kSource + "/shell/help/corvanixvestra.html"), "counts");
+  ASSERT_EQ(rows.size(), 10u) << "the help's table of counts (id=\"counts\") has a row per method";
+  for (int method = 0; method <= 9; ++method) {
+    const std::string name(MethodDesignationText(static_cast<TMethodType>(method)));
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return Trimmed(r.at(0)) == name; });
+    ASSERT_NE(row, rows.end()) << "no row for " << name;
+    ASSERT_EQ(row->size(), static_cast<std::size_t>(1 + kChromTabCount)) << name;
+    for (int tab = 0; tab < kChromTabCount; ++tab)
+      EXPECT_EQ(NumbersOf(row->at(static_cast<std::size_t>(1 + tab))), RuleCounts(tab, method))
+          << name << ", tab " << tab << ": \"" << row->at(static_cast<std::size_t>(1 + tab)) << "\"";
   }
 }
 

@@ -2,7 +2,8 @@
 # The real programs under Xvfb: the main window on its reference tab hands
 # the preview of the reference data to the printing program, and the journal
 # command starts the journal viewer, whose second press raises the running
-# viewer (seen through its raise request) instead of starting another.
+# viewer (it takes the input focus) instead of starting another; the viewer
+# says nothing on the error output meanwhile.
 #   commands_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
@@ -52,9 +53,14 @@ sleep 1
 xdotool windowmove "$vwid" 600 620; sleep 0.5
 # A second press: no second viewer, the running one gets the raise request.
 focus; xdotool key ctrl+j
-sleep 1.5
+raised=""
+for i in $(seq 1 50); do
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$vwid" ] && { raised=1; break; }
+  sleep 0.2
+done
+[ -n "$raised" ] || fail "просмотрщик не вышел вперед по второму нажатию"
 [ "$(viewers)" = 1 ] || fail "после второго нажатия просмотрщиков: $(viewers)"
-grep -q "raise request 1" "$WORK/run.log" || fail "просмотрщик не получил запрос"
+grep -q "CorvanixJournalGas" "$WORK/run.log" && fail "просмотрщик писал в поток ошибок"
 # Closing the main window ends the viewer it started.
 xdotool mousemove $((X + 15)) $((Y + 8)) click 1; sleep 0.4; xdotool key Up Return
 for i in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done

@@ -14,6 +14,8 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <cstdlib>
@@ -143,10 +145,18 @@ TEST_F(HelpOfTheProgram, WindowFollowsLinksWithinTheFileAndFinds) {
   ASSERT_NE(back, nullptr);
   EXPECT_FALSE(back->isEnabled());
 
-  // The contents' last link: the failure messages, far below.
+  // The contents' last link: the failure messages, far below; their
+  // heading comes to the top of the view.
   browser->setSource(QUrl(QStringLiteral("#messages")));
   QApplication::processEvents();
-  EXPECT_GT(scroll->value(), scroll->maximum() / 2);
+  EXPECT_GT(scroll->value(), 0);
+  QTextCursor end(browser->document());
+  end.movePosition(QTextCursor::End);
+  const QTextCursor heading =
+      browser->document()->find(QStringLiteral("Сообщения об ошибках и что делать"), end, QTextDocument::FindBackward);
+  ASSERT_FALSE(heading.isNull());
+  EXPECT_TRUE(browser->viewport()->rect().adjusted(0, 0, 0, -browser->viewport()->height() / 2)
+                  .contains(browser->cursorRect(heading)));
   EXPECT_EQ(browser->source().fragment(), QStringLiteral("messages"));
   EXPECT_TRUE(back->isEnabled());
   // VESTRA_KEEP_SHOTS=<folder> keeps a picture of the window at the settings' pages.
@@ -201,6 +211,50 @@ TEST_F(HelpOfTheProgram, WindowFollowsLinksWithinTheFileAndFinds) {
   help->FindField()->clear();
   PropertyDialogTest::Type(help->FindField(), QStringLiteral("qwxz"));
   EXPECT_EQ(notFound->text(), QStringLiteral("Не найдено"));
+  help->close();
+}
+
+// Every match that F3 and Shift+F3 reach stands whole in the view, a line
+// clear of its edges: short words in a window of the usual size, and a
+// phrase that wraps over two lines in a narrow one.
+TEST_F(HelpOfTheProgram, SearchShowsEveryMatchWhole) {
+  Start(0);
+  ASSERT_TRUE(ShowHelpWindow(form.get(), Q(kHelp)));
+  auto* help = form->findChild<HelpWindow*>(QStringLiteral("Form_Help"));
+  ASSERT_NE(help, nullptr);
+  QTextBrowser* browser = help->Browser();
+  const struct {
+    int width;
+    const char* text;
+  } cases[] = {{920, "папк"}, {420, "Нет записи в папку данных программы"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    help->resize(c.width, 600);
+    QApplication::processEvents();
+    help->FindField()->setText(QString::fromUtf8(c.text));
+    const int line = browser->fontMetrics().height();
+    const QRect inner = browser->viewport()->rect().adjusted(0, line, 0, -line);
+    for (const bool backward : {false, true}) {
+      browser->moveCursor(QTextCursor::Start);
+      std::set<int> seen;
+      for (int i = 0; i < 200; ++i) {
+        ASSERT_TRUE(help->FindNext(backward));
+        QApplication::processEvents();
+        const QTextCursor match = browser->textCursor();
+        if (!seen.insert(match.selectionStart()).second) break;
+        QTextCursor start(match), end(match);
+        start.setPosition(match.selectionStart());
+        end.setPosition(match.selectionEnd());
+        const QRect shown = browser->cursorRect(start).united(browser->cursorRect(end));
+        if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"); keep != nullptr && i == 3 && backward)
+          help->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/help-search-%1.png").arg(c.width));
+        EXPECT_TRUE(inner.contains(shown)) << (backward ? "backward" : "forward") << " match at "
+                                           << match.selectionStart() << ": " << shown.top() << ".."
+                                           << shown.bottom() << " in 0.." << browser->viewport()->height();
+      }
+      EXPECT_GT(seen.size(), 1u);
+    }
+  }
   help->close();
 }
 

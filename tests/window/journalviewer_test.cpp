@@ -1,10 +1,13 @@
 // The journal viewer's window: an event text longer than its column reads
 // whole (it wraps within the column, its row grows), and a raise request
 // (what Ctrl+J in the main window sends to an open viewer) reads the journal
-// again before the window comes to the front.
+// again before the window comes to the front. The viewer opens with the
+// newest event in view, Esc closes it, and it says nothing on the error
+// output in normal use.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTextLayout>
@@ -15,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 #include "common/cp1251.h"
 #include "engine/shellglobals.h"
@@ -23,6 +27,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/journalviewer/journalwindow.h"
 #include "support/tempfolder.h"
+#include "support/stderrcapture.h"
 
 namespace vestra {
 namespace {
@@ -169,6 +174,50 @@ TEST_F(JournalViewerWindow, RaiseRequestReadsTheJournalAgain) {
   EXPECT_EQ(w.Days()->item(1)->text(), todayShown);
   ASSERT_EQ(w.Events()->topLevelItemCount(), 5);
   EXPECT_EQ(TextOfRow(w, 4), QStringLiteral("Пятая запись"));
+}
+
+// A day of many events, a few of them long enough to wrap over several
+// lines: the window opens with the last event whole in view, a raise
+// request writes nothing to the error output, and Esc closes the window.
+TEST_F(JournalViewerWindow, OpensWithTheNewestEventInViewQuietlyAndEscCloses) {
+  for (int i = 1; i <= 60; ++i) {
+    std::string text = "Запись " + std::to_string(i);
+    if (i % 7 == 0 || i > 56)
+      for (int k = 0; k < 12; ++k) text += " Ошибка записи файла настроек: нет места на диске";
+    Log(text);
+  }
+  JournalWindow w(0, home_.Folder());
+  ASSERT_TRUE(w.Listen());
+  w.show();
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  QApplication::processEvents();
+  QTreeWidget* events = w.Events();
+  ASSERT_EQ(events->topLevelItemCount(), 60);
+  const QRect last = events->visualItemRect(events->topLevelItem(59));
+  ASSERT_GT(last.height(), 2 * events->visualItemRect(events->topLevelItem(0)).height()) << "the last row wraps";
+  EXPECT_TRUE(events->viewport()->rect().contains(last))
+      << "last row " << last.top() << ".." << last.bottom() << ", view 0.." << events->viewport()->height();
+  if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"))
+    w.grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/journal-viewer-newest.png"));
+
+  {
+    // What the viewer itself writes; the test platform's own notes (it
+    // cannot raise a window) go elsewhere.
+    const QtMessageHandler platform = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    testsupport::StderrCapture quiet;
+    ASSERT_TRUE(RaiseWhileServing());
+    EXPECT_EQ(w.RaiseRequests(), 1);
+    EXPECT_EQ(quiet.Text(), "");
+    qInstallMessageHandler(platform);
+  }
+
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(events, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(events, &release);
+  QApplication::processEvents();
+  EXPECT_FALSE(w.isVisible());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include "common/cp1251.h"
@@ -561,31 +562,88 @@ TEST_F(MainWindowTest, ResultColumnsCountInTheGridsLetterAndKeepTheirMinimums) {
 
 // A data folder shared by the laboratory's group (2775): an operator of the
 // group starts the window; an account outside it is told at start what the
-// automatic run says, and nothing is read or written there.
+// automatic run says and which group it has to join (by name, with the
+// command that adds it, where the system names the group and the account),
+// and nothing is read or written there.
 TEST_F(MainWindowTest, AccountThatCannotWriteTheDataFolderIsToldAtStart) {
   using namespace testsupport;
   if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
   const std::string lab = home.File("lab");
   ASSERT_TRUE(MakeLabFolder(lab));
   setenv("VESTRA_HOME", lab.c_str(), 1);
-  const std::string expected = "Нет записи в папку данных программы " + lab + "/";
+  const std::string refused = "Нет записи в папку данных программы " + lab + "/";
   // 0: started without a box; 1: started with a box; 2: refused with the
   // expected text; 3: refused otherwise.
-  const auto start = [&](const Account& who) {
+  const auto start = [&](const Account& who, const std::string& expected) {
     return RunAs(who, 002, [&] {
       try {
         FormMain window;
         window.FormCreate();
         return LastMessageBoxes().empty() ? 0 : 1;
-      } catch (const std::exception& e) {
+      } catch (const DataFolderRefused& e) {
         return e.what() == expected ? 2 : 3;
       }
     });
   };
-  EXPECT_EQ(start(kOutsider), 2);
+  EXPECT_EQ(start(kOutsider, refused + ": запись в нее разрешена группе с номером " + std::to_string(kLabGroup) +
+                                 ", в которую эта учетная запись не входит. Сообщите администратору"),
+            2);
   EXPECT_TRUE(std::filesystem::is_empty(lab));
-  EXPECT_EQ(start(kOperatorA), 0);
+  // A group and an account that the system names: "users" and "nobody".
+  const struct group* users = getgrnam("users");
+  const struct passwd* nobody = getpwnam("nobody");
+  if (users != nullptr && nobody != nullptr) {
+    const Account account{nobody->pw_uid, nobody->pw_gid};
+    ASSERT_EQ(chown(lab.c_str(), 0, users->gr_gid), 0);
+    EXPECT_EQ(start(account, refused + ": запись в нее разрешена группе users, в которую эта учетная запись не "
+                                       "входит. Администратор добавляет учетную запись в группу командой "
+                                       "\"adduser nobody users\"; после этого нужно заново войти в систему"),
+              2);
+    ASSERT_EQ(chown(lab.c_str(), 0, kLabGroup), 0);
+    ASSERT_EQ(chmod(lab.c_str(), 02775), 0);
+  }
+  EXPECT_EQ(start(kOperatorA, ""), 0);
   EXPECT_TRUE(std::filesystem::is_directory(lab + "/Journals_Vestra"));
+}
+
+// A data folder the account writes, with a settings file of another account
+// that it can read but not write: said at start, not only at exit when what
+// was changed since is lost. Its own file is written without a word.
+TEST_F(MainWindowTest, SettingsFileThisAccountCannotWriteIsToldAtStart) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  const std::string lab = home.File("lab");
+  ASSERT_TRUE(MakeLabFolder(lab));
+  setenv("VESTRA_HOME", lab.c_str(), 1);
+  const std::string settings = lab + "/" + kSettingsFileName;
+  const std::string expected = "Нет записи в файл настроек " + settings +
+                               " (владелец файла - root): изменения настроек не будут сохранены. Сообщите "
+                               "администратору: файл должен быть доступен этой учетной записи на запись";
+  // The boxes at start, joined by "|".
+  const auto boxes = [&](const Account& who) {
+    int pipefd[2];
+    EXPECT_EQ(pipe(pipefd), 0);
+    RunAs(who, 002, [&] {
+      AnswerNextMessageBox(QMessageBox::Ok);
+      FormMain window;
+      window.FormCreate();
+      std::string all;
+      for (const ShownMessageBox& b : LastMessageBoxes()) all += (all.empty() ? "" : "|") + b.text.toStdString();
+      return write(pipefd[1], all.data(), all.size()) == static_cast<ssize_t>(all.size()) ? 0 : 1;
+    });
+    close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    close(pipefd[0]);
+    return out;
+  };
+  auto rec = std::make_unique<SYSSTATE_ALL>();
+  LoadSettingsFile(*rec, settings);
+  ASSERT_EQ(chmod(settings.c_str(), 0644), 0);
+  EXPECT_EQ(boxes(kOperatorA), expected);
+  ASSERT_EQ(chown(settings.c_str(), kOperatorA.uid, kLabGroup), 0);
+  EXPECT_EQ(boxes(kOperatorA), "");
 }
 
 namespace {

@@ -190,9 +190,9 @@ TEST_F(OperationOutcomeTest, FailedControlVerdictInRedUntilTabChangeOrNextOperat
   EXPECT_FALSE(form->StatusNegative());
   Run(kTabGrad, kCalibrations);
   EXPECT_TRUE(form->StatusNegative());
-  // The next operation (here one that fails) clears it.
-  AnswerNextMessageBox(QMessageBox::Ok);
-  Run(kTabAccuracy, kAnalyses);
+  // The next operation (a calculation) clears it.
+  Run(kTabCalc, kAnalyses);
+  EXPECT_TRUE(LastMessageBoxes().empty());
   EXPECT_EQ(form->StatusText(), folder);
   EXPECT_FALSE(form->StatusNegative());
 }
@@ -233,6 +233,37 @@ TEST_F(OperationOutcomeTest, FailedOperationIsJournalledAsNotDoneBeforeItsBox) {
     EXPECT_EQ(Failed(), std::vector<std::string>{line});
     EXPECT_TRUE(Done().empty());
     EXPECT_FALSE(form->ResultShown(c.tab));
+  }
+}
+
+// A failed operation's sentence stays in the status bar (not red) once its
+// box is closed, whatever the failure: a mixture not chosen, an analysis of
+// another gas type.
+TEST_F(OperationOutcomeTest, FailedOperationsSentenceStaysInTheStatusBar) {
+  const struct {
+    int tab;
+    const char* analysisType;
+    const char* sentence;
+  } cases[] = {
+      {kTabAccuracy, "", "Не задан файл поверочной газовой смеси"},
+      {kTabCalc, "bGasType=11", "Тип расчета метода хроматограммы Анализ_1.chr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    form.reset();
+    StartWithCalibrations("174031,6", 3, c.analysisType);
+    // A control's red verdict stands before the failure.
+    Run(kTabGrad, kCalibrations);
+    pages()->setCurrentIndex(c.tab);
+    LastMessageBoxes().clear();
+    AnswerNextMessageBox(QMessageBox::Ok);
+    Run(c.tab, kAnalyses);
+    ASSERT_EQ(LastMessageBoxes().size(), 1u);
+    const QString box = LastMessageBoxes()[0].text;
+    EXPECT_TRUE(box.startsWith(QString::fromUtf8(c.sentence))) << box.toStdString();
+    EXPECT_EQ(form->StatusText(), box);
+    EXPECT_FALSE(form->StatusNegative());
+    Shot(c.tab, c.tab == kTabCalc ? "failed-operation-status-calc.png" : "failed-operation-status-accuracy.png");
   }
 }
 
