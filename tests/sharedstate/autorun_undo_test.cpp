@@ -4,10 +4,13 @@
 // taken away under the first run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -76,6 +79,24 @@ class AutoRunUndo : public InProcessRunTest {
   }
 };
 
+// Waits until the run `pid` holds at its header write (it writes a byte
+// into the FIFO `held`) or ends without: true when it holds.
+bool ReachesTheHold(pid_t pid, const std::string& held) {
+  const int fifo = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  char c = 0;
+  bool reached = false;
+  while (fifo >= 0 && process >= 0 && !reached) {
+    pollfd fds[2] = {{fifo, POLLIN, 0}, {process, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+    reached = (fds[0].revents & POLLIN) != 0 && read(fifo, &c, 1) == 1;
+    if (!reached && (fds[1].revents & POLLIN) != 0) break;
+  }
+  if (fifo >= 0) close(fifo);
+  if (process >= 0) close(process);
+  return reached;
+}
+
 std::string TextOf(const std::string& path) {
   std::ifstream in(path);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -105,11 +126,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
     const pid_t first = Start(run, {"VESTRA_HOLD_FILE=" + run, "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go},
                               root_.File("first.err"), "libvestra_holdatwrite.so");
     ASSERT_GT(first, 0);
-    // Opening the FIFO waits for the first run to reach the header write.
-    const int h = open(held.c_str(), O_RDONLY);
-    char c = 0;
-    ASSERT_EQ(read(h, &c, 1), 1);
-    close(h);
+    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOf(root_.File("first.err"));
     const std::vector<std::string> records = Records();
     ASSERT_EQ(records.size(), 1u);
     if (takenAway) {

@@ -7,6 +7,8 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,9 +20,16 @@ namespace vestra {
 // Starts `args` with `env` ("NAME=value" each) before this process's
 // environment, whose entries of those names it replaces; the error output
 // goes to the file `errors` (replaced), when one is named. The child's pid,
-// or -1.
-inline pid_t SpawnWithEnvironment(std::vector<std::string> args, const std::vector<std::string>& env,
+// or -1. A preload (LD_PRELOAD) comes before the address sanitizer's
+// runtime in a sanitized build: the sanitizer is told not to stop on that.
+inline pid_t SpawnWithEnvironment(std::vector<std::string> args, std::vector<std::string> env,
                                   const std::string& errors) {
+  for (const std::string& e : env)
+    if (e.rfind("LD_PRELOAD=", 0) == 0) {
+      const char* given = std::getenv("ASAN_OPTIONS");
+      env.push_back("ASAN_OPTIONS=" + std::string(given != nullptr ? given : "") + ":verify_asan_link_order=0");
+      break;
+    }
   std::vector<std::string> all = env;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
