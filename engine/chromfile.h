@@ -159,9 +159,13 @@ class TChromFile {
   CHROM_CALIB_POINT CurrentPoint() const;
 
   bool Read(const std::string& path);
-  // Why the last Read failed.
-  enum class ReadFailure { None, Unreadable, NoWriteAccess };
+  // Why the last Read failed: the file is unreadable, or it may be read but
+  // not written, or its folder (where a write-back keeps its undo record)
+  // may not be written.
+  enum class ReadFailure { None, Unreadable, NoWriteAccess, FolderNotWritable };
   ReadFailure LastReadFailure() const { return failure_; }
+  // The folder (UTF-8) of the last Read that failed with FolderNotWritable.
+  const std::string& DeniedFolder() const { return deniedFolder_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is
   // read again, and the fields this image changed since its read (parallel
@@ -191,6 +195,7 @@ class TChromFile {
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
+  std::string deniedFolder_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
   ChromSections sections_;     // as read: where the trailing sections start
@@ -218,8 +223,10 @@ void FreeChromFile();
 
 // The message for a chromatogram that ReadChromFile could not open, with
 // `name` (Windows-1251) as the message shows it: "Нет доступа на запись к
-// файлу хроматограммы " when the file or its folder cannot be written (a
-// write-back needs both), else "Ошибка чтения файла хроматограммы ".
+// файлу хроматограммы " + name when the file cannot be written, "Нет доступа
+// на запись к папке хроматограмм " + the file's folder when the file can but
+// its folder cannot (a write-back needs both), else "Ошибка чтения файла
+// хроматограммы " + name.
 std::string ChromReadErrorText(const std::string& name);
 
 // Stores the protocol `rtf` into the chromatogram at `path` under its
