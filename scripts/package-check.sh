@@ -271,8 +271,11 @@ window_calculated() {
 
 # A third operator, who never played the data system, opens the window
 # without VESTRA_HOME: the calculation tab shows the chromatograms the data
-# system wrote into its folder (the settings of the data folder name it),
-# and two of them are calculated with F9 and previewed.
+# system wrote into its folder, and two of them are calculated with F9 and
+# previewed. The operator has chosen that folder in the settings (chromsim
+# stores it as the folder dialog would).
+as_user vestra-c /tmp/demo/chromsim settings "$data" 3 "$chroots" >/dev/null ||
+  { echo "package check: the operator could not store the chromatogram folder in the settings of $data" >&2; exit 1; }
 log="$root/tmp/demo/window-data-system.log"
 open_window vestra-c CorvanixVestra /N=0 ||
   { cat "$log"; echo "package check: the operator's window on the data system's folder did not open" >&2; exit 1; }
