@@ -13,6 +13,7 @@
 #include <array>
 #include <span>
 
+#include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/regularfile.h"
 #include "engine/fileio.h"
@@ -263,20 +264,22 @@ CHROM_CALIB_POINT TChromFile::CurrentPoint() const {
 
 namespace {
 
-// True when the file `path` can be read but not opened for writing, or its
-// folder (where a write-back keeps its undo record) cannot be written.
-bool WriteAccessDenied(const std::string& path, int openError) {
+// Why a chromatogram that was opened (openError 0) or refused (its errno)
+// cannot be written back: its file can be read but not opened for writing,
+// or its folder (where a write-back keeps its undo record) cannot be
+// written. None when neither holds.
+TChromFile::ReadFailure WriteAccessDenied(const std::string& path, int openError) {
+  using Failure = TChromFile::ReadFailure;
   if (openError == EACCES || openError == EPERM || openError == EROFS) {
     const int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0) return Failure::None;
     close(fd);
-    return true;
+    return Failure::NoWriteAccess;
   }
-  if (openError != 0) return false;
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
-         (errno == EACCES || errno == EPERM || errno == EROFS);
+  if (openError != 0) return Failure::None;
+  const bool folderDenied = faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+                            (errno == EACCES || errno == EPERM || errno == EROFS);
+  return folderDenied ? Failure::FolderNotWritable : Failure::None;
 }
 
 }  // namespace
@@ -285,10 +288,11 @@ bool TChromFile::Read(const std::string& path) {
   Free();
   int error = 0;
   fd_ = OpenRegularFile(path, O_RDWR, &error);
-  const bool denied = WriteAccessDenied(path, fd_ < 0 ? error : 0);
-  if (fd_ < 0 || denied) {
+  const ReadFailure denied = WriteAccessDenied(path, fd_ < 0 ? error : 0);
+  if (fd_ < 0 || denied != ReadFailure::None) {
     Free();
-    failure_ = denied ? ReadFailure::NoWriteAccess : ReadFailure::Unreadable;
+    failure_ = denied != ReadFailure::None ? denied : ReadFailure::Unreadable;
+    if (denied == ReadFailure::FolderNotWritable) deniedFolder_ = FolderOf(path);
     return false;
   }
   path_ = path;
@@ -696,10 +700,16 @@ bool WriteChromFile(bool onlyWithProtocol) { return ChromFile.Write(onlyWithProt
 void FreeChromFile() { ChromFile.Free(); }
 
 std::string ChromReadErrorText(const std::string& name) {
-  const bool denied = ChromFile.LastReadFailure() == TChromFile::ReadFailure::NoWriteAccess;
-  const std::string text =
-      W(denied ? "Нет доступа на запись к файлу хроматограммы " : "Ошибка чтения файла хроматограммы ") + name;
-  return ChromFile.LastReadFailure() == TChromFile::ReadFailure::UndoRecord ? text + ChromFile.UndoProblem() : text;
+  switch (ChromFile.LastReadFailure()) {
+    case TChromFile::ReadFailure::NoWriteAccess:
+      return W("Нет доступа на запись к файлу хроматограммы ") + name;
+    case TChromFile::ReadFailure::FolderNotWritable:
+      return W("Нет доступа на запись к папке хроматограмм ") + Utf8ToCp1251(ChromFile.DeniedFolder());
+    case TChromFile::ReadFailure::UndoRecord:
+      return W("Ошибка чтения файла хроматограммы ") + name + ChromFile.UndoProblem();
+    default:
+      return W("Ошибка чтения файла хроматограммы ") + name;
+  }
 }
 
 TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,

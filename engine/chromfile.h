@@ -170,10 +170,14 @@ class TChromFile {
   CHROM_CALIB_POINT CurrentPoint() const;
 
   bool Read(const std::string& path);
-  // Why the last Read failed.
-  // UndoRecord: an undo record this process cannot play back lies beside it.
-  enum class ReadFailure { None, Unreadable, NoWriteAccess, UndoRecord };
+  // Why the last Read failed: the file is unreadable, or it may be read but
+  // not written, or its folder (where a write-back keeps its undo record)
+  // may not be written, or an undo record this process cannot play back lies
+  // beside it.
+  enum class ReadFailure { None, Unreadable, NoWriteAccess, FolderNotWritable, UndoRecord };
   ReadFailure LastReadFailure() const { return failure_; }
+  // The folder (UTF-8) of the last Read that failed with FolderNotWritable.
+  const std::string& DeniedFolder() const { return deniedFolder_; }
   // With UndoRecord: the record, its owner, the cause and what restores the
   // file (ChromUndoProblem's text).
   const std::string& UndoProblem() const { return undoProblem_; }
@@ -207,6 +211,7 @@ class TChromFile {
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
   std::string undoProblem_;
+  std::string deniedFolder_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
   ChromSections sections_;     // as read: where the trailing sections start
@@ -234,9 +239,11 @@ void FreeChromFile();
 
 // The message for a chromatogram that ReadChromFile could not open, with
 // `name` (Windows-1251) as the message shows it: "Нет доступа на запись к
-// файлу хроматограммы " when the file or its folder cannot be written (a
-// write-back needs both), else "Ошибка чтения файла хроматограммы ", with
-// the undo record's text when one that cannot be played back kept it unread.
+// файлу хроматограммы " + name when the file cannot be written, "Нет доступа
+// на запись к папке хроматограмм " + the file's folder when the file can but
+// its folder cannot (a write-back needs both), else "Ошибка чтения файла
+// хроматограммы " + name, with the undo record's text when one that cannot
+// be played back kept it unread.
 std::string ChromReadErrorText(const std::string& name);
 
 // Stores the protocol `rtf` into the chromatogram at `path` under its

@@ -7,11 +7,15 @@
 # and hand the archive entries to the installed printing program. Before the
 # install lintian checks the package (no error allowed); after it two normal
 # users of the group "vestra" play the data system without VESTRA_HOME, so
-# that both runs share the package's data folder, each with the umask a
-# login gives (/etc/login.defs: 022), and the main window runs under Xvfb:
-# two analyses calculated with F9, the report previewed; then the second
-# user's window reads the staff file the first one's made and opens the
-# settings.
+# that both runs share the package's data folder, into a chromatogram folder
+# set up as the README tells the administrator (group "vestra", 2775, the
+# data system started with the umask 002). The main window then runs under
+# Xvfb on a free display, as operators with the umask a login gives
+# (/etc/login.defs: 022): a third operator's window lists the chromatograms
+# the data system wrote and calculates two of them with F9; in a demo folder
+# two analyses are calculated with F9 and the report previewed; then the
+# second user's window reads the staff file the first one's made and opens
+# the settings.
 #
 #   scripts/package-check.sh [BUILD]
 #
@@ -105,16 +109,24 @@ data=/var/lib/corvanix-vestra
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
 # so both keep their settings, journal and archive in the package's data
-# folder. Each runs with the umask of a login on that system (UMASK of
-# /etc/login.defs, 022 on Debian): what the first one creates there the
-# second one still writes.
+# folder. The chromatogram folder and the data system's start-up are as the
+# README tells the administrator: the folder belongs to the group, setgid,
+# 2775, and the data system runs with the umask 002, so that its files are
+# group-writable. Operators run with the umask of a login on that system
+# (UMASK of /etc/login.defs, 022 on Debian).
 login_umask="$(awk '$1 == "UMASK" { print $2 }' "$root/etc/login.defs" 2>/dev/null | tail -1)"
 login_umask="${login_umask:-022}"
-chroot "$root" useradd --create-home --groups vestra vestra-a
-chroot "$root" useradd --create-home --groups vestra vestra-b
+data_system_umask=002
+for user in vestra-a vestra-b vestra-c; do
+  chroot "$root" useradd --create-home --groups vestra "$user"
+done
 mkdir -p "$root/srv/lab"
 chroot "$root" chgrp vestra /srv/lab
 chmod 2775 "$root/srv/lab"
+chroots="/srv/lab/Хроматограф 1"
+mkdir "$root$chroots"
+chroot "$root" chgrp vestra "$chroots"
+chmod 2775 "$root$chroots"
 printf '#!/bin/sh\nexec env -u VESTRA_HOME /usr/bin/CorvanixVestra "$@"\n' > "$root/tmp/demo/without-home"
 chmod 755 "$root/tmp/demo/without-home"
 # Each user has a runtime folder of its own, as a login session gives it
@@ -131,13 +143,13 @@ for part in a:1,2 b:3,4; do
   user="vestra-${part%%:*}"
   runtime="$(runtime_of "$user")"
   grep -v '^analysis=' "$root/tmp/demo/sequence.txt" |
-    sed "s|^program=.*|program=/tmp/demo/without-home|; s|^home=.*|home=$data|; s|^folder=.*|folder=/srv/lab/Хроматограф 1|" \
+    sed "s|^program=.*|program=/tmp/demo/without-home|; s|^home=.*|home=$data|; s|^folder=.*|folder=$chroots|" \
     > "$root/tmp/demo/$user.txt"
   for n in $(echo "${part#*:}" | tr , ' '); do
     sed -n "s|^analysis=demo/sequence/analysis-$n.txt |analysis=demo/sequence/analysis-$n.txt |p" demo/sequence/sequence.txt >> "$root/tmp/demo/$user.txt"
   done
   chroot --userspec="$user:$user" --groups=vestra "$root" env LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
-    sh -c 'umask "$1" && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" "$login_umask" > "$root/tmp/demo/$user.log" 2>&1 ||
+    sh -c 'umask "$1" && cd /tmp/demo && ./chromsim play "$0"' "$user.txt" "$data_system_umask" > "$root/tmp/demo/$user.log" 2>&1 ||
     { cat "$root/tmp/demo/$user.log"; echo "package check: the data system's sequence as $user failed" >&2; exit 1; }
   # A lost journal line or archive row is said on the error output and in
   # the block's message ("Не записаны: ...").
@@ -152,9 +164,8 @@ if [ -z "$(find "$root$data/Archives_Vestra" -name 'Work*.xls' 2>/dev/null)" ]; 
   exit 1
 fi
 
-# The main window under Xvfb, as an operator of group "vestra": two analyses
-# of the demo's window folder calculated with F9, then the report previewed
-# by the printing program (Ctrl+R).
+# The main window under Xvfb, as operators of group "vestra" with the umask
+# of a login.
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq xvfb xdotool x11-apps >/dev/null
 mkdir -p "$root/tmp/demo/scripts" "$root/tmp/demo/build/bin"
 cp scripts/make-window-demo.sh "$root/tmp/demo/scripts/"
@@ -166,8 +177,21 @@ chroot "$root" bash /tmp/demo/scripts/make-window-demo.sh /tmp/demo/build /srv/l
 chroot "$root" chown -R vestra-a:vestra /srv/lab/window
 chmod -R g+rwX,o-w "$root/srv/lab/window"
 find "$root/srv/lab/window" -type d -exec chmod g+s {} +
-chroot "$root" Xvfb :97 -screen 0 1366x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A free display: Xvfb takes the first display number that no X server of
+# this machine listens on (the abstract sockets of X servers belong to the
+# machine, not to the clean system) and writes it to descriptor 3.
+chroot "$root" Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$root/tmp/demo/display" >/dev/null 2>&1 &
 xvfb=$!
+display=""
+for _ in $(seq 1 150); do
+  display="$(head -1 "$root/tmp/demo/display" 2>/dev/null || true)"
+  [ -n "$display" ] || ! kill -0 "$xvfb" 2>/dev/null && break
+  sleep 0.2
+done
+[ -n "$display" ] || { echo "package check: Xvfb found no free display" >&2; exit 1; }
+display=":$display"
+echo "package check: the main window on display $display"
+x11() { chroot "$root" env DISPLAY="$display" xdotool "$@"; }
 # A command as operator $1 of group "vestra" on the display, with the umask
 # of a login.
 as_user() {
@@ -175,69 +199,124 @@ as_user() {
   shift
   runtime="$(runtime_of "$user")"
   chroot --userspec="$user:$user" --groups=vestra "$root" \
-    env DISPLAY=:97 LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
+    env DISPLAY="$display" LANG=C.UTF-8 HOME="/home/$user" XDG_RUNTIME_DIR="$runtime" \
     sh -c 'umask "$0" && exec "$@"' "$login_umask" "$@"
 }
-as_operator() { as_user vestra-a "$@"; }
-sleep 2
-as_operator env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 > "$root/tmp/demo/window.log" 2>&1 &
-window=$!
-wid="$(timeout 30 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --class CorvanixVestra | head -1)" ||
-  { cat "$root/tmp/demo/window.log"; echo "package check: the main window did not open" >&2; exit 1; }
-eval "$(chroot "$root" env DISPLAY=:97 xdotool getwindowgeometry --shell "$wid")"
-x11() { chroot "$root" env DISPLAY=:97 xdotool "$@"; }
-x11 mousemove $((X + 60)) $((Y + 127)) click 1
-sleep 0.5
-x11 key --delay 100 shift+Down F9
-sleep 3
-x11 key ctrl+r
-# The preview: a window of the printing program that the main program started
-# (found by its process, as its window class is the toolkit's own).
-preview=""
-for _ in $(seq 1 150); do
-  printer="$(pids_in_root "CorvanixPrintVestra [0-9]" | head -1)"
-  [ -n "$printer" ] && preview="$(x11 search --onlyvisible --pid "$printer" 2>/dev/null | head -1 || true)"
-  [ -n "$preview" ] && break
-  sleep 0.2
-done
-chroot "$root" env DISPLAY=:97 xwd -root -silent > "${VESTRA_PACKAGE_SCREEN:-/tmp/package-check-window.xwd}" || true
-journal="$(find "$root/srv/lab/window/Journals_Vestra" -name '*.g_log' | head -1)"
-calculated="$("$build/bin/chromsim" journal "$journal" 2>/dev/null | grep -c "Выполнен расчет" || true)"
-x11 key --window "${preview:-$wid}" Escape >/dev/null 2>&1 || true
-kill "$window" 2>/dev/null || true
-# The window itself (the background job is only the shell that started it).
-for p in $(pids_in_root "CorvanixVestra /N=0"); do kill "$p" 2>/dev/null || true; done
-if [ "${calculated:-0}" -eq 0 ] || [ -z "$preview" ]; then
-  cat "$root/tmp/demo/window.log"
-  "$build/bin/chromsim" journal "$journal" 2>/dev/null || true
-  echo "package check: the window did not calculate with F9 or the preview did not open (journal lines of a calculation: ${calculated:-0})" >&2
+# Waits until no process of the clean system matches $1.
+wait_gone() {
+  for _ in $(seq 1 100); do
+    [ -z "$(pids_in_root "$1")" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# The main window of operator $1 (the rest: the command), its log in $log;
+# sets wid and the window's geometry (X, Y).
+open_window() {
+  local user="$1"
+  shift
+  as_user "$user" "$@" > "$log" 2>&1 &
+  wid="$(timeout 30 chroot "$root" env DISPLAY="$display" xdotool search --sync --onlyvisible --class CorvanixVestra | head -1)" ||
+    return 1
+  [ -n "$wid" ] || return 1
+  eval "$(x11 getwindowgeometry --shell "$wid")"
+  x11 windowactivate --sync "$wid" >/dev/null 2>&1 || x11 windowfocus --sync "$wid" >/dev/null 2>&1 || true
+}
+close_window() {
+  local p
+  for p in $(pids_in_root "CorvanixVestra /N=0"); do kill "$p" 2>/dev/null || true; done
+  wait_gone "CorvanixVestra /N=0"
+}
+# The journal lines (decoded) of the data folder $1 that the window wrote
+# (the automatic run's lines begin with "Расчет после анализа").
+window_lines() {
+  find "$root$1/Journals_Vestra" -name '*.g_log' -exec "$build/bin/chromsim" journal {} \; 2>/dev/null |
+    grep -v "Расчет после анализа" || true
+}
+# In the open window: the first two chromatograms of the calculation tab
+# selected and calculated with F9, then the report previewed by the
+# printing program (Ctrl+R, offered only once a result is shown). Waits for
+# the calculation's journal line in the data folder $1, then for the
+# preview; a screenshot goes to $2. Sets preview (empty when none opened).
+calculate_and_preview() {
+  local home="$1" shot="$2" before printer
+  before="$(window_lines "$home" | grep -c "Выполнен расчет" || true)"
+  x11 mousemove $((X + 60)) $((Y + 127)) click 1
+  x11 key --delay 100 shift+Down F9
+  for _ in $(seq 1 150); do
+    [ "$(window_lines "$home" | grep -c "Выполнен расчет" || true)" -gt "$before" ] && break
+    sleep 0.2
+  done
+  x11 key ctrl+r
+  # The preview: a window of the printing program that the main program
+  # started (found by its process, as its window class is the toolkit's own).
+  preview=""
+  for _ in $(seq 1 150); do
+    printer="$(pids_in_root "CorvanixPrintVestra [0-9]" | head -1)"
+    [ -n "$printer" ] && preview="$(x11 search --onlyvisible --pid "$printer" 2>/dev/null | head -1 || true)"
+    [ -n "$preview" ] && break
+    sleep 0.2
+  done
+  chroot "$root" env DISPLAY="$display" xwd -root -silent > "$shot" || true
+  x11 key --window "${preview:-$wid}" Escape >/dev/null 2>&1 || true
+  wait_gone "CorvanixPrintVestra [0-9]" || true
+}
+# True when the window journalled a calculation in the data folder $1 and
+# no failure after it.
+window_calculated() {
+  local lines
+  lines="$(window_lines "$1")"
+  grep -q "Выполнен расчет" <<<"$lines" && ! grep -q "Нет доступа\|Ошибка" <<<"$lines"
+}
+
+# A third operator, who never played the data system, opens the window
+# without VESTRA_HOME: the calculation tab shows the chromatograms the data
+# system wrote into its folder, and two of them are calculated with F9 and
+# previewed. The operator has chosen that folder in the settings (chromsim
+# stores it as the folder dialog would).
+as_user vestra-c /tmp/demo/chromsim settings "$data" 3 "$chroots" >/dev/null ||
+  { echo "package check: the operator could not store the chromatogram folder in the settings of $data" >&2; exit 1; }
+log="$root/tmp/demo/window-data-system.log"
+open_window vestra-c CorvanixVestra /N=0 ||
+  { cat "$log"; echo "package check: the operator's window on the data system's folder did not open" >&2; exit 1; }
+calculate_and_preview "$data" "${VESTRA_PACKAGE_SCREEN_DATA:-/tmp/package-check-data-system.xwd}"
+close_window
+if [ -z "$preview" ] || ! window_calculated "$data"; then
+  cat "$log"
+  window_lines "$data"
+  ls -la "$root$chroots"
+  echo "package check: the operator's window did not list and calculate the data system's chromatograms in $chroots" >&2
+  exit 1
+fi
+
+# The demo's window folder, as an operator of group "vestra": two analyses
+# calculated with F9, then the report previewed by the printing program.
+log="$root/tmp/demo/window.log"
+open_window vestra-a env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
+  { cat "$log"; echo "package check: the main window did not open" >&2; exit 1; }
+calculate_and_preview /srv/lab/window "${VESTRA_PACKAGE_SCREEN:-/tmp/package-check-window.xwd}"
+close_window
+if [ -z "$preview" ] || ! window_calculated /srv/lab/window; then
+  cat "$log"
+  window_lines /srv/lab/window
+  echo "package check: the window did not calculate with F9 or the preview did not open" >&2
   exit 1
 fi
 
 # The second operator's window on the same folder: it reads the staff file
 # that the first one's window made (no "Ошибка чтения файла сотрудников")
 # and its settings open (Alt+Enter).
-for _ in $(seq 1 50); do
-  [ -z "$(pids_in_root "CorvanixVestra /N=0")" ] && break
-  sleep 0.2
-done
-as_user vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 > "$root/tmp/demo/window-b.log" 2>&1 &
-window=$!
-wid="$(timeout 30 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --class CorvanixVestra | head -1)" ||
-  { cat "$root/tmp/demo/window-b.log"; echo "package check: the second user's main window did not open" >&2; exit 1; }
-sleep 1
-x11 windowactivate --sync "$wid" >/dev/null 2>&1 || x11 windowfocus --sync "$wid" >/dev/null 2>&1 || true
+log="$root/tmp/demo/window-b.log"
+open_window vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
+  { cat "$log"; echo "package check: the second user's main window did not open" >&2; exit 1; }
 x11 key alt+Return
-settings="$(timeout 15 chroot "$root" env DISPLAY=:97 xdotool search --sync --onlyvisible --name "Настройки программы" | head -1 || true)"
+settings="$(timeout 15 chroot "$root" env DISPLAY="$display" xdotool search --sync --onlyvisible --name "Настройки программы" | head -1 || true)"
 x11 key --window "${settings:-$wid}" Escape >/dev/null 2>&1 || true
-kill "$window" 2>/dev/null || true
-for p in $(pids_in_root "CorvanixVestra /N=0"); do kill "$p" 2>/dev/null || true; done
-unreadable="$(find "$root/srv/lab/window/Journals_Vestra" -name '*.g_log' -exec "$build/bin/chromsim" journal {} \; 2>/dev/null |
-  grep -c "Ошибка чтения файла сотрудников" || true)"
-if [ -z "$settings" ] || [ "${unreadable:-0}" -ne 0 ]; then
-  cat "$root/tmp/demo/window-b.log"
+close_window
+if [ -z "$settings" ] || window_lines /srv/lab/window | grep -q "Ошибка чтения файла сотрудников"; then
+  cat "$log"
   ls -l "$root/srv/lab/window"
   echo "package check: the second user's window could not read the staff file or open the settings" >&2
   exit 1
 fi
-echo "package check passed: lintian accepts the package; installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; the window calculated with F9 and previewed the report under Xvfb, and the second user's window read the staff file and opened the settings"
+echo "package check passed: lintian accepts the package; installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb, and the second user's window read the staff file and opened the settings"

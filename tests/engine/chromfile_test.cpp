@@ -352,8 +352,9 @@ TEST_F(ChromFileTest, MissingOrUnwritableFileIsRefused) {
 }
 
 // A chromatogram that may be read but not written, or whose folder may not
-// be written (a write-back keeps its undo record there), is said to be so;
-// run as another account when the tests run as root.
+// be written (a write-back keeps its undo record there), is said to be so,
+// naming the file or the folder that is at fault; run as another account
+// when the tests run as root.
 TEST_F(ChromFileTest, NoWriteAccessIsSaidAsSuch) {
   struct Case {
     const char* what;
@@ -361,7 +362,8 @@ TEST_F(ChromFileTest, NoWriteAccessIsSaidAsSuch) {
     const char* said;
   } cases[] = {
       {"read-only file", 0777, 0444, "Нет доступа на запись к файлу хроматограммы run.chr"},
-      {"read-only folder", 0555, 0666, "Нет доступа на запись к файлу хроматограммы run.chr"},
+      {"read-only folder", 0555, 0666, "Нет доступа на запись к папке хроматограмм <folder>"},
+      {"read-only file in a read-only folder", 0555, 0444, "Нет доступа на запись к файлу хроматограммы run.chr"},
       {"writable", 0777, 0666, "read"},
       {"unreadable file", 0777, 0222, "Ошибка чтения файла хроматограммы run.chr"},
       {"missing file", 0777, 0, "Ошибка чтения файла хроматограммы run.chr"},
@@ -385,7 +387,9 @@ TEST_F(ChromFileTest, NoWriteAccessIsSaidAsSuch) {
     });
     chmod(folder.c_str(), 0777);
     ASSERT_TRUE(report.has_value()) << c.what;
-    EXPECT_EQ(*report, c.said) << c.what;
+    std::string said = c.said;
+    if (const auto at = said.find("<folder>"); at != std::string::npos) said.replace(at, 8, folder);
+    EXPECT_EQ(*report, said) << c.what;
   }
 }
 

@@ -30,6 +30,7 @@
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/player.h"
 #include "sharedstate/runjournal.h"
+#include "support/accounts.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -638,6 +639,72 @@ TEST_F(AutoRunEndToEnd, TooFewChromatogramsWithoutBlock) {
             "количества файлов хроматограмм");
   const std::string text = RtfText(Protocol(Path("alone.chr")));
   EXPECT_TRUE(Has(text, "Для расчета нет требуемого количества файлов хроматограмм")) << text;
+}
+
+// The data system writes its chromatograms as one account of the
+// laboratory's group; an operator's run is another account of that group.
+// A folder the group may not write (2755, as the data system makes it under
+// the umask 022) refuses the write-back even when its files are
+// group-writable, and the run names the folder, not the file; a folder set
+// up for the group (2775) is computed.
+TEST_F(AutoRunEndToEnd, GroupMemberIsToldWhichOfFileAndFolderItCannotWrite) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
+  {
+    SYSSTATE_ALL settings{};
+    const std::string file = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(settings, file);
+    settings.General.TypeCalc = 3;
+    ASSERT_TRUE(SaveSettingsFile(settings, file));
+  }
+  const std::string prefix = "Расчет после анализа. ";
+  const struct {
+    mode_t folder, files;
+    std::string said;  // the run's journal line after the prefix
+  } cases[] = {
+      {02755, 0664, "Нет доступа на запись к папке хроматограмм " + Folder()},
+      {02755, 0644, "Нет доступа на запись к файлу хроматограммы second.chr"},
+      {02775, 0664, "Выполнен расчет по М-МВИ-268-13, файлы: second.chr, first.chr."},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream modes;
+    modes << std::oct << "folder " << c.folder << ", files " << c.files;
+    SCOPED_TRACE(modes.str());
+    std::filesystem::remove_all(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    ASSERT_TRUE(std::filesystem::create_directory(Folder()));
+    const std::vector<std::string> files = {Existing("first.chr", {.time = "13.12.2026 11:40:00"}),
+                                            Existing("second.chr", {.time = "13.12.2026 12:00:00"})};
+    const testsupport::Account dataSystem = testsupport::kOperatorA;
+    for (const std::string& f : files) {
+      ASSERT_EQ(::chown(f.c_str(), dataSystem.uid, dataSystem.gid), 0);
+      ASSERT_EQ(::chmod(f.c_str(), c.files), 0);
+    }
+    ASSERT_EQ(::chown(Folder().c_str(), dataSystem.uid, dataSystem.gid), 0);
+    ASSERT_EQ(::chmod(Folder().c_str(), c.folder), 0);
+    const std::vector<unsigned char> before = ReadBytes(files[1]);
+    const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+    const std::string given = "/F=" + files[1];
+    const std::string out = Home() + "/run.txt";  // the operator writes the data folder
+    const int code = testsupport::RunAs(testsupport::kOperatorB, 022, [&] {
+      ::setenv("VESTRA_HOME", Home().c_str(), 1);
+      ::setenv("HOME", Home().c_str(), 1);
+      ::unsetenv("XDG_RUNTIME_DIR");
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || ::dup2(fd, 1) != 1 || ::dup2(fd, 2) != 2) return 126;
+      ::execlp("faketime", "faketime", "-f", kFakeTime, program.c_str(), "/N=0", "/R", given.c_str(),
+               static_cast<char*>(nullptr));
+      return 127;
+    });
+    EXPECT_NE(code, 125) << "the child could not become the operator";
+    const std::vector<unsigned char> said = ReadBytes(out);
+    const std::vector<TChromEvent> journal = Journal();
+    ASSERT_FALSE(journal.empty()) << "exit " << code << ": " << std::string(said.begin(), said.end());
+    EXPECT_TRUE(Has(journal.back().Text, prefix + c.said)) << journal.back().Text;
+    if (c.folder == 02755) {
+      EXPECT_EQ(ReadBytes(files[1]), before) << "a refused file is left as it was";
+    }
+  }
 }
 
 TEST_F(AutoRunEndToEnd, Chr3InputGetsItsChrResultName) {

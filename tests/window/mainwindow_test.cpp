@@ -646,6 +646,41 @@ TEST_F(MainWindowTest, SettingsFileThisAccountCannotWriteIsToldAtStart) {
   EXPECT_EQ(boxes(kOperatorA), "");
 }
 
+// The data system's folder as it makes it under the umask 022 (2755, its
+// own account) with files the group may write: an operator of the group sees
+// them listed, and F9 names the folder, where the write-back's undo record
+// cannot be made, rather than the file.
+TEST_F(MainWindowTest, FolderTheGroupCannotWriteIsNamedOnCalculate) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  ASSERT_TRUE(MakeLabFolder(home.Folder()));
+  MakeChrom(chroms + "/a.chr", "");
+  MakeChrom(chroms + "/b.chr", "");
+  WriteSettings(0);
+  for (const char* name : {"/a.chr", "/b.chr"}) {
+    const std::string f = chroms + name;
+    ASSERT_EQ(::chown(f.c_str(), kOperatorA.uid, kOperatorA.gid), 0);
+    ASSERT_EQ(::chmod(f.c_str(), 0664), 0);
+  }
+  ASSERT_EQ(::chown(chroms.c_str(), kOperatorA.uid, kOperatorA.gid), 0);
+  ASSERT_EQ(::chmod(chroms.c_str(), 02755), 0);
+  const std::string box = "Нет доступа на запись к папке хроматограмм " + chroms;
+  // 0: the box named the folder; 1: not both files listed; 2: no such box.
+  const int said = RunAs(kOperatorB, 022, [&] {
+    Start();
+    QTreeView* list = Chrom("ListView_ChromCalc");
+    if (list->model()->rowCount() != 2) return 1;
+    Select(list, {0, 1});
+    LastMessageBoxes().clear();
+    AnswerNextMessageBox(QMessageBox::Ok);
+    form->BCalcClick();
+    for (const auto& m : LastMessageBoxes())
+      if (m.text.toStdString() == box) return 0;
+    return 2;
+  });
+  EXPECT_EQ(said, 0);
+}
+
 namespace {
 std::vector<SystemPrinter> NoPrinter() { return {}; }
 std::vector<SystemPrinter> OnePrinter() { return {{"lab", true, "iso_a4_210x297mm", 3, "one-sided", 1}}; }
