@@ -290,23 +290,24 @@ void TExcelModule::RepeatHeadingOfSplitTable(int sheetIndex, xls::Sheet& sheet) 
     tables.push_back(t);
     row = t.lastRow;
   }
+  // The print titles repeat on every later page, so they serve one table:
+  // a named table (the last of its sheet, so that its captions never stand
+  // above another table's rows) when a page break cuts it, else the first
+  // table that a page break cuts.
+  std::vector<Table> named;
   for (const NamedTable& n : namedTables_) {
     if (n.sheet != sheetIndex) continue;
-    // A named table takes the place of the one found at its captions.
     std::erase_if(tables, [&](const Table& t) { return t.firstHeading == n.firstCaption; });
-    tables.push_back({n.firstCaption, n.lastCaption, n.lastRow});
+    named.push_back({n.firstCaption, n.lastCaption, n.lastRow});
   }
-  std::sort(tables.begin(), tables.end(), [](const Table& a, const Table& b) { return a.firstHeading < b.firstHeading; });
-  // The print titles repeat on every later page, so they serve one table:
-  // the last one that a page break cuts (an earlier table's captions would
-  // stand above its rows).
+  tables.insert(tables.begin(), named.begin(), named.end());
   const std::vector<int> starts = xls::EstimatedPageStarts(sheet);
-  for (auto t = tables.rbegin(); t != tables.rend(); ++t) {
-    const bool cut = std::any_of(starts.begin(), starts.end(),
-                                 [&](int start) { return t->lastHeading < start && start <= t->lastRow; });
+  for (const Table& t : tables) {
+    const bool cut =
+        std::any_of(starts.begin(), starts.end(), [&](int start) { return t.lastHeading < start && start <= t.lastRow; });
     if (cut) {
-      sheet.page.titleFirstRow = t->firstHeading;
-      sheet.page.titleLastRow = t->lastHeading;
+      sheet.page.titleFirstRow = t.firstHeading;
+      sheet.page.titleLastRow = t.lastHeading;
       return;
     }
   }

@@ -105,9 +105,10 @@ class TExcelModule {
   // for a longer one, when its title would stand at a page's foot with
   // fewer than a few of its rows below its captions.
   void KeepTitlesWithTheirRows(int sheetIndex, xls::Sheet& sheet) const;
-  // Sets the sheet's print titles to the captions of the last table that a
-  // page break cuts (as its page set-up prints it), so that the next page
-  // names that table's columns; none when no break cuts a table.
+  // Sets the sheet's print titles to the captions of a named table that a
+  // page break cuts, else of the first table that one cuts (as its page
+  // set-up prints it), so that the next page names that table's columns;
+  // none when no break cuts a table.
   void RepeatHeadingOfSplitTable(int sheetIndex, xls::Sheet& sheet) const;
 };
 

@@ -254,7 +254,12 @@ TEST(ProtocolPageSetup, EverySheetFitsItsColumnsToOnePageAcross) {
       EXPECT_EQ(p.fitHeight, 0);
       EXPECT_EQ(p.paperSize, 9);
       EXPECT_EQ(p.landscape, c.landscape[i]);
-      EXPECT_TRUE(back.sheets[i].pageBreaks.empty());
+      // The only break: the gas-property table beginning a page.
+      for (int row : back.sheets[i].pageBreaks) {
+        const xls::Cell* title = back.sheets[i].Find(row, 0);
+        ASSERT_NE(title, nullptr) << row;
+        EXPECT_EQ(back.sheets[i].Text(*title), "Рассчитанные параметры газа");
+      }
     }
   }
   // A kind without a protocol saves the workbook as it stands: no set-up.
