@@ -115,6 +115,7 @@ void TExcelModule::WriteValueCell(std::string_view text, int column, bool red) {
 void TExcelModule::Opening(std::string_view name, int endColumn,
                            const std::vector<std::pair<int, double>>& widths) {
   ExcelDoc.Clear();
+  namedTables_.clear();
   SheetNumber = 0;
   Row = 0;
   EndColumn = endColumn;
@@ -216,11 +217,15 @@ bool TExcelModule::SaveToExcelXLS(const std::string& fileName, uint8_t kind, con
   // the workbook. A protocol's sheets print their tables whole: all used
   // columns across one page, turned when they are wider than an upright page.
   // A table that runs onto a later page names its columns there again.
-  for (xls::Sheet& sheet : ExcelDoc.sheets) {
+  // A table's title and captions begin a page rather than stand at the
+  // foot of one without its rows.
+  for (std::size_t i = 0; i < ExcelDoc.sheets.size(); ++i) {
+    xls::Sheet& sheet = ExcelDoc.sheets[i];
     xls::FitWrappedRows(ExcelDoc, sheet);
     if (kind <= 7) {
       xls::FitColumnsToPageWidth(sheet);
-      RepeatHeadingOfSplitTable(sheet);
+      KeepTitlesWithTheirRows(static_cast<int>(i), sheet);
+      RepeatHeadingOfSplitTable(static_cast<int>(i), sheet);
     }
   }
   std::string why;
@@ -231,7 +236,25 @@ bool TExcelModule::SaveToExcelXLS(const std::string& fileName, uint8_t kind, con
 
 // ---- print titles -------------------------------------------------------------
 
-void TExcelModule::RepeatHeadingOfSplitTable(xls::Sheet& sheet) const {
+void TExcelModule::KeepTitlesWithTheirRows(int sheetIndex, xls::Sheet& sheet) const {
+  // Rows of a table that its first page shows at least, below its captions.
+  constexpr int kRowsKept = 5;
+  for (const NamedTable& t : namedTables_) {
+    if (t.sheet != sheetIndex || t.title <= 0) continue;
+    // A table that fits on one page prints whole; a longer one keeps its
+    // title with its captions and first rows.
+    const bool fits = xls::RowsHeightPoints(sheet, t.title, t.lastRow) <= xls::PageHeightPoints(sheet);
+    const int kept = fits ? t.lastRow : std::min(t.lastRow, t.lastCaption + kRowsKept);
+    for (int start : xls::EstimatedPageStarts(sheet)) {
+      if (start > t.title && start <= kept) {
+        sheet.pageBreaks.push_back(t.title);
+        break;
+      }
+    }
+  }
+}
+
+void TExcelModule::RepeatHeadingOfSplitTable(int sheetIndex, xls::Sheet& sheet) const {
   // A heading row holds a column caption (TitleCenterFormat), or lies
   // under a merged caption that starts on a heading row.
   auto captionRow = [&](int row) {
@@ -267,11 +290,22 @@ void TExcelModule::RepeatHeadingOfSplitTable(xls::Sheet& sheet) const {
     tables.push_back(t);
     row = t.lastRow;
   }
-  // The table that the first page break cuts has its heading repeated.
+  // The print titles repeat on every later page, so they serve one table:
+  // a named table (the last of its sheet, so that its captions never stand
+  // above another table's rows) when a page break cuts it, else the first
+  // table that a page break cuts.
+  std::vector<Table> named;
+  for (const NamedTable& n : namedTables_) {
+    if (n.sheet != sheetIndex) continue;
+    std::erase_if(tables, [&](const Table& t) { return t.firstHeading == n.firstCaption; });
+    named.push_back({n.firstCaption, n.lastCaption, n.lastRow});
+  }
+  tables.insert(tables.begin(), named.begin(), named.end());
   const std::vector<int> starts = xls::EstimatedPageStarts(sheet);
-  if (starts.empty()) return;
   for (const Table& t : tables) {
-    if (t.lastHeading < starts.front() && starts.front() <= t.lastRow) {
+    const bool cut =
+        std::any_of(starts.begin(), starts.end(), [&](int start) { return t.lastHeading < start && start <= t.lastRow; });
+    if (cut) {
       sheet.page.titleFirstRow = t.firstHeading;
       sheet.page.titleLastRow = t.lastHeading;
       return;

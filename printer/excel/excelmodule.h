@@ -93,10 +93,23 @@ class TExcelModule {
   void WriteAccuracyControl(const ExcelProtocolInput& in, uint8_t kind);
   void WriteCalc(const ExcelProtocolInput& in);
   void WritePropertySheet(const ExcelProtocolInput& in);
-  // Sets the sheet's print titles to the heading rows of the table that
-  // its first page break cuts (as its page set-up prints it), so that the
-  // next page names that table's columns; none when no break cuts a table.
-  void RepeatHeadingOfSplitTable(xls::Sheet& sheet) const;
+  // A table that a writer names: its title row, its column captions and
+  // its last row (blank rows and section titles may lie between). Tables
+  // that a blank row separates from their captions are found only so.
+  struct NamedTable {
+    int sheet, title, firstCaption, lastCaption, lastRow;
+  };
+  std::vector<NamedTable> namedTables_;
+  // Breaks the page before a named table that a page break would cut (as
+  // the sheet's page set-up prints it) when the table fits on one page, or,
+  // for a longer one, when its title would stand at a page's foot with
+  // fewer than a few of its rows below its captions.
+  void KeepTitlesWithTheirRows(int sheetIndex, xls::Sheet& sheet) const;
+  // Sets the sheet's print titles to the captions of a named table that a
+  // page break cuts, else of the first table that one cuts (as its page
+  // set-up prints it), so that the next page names that table's columns;
+  // none when no break cuts a table.
+  void RepeatHeadingOfSplitTable(int sheetIndex, xls::Sheet& sheet) const;
 };
 
 // Text of a record field (Windows-1251 up to its first zero byte) as UTF-8.

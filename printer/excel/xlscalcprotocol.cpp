@@ -176,12 +176,14 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
   ++Row;
   MergeRow();
   Text(0, "Рассчитанные параметры газа", TitleFormat);
+  const int tableTitle = Row;
   Row += 2;
   struct Header {
     const char *b, *c, *d, *e;  // nullptr: not written
     int last;                   // TitleCenterFormat on A to this column
   };
-  Header hd{"Значение", "Сходимость,\nабс.ед.", "Погрешность,\nабс.ед.\nПриложение N", "-", 4};
+  // Methods 0, 1 and 6 have no second uncertainty: no column of dashes.
+  Header hd{"Значение", "Сходимость,\nабс.ед.", "Погрешность,\nабс.ед.\nПриложение N", nullptr, 4};
   switch (m) {
     case 2: hd = {"Значение физико-\nхимического показателя", "Значение расширенной неопределенности Приложение N", "", "", 4}; break;
     case 3:
@@ -197,10 +199,12 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
   Text(2, hd.c, TitleCenterFormat);
   if (hd.d) Text(3, hd.d, TitleCenterFormat);
   if (hd.e) Text(4, hd.e, TitleCenterFormat);
+  const int captions = Row;
   ++Row;
 
   // One property: B the value; C the method's accuracy column; D the
-  // expanded uncertainty (red with the row's flag); E the second uncertainty.
+  // expanded uncertainty (red with the row's flag); E the second
+  // uncertainty (method 7 only).
   // The uncertainty that the printed report shows is never lost: methods 3
   // to 5 put cell 2 into D, whose header names it, and methods 2 and 8 take
   // cell 2 into C in every row, the real-gas density included.
@@ -213,8 +217,7 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
     else if (m == 5) WriteValueCell("-", 2);
     else WriteValueCell(cell(1), 2);
     if (m == 0 || m == 1 || m == 6 || m == 7 || m == 3 || m == 4 || m == 5) WriteValueCell(cell(2), 3, flag);
-    if (m == 0 || m == 1 || m == 6) WriteValueCell("-", 4);
-    else if (m == 7) WriteValueCell(cell(3), 4);
+    if (m == 7) WriteValueCell(cell(3), 4);
     ++Row;
   };
   static const char* const kLabels[] = {
@@ -254,6 +257,7 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
   }
   if (withKcal)
     for (int k = 0; k < 4; ++k) propertyRow(kKcalLabels[k], kcal.Rows[4 + k]);
+  namedTables_.push_back({SheetNumber, tableTitle, captions, captions, Row - 1});
 
   std::string joined;
   for (const auto& message : h.szPropMessage) joined += Trim(FieldUtf8(message, sizeof message));

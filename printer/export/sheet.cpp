@@ -40,6 +40,15 @@ uint16_t PaletteColour(const QColor& c) {
   return xls::kColourAutomatic;
 }
 
+// The cell's background: the object's fill (the first colour of a
+// gradient), as the preview paints it; none when the object is transparent
+// or white like the paper.
+uint32_t FillColour(const PItem& item) {
+  const QColor& c = item.fill;
+  if (!c.isValid() || c.alpha() == 0 || c.rgb() == QColor(Qt::white).rgb()) return xls::kNoFill;
+  return static_cast<uint32_t>(c.rgb()) & 0xFFFFFFu;
+}
+
 class FormatCache {
  public:
   explicit FormatCache(xls::Workbook& book) : book_(book) {}
@@ -58,6 +67,7 @@ class FormatCache {
     format.vertical = kV[std::min<int>(item.valign, 2)];
     format.wrap = wrap;
     format.borders = borders;
+    format.fill = FillColour(item);
     for (std::size_t i = 0; i < book_.formats.size(); ++i)
       if (book_.formats[i] == format) return static_cast<int>(i);
     return book_.AddFormat(format);

@@ -47,6 +47,7 @@ enum Rec : uint16_t {
   kWindow2 = 0x023E,
   kRk = 0x027E,
   kStyle = 0x0293,
+  kPalette = 0x0092,
   kSupBook = 0x01AE,
   kFormat = 0x041E,
   kBof = 0x0809,
@@ -61,6 +62,19 @@ constexpr int kFirstCustomFormat = 164;
 constexpr uint8_t kBuiltInPrintTitles = 0x07;  // the built-in name "Print_Titles"
 constexpr uint16_t kNameBuiltIn = 0x0020;      // NAME option: a built-in name
 constexpr uint8_t kPtgArea3d = 0x3B;           // tArea3d, reference class
+
+// The colours of palette indices 8 to 63 (0xRRGGBB) when a workbook has no
+// PALETTE record of its own.
+constexpr int kFirstPaletteIndex = 8;
+constexpr int kPaletteSize = 56;
+constexpr uint32_t kDefaultPalette[kPaletteSize] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 inline uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Get32(const uint8_t* p) {

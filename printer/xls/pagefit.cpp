@@ -37,7 +37,7 @@ void FitColumnsToPageWidth(Sheet& sheet) {
   page.fitHeight = 0;
 }
 
-std::vector<int> EstimatedPageStarts(const Sheet& sheet) {
+double PageHeightPoints(const Sheet& sheet) {
   const PageSetup& page = sheet.page;
   const double paperHeight = page.landscape ? kA4WidthPoints : kA4HeightPoints;
   double scale = std::clamp(page.scale, 10, 400) / 100.0;
@@ -45,17 +45,27 @@ std::vector<int> EstimatedPageStarts(const Sheet& sheet) {
     const double used = UsedWidthPoints(sheet);
     scale = used > 0 ? std::min(1.0, PrintableWidthPoints(page, page.landscape) / used) : 1.0;
   }
-  // Points of the sheet that one page holds.
-  const double pageHeight = (paperHeight - (page.topMargin + page.bottomMargin) * 72.0) / std::max(scale, 0.01);
+  return (paperHeight - (page.topMargin + page.bottomMargin) * 72.0) / std::max(scale, 0.01);
+}
+
+double RowsHeightPoints(const Sheet& sheet, int first, int last) {
+  double height = 0;
+  for (int r = first; r <= last; ++r) height += sheet.RowHeight(r) / 20.0;
+  return height;
+}
+
+std::vector<int> EstimatedPageStarts(const Sheet& sheet) {
+  const PageSetup& page = sheet.page;
+  const double pageHeight = PageHeightPoints(sheet);
   double titles = 0;
-  if (page.titleFirstRow >= 0)
-    for (int r = page.titleFirstRow; r <= page.titleLastRow; ++r) titles += sheet.RowHeight(r) / 20.0;
+  if (page.titleFirstRow >= 0) titles = RowsHeightPoints(sheet, page.titleFirstRow, page.titleLastRow);
   std::vector<int> starts;
   double used = 0;
   const int last = sheet.LastRow();
   for (int r = 0; r <= last; ++r) {
     const double h = sheet.RowHeight(r) / 20.0;
-    if (used > 0 && used + h > pageHeight) {
+    const bool manual = r > 0 && std::find(sheet.pageBreaks.begin(), sheet.pageBreaks.end(), r) != sheet.pageBreaks.end();
+    if (manual || (used > 0 && used + h > pageHeight)) {
       starts.push_back(r);
       used = page.titleFirstRow >= 0 && r > page.titleLastRow ? titles : 0;
     }

@@ -21,11 +21,20 @@ double UsedWidthPoints(const Sheet& sheet);
 // as they are.
 void FitColumnsToPageWidth(Sheet& sheet);
 
+// Points of the sheet (row heights as set) that one printed page holds, as
+// its page set-up prints it on A4 (scaled to one page across when it fits
+// to pages).
+double PageHeightPoints(const Sheet& sheet);
+
+// Height in points of rows `first` to `last`.
+double RowsHeightPoints(const Sheet& sheet, int first, int last);
+
 // The rows that begin the second and later printed pages of `sheet` as its
 // page set-up prints it on A4 (scaled to one page across when it fits to
 // pages, row heights as set), estimated the way spreadsheet programs break
-// pages: a page holds the rows whose heights fill its printable height; the
-// rows of its print titles are repeated above the rest on later pages.
+// pages: a page holds the rows whose heights fill its printable height, and
+// each of the sheet's page breaks begins a page; the rows of its print
+// titles are repeated above the rest on later pages.
 std::vector<int> EstimatedPageStarts(const Sheet& sheet);
 
 }  // namespace vestra::xls

@@ -193,6 +193,7 @@ struct RawXf {
   bool style = false;
   uint8_t align = 0x20;
   uint8_t borders = 0;  // BorderSide bits: sides with any line
+  int fillColour = -1;  // palette index of a patterned background; -1: none
 };
 
 struct SheetEntry {
@@ -213,6 +214,7 @@ class Reader {
   std::vector<Font> fonts_;
   std::map<int, std::string> formatCodes_;
   std::vector<RawXf> xfs_;
+  std::vector<uint32_t> palette_{std::begin(biff::kDefaultPalette), std::end(biff::kDefaultPalette)};
   std::vector<int> xfToFormat_;
   std::vector<SheetEntry> sheets_;
   // Worksheet number (in sheets_) of each BOUNDSHEET in order; -1 for a
@@ -311,7 +313,18 @@ void Reader::ReadGlobals() {
           x.borders = static_cast<uint8_t>(((lines & 0x000F) ? kBorderLeft : 0) | ((lines & 0x00F0) ? kBorderRight : 0) |
                                            ((lines & 0x0F00) ? kBorderTop : 0) | ((lines & 0xF000) ? kBorderBottom : 0));
         }
+        if (r.size >= 20 && (Get32(r.data + 14) >> 26) != 0) x.fillColour = Get16(r.data + 18) & 0x7F;
         xfs_.push_back(x);
+        break;
+      }
+      case biff::kPalette: {
+        r.Need(2);
+        const std::size_t count = std::min<std::size_t>(Get16(r.data), palette_.size());
+        r.Need(2 + 4 * count);
+        for (std::size_t k = 0; k < count; ++k) {
+          const uint8_t* c = r.data + 2 + 4 * k;
+          palette_[k] = static_cast<uint32_t>(c[0]) << 16 | static_cast<uint32_t>(c[1]) << 8 | c[2];
+        }
         break;
       }
       case biff::kBoundSheet: {
@@ -644,6 +657,8 @@ void Reader::Read(Workbook& book) {
     f.wrap = x.align & 0x08;
     f.vertical = static_cast<VAlign>(std::min((x.align >> 4) & 0x07, 2));
     f.borders = x.borders;
+    const int colour = x.fillColour - biff::kFirstPaletteIndex;
+    if (colour >= 0 && colour < static_cast<int>(palette_.size())) f.fill = palette_[static_cast<std::size_t>(colour)];
     const auto code = formatCodes_.find(x.format);
     f.numberFormat = code != formatCodes_.end() ? code->second : BuiltInFormat(x.format);
     xfToFormat_[i] = static_cast<int>(book.formats.size());

@@ -25,6 +25,9 @@ constexpr uint16_t kColourAutomatic = 0x7FFF;
 constexpr uint16_t kColourBlack = 8;
 constexpr uint16_t kColourRed = 10;
 
+// A cell's background: an RGB colour 0xRRGGBB, or none.
+constexpr uint32_t kNoFill = 0xFFFFFFFFu;
+
 struct Font {
   std::string name = "Arial";
   int heightTwips = 200;  // 10 pt
@@ -49,6 +52,7 @@ struct CellFormat {
   bool wrap = false;
   std::string numberFormat = kGeneralFormat;
   uint8_t borders = 0;  // BorderSide bits
+  uint32_t fill = kNoFill;  // solid background, 0xRRGGBB
   bool operator==(const CellFormat&) const = default;
 };
 

@@ -1,7 +1,9 @@
 // BIFF8 writer: the workbook model turned into the "Workbook" stream.
 //
 // Globals: BOF, CODEPAGE (1200, UTF-16), WINDOW1, DATEMODE, FONT, FORMAT,
-// XF (15 style XFs, then one cell XF per model format), STYLE, BOUNDSHEET,
+// XF (15 style XFs, then one cell XF per model format), STYLE, PALETTE (when
+// a cell's background needs a colour that the default palette lacks),
+// BOUNDSHEET,
 // SST (+ CONTINUE), EXTSST, EOF. Each worksheet: BOF, DEFAULTROWHEIGHT,
 // WSBOOL, HORIZONTALPAGEBREAKS (when the sheet has breaks), margins, SETUP,
 // DEFCOLWIDTH, COLINFO, DIMENSIONS, blocks of up to 32 ROW records each
@@ -13,6 +15,7 @@
 // A first pass only counts bytes: it gives the positions of the sheets
 // that BOUNDSHEET names before they are written, and the stream's size.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cmath>
 #include <deque>
@@ -235,6 +238,10 @@ class Writer {
   std::vector<std::pair<const StringTable*, std::vector<uint32_t>>> remaps_;
   uint32_t sstTotal_ = 0;
   std::map<std::string, int> formatIds_;  // custom number format -> FORMAT index
+  // The palette (indices 8 to 63) and the palette index of each background
+  // colour of the formats.
+  std::array<uint32_t, biff::kPaletteSize> palette_{};
+  std::map<uint32_t, int> fillIndex_;
   std::vector<uint32_t> sheetAt_;         // BOF position of each sheet
   std::size_t streamSize_ = 0;
 
@@ -286,6 +293,8 @@ class Writer {
   void PutPrintTitles(Sink& out);
   void PutFonts(Sink& out) const;
   void PutFormatsAndXfs(Sink& out);
+  void ChoosePalette();
+  void PutPalette(Sink& out) const;
   void PutSst(Sink& out) const;
   void PutSheet(Sink& out, const Sheet& sheet, bool first);
   void PutCells(Sink& out, const Sheet& sheet);
@@ -329,7 +338,8 @@ void Writer::PutFormatsAndXfs(Sink& out) {
     PutString(b, code, false);
     PutRecord(out, biff::kFormat, b);
   }
-  auto putXf = [&](int font, int format, bool style, unsigned align, unsigned usedAttributes, unsigned borders) {
+  auto putXf = [&](int font, int format, bool style, unsigned align, unsigned usedAttributes, unsigned borders,
+                   uint32_t fill) {
     // Thin lines (style 1) in black (palette 8) on the sides asked for.
     auto line = [borders](unsigned side) { return (borders & side) ? 1u : 0u; };
     auto colour = [borders](unsigned side) { return (borders & side) ? 8u : 0u; };
@@ -343,22 +353,79 @@ void Writer::PutFormatsAndXfs(Sink& out) {
     b.U8(usedAttributes);
     b.U32(line(kBorderLeft) | line(kBorderRight) << 4 | line(kBorderTop) << 8 | line(kBorderBottom) << 12 |
           colour(kBorderLeft) << 16 | colour(kBorderRight) << 23);
-    b.U32(colour(kBorderTop) | colour(kBorderBottom) << 7);  // no diagonal, no fill
-    b.U16(0x20C0);           // pattern colours 64/65
+    // No diagonal; a background is a solid pattern in its palette colour.
+    const auto index = fill == kNoFill ? fillIndex_.end() : fillIndex_.find(fill);
+    const bool solid = index != fillIndex_.end();
+    b.U32(colour(kBorderTop) | colour(kBorderBottom) << 7 | (solid ? 1u << 26 : 0u));
+    b.U16(solid ? static_cast<unsigned>(index->second) | 64u << 7 : 0x20C0);  // pattern colours (default 64/65)
     PutRecord(out, biff::kXf, b);
   };
-  putXf(0, 0, true, 0x20, 0x00, 0);                    // style "Normal"
-  for (int i = 1; i < biff::kFirstCellXf; ++i) putXf(0, 0, true, 0x20, 0xF4, 0);
+  putXf(0, 0, true, 0x20, 0x00, 0, kNoFill);                    // style "Normal"
+  for (int i = 1; i < biff::kFirstCellXf; ++i) putXf(0, 0, true, 0x20, 0xF4, 0, kNoFill);
   for (const CellFormat& f : book_.formats) {
     const unsigned align = (static_cast<unsigned>(f.horizontal) & 0x07) | (f.wrap ? 0x08 : 0) |
                            ((static_cast<unsigned>(f.vertical) & 0x07) << 4);
-    putXf(FontIndex(f.font), NumberFormatId(f.numberFormat), false, align, 0xF8, f.borders);
+    putXf(FontIndex(f.font), NumberFormatId(f.numberFormat), false, align, 0xF8, f.borders, f.fill);
   }
   Bytes style;  // built-in style "Normal" on XF 0
   style.U16(0x8000);
   style.U8(0);
   style.U8(0xFF);
   PutRecord(out, biff::kStyle, style);
+  PutPalette(out);
+}
+
+// Each background colour takes the palette index that already holds it;
+// a colour the palette lacks replaces an entry from the end of the palette
+// that no font uses (black and red, which the fonts and borders name, stay).
+// When the palette is full, a colour takes its nearest entry.
+void Writer::ChoosePalette() {
+  std::copy(std::begin(biff::kDefaultPalette), std::end(biff::kDefaultPalette), palette_.begin());
+  fillIndex_.clear();
+  std::set<int> taken{kColourBlack, kColourRed, biff::kFirstPaletteIndex + 1};  // black, red, white
+  for (const Font& f : book_.fonts) taken.insert(f.colour);
+  std::vector<uint32_t> missing;
+  for (const CellFormat& f : book_.formats) {
+    if (f.fill == kNoFill || fillIndex_.count(f.fill)) continue;
+    const auto at = std::find(palette_.begin(), palette_.end(), f.fill);
+    if (at == palette_.end()) {
+      missing.push_back(f.fill);
+      continue;
+    }
+    const int index = biff::kFirstPaletteIndex + static_cast<int>(at - palette_.begin());
+    fillIndex_[f.fill] = index;
+    taken.insert(index);
+  }
+  int slot = biff::kFirstPaletteIndex + biff::kPaletteSize - 1;
+  for (uint32_t rgb : missing) {
+    if (fillIndex_.count(rgb)) continue;
+    while (slot >= biff::kFirstPaletteIndex && taken.count(slot)) --slot;
+    if (slot >= biff::kFirstPaletteIndex) {
+      palette_[static_cast<std::size_t>(slot - biff::kFirstPaletteIndex)] = rgb;
+      fillIndex_[rgb] = slot;
+      taken.insert(slot);
+      continue;
+    }
+    auto distance = [rgb](uint32_t other) {
+      long d = 0;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const long c = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((other >> shift) & 0xFF);
+        d += c * c;
+      }
+      return d;
+    };
+    const auto nearest = std::min_element(palette_.begin(), palette_.end(),
+                                          [&](uint32_t a, uint32_t b) { return distance(a) < distance(b); });
+    fillIndex_[rgb] = biff::kFirstPaletteIndex + static_cast<int>(nearest - palette_.begin());
+  }
+}
+
+void Writer::PutPalette(Sink& out) const {
+  if (std::equal(palette_.begin(), palette_.end(), std::begin(biff::kDefaultPalette))) return;
+  Bytes b;
+  b.U16(biff::kPaletteSize);
+  for (uint32_t rgb : palette_) b.U32(((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16));
+  PutRecord(out, biff::kPalette, b);
 }
 
 void Writer::PutSst(Sink& out) const {
@@ -632,6 +699,7 @@ bool Writer::Prepare(std::string* error) {
       for (const Cell& cell : row.cells)
         if (cell.kind == CellKind::Text) SharedString(remap, sheet.Strings(), cell.text);
   }
+  ChoosePalette();
   // Positions and size from a run that only counts.
   sheetAt_.assign(book_.sheets.size(), 0);
   Sink counter;

@@ -3,7 +3,9 @@
 # install: its Depends names each package once (the linked libraries come
 # from dpkg-shlibdeps with their versions, the rest from runtime.list, and
 # every package of runtime.list is there), and each program's manual page
-# names the data folder and its group.
+# names the data folder, its group and the command that adds an account to
+# it, has a synopsis made from the program's usage lines, and reads without
+# a warning of man.
 #
 #   package_fields.sh BUILD SOURCE
 #
@@ -42,9 +44,21 @@ for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
   page="$work/root/usr/share/man/man1/$program.1.gz"
   [ -e "$page" ] || { echo "FAIL: no manual page $program.1.gz in the package"; status=1; continue; }
   text="$(zcat "$page")"
-  for said in "/var/lib/corvanix-vestra" "группа vestra" "группой vestra"; do
+  for said in "/var/lib/corvanix-vestra" "группа vestra" "группой vestra" "adduser"; do
     grep -qF -- "$said" <<<"$text" || { echo "FAIL: the manual page of $program does not say \"$said\""; status=1; }
   done
+  # The usage lines make the synopsis, which names the program; the
+  # description holds no usage line.
+  synopsis="$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$text")"
+  grep -qx "\.B $program" <<<"$synopsis" || { echo "FAIL: the manual page of $program has no synopsis naming it"; status=1; }
+  if grep -q "Использование" <<<"$text"; then
+    echo "FAIL: the manual page of $program keeps its usage lines in the description"
+    status=1
+  fi
+  if command -v man >/dev/null; then
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
+    [ -z "$warnings" ] || { echo "FAIL: man warns about the page of $program: $warnings"; status=1; }
+  fi
 done
 [ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the manual pages name the data folder and the group vestra"
 exit "$status"

@@ -144,6 +144,79 @@ TEST(SheetExport, FramesAreBordersAndEachPageBeginsAPrintedPage) {
       << out.join('\n').toStdString();
 }
 
+// The backgrounds that the preview paints (an out-of-norm mark, grey
+// headings) are the cells' backgrounds, in their own colours, as xlrd and
+// LibreOffice read them; transparent and white objects leave the cell
+// plain.
+TEST(SheetExport, CellsKeepTheBackgroundsThePreviewPaints) {
+  struct Case {
+    const char* text;
+    QColor fill;
+    const char* seen;  // RRGGBB, or "none"
+  } cases[] = {
+      {"Метка", QColor(255, 160, 160), "ffa0a0"},     // the highlight's default pink
+      {"Серая", QColor("#c0c0c0"), "c0c0c0"},         // a colour of the default palette
+      {"Заголовок", QColor("#ececec"), "ececec"},     // one the palette lacks
+      {"Белая", QColor(Qt::white), "none"},
+      {"Прозрачная", QColor(Qt::transparent), "none"},
+  };
+  std::vector<PItem> items;
+  double y = 10;
+  for (const Case& c : cases) {
+    PItem item = TextAt(10, y, 100, 20, c.text);
+    item.fill = c.fill;
+    items.push_back(item);
+    y += 20;
+  }
+  const QString dir = TempDir();
+  const QString file = dir + "/marks.xls";
+  QString error;
+  ASSERT_TRUE(ExportSheet(OnePage(items), file, &error)) << error.toStdString();
+  const QString script =
+      "import sys, xlrd\n"
+      "b = xlrd.open_workbook(sys.argv[1], formatting_info=True)\n"
+      "s = b.sheet_by_index(0)\n"
+      "for r in range(s.nrows):\n"
+      "  bg = b.xf_list[s.cell_xf_index(r, 0)].background\n"
+      "  rgb = b.colour_map.get(bg.pattern_colour_index) if bg.fill_pattern else None\n"
+      "  print('%s=%s' % (s.cell_value(r, 0), '%02x%02x%02x' % rgb if rgb else 'none'))\n";
+  const QStringList seen = RunTool("/usr/bin/python3", {"-c", script, file}).split('\n', Qt::SkipEmptyParts);
+  QStringList expected;
+  for (const Case& c : cases) expected << QString("%1=%2").arg(c.text, c.seen);
+  EXPECT_EQ(seen.join('\n').toStdString(), expected.join('\n').toStdString());
+
+  // The workbook layer reads them back as written (an archive workbook
+  // that is read and written again keeps them).
+  vestra::xls::Workbook back;
+  ASSERT_TRUE(vestra::xls::LoadWorkbook(file.toStdString(), back));
+  QStringList reread;
+  for (int r = 0; r < static_cast<int>(std::size(cases)); ++r) {
+    const vestra::xls::Cell* c = back.sheets.front().Find(r, 0);
+    ASSERT_NE(c, nullptr) << r;
+    const uint32_t fill = back.FormatOf(*c).fill;
+    reread << QString("%1=%2").arg(QString::fromStdString(std::string(back.sheets.front().Text(*c))),
+                                   fill == vestra::xls::kNoFill ? QString("none")
+                                                                : QString("%1").arg(fill, 6, 16, QChar('0')));
+  }
+  EXPECT_EQ(reread.join('\n').toStdString(), expected.join('\n').toStdString());
+
+  // LibreOffice paints the same backgrounds (its HTML names each cell's).
+  ConvertWithLibreOffice(file, "html", dir + "/html");
+  QFile html(dir + "/html/marks.html");
+  ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+  const QString page = QString::fromUtf8(html.readAll()).toLower();
+  // The cells' backgrounds in row order ("none" for a cell without one).
+  const QRegularExpression cell("<td[^>]*>"), background("bgcolor=\"#([0-9a-f]{6})\"");
+  QStringList painted;
+  for (auto it = cell.globalMatch(page); it.hasNext();) {
+    const QRegularExpressionMatch rgb = background.match(it.next().captured(0));
+    painted << (rgb.hasMatch() ? rgb.captured(1) : QString("none"));
+  }
+  QStringList wanted;
+  for (const Case& c : cases) wanted << c.seen;
+  EXPECT_EQ(painted.join(' ').toStdString(), wanted.join(' ').toStdString()) << page.toStdString();
+}
+
 // The reference-data report through PrintReports with the sheet writer.
 TEST(SheetExport, ReferenceReportOpensWithItsTextsInCells) {
   EnsureApp();

@@ -5,15 +5,39 @@
 # chromsim descriptions; `open_on_tab TAB [METHOD]` makes every instrument
 # block of the settings file open on that tab (and the general block hold
 # that method).
+#
+# With SCREENSHOT_DIR the pictures show the package's data folder
+# /var/lib/corvanix-vestra, as an installed program shows it: the script
+# runs again in a mount namespace of its own whose /var/lib is the machine's
+# under a throw-away overlay, and the program folder is made there. The
+# machine's /var/lib is never written.
 build="$1"
 src="$2"
 shots="${3:-}"
 for tool in xvfb-run xdotool import ${E2E_TOOLS:-}; do
   command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
 done
+if [ -n "$shots" ] && [ -z "${VESTRA_E2E_OVERLAY:-}" ]; then
+  shots="$(cd "$shots" && pwd)"
+  overlay="$(mktemp -d)"
+  mkdir "$overlay/upper" "$overlay/work"
+  ns=(unshare -m --propagation private)
+  [ "$(id -u)" -eq 0 ] || ns=(unshare -mr --propagation private)
+  VESTRA_E2E_OVERLAY="$overlay" "${ns[@]}" bash -c '
+    mount -t overlay overlay -o "lowerdir=/var/lib,upperdir=$VESTRA_E2E_OVERLAY/upper,workdir=$VESTRA_E2E_OVERLAY/work" /var/lib &&
+      touch /var/lib/.vestra-e2e-overlay && exec bash "$@"' run "$0" "$1" "$2" "$shots"
+  status=$?
+  rm -rf "$overlay"
+  exit "$status"
+fi
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 home="$work/Программа"
+# Inside the overlay (and only there: the marker is the overlay's own file)
+# the program folder is the package's data folder.
+if [ -n "${VESTRA_E2E_OVERLAY:-}" ] && [ -e /var/lib/.vestra-e2e-overlay ]; then
+  home=/var/lib/corvanix-vestra
+fi
 build="$(cd "$build" && pwd)"
 "$src/scripts/make-window-demo.sh" "$build" "$home" >/dev/null || { echo "не сделана папка программы"; exit 1; }
 

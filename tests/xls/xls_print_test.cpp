@@ -254,7 +254,12 @@ TEST(ProtocolPageSetup, EverySheetFitsItsColumnsToOnePageAcross) {
       EXPECT_EQ(p.fitHeight, 0);
       EXPECT_EQ(p.paperSize, 9);
       EXPECT_EQ(p.landscape, c.landscape[i]);
-      EXPECT_TRUE(back.sheets[i].pageBreaks.empty());
+      // The only break: the gas-property table beginning a page.
+      for (int row : back.sheets[i].pageBreaks) {
+        const xls::Cell* title = back.sheets[i].Find(row, 0);
+        ASSERT_NE(title, nullptr) << row;
+        EXPECT_EQ(back.sheets[i].Text(*title), "Рассчитанные параметры газа");
+      }
     }
   }
   // A kind without a protocol saves the workbook as it stands: no set-up.
@@ -483,6 +488,62 @@ TEST_F(PrintedWorkbooks, SplitTablesNameTheirColumnsOnTheNextPage) {
       });
       EXPECT_TRUE(named) << "page " << page + 1;
     }
+  }
+}
+
+// The gas-property table of the calculation protocol as LibreOffice prints
+// it, for a composition short and long enough to push it down the sheet:
+// its heading "Рассчитанные параметры газа" never stands at a page's foot
+// without the table's first rows, every page that holds rows of the table
+// names its columns ("Параметр") above them, and no column of dashes stands
+// beside the method's columns.
+TEST_F(PrintedWorkbooks, GasPropertyTableKeepsItsHeadingWithItsRows) {
+  // Components, and whether the ideal-gas section makes the table longer
+  // than a page.
+  const std::pair<int, bool> cases[] = {{5, false}, {12, false}, {20, false}, {28, false}, {40, false},
+                                        {62, false}, {5, true}, {20, true}, {28, true}};
+  std::vector<std::string> stems;
+  std::vector<std::string> files;
+  for (const auto& [n, ideal] : cases) {
+    ExcelProtocolInput in = CalcProtocolInput(n);
+    in.calc.header.bFlag_IdealGas = ideal ? 1 : 0;
+    TExcelModule m;
+    std::string error;
+    stems.push_back("calc" + std::to_string(n) + (ideal ? "ideal" : ""));
+    files.push_back(dir.File(stems.back() + ".xls"));
+    ASSERT_TRUE(m.SaveToExcelXLS(files.back(), 0, in, &error)) << error;
+  }
+  const std::string out = dir.File("pdf");
+  ASSERT_TRUE(xlstest::LibreOfficeConvert(files, "pdf", out));
+  // First words of the property rows' labels.
+  const std::vector<std::string> labels = {"Молярная", "Коэффициент", "Массовая", "Объемная", "Плотность", "Число"};
+  for (const std::string& stem : stems) {
+    SCOPED_TRACE(stem);
+    const auto words = WordsOf(out + "/" + stem + ".pdf");
+    // The property sheet's pages: from the page of its heading on.
+    int headingPage = -1;
+    double headingY = 0;
+    for (const Word& w : words)
+      if (w.text == "Рассчитанные") {
+        headingPage = w.page;
+        headingY = w.y0;
+      }
+    ASSERT_GE(headingPage, 0);
+    const int pages = words.empty() ? 0 : words.back().page + 1;
+    for (int page = headingPage; page < pages; ++page) {
+      double firstRow = -1, caption = -1;
+      for (const Word& w : words) {
+        if (w.page != page || (page == headingPage && w.y0 < headingY)) continue;
+        if (w.text == "Параметр" && caption < 0) caption = w.y0;
+        if (std::find(labels.begin(), labels.end(), w.text) != labels.end() && firstRow < 0) firstRow = w.y0;
+      }
+      if (page == headingPage) {
+        EXPECT_GE(firstRow, 0) << "the heading stands alone at the foot of page " << page + 1;
+      }
+      if (firstRow < 0) continue;
+      EXPECT_TRUE(caption >= 0 && caption < firstRow) << "page " << page + 1 << " holds rows of the table without its column names";
+    }
+    EXPECT_FALSE(HasWord(words, "-"));
   }
 }
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# What the package's postrm tells the administrator about the data folder,
+# run as dpkg runs it: "remove" alone, and "remove" then "purge" for a purge,
+# with the folder empty, holding files, or absent. Each step says what it did,
+# and the folder is left or removed as it says. The script runs in a mount
+# namespace of its own with an empty /var/lib, so the machine's folders stay
+# untouched.
+#
+#   postrm_messages.sh SOURCE
+#
+# Skips (77) where no user and mount namespace can be had.
+set -uo pipefail
+postrm="$1/packaging/postrm"
+data=/var/lib/corvanix-vestra
+unshare -mr true 2>/dev/null || { echo "skip: no user and mount namespace (unshare -mr)"; exit 77; }
+
+# run SETUP STEPS...: the messages of the steps and whether the folder
+# stayed, in a fresh /var/lib prepared by SETUP (none, empty, files).
+run() {
+  local setup="$1"
+  shift
+  unshare -mr bash -c '
+    set -e
+    mount -t tmpfs tmpfs /var/lib
+    case "$1" in
+      empty) mkdir "$3" ;;
+      files) mkdir "$3"; echo x > "$3/statevestra.dat" ;;
+    esac
+    postrm="$2"
+    shift 3
+    for step in "$@"; do sh "$postrm" "$step" 2>&1 || echo "exit status $? of $step"; done
+    if [ -d /var/lib/corvanix-vestra ]; then echo "folder: stays"; else echo "folder: gone"; fi
+  ' run "$setup" "$postrm" "$data" "$@"
+}
+
+status=0
+check() {  # NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then
+    printf 'FAIL: %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3"
+    status=1
+  fi
+}
+remove="corvanix-vestra: remove leaves the data folder $data in place (settings, journals, archives)"
+check "remove, folder with files" "$remove
+folder: stays" "$(run files remove)"
+check "remove, empty folder" "$remove
+folder: stays" "$(run empty remove)"
+check "purge, empty folder" "$remove
+corvanix-vestra: purge removed the empty data folder $data
+folder: gone" "$(run empty remove purge)"
+check "purge, folder with files" "$remove
+corvanix-vestra: purge keeps the data folder $data: it still holds files (settings, journals, archives); remove it by hand if they are no longer needed
+folder: stays" "$(run files remove purge)"
+check "purge, no folder" "folder: gone" "$(run none remove purge)"
+[ "$status" -eq 0 ] && echo "postrm: remove and purge each say what they did with the data folder"
+exit "$status"
