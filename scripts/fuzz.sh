@@ -68,7 +68,11 @@ run_target() {
   rm -f "$build/findings/$t.failed"
   [ -d "$seeds/$seedname" ] && cp -n "$seeds/$seedname"/* "$corpus"/ 2>/dev/null || true
   [ -f "fuzz/$t.dict" ] && dict=(-dict="fuzz/$t.dict")
-  if ! TMPDIR="$scratch/$t" "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # libgsf and glib keep no frame pointers: only the slow unwinder carries a
+  # leak's stack up to libgsf's frame that the suppression names.
+  local asan="$ASAN_OPTIONS"
+  case "$t" in fuzz_biff | fuzz_workfile) asan="$asan:fast_unwind_on_malloc=0" ;; esac
+  if ! ASAN_OPTIONS="$asan" TMPDIR="$scratch/$t" "$build/bin/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -max_len=65536 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$findings/" "$corpus" \
       > "$build/findings/$t.log" 2>&1; then
     touch "$build/findings/$t.failed"
