@@ -1,6 +1,9 @@
 // Seed files for the fuzz targets, each written by the system's own writer:
 //   vestra_fuzz_seeds <folder>
 // makes <folder>/<target>/ for every target and fills it.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,8 @@
 #include "common/memstream.h"
 #include "common/printrequest.h"
 #include "common/sysstate.h"
+#include "engine/chromfile.h"
+#include "engine/chromundo.h"
 #include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "printer/export/export.h"
@@ -25,6 +30,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/core/staff.h"
 #include "common/settingsfile.h"
+#include "fuzz/undoinput.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/grdfile.h"
 
@@ -35,10 +41,14 @@ namespace {
 
 std::string folder;
 
+void WriteBytes(const std::string& path, const void* data, std::size_t size) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
 void Save(const std::string& target, const std::string& name, const void* data, std::size_t size) {
   fs::create_directories(folder + "/" + target);
-  std::ofstream out(folder + "/" + target + "/" + name, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  WriteBytes(folder + "/" + target + "/" + name, data, size);
 }
 
 void Save(const std::string& target, const std::string& name, const std::string& bytes) {
@@ -77,18 +87,19 @@ void MixtureSeeds() {
   }
 }
 
+const char* const kChromDescriptions[] = {
+    "bModel=5\ndtAnalysis=01.02.2026 10:11:12\nszSample=Проба\niGroupCount=1\niGroupRecSize=20\n"
+    "bExtraTable=1\niLastCount=2\n[components]\nМетан; 90,5; 1000; 100; 0\nЭтан; 9,5; 200; 20; 0\n"
+    "[detector 2]\npeak=7; 8\n[result]\nbCalcGroup=2\nbGasType=9\nszMixFile=смесь.grd\n"
+    "[calibration]\nszName=Метан\npoint=1; 2; 90; 0; г1\npoint=3; 4; 91; 0; г2\n"
+    "[signal]\nchannels=1\npoints=20\n[protocol]\n{\\rtf1 Протокол\\par}\n[/protocol]\n",
+    "bModel=13\ndtAnalysis=02.02.2026 08:00:00\n[components]\nМетан; 100; 10; 1; 0\n[result]\n"
+    "bCalcGroup=2\nbGasType=8\n",
+};
+
 void ChromSeeds() {
-  const char* const descriptions[] = {
-      "bModel=5\ndtAnalysis=01.02.2026 10:11:12\nszSample=Проба\niGroupCount=1\niGroupRecSize=20\n"
-      "bExtraTable=1\niLastCount=2\n[components]\nМетан; 90,5; 1000; 100; 0\nЭтан; 9,5; 200; 20; 0\n"
-      "[detector 2]\npeak=7; 8\n[result]\nbCalcGroup=2\nbGasType=9\nszMixFile=смесь.grd\n"
-      "[calibration]\nszName=Метан\npoint=1; 2; 90; 0; г1\npoint=3; 4; 91; 0; г2\n"
-      "[signal]\nchannels=1\npoints=20\n[protocol]\n{\\rtf1 Протокол\\par}\n[/protocol]\n",
-      "bModel=13\ndtAnalysis=02.02.2026 08:00:00\n[components]\nМетан; 100; 10; 1; 0\n[result]\n"
-      "bCalcGroup=2\nbGasType=8\n",
-  };
   int n = 0;
-  for (const char* text : descriptions) {
+  for (const char* text : kChromDescriptions) {
     chromsim::ChromDescription d;
     std::string error;
     if (!chromsim::ParseChromDescription(text, d, error)) continue;
@@ -166,6 +177,24 @@ void RtfSeeds() {
        "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
        "\\f0\\fs24\\qc{\\b \\'cb\\'e0\\'e1\\'ee\\'f0\\'e0\\'f2\\'ee\\'f0\\'e8\\'ff}\\par\\ql\\f1\\cf1 \\u1040?\\par"
        "\\trowd\\cellx2000\\cellx4000\\intbl A\\cell B\\cell\\row}");
+  // Characters beyond the basic plane come as two \uN of a surrogate pair,
+  // written signed (-10179 -8704) or not (55357 56832); halves that stand
+  // alone, in the wrong order or split by a group must show nothing false.
+  const char* const surrogates[][2] = {
+      {"pair-signed", "\\u-10179?\\u-8704?"},
+      {"pair-unsigned", "\\u55357?\\u56832?"},
+      {"pair-uc0", "\\uc0\\u55348\\u56606 "},
+      {"pair-uc1-hex", "\\uc1\\u-10188\\'3f\\u-8930\\'3f"},
+      {"lone-high", "\\u55296? A"},
+      {"lone-low", "\\u-8193? A"},
+      {"reversed", "\\u56832?\\u55357?"},
+      {"high-high-low", "\\u-10240?\\u-9217?\\u-9216?"},
+      {"split-by-group", "{\\u55357?}{\\u56832?}"},
+      {"high-at-paragraph-end", "\\u55357?\\par \\u56832?"},
+  };
+  for (const auto& [name, text] : surrogates)
+    Save("rtf", std::string("surrogate-") + name + ".rtf",
+         std::string("{\\rtf1\\ansi\\ansicpg1251\\f0 ") + text + "\\par}");
 }
 
 void RequestSeeds() {
@@ -251,8 +280,81 @@ void Fp3Seeds() {
   page.items.push_back(rich);
   r.pages.push_back(page);
   r.pages.push_back(page);
+  // The target's flag byte first (fuzz/fp3input.h): 1 makes the header's
+  // length and checksum right for whatever follows.
   const QByteArray bytes = report::SaveFp3(r);
-  Save("fp3", "report.fp3", bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  Save("fp3", "report.fp3", QByteArray(1, '\1').append(bytes).toStdString());
+  Save("fp3", "report-as-is.fp3", QByteArray(1, '\0').append(bytes).toStdString());
+}
+
+// A protocol of about `n` bytes.
+std::string Protocol(std::size_t n) {
+  std::string rtf = "{\\rtf1 ";
+  while (rtf.size() + 12 < n) rtf += "Протокол ";
+  return rtf + "\\par}";
+}
+
+// Stores `rtf` as the protocol of the chromatogram at `path` in a child
+// that ends with status 9 just before the write-back's step `step` (a
+// write, sync or reservation); the child's exit status (0: the write-back
+// ran to its end).
+int KillWriteBackAt(const std::string& path, const std::string& rtf, int step) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    ChromWriteCalls& calls = ChromWriteBackCalls();
+    const ChromWriteCalls real = calls;
+    auto done = std::make_shared<int>(0);
+    const auto cut = [=] {
+      if (++*done == step) ::_exit(9);
+    };
+    calls.write = [=](int fd, const void* d, std::size_t n, off_t o) { return cut(), real.write(fd, d, n, o); };
+    calls.sync = [=](int fd) { return cut(), real.sync(fd); };
+    calls.reserve = [=](int fd, off_t o, off_t n) { return cut(), real.reserve(fd, o, n); };
+    const auto calculated = [](INFORM_CHROM& h) {
+      h.bCalculated = 1;
+      return true;
+    };
+    ::_exit(StoreChromProtocol(path, rtf, calculated) == TChromFile::Update::Written ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The undo records that write-backs killed at each of their steps (as kill
+// -9 would: what they wrote stays) leave beside a chromatogram, with the
+// chromatogram as the kill left it (fuzz/undoinput.h). The write-backs
+// store a longer and a shorter protocol, which moves every table.
+void UndoSeeds() {
+  const std::string dir = folder + "/undo.tmp";
+  fs::create_directories(dir);
+  const std::string path = dir + "/run.chr";
+  chromsim::ChromDescription d;
+  std::string error;
+  if (!chromsim::ParseChromDescription(kChromDescriptions[0], d, error)) return;
+  const std::vector<uint8_t> original = chromsim::BuildChromImage(d).bytes;
+  int n = 0;
+  for (const std::size_t length : {std::size_t{900}, std::size_t{12}}) {
+    for (int killAt = 1; killAt < 40; ++killAt) {
+      fs::remove(path);
+      WriteBytes(path, original.data(), original.size());
+      if (KillWriteBackAt(path, Protocol(length), killAt) != 9) break;  // it ran to its end
+      for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().rfind(".vestra-undo-", 0) != 0) continue;
+        const std::string chrom = FileBytes(path), record = FileBytes(e.path().string());
+        fuzz::UndoInput in;
+        in.flags = fuzz::kBindToFile | fuzz::kFixChecksum;
+        in.chrom.assign(chrom.begin(), chrom.end());
+        in.record.assign(record.begin(), record.end());
+        Save("undo", "killed-" + std::to_string(++n), fuzz::JoinUndoInput(in));
+        in.flags = 0;
+        if (n == 1) Save("undo", "unbound", fuzz::JoinUndoInput(in));
+        fs::remove(e.path());
+      }
+    }
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
@@ -267,6 +369,7 @@ int main(int argc, char** argv) {
   StaffSeeds();
   MixtureSeeds();
   ChromSeeds();
+  UndoSeeds();
   SettingsSeeds();
   JournalSeeds();
   RtfSeeds();
@@ -277,7 +380,7 @@ int main(int argc, char** argv) {
   // fails here rather than leaving its target to start from nothing.
   int missing = 0;
   for (const char* target :
-       {"staff", "mixture", "chrom", "settings", "journal", "rtf", "request", "biff", "workfile", "fp3"}) {
+       {"staff", "mixture", "chrom", "undo", "settings", "journal", "rtf", "request", "biff", "workfile", "fp3"}) {
     const fs::path seeds = fs::path(folder) / target;
     if (!fs::is_directory(seeds) || fs::is_empty(seeds)) {
       std::fprintf(stderr, "%s: no seed for %s\n", argv[0], target);

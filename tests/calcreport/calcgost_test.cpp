@@ -20,6 +20,7 @@
 #include "printer/report/render.h"
 #include "printer/reports/calcgost.h"
 #include "support/layoutcheck.h"
+#include "support/libreoffice.h"
 #include "support/pdfframes.h"
 #include "support/preparedpages.h"
 #include "support/widesttexts.h"
@@ -414,9 +415,12 @@ TEST(CalcGostLayout, OdsPrintsEachPageOnOneSheetOfPaper) {
   const QString ods = dir.path() + "/calc.ods";
   QString error;
   ASSERT_TRUE(ExportPrepared(run.prepared, 5, ods, &error)) << error.toStdString();
-  RunOutput("soffice", {"-env:UserInstallation=file://" + dir.path() + "/lo-profile", "--headless", "--convert-to", "pdf",
-                  "--outdir", dir.path(), ods},
-      "C.UTF-8");
+  {
+    const testsupport::LibreOfficeTurn turn;
+    RunOutput("soffice", {"-env:UserInstallation=file://" + dir.path() + "/lo-profile", "--headless", "--convert-to", "pdf",
+                          "--outdir", dir.path(), ods},
+              "C.UTF-8");
+  }
   const QString info = RunOutput("pdfinfo", {dir.path() + "/calc.pdf"});
   const QRegularExpression pages("Pages:\\s+(\\d+)");
   ASSERT_TRUE(pages.match(info).hasMatch()) << "no PDF from LibreOffice: " << info.toStdString();

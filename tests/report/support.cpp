@@ -123,16 +123,12 @@ QString UnrtfText(const QString& file) {
 
 }  // namespace vestra::test
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "support/libreoffice.h"
 
 namespace vestra::test {
 
 void ConvertWithLibreOffice(const QString& input, const QString& filter, const QString& outdir) {
-  const int lock = ::open((QDir::tempPath() + "/vestra-tests-libreoffice.lock").toLocal8Bit().constData(),
-                          O_RDWR | O_CREAT, 0600);
-  if (lock >= 0) ::flock(lock, LOCK_EX);
+  const testsupport::LibreOfficeTurn turn;
   QDir().mkpath(outdir);
   const QString ext = filter.section(':', 0, 0);
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -146,7 +142,6 @@ void ConvertWithLibreOffice(const QString& input, const QString& filter, const Q
     EXPECT_TRUE(p.waitForFinished(120000)) << "LibreOffice did not finish";
     if (!QDir(outdir).entryList({"*." + ext}, QDir::Files).isEmpty()) break;
   }
-  if (lock >= 0) ::close(lock);
 }
 
 }  // namespace vestra::test

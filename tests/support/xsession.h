@@ -155,4 +155,22 @@ inline bool Screenshot(const std::string& png, const std::string& window = "root
 
 inline void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+// How long a wait for what a program does (a window mapped, a file written,
+// a process ended) gives up: a safety net against a program that never does
+// it, far above what a loaded machine needs. The waits themselves end with
+// the event.
+inline constexpr int kEventWaitSeconds = 120;
+
+// Waits until `done` holds (tried every 0.1 s); false when it still does not
+// after kEventWaitSeconds.
+template <typename Done>
+bool WaitUntil(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kEventWaitSeconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    Pause(100);
+  }
+  return true;
+}
+
 }  // namespace testsupport

@@ -286,15 +286,9 @@ TEST_F(CommandsTest, LoginBeforeFolderChoiceWrongThenRight) {
   AnswerNextFolderDialog(std::nullopt);
   form->BFolderClick();
   // The settings dialog opens without a further login; it is cancelled.
-  bool dialogShown = false;
-  QTimer::singleShot(0, [&dialogShown] {
-    if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-      dialogShown = true;
-      dialog->reject();
-    }
-  });
+  const windowtest::RejectNextDialog settingsDialog;
   form->BPropertyClick();
-  EXPECT_TRUE(dialogShown);
+  EXPECT_TRUE(settingsDialog.shown());
   EXPECT_EQ(LoginDialogsAsked(), asked + 3);
 }
 
@@ -357,8 +351,8 @@ TEST_F(CommandsTest, LibraryCheckReadsTheLibrariesBesideTheProgram) {
   WriteSettings(1);
   Start();
   std::vector<std::pair<QString, QString>> rows;
-  QTimer::singleShot(0, [&rows] {
-    if (auto* check = dynamic_cast<LibraryCheckDialog*>(QApplication::activeModalWidget())) {
+  const windowtest::OnNextModal readRows([&rows](QWidget* modal) {
+    if (auto* check = dynamic_cast<LibraryCheckDialog*>(modal)) {
       for (int i = 0; i < check->List()->topLevelItemCount(); ++i)
         rows.emplace_back(check->List()->topLevelItem(i)->text(0), check->List()->topLevelItem(i)->text(1));
       check->accept();

@@ -12,6 +12,7 @@ set -uo pipefail
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
 set -uo pipefail
+. "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
@@ -33,16 +34,15 @@ sleep 2
 xdotool key ctrl+r
 printer="$(readlink -f "$BUILD/bin/CorvanixPrintVestra")"
 taken=""
-for i in $(seq 1 75); do
+printer_window() {
   ppid_=$(pgrep -f "CorvanixPrintVestra $pid" | head -1)
-  if [ -n "$ppid_" ] && [ -n "$(xdotool search --onlyvisible --pid "$ppid_" 2>/dev/null | head -1)" ]; then
-    [ "$(readlink -f "/proc/$ppid_/exe")" = "$printer" ] || fail "запущена не та программа печати: $(readlink -f "/proc/$ppid_/exe")"
-    sleep 1
-    [ -n "$SHOTS" ] && import -window root "$SHOTS/demo-calculation-preview.png"
-    taken=window; kill "$ppid_" 2>/dev/null; break
-  fi
-  sleep 0.2
-done
+  [ -n "$ppid_" ] && more_windows_than "$ppid_" 0
+}
+if wait_until printer_window; then
+  [ "$(readlink -f "/proc/$ppid_/exe")" = "$printer" ] || fail "запущена не та программа печати: $(readlink -f "/proc/$ppid_/exe")"
+  [ -n "$SHOTS" ] && { sleep 1; import -window root "$SHOTS/demo-calculation-preview.png"; }
+  taken=window; kill "$ppid_" 2>/dev/null
+fi
 [ -n "$taken" ] || fail "просмотр отчета не дошел до программы печати"
 kill "$pid"
 echo "OK: просмотр расчета в программе печати $printer"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The part of democontrols_e2e.sh that runs on the virtual display.
 set -uo pipefail
+. "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 xprop -root -f _NET_WORKAREA 32c -set _NET_WORKAREA "0, 0, 1366, 768" || fail "рабочая область не задана"
 
@@ -49,11 +50,8 @@ run() {
   status_pixels >/dev/null
   cp "$WORK/status.png" "$WORK/before.png"
   xdotool key F9
-  for _ in $(seq 1 40); do
-    sleep 0.25
-    status_pixels >/dev/null
-    cmp -s "$WORK/status.png" "$WORK/before.png" || { changed=1; break; }
-  done
+  status_changed() { status_pixels >/dev/null; ! cmp -s "$WORK/status.png" "$WORK/before.png"; }
+  wait_until status_changed && changed=1
   [ -n "$changed" ] || fail "вкладка $1, строки с $2: строка состояния не изменилась после F9"
   sleep 0.5
   read -r red dark < <(status_pixels)

@@ -55,3 +55,7 @@ for n in range(8):
 open(p, 'wb').write(bytes(d))
 PY
 }
+
+# The waits, for this script and for its part on the virtual display.
+export E2E_WAIT_SH="$src/tests/window/e2e_wait.sh"
+. "$E2E_WAIT_SH"

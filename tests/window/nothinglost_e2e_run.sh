@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The part of nothinglost_e2e.sh that runs on the virtual display.
 set -uo pipefail
+. "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log" 2>/dev/null; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 start() {
@@ -46,8 +47,7 @@ x.XCloseDisplay(d)
 PY
 }
 wait_end() {
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$pid" 2>/dev/null && fail "окно не закрылось"
+  wait_until ended "$pid" || fail "окно не закрылось"
   wait "$pid"; pid=""
 }
 # Pixels of the status bar drawn in the verdict's red.
@@ -100,11 +100,8 @@ xdotool mousemove $((X + 60)) $((Y + 127)) click 1; sleep 0.2
 xdotool key shift+Down shift+Down; sleep 0.3
 xdotool key F9
 red=0
-for _ in $(seq 20); do
-  sleep 0.5
-  red=$(red_in_status)
-  [ "${red:-0}" -gt 50 ] && break
-done
+red_shown() { red=$(red_in_status); [ "${red:-0}" -gt 50 ]; }
+wait_until red_shown
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-failed-control.png"
 [ "${red:-0}" -gt 50 ] || fail "вывод контроля не показан красным в строке состояния ($red)"
 journal > "$WORK/journal.txt"
@@ -127,14 +124,15 @@ xdotool key Home; sleep 0.3
 xdotool key Tab Tab Tab Tab Tab; sleep 0.2
 xdotool key Home; sleep 0.5
 xdotool key Return
-for _ in $(seq 50); do
-  xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break
-  # A box of a calculation that should not have run: answered, so that the
-  # journal tells.
+# A box of a calculation that should not have run is answered, so that the
+# journal tells.
+settings_closed() {
+  xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || return 0
   box=$(xdotool search --onlyvisible --name "^Ошибка$" 2>/dev/null | head -1)
   [ -n "$box" ] && xdotool key --window "$box" Return 2>/dev/null
-  sleep 0.2
-done
+  return 1
+}
+wait_until settings_closed
 xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
 sleep 1
 case "$(xdotool getwindowname "$wid")" in

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The part of screen_e2e.sh that runs on the virtual display.
 set -uo pipefail
+. "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 # The desktop's free area: the whole width, the height less a task bar.

@@ -14,6 +14,7 @@ open_on_tab 2 0 || { echo "не изменен файл настроек"; exit 
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
 xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
 set -uo pipefail
+. "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
@@ -34,10 +35,8 @@ xdotool key Tab Tab Tab Tab Tab; sleep 0.2
 xdotool key End; sleep 0.8
 [ -n "$SHOTS" ] && import -window "$did" "$SHOTS/settings-dialog-method-9.png"
 xdotool key Return
-for i in $(seq 1 50); do
-  xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break
-  sleep 0.2
-done
+settings_closed() { ! xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1; }
+wait_until settings_closed
 xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
 sleep 1
 after=$(xdotool getwindowname "$wid")

@@ -2,9 +2,6 @@
 // start, journals it, leaves the file alone and opens no protected command.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDialog>
-#include <QTimer>
 #include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,15 +53,9 @@ TEST_F(StaffGateTest, UnreadableStaffFileIsKeptAndEveryProtectedCommandRefused) 
     AnswerNextFolderDialog(std::nullopt);
     form->BFolderClick();
     // A settings dialog opened by mistake is closed again.
-    bool dialogShown = false;
-    QTimer::singleShot(0, [&dialogShown] {
-      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-        dialogShown = true;
-        dialog->reject();
-      }
-    });
+    const windowtest::RejectNextDialog settingsDialog;
     form->BPropertyClick();
-    EXPECT_FALSE(dialogShown);
+    EXPECT_FALSE(settingsDialog.shown());
     EXPECT_TRUE(LastFolderPrompts().empty());
     if (LastFolderPrompts().empty()) ChooseFolder(nullptr, QString(), QString());  // the unused answer
     EXPECT_EQ(LoginDialogsAsked(), asked);
@@ -151,13 +142,9 @@ TEST_F(StaffGateTest, NextOperatorOfTheGroupReadsTheStaffFileAndOpensTheSettings
       EXPECT_EQ(StaffName(StaffList, 0), W("Петров"));
       const int asked = LoginDialogsAsked();
       AnswerNextLogin(LoginAnswer{0, QStringLiteral("pw")});
-      QTimer::singleShot(0, [&dialogShown] {
-        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-          dialogShown = true;
-          dialog->reject();
-        }
-      });
+      const windowtest::RejectNextDialog settingsDialog;
       form->BPropertyClick();
+      dialogShown = settingsDialog.shown();
       EXPECT_EQ(LoginDialogsAsked(), asked + 1);
       form.reset();
     }

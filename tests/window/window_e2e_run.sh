@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The part of window_e2e.sh that runs on the virtual display.
 set -uo pipefail
+. "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 # Count of pixels in a region of the screen that are not the list's white.
@@ -37,14 +38,11 @@ start
 x0=$X y0=$Y w0=$WIDTH h0=$HEIGHT
 # The composition list's body: the lower part of the window, above the status bar.
 body() { ink $((X + 12)) $((Y + HEIGHT - 325)) 600 110; }
-# The ink of the result list once it exceeds $1, waiting up to ten seconds.
+# The ink of the result list once it exceeds $1 (the list drawn).
 body_over() {
   local v=0
-  for _ in $(seq 20); do
-    v=$(body)
-    [ "${v:-0}" -gt "$1" ] && break
-    sleep 0.5
-  done
+  ink_over() { v=$(body); [ "${v:-0}" -gt "$1" ]; }
+  wait_until ink_over "$1"
   echo "${v:-0}"
 }
 before=$(body)
@@ -83,11 +81,11 @@ if [ -n "$SHOTS" ]; then
 fi
 
 # Close through the menu: Файл, the last item "Выход".
+windows=$(visible_windows "$pid")
 xdotool mousemove $((X + 15)) $((Y + 8)) click 1
-sleep 0.4
+wait_until more_windows_than "$pid" "$windows" || fail "меню Файл не открылось"
 xdotool key Up Return
-for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "окно не закрылось"
+wait_until ended "$pid" || fail "окно не закрылось"
 wait "$pid"; pid=""
 
 # Saved: two selected analyses, the calculation tab, the window's place.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,50 @@ inline void MakeChrom(const std::string& path, const std::string& extra = {}) {
                                  "szSample=Газ\nszPlace=ГРС\n" + extra +
                                      "\n[components]\nМетан; 94,5; 1000; 100; 0\n");
 }
+
+// Runs `act` on the modal widget of the next event loop (a dialog's exec)
+// and tells whether it ran. The check lives with the object: when no event
+// loop came while it lived (the command refused, the dialog never opened),
+// it is dropped with it, never run later on another test's dialog with this
+// test's variables gone.
+class OnNextModal {
+ public:
+  explicit OnNextModal(std::function<void(QWidget*)> act) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, [this, act = std::move(act)] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        ran_ = true;
+        act(modal);
+      }
+    });
+    timer_.start(0);
+  }
+  OnNextModal(const OnNextModal&) = delete;
+  OnNextModal& operator=(const OnNextModal&) = delete;
+  bool ran() const { return ran_; }
+
+ private:
+  QTimer timer_;
+  bool ran_ = false;
+};
+
+// Rejects the dialog that the next event loop shows; shown() tells whether
+// one was.
+class RejectNextDialog {
+ public:
+  RejectNextDialog()
+      : watch_([this](QWidget* modal) {
+          if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            shown_ = true;
+            dialog->reject();
+          }
+        }) {}
+  bool shown() const { return shown_; }
+
+ private:
+  bool shown_ = false;
+  OnNextModal watch_;
+};
 
 struct JournalLine {
   int kind;

@@ -277,7 +277,7 @@ class WindowSave : public ::testing::Test {
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     ASSERT_EQ(::posix_spawn(&mainPid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_TRUE(testsupport::FindWindow("", mainPid_, 20, main_)) << "главное окно не появилось\n" << Log();
+    ASSERT_TRUE(testsupport::FindWindow("", mainPid_, testsupport::kEventWaitSeconds, main_)) << "главное окно не появилось\n" << Log();
     testsupport::Pause(800);
   }
 
@@ -305,7 +305,7 @@ class WindowSave : public ::testing::Test {
     testsupport::Pause(200);
     if (!testsupport::Keys({"ctrl+s"})) return false;
     WindowPlace dialog;
-    if (!testsupport::FindWindow("Записать отчет как", 0, 20, dialog)) {
+    if (!testsupport::FindWindow("Записать отчет как", 0, testsupport::kEventWaitSeconds, dialog)) {
       if (!shots_.empty()) testsupport::Screenshot(shots_ + "/no-dialog.png");
       ADD_FAILURE() << "диалог записи не появился\n" << Log();
       return false;
@@ -336,10 +336,7 @@ class WindowSave : public ::testing::Test {
     if (!AskSave(format, target, shot)) return {};
     // The printing program is started for this main program; the file is
     // complete once it has ended.
-    for (int i = 0; i < 300; ++i) {
-      testsupport::Pause(100);
-      if (std::filesystem::exists(target) && !PrintProgramRunsFor(mainPid_)) break;
-    }
+    testsupport::WaitUntil([&] { return std::filesystem::exists(target) && !PrintProgramRunsFor(mainPid_); });
     if (!std::filesystem::exists(target) && !shots_.empty()) testsupport::Screenshot(shots_ + "/not-saved.png");
     EXPECT_TRUE(std::filesystem::exists(target)) << "файл не записан: " << target << "\n" << Log();
     EXPECT_FALSE(PrintProgramRunsFor(mainPid_)) << "программа печати не завершилась";
@@ -356,8 +353,7 @@ class WindowSave : public ::testing::Test {
     testsupport::Pause(400);
     testsupport::Keys({"Up", "Return"});
     int status = 0;
-    for (int i = 0; i < 50 && ::waitpid(mainPid_, &status, WNOHANG) == 0; ++i) testsupport::Pause(100);
-    if (::waitpid(mainPid_, &status, WNOHANG) == 0) {
+    if (!testsupport::WaitUntil([&] { return ::waitpid(mainPid_, &status, WNOHANG) != 0; })) {
       ADD_FAILURE() << "главное окно не закрылось через меню";
       ::kill(mainPid_, SIGTERM);
       for (int i = 0; i < 30 && ::waitpid(mainPid_, &status, WNOHANG) == 0; ++i) testsupport::Pause(100);
@@ -611,12 +607,13 @@ TEST_F(WindowSave, FailedSaveIsShownAndTheNextSaveWorks) {
   SelectAndRun(2);
   ASSERT_TRUE(AskSave(kFormatTable, out_ + "/not-a-folder/calc3.xls", {}));
   WindowPlace box;
-  ASSERT_TRUE(testsupport::FindWindow("Ошибка", 0, 20, box)) << "нет окна с ошибкой записи\n" << Log();
+  ASSERT_TRUE(testsupport::FindWindow("Ошибка", 0, testsupport::kEventWaitSeconds, box))
+      << "нет окна с ошибкой записи\n" << Log();
   testsupport::Pause(400);
   if (!shots_.empty()) testsupport::Screenshot(shots_ + "/save-error.png", box.id);
   // Its one button, "OK", at the lower right.
   testsupport::Click(box.x + box.width - 50, box.y + box.height - 25);
-  for (int i = 0; i < 100 && PrintProgramRunsFor(mainPid_); ++i) testsupport::Pause(100);
+  testsupport::WaitUntil([&] { return !PrintProgramRunsFor(mainPid_); });
   ASSERT_FALSE(PrintProgramRunsFor(mainPid_)) << "программа печати не завершилась после ошибки";
   EXPECT_FALSE(std::filesystem::exists(out_ + "/not-a-folder/calc3.xls"));
 

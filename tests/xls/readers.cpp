@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/libreoffice.h"
 #include "support/runcapture.h"
 
 extern char** environ;
@@ -89,7 +90,11 @@ bool LibreOfficeConvert(const std::vector<std::string>& files, const std::string
   argv.insert(argv.end(), files.begin(), files.end());
   // Sheet names become file names: LibreOffice needs a UTF-8 locale for
   // them, whatever the test's own locale is.
-  const bool ok = RunProgramIn(argv, "C.UTF-8");
+  bool ok = false;
+  {
+    const testsupport::LibreOfficeTurn turn;
+    ok = RunProgramIn(argv, "C.UTF-8");
+  }
   std::error_code ec;
   std::filesystem::remove_all(profile, ec);
   return ok;
