@@ -21,4 +21,10 @@ int OpenRegularFile(const std::string& path, int flags, int* error = nullptr);
 // EIO for a failed read) otherwise.
 bool ReadRegularFile(const std::string& path, std::string& out, std::size_t maxBytes, int* error = nullptr);
 
+// Writes `size` bytes of `data` to `fd` at its offset, again after a short
+// write or an interrupted call, and returns how many were written: fewer
+// than `size` when a write failed (a full disk, a closed pipe; errno says
+// why) or wrote nothing.
+std::size_t WriteAll(int fd, const char* data, std::size_t size);
+
 }  // namespace vestra

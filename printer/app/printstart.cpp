@@ -13,6 +13,7 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/regularfile.h"
 #include "printer/app/tableinput.h"
 #include "printer/excel/excelarchive.h"
 #include "printer/excel/excelmodule.h"
@@ -48,13 +49,7 @@ void TellMainProgram(const std::string& utf8) {
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   line += '\n';
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteAll(fd, line.data(), line.size());
 }
 
 }  // namespace

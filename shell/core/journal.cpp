@@ -20,6 +20,7 @@
 #include "common/datetime.h"
 #include "common/newfilemode.h"
 #include "common/numbertext.h"
+#include "common/regularfile.h"
 #include "engine/chromundo.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
@@ -112,13 +113,7 @@ bool AppendWholeLine(int fd, std::string line) {
     }
     if (start < 0 || (start < st.st_size && !CutBack(fd, start))) return false;
   }
-  std::size_t done = 0;
-  while (done < line.size()) {
-    const ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  const std::size_t done = WriteAll(fd, line.data(), line.size());
   if (done == line.size()) return true;
   // Should the line not be taken back either, the next append cuts it off.
   if (done > 0) CutBack(fd, start);
