@@ -195,7 +195,8 @@ class Parser {
 
   // One \uN character. A character outside Unicode is shown as "?". A
   // noncharacter is dropped; so is a surrogate unless it is the low half
-  // that directly follows its high half (the two make one character).
+  // that directly follows its high half (the two make one character, itself
+  // dropped when it is a noncharacter).
   void UnicodeEscape(int code) {
     const int high = pendingHigh_;
     pendingHigh_ = 0;
@@ -211,7 +212,7 @@ class Parser {
     if (QChar::isLowSurrogate(c)) {
       if (high == 0) return;
       const char32_t whole = QChar::surrogateToUcs4(char16_t(high), char16_t(code));
-      AddText(QString::fromUcs4(&whole, 1));
+      if (!QChar::isNonCharacter(whole)) AddText(QString::fromUcs4(&whole, 1));
       return;
     }
     if (QChar::isNonCharacter(c)) return;

@@ -145,6 +145,11 @@ TEST(RtfReader, UnicodeEscapesGiveOnlyCharacters) {
       {R"({\rtf1\uc1 a\u-10179?x\u-8694?b\par})", QStringLiteral("axb")},
       {R"({\rtf1\uc1 a\u-10179?\par\u-8694?b\par})", QStringLiteral("a\nb")},
       {R"({\rtf1\uc1 a\u-3913?\u1052?\par})", QStringLiteral("a\uF0B7\u041C")},
+      // Pairs that make a noncharacter (U+10FFFF, U+1FFFE), also with a
+      // control word between the halves.
+      {R"({\rtf1\uc1 a\u-9217?\u-8193?b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc1 a\u-9217\f0 \u-8193?b\par})", QStringLiteral("ab")},
+      {R"({\rtf1\uc0 a\u55359 \u57342 b\par})", QStringLiteral("ab")},
   };
   for (const Case& c : cases) EXPECT_EQ(Read(c.rtf).PlainText(), c.text) << c.rtf;
 }
