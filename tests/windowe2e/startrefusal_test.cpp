@@ -55,11 +55,13 @@ TEST(StartRefusal, DataFolderOfAnotherGroupIsToldAndEndsWithTheDocumentedStatus)
     setenv("VESTRA_HOME", lab.c_str(), 1);
     setenv("HOME", lab.c_str(), 1);
     unsetenv("QT_QPA_PLATFORM");
+    // The window's title is Cyrillic: a UTF-8 locale, whatever the test's.
+    setenv("LC_ALL", "C.UTF-8", 1);
     execl(VESTRA_MAIN_PROGRAM, VESTRA_MAIN_PROGRAM, static_cast<char*>(nullptr));
     _exit(126);
   }
   WindowPlace box;
-  const bool shown = FindWindow("Ошибка", 0, 60, box);
+  const bool shown = FindWindow("Ошибка", 0, kEventWaitSeconds, box);
   if (shown) {
     if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) Screenshot(std::string(keep) + "/data-folder-refused.png");
     Click(box.x + box.width / 2, box.y + 10);
