@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -13,13 +14,20 @@ namespace vestra {
 // The process of a write-back, as its record names it: the machine's boot,
 // its host name and the process with its start time (a pid given anew to
 // another process has another start time).
+// It is stored in the record as it stands: packed, its four spare bytes zero.
+#pragma pack(push, 1)
 struct UndoWriter {
   char boot[40] = {};   // /proc/sys/kernel/random/boot_id, zero padded
   char host[64] = {};   // gethostname, zero padded
   uint32_t pid = 0;
+  uint8_t spare[4] = {};
   uint64_t start = 0;   // clock ticks after boot, /proc/<pid>/stat field 22
 };
+#pragma pack(pop)
 static_assert(sizeof(UndoWriter) == 120);
+static_assert(offsetof(UndoWriter, host) == 40);
+static_assert(offsetof(UndoWriter, pid) == 104);
+static_assert(offsetof(UndoWriter, start) == 112);
 
 // This process.
 UndoWriter ThisUndoWriter();

@@ -181,8 +181,9 @@ void TChromLogMaker::SaveToFile() {
   // The whole line appended to a file opened for appending: two runs
   // journalling into the same day file never overwrite each other's lines.
   // The file is opened for reading too, to see that it ends in a whole line;
-  // one that may only be written is appended to as it is. Only a regular file is written: a link is not followed, and a FIFO or
-  // device under the day's name neither blocks the run nor takes the line.
+  // one that may only be written is appended to as it is. Only a regular
+  // file is written: a link is not followed, and a FIFO or device under the
+  // day's name neither blocks the run nor takes the line.
   // A new file gets what the umask leaves of 0666, and in a folder its group
   // may write is readable and writable by the group whatever the umask: the
   // accounts of a laboratory sharing the data folder all append to it.
