@@ -305,12 +305,16 @@ TEST_F(AutoRunSearchTest, SearchWaitsForAWriteBackInProgress) {
 }
 
 }  // namespace
-// A write-back of a protocol into `cand` in a process that ends after the
-// new image was synced and before its undo record was removed (a kill
-// there): the file holds the new image, the record lies beside it.
-void CutOffWriteBack(const std::string& cand) {
+// Where a killed write-back ends: as it is about to write the header (the
+// record and the new tail written), or after the new image was synced and
+// before its record was removed.
+enum class KillAt { HeaderWrite, AfterSync };
+
+// A write-back of the protocol `rtf` into the chromatogram at `path` in a
+// process killed at `at`. True when it ended there.
+bool KillWriteBack(const std::string& path, const char* rtf, KillAt at) {
   struct stat chrom {};
-  ASSERT_EQ(stat(cand.c_str(), &chrom), 0);
+  if (stat(path.c_str(), &chrom) != 0) return false;
   const pid_t pid = fork();
   if (pid == 0) {
     ChromWriteCalls& calls = ChromWriteBackCalls();
@@ -321,7 +325,10 @@ void CutOffWriteBack(const std::string& cand) {
       return fstat(fd, &st) == 0 && st.st_ino == ino;
     };
     calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
-      if (o == 0 && isChrom(fd)) *headerWritten = true;
+      if (o == 0 && isChrom(fd)) {
+        if (at == KillAt::HeaderWrite) _exit(9);
+        *headerWritten = true;
+      }
       return real.write(fd, d, n, o);
     };
     calls.sync = [=](int fd) {
@@ -329,7 +336,7 @@ void CutOffWriteBack(const std::string& cand) {
       if (*headerWritten && isChrom(fd)) _exit(9);  // the new image synced, the record still there
       return r;
     };
-    StoreChromProtocol(cand, "{\\rtf1 x\\par}", [](INFORM_CHROM& h) {
+    StoreChromProtocol(path, rtf, [](INFORM_CHROM& h) {
       h.bCalculated = 1;
       return true;
     });
@@ -337,8 +344,13 @@ void CutOffWriteBack(const std::string& cand) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 9);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 9;
+}
+
+// A write-back into `cand` cut off after its new image was synced: the file
+// holds the new image, the record lies beside it.
+void CutOffWriteBack(const std::string& cand) {
+  ASSERT_TRUE(KillWriteBack(cand, "{\\rtf1 x\\par}", KillAt::AfterSync));
 }
 
 bool UndoRecordIn(const std::string& folder) {
@@ -368,31 +380,6 @@ TEST_F(AutoRunSearchTest, RecordBesideACandidateIsPlayedBackBeforeItsHeaderCount
 
 namespace {
 
-// A write-back of the chromatogram at `path` killed as it was about to write
-// its header: the record written, the new tail too. True when it ended so.
-bool KillAtTheHeaderWrite(const std::string& path) {
-  struct stat chrom {};
-  if (stat(path.c_str(), &chrom) != 0) return false;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ChromWriteCalls& calls = ChromWriteBackCalls();
-    const ChromWriteCalls real = calls;
-    calls.write = [=](int fd, const void* d, std::size_t n, off_t o) {
-      struct stat st {};
-      if (o == 0 && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);
-      return real.write(fd, d, n, o);
-    };
-    StoreChromProtocol(path, "{\\rtf1 Новый протокол, длиннее старого\\par}", [](INFORM_CHROM& h) {
-      h.bCalculated = 1;
-      return true;
-    });
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 9;
-}
-
 std::vector<std::string> UndoRecordsIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -419,7 +406,7 @@ TEST_F(AutoRunSearchTest, RecordOfAReplacedCandidateIsRemovedAndJournalled) {
   // Every file made while the old one exists: none takes its inode again.
   const std::string run = Make("run.chr", {.time = At(12, 0)});
   const std::string cand = Make("cand.chr", {.time = At(11, 0)});
-  ASSERT_TRUE(KillAtTheHeaderWrite(cand));
+  ASSERT_TRUE(KillWriteBack(cand, "{\\rtf1 Новый протокол, длиннее старого\\par}", KillAt::HeaderWrite));
   const std::vector<std::string> records = UndoRecordsIn(dir_.Folder());
   ASSERT_EQ(records.size(), 1u);
   const std::string fresh = Make("cand.new", {.time = At(11, 10)});
