@@ -25,7 +25,7 @@ logged() { grep -q "$1" "$WORK/run.log"; }
 shot() { [ -z "$SHOTS" ] || { sleep 1; import -window "$1" "$SHOTS/$2"; }; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
-wid=$(xdotool search --sync --onlyvisible --name "Справочные данные" 2>/dev/null | head -1)
+wid=$(find_window --name "Справочные данные")
 [ -n "$wid" ] || fail "главное окно не появилось на вкладке справочных данных"
 shot root main-window-reference-data.png
 # Preview of the reference data: the printing program is started with this
@@ -43,18 +43,21 @@ printer_took() {
   [ -n "$p" ] && more_windows_than "$p" 0 || return 1
   taken=window
   kill "$p" 2>/dev/null
+  # The preview lies over the point the next command clicks: the click and
+  # the key would go to it while it is still mapped.
+  wait_until no_windows "$p" || fail "окно просмотра не закрылось"
 }
 wait_until printer_took
 [ -n "$taken" ] || fail "программа печати не приняла запрос"
 echo "программа печати приняла запрос ($taken)"
 # The journal: Ctrl+J starts the viewer of instrument 1.
 focus; xdotool key ctrl+j
-vwid=$(xdotool search --sync --onlyvisible --name "Журнал CorvanixVestra - прибор 1" 2>/dev/null | head -1)
+vwid=$(find_window --name "Журнал CorvanixVestra - прибор 1")
 [ -n "$vwid" ] || fail "окно журнала не появилось"
 shot "$vwid" journal-viewer.png
 viewers_are 1 || fail "запущено просмотрщиков: $(viewers)"
 # Out of the way of the main window'"'"'s point that takes the focus.
-xdotool windowmove --sync "$vwid" 600 620
+timeout 30 xdotool windowmove --sync "$vwid" 600 620 || fail "окно журнала не перемещено"
 # A second press: no second viewer, the running one takes the focus.
 focus; xdotool key ctrl+j
 viewer_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$vwid" ]; }

@@ -16,7 +16,7 @@ set -uo pipefail
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
-wid=$(xdotool search --sync --onlyvisible --name "Природный газ V1.2" 2>/dev/null | head -1)
+wid=$(find_window --name "Природный газ V1.2")
 [ -n "$wid" ] || fail "главное окно не появилось"
 sleep 1
 # No sound is played and no viewer asked: neither the sound nor the network

@@ -35,7 +35,7 @@ run() {
   open_on_tab "$1"
   "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
   pid=$!
-  wid=$(xdotool search --sync --onlyvisible --name " V1\.2" 2>/dev/null | head -1)
+  wid=$(find_window --name " V1\.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"

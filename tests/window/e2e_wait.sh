@@ -17,3 +17,15 @@ visible_windows() { xdotool search --onlyvisible --pid "$1" 2>/dev/null | wc -l;
 more_windows_than() { (($(visible_windows "$1") > $2)); }
 # `ended PID`: the process has ended.
 ended() { ! kill -0 "$1" 2>/dev/null; }
+# `no_windows PID`: the process has no window mapped (a killed program's
+# windows are gone once the X server has closed its connection).
+no_windows() { ! more_windows_than "$1" 0; }
+# `find_window SEARCH...`: waits until `xdotool search --onlyvisible
+# SEARCH...` finds a window and prints the first one's id; prints nothing
+# and fails after the safety net (xdotool's own --sync would wait forever).
+find_window() {
+  local id
+  window_found() { id=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1); [ -n "$id" ]; }
+  wait_until window_found "$@" || return 1
+  echo "$id"
+}

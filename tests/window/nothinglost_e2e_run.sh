@@ -7,7 +7,7 @@ fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log" 2>/dev/null; [ -n "${pid:-
 start() {
   "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
   pid=$!
-  wid=$(xdotool search --sync --onlyvisible --pid "$pid" --name "Природный газ V1.2" 2>/dev/null | head -1)
+  wid=$(find_window --pid "$pid" --name "Природный газ V1.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -115,7 +115,7 @@ echo "вывод контроля красным в строке состоян�
 # 3. Settings confirmed with a new method (М-МВИ-268-13 -> МИ 01.11.30) on
 # the calculation tab, whose two analyses are selected: nothing calculated.
 xdotool key alt+Return
-did=$(xdotool search --sync --onlyvisible --name "Настройки программы" 2>/dev/null | head -1)
+did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
 sleep 0.8
 # The tree has the focus: its first node is the general page, whose fifth
@@ -157,7 +157,7 @@ xdotool mousemove $((X + 90)) $((Y + 85)) click 1; sleep 0.5
 xdotool mousemove $((X + 60)) $((Y + 127)) click 1; sleep 0.2
 xdotool key shift+Down; sleep 0.3
 xdotool key F9
-box=$(timeout 20 xdotool search --sync --onlyvisible --name "^Ошибка$" 2>/dev/null | head -1)
+box=$(find_window --name "^Ошибка$")
 [ -n "$box" ] || fail "нет сообщения о неудачном расчете"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-failed-calculation-box.png"
 kill -9 "$pid"

@@ -40,7 +40,7 @@ PY
 start() {
   "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
   pid=$!
-  wid=$(xdotool search --sync --onlyvisible --name " V1\.2" 2>/dev/null | head -1)
+  wid=$(find_window --name " V1\.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -78,7 +78,7 @@ for area in "0 0 1366 728" "0 40 1366 728"; do
     fail "рабочая область не задана"
   "$BUILD/bin/CorvanixJournalGas" 0 /M >"$WORK/viewer.log" 2>&1 &
   pid=$!
-  wid=$(xdotool search --sync --onlyvisible --name "Журнал CorvanixVestra" 2>/dev/null | head -1)
+  wid=$(find_window --name "Журнал CorvanixVestra")
   [ -n "$wid" ] || fail "окно журнала не появилось"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"

@@ -18,14 +18,14 @@ set -uo pipefail
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
-wid=$(xdotool search --sync --onlyvisible --name "Контроль качества измерений" 2>/dev/null | head -1)
+wid=$(find_window --name "Контроль качества измерений")
 [ -n "$wid" ] || fail "главное окно не появилось на вкладке контроля качества"
 sleep 1
 before=$(xdotool getwindowname "$wid")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 300)) $((Y + 140)) click 1; sleep 0.3
 xdotool key alt+Return
-did=$(xdotool search --sync --onlyvisible --name "Настройки программы" 2>/dev/null | head -1)
+did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
 sleep 0.8
 # The page tree has the focus: its first node is the general page, whose

@@ -14,7 +14,7 @@ ink() {  # x y w h
 start() {
   "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
   pid=$!
-  wid=$(xdotool search --sync --onlyvisible --name "Природный газ V1.2" 2>/dev/null | head -1)
+  wid=$(find_window --name "Природный газ V1.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
   sleep 1
   eval "$(xdotool getwindowgeometry --shell "$wid")"
