@@ -53,8 +53,17 @@ run() {
   status_changed() { status_pixels >/dev/null; ! cmp -s "$WORK/status.png" "$WORK/before.png"; }
   wait_until status_changed && changed=1
   [ -n "$changed" ] || fail "вкладка $1, строки с $2: строка состояния не изменилась после F9"
-  sleep 0.5
-  read -r red dark < <(status_pixels)
+  # The verdict is drawn after the status first changes: wait for the one
+  # expected (a wrong one fails after the shorter net below).
+  local verdict="$4"
+  verdict_shown() {
+    read -r red dark < <(status_pixels)
+    case "$verdict" in
+      positive) [ "$dark" -gt 20 ] && [ "$red" -eq 0 ] ;;
+      negative) [ "$red" -gt 20 ] ;;
+    esac
+  }
+  E2E_WAIT=20 wait_until verdict_shown
   [ -n "$SHOTS" ] && [ -n "$5" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/$5"
   kill "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null

@@ -29,3 +29,5 @@ find_window() {
   wait_until window_found "$@" || return 1
   echo "$id"
 }
+# `focused WID`: the window has the input focus (keys go to it).
+focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }

@@ -117,7 +117,7 @@ echo "вывод контроля красным в строке состоян�
 xdotool key alt+Return
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
-sleep 0.8
+wait_until focused "$did" || fail "диалог настроек не получил ввод с клавиатуры"
 # The tree has the focus: its first node is the general page, whose fifth
 # control is the method list; Home picks the first method.
 xdotool key Home; sleep 0.3

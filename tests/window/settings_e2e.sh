@@ -27,7 +27,7 @@ xdotool mousemove $((X + 300)) $((Y + 140)) click 1; sleep 0.3
 xdotool key alt+Return
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
-sleep 0.8
+wait_until focused "$did" || fail "диалог настроек не получил ввод с клавиатуры"
 # The page tree has the focus: its first node is the general page, whose
 # fifth control is the method list; End picks its last method.
 xdotool key Home; sleep 0.3
@@ -38,7 +38,8 @@ xdotool key Return
 settings_closed() { ! xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1; }
 wait_until settings_closed
 xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
-sleep 1
+caption_changed() { [ "$(xdotool getwindowname "$wid")" != "$before" ]; }
+wait_until caption_changed
 after=$(xdotool getwindowname "$wid")
 echo "заголовок до: $before"
 echo "заголовок после: $after"
