@@ -107,8 +107,10 @@ wait_until red_shown
 journal > "$WORK/journal.txt"
 grep -q "Выполнен контроль градуировки, файлы: Градуировка_1.chr, Градуировка_2.chr, Градуировка_3.chr" "$WORK/journal.txt" ||
   fail "в журнале нет контроля градуировки: $(cat "$WORK/journal.txt")"
-xdotool mousemove $((X + 90)) $((Y + 85)) click 1; sleep 0.5
-after=$(red_in_status)
+xdotool mousemove $((X + 90)) $((Y + 85)) click 1
+after=0
+red_gone() { after=$(red_in_status); [ "${after:-0}" -lt 10 ]; }
+wait_until red_gone
 [ "${after:-0}" -lt 10 ] || fail "вывод контроля остался после смены вкладки ($after)"
 echo "вывод контроля красным в строке состояния: $red точек, после смены вкладки $after"
 
@@ -134,7 +136,8 @@ settings_closed() {
 }
 wait_until settings_closed
 xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
-sleep 1
+method_shown() { case "$(xdotool getwindowname "$wid")" in *"Расчет по МИ 01.11.30"*) ;; *) return 1 ;; esac; }
+wait_until method_shown
 case "$(xdotool getwindowname "$wid")" in
   *"Расчет по МИ 01.11.30"*) ;;
   *) fail "методика не сменилась: $(xdotool getwindowname "$wid")" ;;
