@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -104,14 +105,18 @@ class OperationOutcomeTest : public windowtest::WindowTest {
   QTabWidget* pages() { return form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main")); }
   // With VESTRA_SHOT_DIR set, tab `tab` as a picture `name` for the
   // documentation.
-  void Shot(int tab, const char* name) {
+  // Without `status` the picture stops above the status bar, which then
+  // shows only the fixture's temporary chromatogram folder.
+  void Shot(int tab, const char* name, bool status = true) {
     const char* dir = std::getenv("VESTRA_SHOT_DIR");
     if (dir == nullptr) return;
     form->resize(1233, 720);
     form->show();
     pages()->setCurrentIndex(tab);
     QApplication::processEvents();
-    form->grab().save(QString::fromUtf8(dir) + "/" + QString::fromLatin1(name));
+    QRect area = form->rect();
+    if (!status) area.setBottom(form->statusBar()->geometry().top() - 1);
+    form->grab(area).save(QString::fromUtf8(dir) + "/" + QString::fromLatin1(name));
   }
   // Whether each of the six report commands (tool bar and menu) is enabled.
   std::vector<bool> ReportCommands() {
@@ -338,8 +343,8 @@ TEST_F(OperationOutcomeTest, AfterAMethodChangeNoTabKeepsAnotherMethodsResults) 
     ExpectHeadings(list, 9);
   }
   EXPECT_FALSE(calcPages->isTabVisible(1));
-  Shot(kTabGrad, "main-window-method-changed-calibration.png");
-  Shot(kTabCalc, "main-window-method-changed-calculation.png");
+  Shot(kTabGrad, "main-window-method-changed-calibration.png", false);
+  Shot(kTabCalc, "main-window-method-changed-calculation.png", false);
   for (int tab : {kTabCalc, kTabGrad, kTabAccuracy}) {
     pages()->setCurrentIndex(tab);
     EXPECT_FALSE(form->ResultShown(tab)) << tab;
@@ -357,7 +362,7 @@ TEST_F(OperationOutcomeTest, AfterAMethodChangeNoTabKeepsAnotherMethodsResults) 
   ExpectHeadings(ResultList::Grad, 0);
   pages()->setCurrentIndex(kTabGrad);
   EXPECT_EQ(ReportCommands(), std::vector<bool>(6, false));
-  Shot(kTabGrad, "main-window-method-changed-cleared.png");
+  Shot(kTabGrad, "main-window-method-changed-cleared.png", false);
 }
 
 // The sentence of an operation that this installation does not carry
