@@ -60,6 +60,12 @@ static_assert(offsetof(UndoRecordHead, tailLen) == 68);
 static_assert(offsetof(UndoRecordHead, newTailLen) == 76);
 static_assert(offsetof(UndoRecordHead, blockSize) == 84);
 static_assert(offsetof(UndoRecordHead, blockCount) == 88);
+static_assert(offsetof(UndoRecordHead, device) == 8 && offsetof(UndoRecordHead, inode) == 16 &&
+              offsetof(UndoRecordHead, fileSize) == 24 && offsetof(UndoRecordHead, resultOffset) == 32 &&
+              offsetof(UndoRecordHead, resultSize) == 40 && offsetof(UndoRecordHead, resultCrc) == 48 &&
+              offsetof(UndoRecordHead, headerLen) == 52 && offsetof(UndoRecordHead, tailOffset) == 60 &&
+              offsetof(UndoRecordHead, tailLen) == 68 && offsetof(UndoRecordHead, newTailLen) == 76 &&
+              offsetof(UndoRecordHead, blockSize) == 84 && offsetof(UndoRecordHead, blockCount) == 88);
 static_assert(offsetof(UndoRecordHead, writer) == 96);
 
 constexpr char kMagic[8] = {'V', 'E', 'S', 'T', 'R', 'A', 'U', '3'};
@@ -300,8 +306,9 @@ enum class Remedy {
 UndoPlayBack Unusable(const std::string& chromPath, const std::string& name, uid_t owner, const std::string& cause,
                       Remedy remedy) {
   const std::string record = Utf8ToCp1251(RecordPath(chromPath, name));
-  std::string text = W("файл отката прерванной записи ") + record + W(" (владелец ") +
-                     Utf8ToCp1251(AccountName(owner)) + ") " + cause;
+  // The record, its owner, the cause and the remedy; each message puts its
+  // own words before it.
+  std::string text = record + W(" (владелец ") + Utf8ToCp1251(AccountName(owner)) + ") " + cause;
   switch (remedy) {
     case Remedy::Untrusted:
       text += W(": ему нельзя доверять, и хроматограмма не будет прочитана, пока администратор его не проверит");
@@ -311,10 +318,10 @@ UndoPlayBack Unusable(const std::string& chromPath, const std::string& name, uid
       break;
     case Remedy::Finish: text += W(": хроматограмма будет прочитана после окончания этой записи"); break;
   }
-  Problems()[chromPath] = ": " + text;
+  Problems()[chromPath] = W(": файл отката прерванной записи ") + text;
   static std::set<std::string> said;
   if (said.insert(record + '\n' + cause).second)
-    Notice(W("Хроматограмма ") + ChromName(chromPath) + W(" не прочитана: ") + text);
+    Notice(W("Хроматограмма ") + ChromName(chromPath) + W(" не прочитана: файл отката прерванной записи ") + text);
   return UndoPlayBack::Foreign;
 }
 

@@ -177,9 +177,9 @@ std::string SettingsReadOnlyText() {
     const struct passwd* pw = ::getpwuid(st.st_uid);
     owner = pw != nullptr ? std::string(pw->pw_name) : std::to_string(st.st_uid);
   }
+  // The advice stays one literal, as the help quotes it.
   return W("Нет записи в файл настроек ") + Utf8ToCp1251(path) + W(" (владелец файла - ") + Utf8ToCp1251(owner) +
-         W("): изменения настроек не будут сохранены. Сообщите администратору: файл должен быть доступен этой "
-           "учетной записи на запись");
+         W("): изменения настроек не будут сохранены. Сообщите администратору: файл должен быть доступен этой учетной записи на запись");
 }
 
 void LoadSettings(SettingsRun run) {
