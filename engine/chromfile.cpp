@@ -16,6 +16,7 @@
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/regularfile.h"
+#include "engine/chromlock.h"
 #include "engine/fileio.h"
 #include "engine/globals.h"
 
@@ -50,7 +51,8 @@ bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
 
 // Whether a file may be read after its record was looked for.
 bool MayReadAfter(UndoPlayBack r) {
-  return r == UndoPlayBack::None || r == UndoPlayBack::Done || r == UndoPlayBack::Dropped;
+  return r == UndoPlayBack::None || r == UndoPlayBack::Done || r == UndoPlayBack::Dropped ||
+         r == UndoPlayBack::Kept;
 }
 
 bool SyncFile(int fd) {
@@ -82,30 +84,33 @@ bool HoldsData(int fd, uint64_t from, uint64_t to) {
   return hole < 0 || static_cast<uint64_t>(hole) >= to;
 }
 
-// An flock held for one read or one write-back. A file system that refuses
-// locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the work goes on.
+// An flock held for one read or one write-back, waited for at most the
+// bound (ChromLockWaitMs). A file system that refuses locks (ENOLCK,
+// EOPNOTSUPP, EINVAL) gives none, and the work goes on.
 class FileLock {
  public:
-  FileLock(int fd, int operation) : fd_(fd) { Take(operation); }
+  FileLock(int fd, int operation, int waitMs = ChromLockWaitMs()) : fd_(fd) { Take(operation, waitMs); }
   ~FileLock() { Release(); }
-  void Take(int operation) {
-    int r;
-    while ((r = flock(fd_, operation)) != 0 && errno == EINTR) {
-    }
-    locked_ = r == 0;
+  LockTake Take(int operation, int waitMs = ChromLockWaitMs()) {
+    taken_ = TakeChromLock(fd_, operation, waitMs);
+    return taken_;
   }
   void Release() {
-    if (locked_) flock(fd_, LOCK_UN);
-    locked_ = false;
+    if (taken_ == LockTake::Held) flock(fd_, LOCK_UN);
+    taken_ = LockTake::NoLocks;
   }
+  // Whether this lock is held: no write-back of the file is under way.
+  bool Held() const { return taken_ == LockTake::Held; }
+  // Whether another program held the file for the whole wait.
+  bool TimedOut() const { return taken_ == LockTake::TimedOut; }
   // The descriptor is closed next, which releases the lock without a call.
-  void LeaveToClose() { locked_ = false; }
+  void LeaveToClose() { taken_ = LockTake::NoLocks; }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   int fd_;
-  bool locked_ = false;
+  LockTake taken_ = LockTake::NoLocks;
 };
 
 bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
@@ -296,24 +301,29 @@ bool TChromFile::Read(const std::string& path) {
     return false;
   }
   path_ = path;
+  SetChromFileProblem(path, {});
   bool ok;
+  bool busy = false;  // another program held the file for the whole wait
   {
     // A write-back that did not end left its undo record: it is played back
     // under the exclusive lock before anything is read.
     FileLock shared(fd_, LOCK_SH);
-    ok = !ChromUndoExists(fd_, path) && Load();
+    busy = shared.TimedOut();
+    ok = !busy && !ChromUndoExists(fd_, path) && Load();
   }
   bool held = false;  // by a record this process cannot play back
-  if (!ok && ChromUndoExists(fd_, path)) {
+  if (!ok && !busy && ChromUndoExists(fd_, path)) {
     FileLock exclusive(fd_, LOCK_EX);
-    const UndoPlayBack r = PlayBackChromUndo(fd_, path);
-    held = r == UndoPlayBack::Foreign;
-    ok = MayReadAfter(r) && Load();
+    busy = exclusive.TimedOut();
+    const UndoPlayBack r = busy ? UndoPlayBack::Foreign : PlayBackChromUndo(fd_, path, exclusive.Held());
+    held = !busy && r == UndoPlayBack::Foreign;
+    ok = !busy && MayReadAfter(r) && Load();
   }
   if (!ok) {
     Free();
-    failure_ = held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
-    if (held) undoProblem_ = ChromUndoProblem(path);
+    failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
+    if (busy) SetChromFileProblem(path, ChromBusyText());
+    if (busy || held) undoProblem_ = ChromFileProblem(path);
     return false;
   }
   failure_ = ReadFailure::None;
@@ -453,14 +463,22 @@ TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::fu
 
 TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
                                               const std::function<bool(TChromFile&)>& change) {
+  SetChromFileProblem(path, {});
   FileLock lock(fd, LOCK_EX);
+  if (lock.TimedOut()) {
+    SetChromFileProblem(path, ChromBusyText());
+    return Update::Failed;
+  }
   TChromFile fresh;
   fresh.fd_ = fd;
   Update result = Update::Unreadable;
-  const UndoPlayBack undo = PlayBackChromUndo(fd, path);
-  // A record that stays makes the write-back fail, naming it.
-  if (undo == UndoPlayBack::Foreign) result = Update::Failed;
-  if (MayReadAfter(undo) && fresh.Load()) {
+  const UndoPlayBack undo = PlayBackChromUndo(fd, path, lock.Held());
+  // A record that stays makes the write-back fail, naming it: one this
+  // process cannot play back, or one it cannot remove (no write-back begins
+  // while a record that cannot be removed lies beside the file).
+  if (undo == UndoPlayBack::Foreign || undo == UndoPlayBack::Kept) {
+    result = Update::Failed;
+  } else if (MayReadAfter(undo) && fresh.Load()) {
     fresh.path_ = path;
     result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
   }
@@ -504,6 +522,10 @@ bool TChromFile::WriteImage() {
   IgnoreFileSizeSignal();
   ino_t record = 0;
   if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) return false;
+  // Where there are no locks, a writer stopped for longer than a write-back
+  // can last may find its record played back by another process meanwhile:
+  // then it changes nothing of the file, and leaves what that process left.
+  if (!OwnChromUndoStands(fd_, path_, record)) return false;
   // The new size is reserved while the file is whole: a full disk or the
   // file-size limit fails here, not in the middle of the new tail.
   const uint64_t newEnd = old.tailOffset + tail.size();
@@ -511,6 +533,10 @@ bool TChromFile::WriteImage() {
   if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
     RestoreChromImage(fd_, old);  // a reservation may have grown the file
     RemoveOwnChromUndo(fd_, path_, record);
+    return false;
+  }
+  if (!OwnChromUndoStands(fd_, path_, record)) {
+    RestoreChromImage(fd_, old);  // what the reservation grew, if the record came back to it
     return false;
   }
   if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
@@ -580,21 +606,24 @@ bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t first
 
 // A write-back that did not end: played back when this account may write
 // the file, so that the header read is the one that will stay. False when
-// the file (open for reading as `fd`) must not be read: its record stays.
-bool PlayBackBeforeReading(const std::string& path, int fd) {
+// the file (open for reading as `fd`) must not be read: its record stays,
+// or another program held the file for the whole wait (`waitMs`);
+// ChromFileProblem says which.
+bool PlayBackBeforeReading(const std::string& path, int fd, int waitMs) {
   const int rw = OpenRegularFile(path, O_RDWR);
-  if (rw < 0) {
-    // A record still there once no write-back holds the file is one that
-    // this account cannot play back.
-    FileLock shared(fd, LOCK_SH);
-    return !ChromUndoExists(fd, path) || MayReadAfter(PlayBackChromUndo(fd, path));
-  }
   UndoPlayBack r;
   {
-    FileLock exclusive(rw, LOCK_EX);
-    r = PlayBackChromUndo(rw, path);
+    // A record still there once no write-back holds the file is one that
+    // this account cannot play back.
+    FileLock lock(rw >= 0 ? rw : fd, rw >= 0 ? LOCK_EX : LOCK_SH, waitMs);
+    if (lock.TimedOut()) {
+      if (rw >= 0) close(rw);
+      SetChromFileProblem(path, ChromBusyText());
+      return false;
+    }
+    r = rw < 0 && !ChromUndoExists(fd, path) ? UndoPlayBack::None : PlayBackChromUndo(rw >= 0 ? rw : fd, path, lock.Held());
   }
-  close(rw);
+  if (rw >= 0) close(rw);
   return MayReadAfter(r);
 }
 
@@ -630,17 +659,19 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
                          const ChromHeaderRule& rule) {
+  SetChromFileProblem(path, {});
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd)) {
+  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd, ChromLockWaitMs())) {
     close(fd);
     return false;
   }
   bool ok;
   {
     FileLock lock(fd, LOCK_SH);
-    ok = ReadChromHeaderAt(fd, h, firstBytes, rule);
+    if (lock.TimedOut()) SetChromFileProblem(path, ChromBusyText());
+    ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
   close(fd);
   return ok;
@@ -652,6 +683,8 @@ ListedChromFolder::~ListedChromFolder() {
 
 void StartChromFolderListing(ListedChromFolder& listing, const std::string& folder) {
   listing.records.clear();
+  listing.links.clear();
+  listing.lockWaitSpent = false;
   if (listing.folder >= 0) close(listing.folder);
   listing.folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   clock_gettime(CLOCK_REALTIME, &listing.listedAt);
@@ -662,27 +695,42 @@ bool IsChromUndoName(std::string_view name) { return name.rfind(".vestra-undo-",
 bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
                            uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id,
                            const std::function<bool(std::pair<dev_t, ino_t>)>& wanted, std::string* held) {
+  SetChromFileProblem(path, {});
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
+  // One search waits out one held file at most: once a wait ran into its
+  // bound, the files after it are tried once.
+  const int waitMs = listing.lockWaitSpent ? 0 : ChromLockWaitMs();
+  const auto busy = [&] {
+    listing.lockWaitSpent = true;
+    SetChromFileProblem(path, ChromBusyText());
+    if (held != nullptr) *held = ChromFileProblem(path);
+    return false;
+  };
   bool ok;
   {
     // The file as it is once no write-back holds it; the lock goes with the
     // descriptor.
-    FileLock lock(fd, LOCK_SH);
+    FileLock lock(fd, LOCK_SH, waitMs);
     struct stat st {};
-    ok = fstat(fd, &st) == 0;
+    ok = !lock.TimedOut() ? fstat(fd, &st) == 0 : busy();
     if (ok && id != nullptr) *id = {st.st_dev, st.st_ino};
     ok = ok && S_ISREG(st.st_mode) && (!wanted || wanted({st.st_dev, st.st_ino}));
-    // The record's name is the file's device and inode. A record made after
-    // the listing by a write-back that was cut off left the file as it was,
-    // unless the file changed since.
-    if (ok && (ChangedSinceListing(st, listing)
-                   ? UndoRecordNow(listing, fd, st, path)
-                   : !listing.records.empty() && listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
+    // The record's name is the file's device and inode, in the folder of the
+    // file itself: a link's file has it where the link leads. A record made
+    // after the listing by a write-back that was cut off left the file as it
+    // was, unless the file changed since.
+    const std::size_t slash = path.rfind('/');
+    const bool linked = listing.links.count(slash == std::string::npos ? path : path.substr(slash + 1)) != 0;
+    if (ok && (linked                             ? ChromUndoExists(fd, path)
+               : ChangedSinceListing(st, listing) ? UndoRecordNow(listing, fd, st, path)
+                                                  : !listing.records.empty() &&
+                                                        listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
       lock.Release();
-      ok = PlayBackBeforeReading(path, fd);
-      if (!ok && held != nullptr) *held = ChromUndoProblem(path);
-      lock.Take(LOCK_SH);
+      ok = PlayBackBeforeReading(path, fd, waitMs);
+      if (!ok && ChromFileProblem(path) == ChromBusyText()) listing.lockWaitSpent = true;
+      if (!ok && held != nullptr) *held = ChromFileProblem(path);
+      ok = ok && (lock.Take(LOCK_SH, waitMs) != LockTake::TimedOut || busy());
       ok = ok && fstat(fd, &st) == 0;
     }
     ok = ok && ReadHeaderOf(fd, st, h, firstBytes, rule);
@@ -706,6 +754,7 @@ std::string ChromReadErrorText(const std::string& name) {
     case TChromFile::ReadFailure::FolderNotWritable:
       return W("Нет доступа на запись к папке хроматограмм ") + Utf8ToCp1251(ChromFile.DeniedFolder());
     case TChromFile::ReadFailure::UndoRecord:
+    case TChromFile::ReadFailure::Busy:
       return W("Ошибка чтения файла хроматограммы ") + name + ChromFile.UndoProblem();
     default:
       return W("Ошибка чтения файла хроматограммы ") + name;

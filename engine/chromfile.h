@@ -15,8 +15,10 @@
 // built from the file as it is under that lock: only the fields that a
 // write-back owns change (protocol, result flags, parallel names, extra
 // component values). Locks are held one file at a time and only for the one
-// read or write, so two programs can never wait for each other. A file
-// system that offers no locks does not stop a read or a write.
+// read or write, so two programs can never wait for each other, and every
+// wait has a bound (engine/chromlock.h): a file that another program holds
+// past it is one that cannot be read or written now. A file system that
+// offers no locks does not stop a read or a write.
 //
 // A write-back rewrites the file in place (the data system keeps it open):
 // the old header and the old tail first go into an undo record next to the
@@ -100,8 +102,13 @@ struct ListedChromFolder {
   ListedChromFolder& operator=(const ListedChromFolder&) = delete;
 
   std::set<std::string> records;
+  // The names of the folder's symbolic links: their files' records lie in
+  // the folders they lead to.
+  std::set<std::string> links;
   struct timespec listedAt {};
   int folder = -1;
+  // A wait for a file's lock ran into its bound during this search.
+  mutable bool lockWaitSpent = false;
 };
 // Starts a listing of `folder` (empty: the current folder): opens it and
 // takes the clock before it is read.
@@ -116,8 +123,9 @@ bool IsChromUndoName(std::string_view name);
 // looked for in the listed folder (one more call); a record is played back
 // first alike. `id` receives the device and inode of the file opened (even when
 // its header is refused); `wanted`, when set, may refuse the file by them
-// before anything is read. `held` receives ChromUndoProblem's text when an
-// undo record that cannot be played back kept the file unread.
+// before anything is read. `held` receives ChromFileProblem's text when an
+// undo record that cannot be played back, or another program's lock, kept
+// the file unread.
 bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
                            uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id = nullptr,
                            const std::function<bool(std::pair<dev_t, ino_t>)>& wanted = {},
@@ -173,13 +181,13 @@ class TChromFile {
   // Why the last Read failed: the file is unreadable, or it may be read but
   // not written, or its folder (where a write-back keeps its undo record)
   // may not be written, or an undo record this process cannot play back lies
-  // beside it.
-  enum class ReadFailure { None, Unreadable, NoWriteAccess, FolderNotWritable, UndoRecord };
+  // beside it, or another program held the file's lock for the whole wait.
+  enum class ReadFailure { None, Unreadable, NoWriteAccess, FolderNotWritable, UndoRecord, Busy };
   ReadFailure LastReadFailure() const { return failure_; }
   // The folder (UTF-8) of the last Read that failed with FolderNotWritable.
   const std::string& DeniedFolder() const { return deniedFolder_; }
   // With UndoRecord: the record, its owner, the cause and what restores the
-  // file (ChromUndoProblem's text).
+  // file; with Busy: that the file is held (ChromFileProblem's text).
   const std::string& UndoProblem() const { return undoProblem_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is

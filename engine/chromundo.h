@@ -21,19 +21,30 @@
 // of one name, no write for group or others) and its owner could have
 // written the chromatogram (root, its owner, or a member of its group, by
 // the group database, when the group may write it); then every account that
-// may write the chromatogram plays it back. A record names its writer's
-// boot, host and process: one whose write-back may still be under way (its
-// process lives on this machine, or it comes from another one) is left
-// alone, locks or not. A chromatogram beside a record that this process
-// cannot play back (untrusted, under way, or this account may not write the
-// chromatogram) is neither read nor written: the record may hold the only
-// copy of its old image. A record of a file that its folder no longer holds
-// (the data system put a new file under the name) is removed.
+// may write the chromatogram plays it back. A write-back holds the file's
+// exclusive lock from before its record exists until after it is removed:
+// whoever holds that lock knows that no write-back of the record is under
+// way. Only where the file system gives no locks does the record's writer
+// block decide: a record of this boot while its process lives, one of
+// another boot (or of a process this account may not see) while it is
+// younger than a write-back can last (kUndoWriterLifetimeSeconds), is left
+// alone. A chromatogram beside a record that this process cannot play back
+// (untrusted, under way, unreadable to this account, or this account may
+// not write the chromatogram) is neither read nor written: the record may
+// hold the only copy of its old image. A record that this account cannot
+// remove (a sticky folder) is played back, and the file read, but no
+// write-back begins beside it.
 //
-// The record is named ".vestra-undo-<device>-<inode>" (hexadecimal), in the
-// folder of the name the file was opened by; no listing of chromatograms or
-// mixtures takes such a name. It is created exclusively, never through a
-// link, and readable by no one the chromatogram's mode does not let read it.
+// The record is named ".vestra-undo-<device>-<inode>" (hexadecimal) and
+// lies in the folder of the file itself (its path resolved, links
+// followed); it keeps the file's name. It is removed unplayed only when it
+// restores nothing (torn, another file's, the file written since) or when
+// the file it belongs to was replaced under its name; a record whose file
+// has left its folder stays, and the journal says so. No listing of
+// chromatograms or mixtures takes such a name. It is created exclusively,
+// never through a link, and readable by no one the chromatogram's mode does
+// not let read it.
+
 #pragma once
 
 #include <sys/types.h>
@@ -81,15 +92,28 @@ enum class UndoPlayBack {
   None,      // no record: the file is as its last write-back left it
   Done,      // a complete record was played back and removed
   Dropped,   // a torn, stale or other-layout record was removed (journalled): the file is read as it is
+  Kept,      // played back or restoring nothing, but this account cannot remove it: the file
+             // may be read, no write-back may begin (ChromFileProblem says why)
   Foreign,   // a record this process cannot play back (untrusted, under way, not ours to write): left alone, the file not read
   Failed,    // a complete record could not be played back: the file must not be read
 };
 
+// How long a write-back can last at most: a record older than this, whose
+// writer cannot be seen, has no write-back under way.
+constexpr int kUndoWriterLifetimeSeconds = 600;
+
+// The folder (UTF-8, no trailing "/" but for the root) where the record of
+// the file open as `fd`, reached by the name `path`, lies: the folder of the
+// file itself, `path` with its links resolved.
+std::string ChromUndoFolder(int fd, const std::string& path);
+
 // True when a record for the file open as `fd` (by the name `path`) exists.
 bool ChromUndoExists(int fd, const std::string& path);
 // Plays back the record of the file open as `fd` (read-write) by the name
-// `path`. The caller holds the file's exclusive lock.
-UndoPlayBack PlayBackChromUndo(int fd, const std::string& path);
+// `path`. `locked`: the caller holds the file's exclusive lock (no
+// write-back can be under way); otherwise the file system gives no locks and
+// the record's writer block decides.
+UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked);
 
 // Writes `image` as the record of the file open as `fd` by the name `path`,
 // with the block checksums of what the write-back puts in its place (the new
@@ -99,6 +123,12 @@ UndoPlayBack PlayBackChromUndo(int fd, const std::string& path);
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
                     const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail,
                     ino_t* record = nullptr);
+// Whether the record of inode `record` that this write-back made still
+// stands under its name. A write-back asks right before it overwrites the
+// file: on a file system without locks another process may have played the
+// record back meanwhile (a writer stopped for longer than a write-back can
+// last), and then nothing of the file is overwritten.
+bool OwnChromUndoStands(int fd, const std::string& path, ino_t record);
 // Puts `image` back into the file open as `fd` and syncs it.
 bool RestoreChromImage(int fd, const ChromUndoImage& image);
 // Removes the record and syncs its folder.
@@ -108,10 +138,13 @@ bool RemoveChromUndo(int fd, const std::string& path);
 // nowhere (another process played it back or replaced it).
 bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record);
 
-// Removes, and journals, the records among `records` (names in `folder`)
-// whose file the folder no longer holds: no entry has their inode
-// (`inodes`: those of the folder's listing, looked at again by fstat before
-// a record goes). A record whose write-back may be under way stays.
+// Looks at the records among `records` (names in `folder`) whose file no
+// entry of the folder has (`inodes`: those of the folder's listing, looked
+// at again by fstat before a record goes): one that restores nothing, or
+// whose file was replaced under its name by another file, is removed and
+// journalled; one whose file has left the folder stays, said once per
+// process with what restores the file. A record whose write-back may be
+// under way is left alone.
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
                             std::vector<ino_t> inodes);
 
@@ -119,14 +152,17 @@ void DropReplacedChromUndos(const std::string& folder, const std::set<std::strin
 uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
 
 // Why the last read or write-back of the chromatogram `path` could not use
-// its record (Windows-1251, ": файл отката прерванной записи <path>
-// (владелец <account>) <cause>: <what restores the file>"), or empty. The
-// read's and the write-back's failure messages end with it.
-std::string ChromUndoProblem(const std::string& path);
+// it (Windows-1251), or empty: an undo record (": файл отката прерванной
+// записи <path> (владелец <account>) <cause>: <what restores the file>") or
+// a lock that another program held past the wait's bound. The read's and
+// the write-back's failure messages end with it.
+std::string ChromFileProblem(const std::string& path);
+void SetChromFileProblem(const std::string& path, const std::string& text);
 
-// Receives the journal lines (Windows-1251) of the records: one dropped
-// unplayed, one that cannot be played back (said once per record and
-// process).
+// Receives the journal lines (Windows-1251) of the records that no read
+// says: one dropped unplayed, one kept because its file has left the
+// folder. A record that keeps a file unread or unwritten is said by the
+// message of that read or write (ChromFileProblem).
 // Set by the program's journal; unset, the lines are not kept.
 std::function<void(const std::string& text)>& ChromUndoNotice();
 

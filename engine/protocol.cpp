@@ -92,7 +92,7 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
     RunChromWritten[i] = 1;
     if (result == TChromFile::Update::Failed) {
       LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
-                      ChromUndoProblem(RunChromNames[i]);
+                      ChromFileProblem(RunChromNames[i]);
       errorBits |= writeFailedBit;
       return false;
     }

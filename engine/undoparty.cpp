@@ -3,12 +3,16 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -23,21 +27,22 @@ std::string FirstLine(const std::string& path) {
   return line;
 }
 
-// Field 22 of /proc/<pid>/stat (the process's start; 0 when unknown) and
+// Field 22 of /proc/<pid>/stat (the process's start), or nothing when the
+// file cannot be read (no such process, or /proc hides it); `ended` says
 // whether field 3 says the process has ended (a zombie not yet waited for).
 // The command name (field 2) may hold spaces and parentheses: the fields are
 // counted from the last ')'.
-uint64_t StartOf(pid_t pid, bool* ended = nullptr) {
+std::optional<uint64_t> StartOf(pid_t pid, bool* ended = nullptr) {
   const std::string line = FirstLine("/proc/" + std::to_string(pid) + "/stat");
   const std::size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
+  if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(line.substr(close + 1));
   std::string field;
   for (int n = 3; n <= 22 && fields >> field; ++n) {
     if (n == 3 && ended != nullptr) *ended = field == "Z" || field == "X";
     if (n == 22) return std::strtoull(field.c_str(), nullptr, 10);
   }
-  return 0;
+  return std::nullopt;
 }
 
 template <std::size_t N>
@@ -91,29 +96,43 @@ UndoWriter ThisUndoWriter() {
     char host[sizeof w.host] = {};
     if (gethostname(host, sizeof host - 1) == 0) CopyText(w.host, host);
     w.pid = static_cast<uint32_t>(getpid());
-    w.start = StartOf(getpid());
+    w.start = StartOf(getpid()).value_or(0);
     return w;
   }();
   UndoWriter w = self;
   // A forked child is another process than the one that first asked.
   if (w.pid != static_cast<uint32_t>(getpid())) {
     w.pid = static_cast<uint32_t>(getpid());
-    w.start = StartOf(getpid());
+    w.start = StartOf(getpid()).value_or(0);
   }
   return w;
 }
 
-WriterState StateOf(const UndoWriter& writer) {
+WriterState StateOf(const UndoWriter& writer, uid_t owner) {
   const UndoWriter self = ThisUndoWriter();
-  if (!SameText(writer.host, self.host)) return WriterState::OtherHost;
-  if (!SameText(writer.boot, self.boot)) return WriterState::Gone;
+  // The boot decides first: a process number means nothing across boots,
+  // whatever the machine's name (a renamed machine, a container started
+  // under another name, is still this boot).
+  if (!SameText(writer.boot, self.boot)) return WriterState::Unknown;
   if (writer.pid == self.pid && writer.start == self.start) return WriterState::ThisProcess;
+  if (writer.pid == 0 || writer.pid > static_cast<uint32_t>(INT32_MAX)) return WriterState::Gone;
   const auto pid = static_cast<pid_t>(writer.pid);
-  if (pid <= 0 || (kill(pid, 0) != 0 && errno == ESRCH)) return WriterState::Gone;
-  // A process of that number: the writer unless it started at another time.
+  if (kill(pid, 0) != 0) {
+    if (errno == ESRCH) return WriterState::Gone;
+    // A process this account may not signal belongs to another account: it
+    // did not write a record of this account's.
+    if (errno == EPERM && owner == geteuid() && geteuid() != 0) return WriterState::Gone;
+  }
   bool ended = false;
-  const uint64_t start = StartOf(pid, &ended);
-  return ended || (start != 0 && start != writer.start) ? WriterState::Gone : WriterState::Alive;
+  const std::optional<uint64_t> start = StartOf(pid, &ended);
+  // No start time: /proc hides the process (hidepid), nothing more is known.
+  if (!start) return WriterState::Unknown;
+  if (ended || *start != writer.start) return WriterState::Gone;
+  // The writer runs under the account that owns its record: a process of
+  // another account with that number and start (pid 1, say) is not it.
+  struct stat proc {};
+  if (::stat(("/proc/" + std::to_string(pid)).c_str(), &proc) == 0 && proc.st_uid != owner) return WriterState::Gone;
+  return WriterState::Alive;
 }
 
 bool AccountMayWriteFile(uid_t uid, const struct stat& file) {

@@ -32,14 +32,19 @@ static_assert(offsetof(UndoWriter, start) == 112);
 // This process.
 UndoWriter ThisUndoWriter();
 
-// What is known of a record's writer from here.
+// What is known of a record's writer from here, where no lock tells (a file
+// system without locks). Where the chromatogram's lock is held, no write-back
+// can be under way and the writer block is not asked at all.
 enum class WriterState {
-  Gone,        // its process ended, or the machine was started anew since
+  Gone,        // its process ended (or is another one now), or it is of no process
   ThisProcess, // this very process: none of its write-backs is under way now
-  Alive,       // still running on this machine: its write-back may be under way
-  OtherHost,   // written on another machine, which alone can tell
+  Alive,       // its process runs on this boot: its write-back may be under way
+  Unknown,     // another boot (this machine before a restart, or another machine
+               // sharing the folder), or a process this account may not see
 };
-WriterState StateOf(const UndoWriter& writer);
+// `owner` is the record's owner: the writer's process runs under that account,
+// which made the record.
+WriterState StateOf(const UndoWriter& writer, uid_t owner);
 
 // Whether the account `uid` could write the file `file` (a regular file's
 // stat): root, its owner, or a member of its group (by the group database:

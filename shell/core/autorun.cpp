@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -101,10 +102,10 @@ constexpr std::size_t kFirstHeaderBytes = 1000;
 constexpr uint8_t kSingleAnalysisModel = 13;
 constexpr int kMaxCandidatePath = 259;
 
-// The read failure of the first chromatogram of the folder that an undo
-// record the run could not play back kept unread: the file may be torn, so
-// the run does not pick its partners without it.
-std::string HeldChromText;
+// The chromatograms of the folder that the search could not read for a
+// cause worth the journal (an undo record the run cannot play back, a lock
+// another program held past the bound): each is said once per run.
+std::set<std::string> SkippedChromsSaid;
 
 struct Candidate {
   std::string path;      // name on disk
@@ -220,8 +221,11 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   std::pair<dev_t, ino_t> id{};
   std::string held;
   if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted, &held)) {
-    if (!held.empty() && HeldChromText.empty())
-      HeldChromText = W("Ошибка чтения файла хроматограммы ") + Utf8ToCp1251(FileNameOfPath(path)) + held;
+    // A file that cannot be read is skipped, and the search goes on; one
+    // kept unread by its record or by another program is journalled.
+    if (!held.empty() && SkippedChromsSaid.insert(path).second)
+      LogEvent(CurrentChrom, ek_READERROR,
+               W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана") + held);
     return;
   }
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
@@ -279,6 +283,14 @@ void PickRelatedChroms(const std::vector<Candidate>& list, bool calibration) {
   SetRelatedResultNames();
 }
 
+// Whether the entry is a symbolic link (looked at only where the listing
+// does not say).
+bool IsLink(const dirent& e, int folder) {
+  if (e.d_type != DT_UNKNOWN) return e.d_type == DT_LNK;
+  struct stat st {};
+  return folder >= 0 && ::fstatat(folder, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Names of the folder's chromatograms other than the run's own, in name order.
 std::vector<std::string> ListFolderChroms(const std::string& folder, const std::string& own,
                                           ListedChromFolder* listing) {
@@ -301,6 +313,7 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
       listing->records.insert(name);
       continue;
     }
+    if (listing != nullptr && IsLink(*e, listing->folder)) listing->links.insert(name);
     if (listing != nullptr) inodes.push_back(e->d_ino);
     auto dot = name.find_last_of('.');
     if (dot == std::string::npos || name == own) continue;
@@ -346,7 +359,7 @@ void WriteErrorProtocol(int kind, const std::string& prefix) {
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
     if (!written[i]) {
       const std::string text = prefix + W("Ошибка записи протокола ошибки в хроматограмму ") +
-                               NameOf(RunResultNames[i]) + ChromUndoProblem(RunChromNames[i]);
+                               NameOf(RunResultNames[i]) + ChromFileProblem(RunChromNames[i]);
       NoteWriteFailure(text);
       LogEvent(CurrentChrom, ek_AUTORESULT, text);
     }
@@ -363,24 +376,11 @@ int32_t RunDriver(int32_t (*driver)(), const std::string& missingText) {
   return 0;
 }
 
-// A run whose partner search met a chromatogram kept unread by its undo
-// record: nothing is computed, the run fails naming the record.
-int32_t HeldByUndoRecord(const std::string& text, int kind, const std::string& prefix) {
-  LastErrorText = HeldChromText;
-  MarkWritten(1);
-  WriteErrorProtocol(kind, prefix);
-  LogEvent(CurrentChrom, ek_AUTORESULT, text + " " + LastErrorText);
-  return 4;
-}
-
 int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
   const bool single = SingleAnalysisMode != 0;
   const int needed = single || method == 9 ? 1 : 2;
   const std::string title = AutoRunMethodTitle(method);
   const bool found = FindRelatedChroms(needed, false);
-  if (!HeldChromText.empty())
-    return HeldByUndoRecord(prefix + W("Расчет по ") + title + W(" не выполнен, файл: ") + NameOf(RunResultNames[0]) + ".",
-                            kErrorKindAnalysis, prefix);
   if (!found) {
     std::string text = prefix + W("Расчет по ") + title + W(", файл: ") + NameOf(RunResultNames[0]) + ".";
     LastErrorText = TooFewText();
@@ -426,9 +426,6 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
 
 int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
   const bool found = FindRelatedChroms(3, true);
-  if (!HeldChromText.empty())
-    return HeldByUndoRecord(prefix + W("Контроль градуировки не выполнен, файл: ") + NameOf(RunResultNames[0]) + ".",
-                            kErrorKindCalibration, prefix);
   if (!found) {
     std::string text = prefix + W("Контроль градуировки, файл: ") + NameOf(RunResultNames[0]) + ".";
     LastErrorText = TooFewText();
@@ -509,7 +506,6 @@ int CheckRunChrom() {
 }
 
 bool FindRelatedChroms(int count, bool calibration) {
-  HeldChromText.clear();
   for (int i = 1; i < kRunFiles; ++i) {
     RunChromNames[i].clear();
     RunResultNames[i].clear();
@@ -579,9 +575,9 @@ int32_t RunOperation(const AutoRunDrivers& drivers, const std::string& prefix, i
     LogEvent(CurrentChrom, ek_READERROR, prefix + LastErrorText);
     RunChromWritten[0] = 1;
     runKind = RunKind::Unreadable;
-    // A file kept unread by its undo record is no damaged file: the run
-    // failed, and its message says what restores the file.
-    return ChromFile.LastReadFailure() == TChromFile::ReadFailure::UndoRecord ? 4 : 3;
+    // Kept unread by its undo record or by another program's lock too: the
+    // message says what makes the file readable again.
+    return 3;
   }
   if (kind == 0) return RunAnalysis(drivers, prefix, method);
   if (method == 0 || method == 1 || method == 6 || FirstGradChrom) {
@@ -627,6 +623,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   const std::string givenResult = RunResultNames[0];
   MakeRunPathAbsolute();
   RefusalText.clear();
+  SkippedChromsSaid.clear();
   StartUp();
   const int method = CurrentMethod;
   const std::string prefix = RunPrefix();

@@ -499,10 +499,9 @@ TEST_F(ChromWriteBack, UnusableRecordIsNamedWithTheReason) {
     EXPECT_NE(text.find(c.reason), std::string::npos) << text;
     EXPECT_NE(text.find("(владелец "), std::string::npos) << text;
     EXPECT_EQ(text.find("удалите"), std::string::npos) << text;
-    // The journal says it too, once.
-    ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
-    EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
-    EXPECT_NE(journal.lines[0].find(c.reason), std::string::npos) << journal.lines[0];
+    // The failure's own message says it: the record adds no journal line of
+    // its own that would say it a second time.
+    EXPECT_TRUE(journal.lines.empty()) << journal.All();
     EXPECT_FALSE(ReadImage(path_).read);
     std::filesystem::remove_all(record);
     EXPECT_EQ(ReadImage(path_), old_);
@@ -605,9 +604,9 @@ TEST_F(ChromWriteBack, RecordsWhoseSizesDoNotFitAreRefusedAtOnce) {
     const char* cause;   // as the journal gives it
   };
   const Case cases[] = {
-      {"new tail of 2^48 bytes", 76, uint64_t{1} << 48, "повреждена"},
-      {"old file size that would cut the file", 24, 12188, "повреждена"},
-      {"old file size within the tail", 24, original_.size() - 100, "повреждена"},
+      {"new tail of 2^48 bytes", 76, uint64_t{1} << 48, "файл отката неполный или поврежден"},
+      {"old file size that would cut the file", 24, 12188, "файл отката неполный или поврежден"},
+      {"old file size within the tail", 24, original_.size() - 100, "файл отката неполный или поврежден"},
       {"old file size beyond the file", 24, original_.size() + 4096, "изменен после прерванной записи"},
   };
   for (const Case& c : cases) {
@@ -768,7 +767,7 @@ TEST(ChromWriteBackAccounts, ReaderThatMayNotWriteNeverReadsATornFile) {
     vestra::StartChromFolderListing(listing, lab.path.substr(0, lab.path.rfind('/')));
     listing.records.insert(record.substr(record.rfind('/') + 1));
     if (vestra::ReadListedChromHeader(lab.path, listing, h, 100, anyRule)) return 2;
-    const std::string held = vestra::Cp1251ToUtf8(vestra::ChromUndoProblem(lab.path));
+    const std::string held = vestra::Cp1251ToUtf8(vestra::ChromFileProblem(lab.path));
     return held.find(record) != std::string::npos && held.find("владелец vestra-b") != std::string::npos &&
                    held.find("расчет пользователя с правом записи") != std::string::npos
                ? 0

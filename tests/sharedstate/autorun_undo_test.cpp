@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programspawn.h"
 #include "sharedstate/runjournal.h"
+#include "shell/core/journal.h"
 #include "shell/core/autorun.h"
 #include "shell/core/settings.h"
 #include "tools/chromsim/chromdesc.h"
@@ -135,7 +137,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
       ASSERT_EQ(unlink(records[0].c_str()), 0);
     } else {
       const std::string errors = root_.File("second.err");
-      EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitFailed);
+      EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitUnreadable);
       const std::string text = TextOf(errors);
       EXPECT_NE(text.find(records[0]), std::string::npos) << text;
       EXPECT_NE(text.find("еще идет"), std::string::npos) << text;
@@ -161,27 +163,77 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
   }
 }
 
-// A chromatogram, the run's own or a partner, beside a record the run cannot
-// play back (here a link under the record's name) is never read: the run
-// fails (state 4) naming the record, and advises nobody to delete it.
-TEST_F(AutoRunUndo, RecordThatCannotBePlayedBackFailsTheRun) {
-  for (const bool partner : {false, true}) {
-    SCOPED_TRACE(partner ? "beside the partner" : "beside the run's file");
-    std::filesystem::remove_all(Folder());
-    std::filesystem::create_directories(Folder());
-    const std::string a1 = Make("a1.chr", {.time = "13.12.2026 11:20:00"});
-    const std::string run = Make("a2.chr", {.time = "13.12.2026 12:00:00"});
-    struct stat st {};
-    ASSERT_EQ(stat((partner ? a1 : run).c_str(), &st), 0);
-    const std::string record = Path(ChromUndoName(st.st_dev, st.st_ino));
-    ASSERT_EQ(symlink("elsewhere", record.c_str()), 0);
-    const std::string errors = root_.File("run.err");
-    EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitFailed);
-    const std::string text = TextOf(errors);
-    EXPECT_NE(text.find(record), std::string::npos) << text;
-    EXPECT_NE(text.find("является символьной ссылкой"), std::string::npos) << text;
-    EXPECT_EQ(text.find("удалите"), std::string::npos) << text;
-    EXPECT_TRUE(std::filesystem::is_symlink(record));
+// A record the run cannot play back keeps only its own chromatogram unread.
+// Beside the run's file: the run cannot read its chromatogram (state 3, one
+// journal line of kind 8 naming the record, no error protocol written).
+// Beside another chromatogram of the folder, here one of a week before the
+// run: that file is skipped and said once, the search goes on, and the run
+// computes its pair. The records: a link under the record's name, and an
+// empty file that an account without write access to the chromatogram left
+// there (in a folder the group may write).
+TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string& record)> make;
+    const char* cause;
+  };
+  const std::vector<Case> kinds = {
+      {"a link", [](const std::string& r) { return symlink("elsewhere", r.c_str()) == 0; },
+       "является символьной ссылкой"},
+      {"another account's empty file",
+       [](const std::string& r) {
+         std::ofstream(r).flush();
+         return chown(r.c_str(), 65534, 65534) == 0 && chmod(r.c_str(), 0644) == 0;
+       },
+       "принадлежит пользователю без права записи в хроматограмму"},
+  };
+  for (const Case& kind : kinds) {
+    if (std::string(kind.what) != "a link" && geteuid() != 0) continue;  // chown needs root
+    for (const bool own : {true, false}) {
+      SCOPED_TRACE(std::string(kind.what) + (own ? ", beside the run's file" : ", beside an old file"));
+      std::filesystem::remove_all(Folder());
+      std::filesystem::create_directories(Folder());
+      std::filesystem::remove_all(Home() + "/Journals_Vestra");
+      const std::string old = Make("a0-old.chr", {.time = "06.12.2026 12:00:00"});
+      Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+      const std::string run = Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+      const std::vector<unsigned char> before = ReadBytes(run);
+      struct stat st {};
+      ASSERT_EQ(stat((own ? run : old).c_str(), &st), 0);
+      const std::string record = Path(ChromUndoName(st.st_dev, st.st_ino));
+      ASSERT_TRUE(kind.make(record));
+      const std::string errors = root_.File("run.err");
+      const int status = ExitOf(Start(run, {}, errors));
+      const std::string text = TextOf(errors);
+      std::vector<TChromEvent> said;
+      for (const TChromEvent& e : ReadRunJournal(Home()))
+        if (e.Text.find(record) != std::string::npos) said.push_back(e);
+      ASSERT_EQ(said.size(), 1u) << text;
+      EXPECT_EQ(said[0].Kind, ek_READERROR);
+      EXPECT_NE(said[0].Text.find(kind.cause), std::string::npos) << said[0].Text;
+      EXPECT_EQ(said[0].Text.find("удалите"), std::string::npos) << said[0].Text;
+      if (own) {
+        EXPECT_EQ(status, kExitUnreadable) << text;
+        EXPECT_EQ(said[0].Text.rfind("Расчет после анализа. Ошибка чтения файла хроматограммы a2.chr: файл отката "
+                                     "прерванной записи " + record + " (владелец ",
+                                     0),
+                  0u)
+            << said[0].Text;
+        EXPECT_NE(text.find(record), std::string::npos) << text;
+        EXPECT_EQ(ReadBytes(run), before);  // no error protocol
+        EXPECT_FALSE(JournalHas("Выполнен расчет"));
+      } else {
+        EXPECT_EQ(status, kExitDone) << text;
+        EXPECT_EQ(said[0].Text.rfind("Хроматограмма a0-old.chr не прочитана: файл отката прерванной записи " + record,
+                                     0),
+                  0u)
+            << said[0].Text;
+        EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. "
+                               "Результат проверки приемлемости - положительный."))
+            << text;
+      }
+      EXPECT_TRUE(std::filesystem::is_symlink(record) || std::filesystem::exists(record));
+    }
   }
 }
 

@@ -433,7 +433,7 @@ TEST_F(AutoRunSearchTest, CandidateBesideARecordThatCannotBePlayedBackIsNotRead)
   ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
   FindRelatedChroms(2, false);
   EXPECT_EQ(RunChromNames[1], "");
-  const std::string problem = Cp1251ToUtf8(ChromUndoProblem(cand));
+  const std::string problem = Cp1251ToUtf8(ChromFileProblem(cand));
   EXPECT_NE(problem.find(record), std::string::npos) << problem;
   EXPECT_NE(problem.find("является символьной ссылкой"), std::string::npos) << problem;
 }

@@ -1,0 +1,120 @@
+// The bytes of an undo record (engine/chromundo.h), shared by its writer
+// and its playback.
+//
+// A record: a fixed head, the header bytes, the tail bytes, the block
+// checksums (u32 each) of the new image, and a checksum (u32) of every byte
+// before it. Numbers in the machine's order, as the chromatogram's own
+// records. The magic names the layout:
+//   "VESTRAU2"  the 96-byte head alone;
+//   "VESTRAU3"  the head and the writer block (216 bytes);
+//   "VESTRAU4"  the head, the writer block and the file's name (472 bytes),
+//               the layout written now.
+// All three are played back. "VESTRAU1" kept no checksums of the new image:
+// it cannot tell its own write-back from another and is never played back.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/chromundo.h"
+#include "engine/undoparty.h"
+
+namespace vestra {
+
+#pragma pack(push, 1)
+struct UndoRecordHead {
+  char magic[8];
+  uint64_t device;
+  uint64_t inode;
+  uint64_t fileSize;
+  uint64_t resultOffset;
+  uint64_t resultSize;
+  uint32_t resultCrc;
+  uint64_t headerLen;
+  uint64_t tailOffset;
+  uint64_t tailLen;
+  uint64_t newTailLen;
+  uint32_t blockSize;
+  uint64_t blockCount;
+};
+// What the later layouts add behind the head.
+struct UndoRecordWriterPart {
+  UndoWriter writer;  // the process of the write-back ("VESTRAU3" on)
+};
+constexpr std::size_t kUndoNameSize = 256;
+struct UndoRecordNamePart {
+  char name[kUndoNameSize];  // the file's name in its folder, zero padded ("VESTRAU4")
+};
+#pragma pack(pop)
+static_assert(sizeof(UndoRecordHead) == 96);
+static_assert(offsetof(UndoRecordHead, device) == 8);
+static_assert(offsetof(UndoRecordHead, inode) == 16);
+static_assert(offsetof(UndoRecordHead, fileSize) == 24);
+static_assert(offsetof(UndoRecordHead, resultOffset) == 32);
+static_assert(offsetof(UndoRecordHead, resultSize) == 40);
+static_assert(offsetof(UndoRecordHead, resultCrc) == 48);
+static_assert(offsetof(UndoRecordHead, headerLen) == 52);
+static_assert(offsetof(UndoRecordHead, tailOffset) == 60);
+static_assert(offsetof(UndoRecordHead, tailLen) == 68);
+static_assert(offsetof(UndoRecordHead, newTailLen) == 76);
+static_assert(offsetof(UndoRecordHead, blockSize) == 84);
+static_assert(offsetof(UndoRecordHead, blockCount) == 88);
+static_assert(sizeof(UndoRecordWriterPart) == 120);
+static_assert(sizeof(UndoRecordNamePart) == 256);
+
+// The fixed part of each layout: the writer block at 96, the name at 216.
+constexpr std::size_t kUndoHeadV2 = sizeof(UndoRecordHead);
+constexpr std::size_t kUndoHeadV3 = kUndoHeadV2 + sizeof(UndoRecordWriterPart);
+constexpr std::size_t kUndoHeadV4 = kUndoHeadV3 + sizeof(UndoRecordNamePart);
+static_assert(kUndoHeadV3 == 216 && kUndoHeadV4 == 472);
+
+// Small enough that a torn page or sector falls into blocks of its own.
+constexpr uint32_t kUndoBlockSize = 512;
+constexpr uint64_t kUndoMaxHeader = 1 << 20;
+
+// A record as read: the old image, the new image's block checksums and what
+// its layout says of its writer and its file.
+struct UndoRecord {
+  ChromUndoImage old;
+  uint64_t newTailLen = 0;
+  std::vector<uint32_t> newSums;
+  char layout = 0;         // '2', '3' or '4'
+  bool hasWriter = false;  // "VESTRAU3" on
+  UndoWriter writer;
+  std::string name;        // the file's name when the record was written ("VESTRAU4"), or empty
+};
+
+enum class UndoParse { Good, Damaged, OtherLayout };
+
+// The whole record, its checksums and sizes checked.
+UndoParse ParseUndoRecord(const std::vector<uint8_t>& bytes, UndoRecord& rec);
+// Only the fixed part of a record, whole or torn (its checksum not asked):
+// the layout, the writer and the name. False when the fixed part is not
+// complete or the magic is none of the played layouts.
+bool PeekUndoHead(const std::vector<uint8_t>& bytes, UndoRecord& rec);
+
+// The bytes of a record of the current layout.
+std::vector<uint8_t> SerializeUndoRecord(const ChromUndoImage& im, uint64_t newTailLen,
+                                         const std::vector<uint32_t>& newSums, const std::string& name);
+
+// Whether the overwritten part of the file (open as fd) is, block for block,
+// the record's old image or its new one.
+bool MadeByUndoRecord(int fd, const UndoRecord& rec);
+
+// The block checksums of what a write-back puts over `image`: the new
+// header at 0 and the new tail at image.tailOffset.
+std::vector<uint32_t> NewImageSums(const ChromUndoImage& image, const std::vector<uint8_t>& newHeader,
+                                   const std::vector<uint8_t>& newTail);
+
+// The largest record a chromatogram of `fileSize` bytes can have.
+uint64_t LargestUndoRecord(uint64_t fileSize);
+
+// fdatasync (fsync for a folder) through the write-back's calls; a folder
+// that cannot be synced counts as synced.
+bool UndoSync(int fd);
+
+}  // namespace vestra
