@@ -182,8 +182,10 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
     const char *b, *c, *d, *e;  // nullptr: not written
     int last;                   // TitleCenterFormat on A to this column
   };
-  // Methods 0, 1 and 6 have no second uncertainty: no column of dashes.
-  Header hd{"Значение", "Сходимость,\nабс.ед.", "Погрешность,\nабс.ед.\nПриложение N", nullptr, 4};
+  // Methods 0, 1 and 6 have no second uncertainty: their column E reads
+  // "-", in the header and in every row, so that the table fills columns
+  // A to E as the sheets that read these protocols expect.
+  Header hd{"Значение", "Сходимость,\nабс.ед.", "Погрешность,\nабс.ед.\nПриложение N", "-", 4};
   switch (m) {
     case 2: hd = {"Значение физико-\nхимического показателя", "Значение расширенной неопределенности Приложение N", "", "", 4}; break;
     case 3:
@@ -204,7 +206,7 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
 
   // One property: B the value; C the method's accuracy column; D the
   // expanded uncertainty (red with the row's flag); E the second
-  // uncertainty (method 7 only).
+  // uncertainty of method 7, "-" for methods 0, 1 and 6.
   // The uncertainty that the printed report shows is never lost: methods 3
   // to 5 put cell 2 into D, whose header names it, and methods 2 and 8 take
   // cell 2 into C in every row, the real-gas density included.
@@ -217,7 +219,8 @@ void TExcelModule::WritePropertySheet(const ExcelProtocolInput& in) {
     else if (m == 5) WriteValueCell("-", 2);
     else WriteValueCell(cell(1), 2);
     if (m == 0 || m == 1 || m == 6 || m == 7 || m == 3 || m == 4 || m == 5) WriteValueCell(cell(2), 3, flag);
-    if (m == 7) WriteValueCell(cell(3), 4);
+    if (m == 0 || m == 1 || m == 6) WriteValueCell("-", 4);
+    else if (m == 7) WriteValueCell(cell(3), 4);
     ++Row;
   };
   static const char* const kLabels[] = {

@@ -104,10 +104,9 @@ void CalcGostReport::FillGostReport() {
     SetDataSetOn(ds("Calc_DefinesDataSet"), true);
     SetDataSetOn(ds("CalcGostComp31369"), CalcData.bFlag_Comp31369 != 0);
   }
+  // "Расчёт по ..." and "Результаты расчета" print with the table or
+  // without it: they head the remarks ("Замечания:") as well.
   SetDataSetOn(ds("CalcGostCompZUV"), CalcData.bFlag_CompMethod != 0);
-  // "Расчёт по ..." and "Результаты расчета" head the method's component
-  // table: without the table they are not printed.
-  if (Band* calcBy = r.FindBand(QStringLiteral("CalcByBand"))) calcBy->visible = CalcData.bFlag_CompMethod != 0;
   SetDataSetOn(ds("CommentDataSet"), !IsBlankText(FieldText(CalcData.szComment)));
   for (int i = 0; i < 4; ++i) AppendMessage(allResultText_, FieldText(CalcData.szCalcMessage[i]), true);
   for (int i = 0; i < 3; ++i) AppendMessage(allResultText_, FieldText(CalcData.szGradMessage[i]), i < 2);

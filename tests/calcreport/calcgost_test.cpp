@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "common/fixedtext.h"
 #include "desktop/text.h"
@@ -879,31 +880,51 @@ TEST(CalcGostLayout, HeadingsKeepWithTheirTables) {
   EXPECT_GT(seenAtPageEnd, 0) << "no heading came near the end of a page";
 }
 
-// The method's component table switched off (the operator's choice): its
-// headings "Расчёт по ..." and "Результаты расчета" go with it, so no
-// heading stands with nothing under it; switched on, both head the table.
-TEST(CalcGostLayout, ResultHeadingsOnlyWithTheMethodsTable) {
-  for (uint8_t method : {uint8_t{0}, uint8_t{3}, uint8_t{8}}) {
+// "Расчёт по ..." and "Результаты расчета" print whether the method's
+// component table is on (the operator's choice) or off; they head the table
+// and the remarks ("Замечания:"), which follow right under them when the
+// table is off.
+TEST(CalcGostLayout, ResultHeadingsWithOrWithoutTheMethodsTable) {
+  const std::pair<uint8_t, QString> methods[] = {{0, "МИ 01.11.30"}, {3, "М-МВИ-268-13"}, {8, "МИ 01.11.76"}};
+  for (const auto& [method, shortName] : methods) {
     for (const uint8_t table : {uint8_t{0}, uint8_t{1}}) {
-      SCOPED_TRACE(::testing::Message() << "method " << int{method} << ", table " << int{table});
-      Receive(method);
-      CalcData.bFlag_CompMethod = table;
-      Filled run;
-      ASSERT_FALSE(run.prepared.pages.empty());
-      int headings = 0, tableHeads = 0;
-      for (const PPage& p : run.prepared.pages)
-        for (const PItem& i : p.items) {
-          if (i.name == "CalcByMemo" || i.name == "ResultTitleMemo") ++headings;
-          if (i.name == "CompHeaderMemo_1") ++tableHeads;
+      for (const bool remarks : {true, false}) {
+        SCOPED_TRACE(::testing::Message() << "method " << int{method} << ", table " << int{table} << ", remarks "
+                                          << remarks);
+        Receive(method);
+        CalcData.bFlag_CompMethod = table;
+        if (remarks) Put(CalcData.szCalcMessage[0], "Сумма компонентов вне нормы");
+        Filled run;
+        ASSERT_FALSE(run.prepared.pages.empty());
+        const PItem *calcBy = nullptr, *results = nullptr, *remarkLabel = nullptr;
+        int tableHeads = 0;
+        for (const PPage& p : run.prepared.pages)
+          for (const PItem& i : p.items) {
+            if (i.name == "CalcByMemo") calcBy = &i;
+            if (i.name == "ResultTitleMemo") results = &i;
+            if (i.name == "AllResultLabel") remarkLabel = &i;
+            if (i.name == "CompHeaderMemo_1") ++tableHeads;
+          }
+        ASSERT_NE(calcBy, nullptr);
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(calcBy->Text(), "Расчёт по " + shortName);
+        EXPECT_EQ(results->Text(), "Результаты расчета");
+        EXPECT_LT(calcBy->rect.top(), results->rect.top());
+        EXPECT_EQ(tableHeads > 0, table != 0);
+        ASSERT_EQ(remarkLabel != nullptr, remarks);
+        if (remarks && !table) {
+          EXPECT_NEAR(remarkLabel->rect.top(), results->rect.bottom(), 30.0);
         }
-      EXPECT_EQ(headings, table ? 2 : 0);
-      EXPECT_EQ(tableHeads > 0, table != 0);
-      // With VESTRA_SHOT_DIR set, the protocol as PDF, for a person to look at.
-      if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
-        QFile file(QString::fromUtf8(dir) + QStringLiteral("/protocol-method%1-table%2.pdf").arg(method).arg(table));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        QString error;
-        EXPECT_TRUE(WritePdf(run.prepared, &file, "report", &error)) << error.toStdString();
+        // With VESTRA_SHOT_DIR set, the protocol as PDF, for a person to look at.
+        if (const char* dir = std::getenv("VESTRA_SHOT_DIR")) {
+          QFile file(QString::fromUtf8(dir) + QStringLiteral("/protocol-method%1-table%2-remarks%3.pdf")
+                                                  .arg(method)
+                                                  .arg(table)
+                                                  .arg(int{remarks}));
+          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+          QString error;
+          EXPECT_TRUE(WritePdf(run.prepared, &file, "report", &error)) << error.toStdString();
+        }
       }
     }
   }

@@ -199,6 +199,65 @@ TEST_F(CalcProtocolEndToEnd, ReportAfterAMethodChangeKeepsTheResultsMethod) {
   }
 }
 
+// The method's components table switched off (the operator's choice), with
+// remarks of the calculation and without: "Расчёт по <method>" and
+// "Результаты расчета" print all the same, the remarks ("Замечания:" and
+// their text) right under them when there are any, and no column head or
+// row of the method's table.
+TEST_F(CalcProtocolEndToEnd, ResultHeadingsWithoutTheMethodsTable) {
+  const std::string remark = "Сумма компонентов вне нормы";
+  for (int method : {0, 3, 8}) {
+    for (const bool remarks : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "method " << method << (remarks ? ", remarks" : ", no remarks"));
+      TearDown();
+      SetUp();
+      chrom_.CompZUV = 0;
+      Compute(method);
+      if (HasFatalFailure()) return;
+      vestra::CalcResult r;
+      ASSERT_TRUE(vestra::ReadCalcResult(vestra::CalcReportStream, r));
+      ASSERT_EQ(r.header.bFlag_CompMethod, 0);
+      for (auto& m : r.header.szCalcMessage) vestra::SetFieldText(m, "");
+      for (auto& m : r.header.szGradMessage) vestra::SetFieldText(m, "");
+      if (remarks) vestra::SetFieldText(r.header.szCalcMessage[0], vestra::Utf8ToCp1251(remark));
+      vestra::WriteCalcResult(vestra::CalcReportStream, r);
+      const std::string text = ExportedText();
+      const std::vector<std::string> lines = Lines(text);
+      // The first line at or after `from` that begins with `head`.
+      const auto lineOf = [&](const std::string& head, std::size_t from) {
+        for (std::size_t i = from; i < lines.size(); ++i)
+          if (Trim(lines[i]).rfind(head, 0) == 0) return i;
+        return lines.size();
+      };
+      const std::size_t calcBy = lineOf("Расчёт по " + vestra::GetMethodShortName(static_cast<uint8_t>(method)), 0);
+      ASSERT_LT(calcBy, lines.size()) << text;
+      const std::size_t results = lineOf("Результаты расчета", calcBy);
+      ASSERT_EQ(results, calcBy + 1) << text;
+      // What follows: the remarks, else the GOST 31369-2008 part (its title,
+      // or for method 8 its conditions).
+      std::size_t next = results + 1;
+      while (next < lines.size() && Trim(lines[next]).empty()) ++next;
+      ASSERT_LT(next, lines.size()) << text;
+      if (remarks) {
+        EXPECT_TRUE(HasRow({lines[next]}, "Замечания:", {remark})) << text;
+      } else {
+        EXPECT_EQ(lines[next].find("Замечания:"), std::string::npos) << text;
+        EXPECT_EQ(Trim(lines[next]).rfind(method == 8 ? "Температура сгорания" : "Расчёт по ГОСТ 31369-2008", 0), 0u)
+            << text;
+      }
+      // No trace of the method's table: neither its heads nor its rows.
+      EXPECT_EQ(text.find("Норматив"), std::string::npos) << text;
+      for (const INFORM_REPORT_CALC_ONECOMP& l : r.lines) {
+        const auto f = [](const char* field, std::size_t n) { return Trim(Cp1251ToUtf8(vestra::FieldText(field, n))); };
+        const std::string name = f(l.Calc_szNameComp, sizeof l.Calc_szNameComp);
+        EXPECT_FALSE(HasRow(lines, name, {f(l.Calc_szConc, sizeof l.Calc_szConc),
+                                          f(l.Calc_szExpandError, sizeof l.Calc_szExpandError)}))
+            << name;
+      }
+    }
+  }
+}
+
 // The quality passport of a computed analysis: the form of its type with
 // every line of the result, numbered on, and the passport number.
 TEST_F(CalcProtocolEndToEnd, PassportShowsEveryLine) {

@@ -2,11 +2,16 @@
 // publishes a request with its payload, the real printing program serves it,
 // and the file it writes is read by independent readers (pdftotext, python3
 // with xlrd, LibreOffice headless).
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../handover/handoverfixture.h"
 #include "calclib/core/comptable.h"
@@ -299,4 +304,148 @@ TEST_F(ReportRequests, CalculationTableFromItsResultStream) {
   EXPECT_TRUE(Contains(cells, "12.5")) << cells;
   EXPECT_TRUE(Contains(cells, "Сумма компонентов вне нормы")) << cells;
   EXPECT_TRUE(Contains(cells, "sheet М-МВИ-268-13")) << cells;
+}
+
+namespace {
+
+// One sheet of a workbook as python3-xlrd reads it (tests/xls/xlrd_dump.py):
+// its cells as "type value" by row and column, the rows that begin its
+// printed pages and the rows of its print titles.
+struct XlrdSheet {
+  std::map<std::pair<int, int>, std::string> cells;
+  std::vector<int> pageBreaks;
+  std::string printTitles;  // "first last", empty when none
+  std::string Cell(int row, int col) const {
+    const auto it = cells.find({row, col});
+    return it == cells.end() ? "<none>" : it->second;
+  }
+  // The first row whose column A reads `text`, or -1.
+  int RowOf(const std::string& text) const {
+    for (const auto& [at, value] : cells)
+      if (at.second == 0 && value == "text " + text) return at.first;
+    return -1;
+  }
+};
+
+XlrdSheet ReadSheetWithXlrd(const std::string& file, int sheet) {
+  int status = -1;
+  const std::string out = Shell("/usr/bin/python3 " + Quoted(std::string(VESTRA_SOURCE_DIR) + "/tests/xls/xlrd_dump.py") +
+                                    " " + Quoted(file),
+                                &status);
+  EXPECT_EQ(status, 0) << out;
+  XlrdSheet s;
+  std::istringstream lines(out);
+  const std::string at = " " + std::to_string(sheet) + " ";
+  for (std::string l; std::getline(lines, l);) {
+    const std::size_t space = l.find(' ');
+    if (space == std::string::npos || l.compare(space, at.size(), at) != 0) continue;
+    const std::string kind = l.substr(0, space);
+    std::istringstream rest(l.substr(space + at.size()));
+    int a = 0, b = 0;
+    if (kind == "cell" && rest >> a >> b) {
+      std::string value;
+      std::getline(rest >> std::ws, value);
+      s.cells[{a, b}] = value;
+    } else if (kind == "pagebreak" && rest >> a) {
+      s.pageBreaks.push_back(a);
+    } else if (kind == "printtitles" && rest >> a >> b) {
+      s.printTitles = std::to_string(a) + " " + std::to_string(b);
+    }
+  }
+  return s;
+}
+
+// A calculation result of `method` with `count` lines, the GOST 31369-2008
+// composition, ideal-gas and kcal rows, and a value in every property cell.
+CalcResult PropertyResult(uint8_t method, int count) {
+  CalcResult r;
+  auto& h = r.header;
+  SetFieldText(h.szVersionProgram, "1.2.10");
+  h.bMethodCode = method;
+  h.bFlag_SourceData = h.bFlag_CompMethod = h.bFlag_Comp31369 = h.bFlag_IdealGas = 1;
+  h.iTempFire = 25;
+  h.iTempMeasurement = 20;
+  h.dPressMeasurement = 101.325;
+  SetFieldText(h.szNameMan, W("Кузнецова"));
+  for (int i = 0; i < count; ++i) {
+    INFORM_REPORT_CALC_ONECOMP l{};
+    SetFieldText(l.Calc_szNameComp, W("Компонент " + std::to_string(i + 1)));
+    for (char* f : {l.Calc_szConcBegin1, l.Calc_szConcBegin2, l.Calc_szConc, l.Calc_szExpandError, l.Calc_szConcMol,
+                    l.Calc_szConcVol, l.Calc_szConcMas})
+      SetFieldText(f, 15, "1,2345");
+    r.lines.push_back(l);
+  }
+  r.pairs = 1;
+  for (auto& row : r.param[0].Rows)
+    for (auto& v : row.szValue) SetFieldText(v, 15, "13245,12345678");
+  for (auto& row : r.kcal[0].Rows)
+    for (auto& v : row.szValue) SetFieldText(v, 15, "3164,1234567");
+  r.kcal[0].bFlag_Kcal = 1;
+  return r;
+}
+
+}  // namespace
+
+// The gas-property sheet of methods 0, 1 and 6, which have no second
+// uncertainty, as the real printing program writes it and xlrd reads it:
+// column E reads "-" in the table's heading row and in every one of its
+// 30 property rows (molar mass, compressibility, 14 ideal-gas and 14
+// real-gas rows), beside values in B to D. A composition long enough to
+// bring the table near a page's foot puts a page break right before its
+// title and repeats its heading row on the next page; after a short one the
+// table follows on the first page.
+TEST_F(ReportRequests, GasPropertyTableOfMethodsWithoutSecondUncertainty) {
+  const struct {
+    uint8_t method;
+    int lines;
+    bool breakBeforeTable;
+  } cases[] = {{0, 3, false}, {1, 3, false}, {6, 3, false}, {0, 20, true}, {1, 20, true}, {6, 20, true}};
+  const std::vector<std::string> labels = {
+      "Молярная масса, г/моль", "Коэффициент сжимаемости",
+      "Молярная теплота сгорания высшая, кДж/моль", "Молярная теплота сгорания низшая, кДж/моль",
+      "Массовая теплота сгорания высшая, МДж/кг",   "Массовая теплота сгорания низшая, МДж/кг",
+      "Объемная теплота сгорания высшая, МДж/м3",   "Объемная теплота сгорания низшая, МДж/м3",
+      "Плотность относительная",                    "Плотность, кг/м3",
+      "Число Воббе высшее, МДж/м3",                 "Число Воббе низшее, МДж/м3",
+      "Объемная теплота сгорания высшая, ккал/м3",  "Объемная теплота сгорания низшая, ккал/м3",
+      "Число Воббе высшее, ккал/м3",                "Число Воббе низшее, ккал/м3"};
+  for (const auto& c : cases) {
+    const std::string tag = "method" + std::to_string(c.method) + "-" + std::to_string(c.lines);
+    SCOPED_TRACE(tag);
+    WriteCalcResult(CalcReportStream, PropertyResult(c.method, c.lines));
+    CurrentMethod = c.method;
+    chrom_.SaveFormat = 6;
+    const std::string xls = Out(tag + ".xls");
+    SetFieldText(chrom_.SaveFileName, xls);
+    ASSERT_TRUE(StartPrintProgram(TReportKind::rk_CALC, TPrintMode::pm_EXPORT, true)) << LastErrorText;
+    // With VESTRA_KEEP_XLS set, the protocol is kept there for a person to look at.
+    if (const char* keep = std::getenv("VESTRA_KEEP_XLS"))
+      std::filesystem::copy_file(xls, std::string(keep) + "/" + tag + ".xls",
+                                 std::filesystem::copy_options::overwrite_existing);
+    const XlrdSheet s = ReadSheetWithXlrd(xls, 2);
+    const int title = s.RowOf("Рассчитанные параметры газа");
+    const int heading = s.RowOf("Параметр");
+    ASSERT_GT(title, 0);
+    ASSERT_EQ(heading, title + 2);
+    EXPECT_EQ(s.Cell(heading, 3), "text Погрешность,\\nабс.ед.\\nПриложение N");
+    EXPECT_EQ(s.Cell(heading, 4), "text -");
+    int propertyRows = 0;
+    for (const auto& [at, value] : s.cells) {
+      if (at.second != 0 || at.first <= heading) continue;
+      const std::string label = value.substr(value.find(' ') + 1);
+      if (std::find(labels.begin(), labels.end(), label) == labels.end()) continue;
+      ++propertyRows;
+      SCOPED_TRACE(label + " in row " + std::to_string(at.first));
+      for (int col = 1; col <= 3; ++col) EXPECT_EQ(s.Cell(at.first, col).rfind("number ", 0), 0u) << col;
+      EXPECT_EQ(s.Cell(at.first, 4), "text -");
+      EXPECT_EQ(s.Cell(at.first, 5), "<none>");
+    }
+    EXPECT_EQ(propertyRows, 30);
+    if (c.breakBeforeTable) {
+      EXPECT_EQ(s.pageBreaks, std::vector<int>{title});
+      EXPECT_EQ(s.printTitles, std::to_string(heading) + " " + std::to_string(heading));
+    } else {
+      EXPECT_TRUE(s.pageBreaks.empty()) << s.pageBreaks.front();
+    }
+  }
 }

@@ -2,6 +2,8 @@
 // xlrd reads them.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "printer/excel/excelmodule.h"
@@ -127,13 +129,14 @@ TEST_F(CalcProtocol, Method0ThreeSheetsRowByRow) {
     EXPECT_EQ(v.Cell(2, 10 + n, 0), "text Рассчитанные параметры газа");
     EXPECT_EQ(v.Cell(2, 12 + n, 0), "text Параметр");
     EXPECT_EQ(v.Cell(2, 12 + n, 3), "text Погрешность,\\nабс.ед.\\nПриложение N");
-    EXPECT_EQ(v.Cell(2, 12 + n, 4), "<none>");
+    EXPECT_EQ(v.Cell(2, 12 + n, 4), "text -");
+    EXPECT_EQ(v.Style(2, 12 + n, 4), xlstest::kTitleCentre);
     EXPECT_TRUE(v.RowEmpty(2, 13 + n));
     EXPECT_EQ(v.Cell(2, 14 + n, 0), "text Молярная масса, г/моль");
     EXPECT_EQ(v.Cell(2, 14 + n, 1), Prop(0, 0));
     EXPECT_EQ(v.Cell(2, 14 + n, 2), Prop(0, 1));
     EXPECT_EQ(v.Cell(2, 14 + n, 3), Prop(0, 2));
-    EXPECT_EQ(v.Cell(2, 14 + n, 4), "<none>");
+    EXPECT_EQ(v.Cell(2, 14 + n, 4), "text -");
     EXPECT_EQ(v.Cell(2, 15 + n, 0), "text Коэффициент сжимаемости");
     EXPECT_TRUE(v.RowEmpty(2, 16 + n));
     EXPECT_EQ(v.Cell(2, 17 + n, 0), "text Идеальный газ");
@@ -150,7 +153,15 @@ TEST_F(CalcProtocol, Method0ThreeSheetsRowByRow) {
     EXPECT_EQ(v.Cell(2, 41 + n, 0), "text Плотность, кг/м3");
     EXPECT_EQ(v.Cell(2, 41 + n, 2), Prop(19, 1));
     EXPECT_EQ(v.Cell(2, 47 + n, 1), Prop(107, 0));
-    EXPECT_EQ(v.Cell(2, 47 + n, 4), "<none>");
+    EXPECT_EQ(v.Cell(2, 47 + n, 4), "text -");
+    // Every property row has values in B to D and "-" in E.
+    for (const auto& [first, last] : {std::pair{14, 15}, std::pair{18, 31}, std::pair{34, 47}}) {
+      for (int row = first + n; row <= last + n; ++row) {
+        SCOPED_TRACE(row);
+        for (int col = 1; col <= 3; ++col) EXPECT_EQ(v.Cell(2, row, col).rfind("number ", 0), 0u) << col;
+        EXPECT_EQ(v.Cell(2, row, 4), "text -");
+      }
+    }
     EXPECT_EQ(v.Cell(2, 50 + n, 0), "text Оператор: Кузнецова");
     EXPECT_TRUE(v.Merged(2, 50 + n, 0, 50 + n, 4));
     EXPECT_EQ(v.LastRow(2), 50 + n);
@@ -172,9 +183,13 @@ TEST_F(CalcProtocol, PropertyColumnsByMethod) {
     std::vector<std::string> header;  // B, C, D, E; "<none>" when not written
     RowExpect density;
   } cases[] = {
-      // No column of dashes beside the uncertainty.
-      {0, "31369-2008", {"Значение", "Сходимость,\\nабс.ед.", "Погрешность,\\nабс.ед.\\nПриложение N", "<none>"},
-       {Prop(19, 0), Prop(19, 1), Prop(19, 2), "<none>", false, true}},
+      // No second uncertainty: column E reads "-".
+      {0, "31369-2008", {"Значение", "Сходимость,\\nабс.ед.", "Погрешность,\\nабс.ед.\\nПриложение N", "-"},
+       {Prop(19, 0), Prop(19, 1), Prop(19, 2), "text -", false, true}},
+      {1, "31369-2008", {"Значение", "Сходимость,\\nабс.ед.", "Погрешность,\\nабс.ед.\\nПриложение N", "-"},
+       {Prop(19, 0), Prop(19, 1), Prop(19, 2), "text -", false, true}},
+      {6, "31369-2008", {"Значение", "Сходимость,\\nабс.ед.", "Погрешность,\\nабс.ед.\\nПриложение N", "-"},
+       {Prop(19, 0), Prop(19, 1), Prop(19, 2), "text -", false, true}},
       {2, "31369-2008", {"Значение физико-\\nхимического показателя", "Значение расширенной неопределенности Приложение N", "", ""},
        {Prop(19, 0), Prop(19, 2), "<none>", "<none>", true, false}},
       {3, "31369-2008", {"Значение", "Сходимость,\\nабс.ед.", "Расширенная\\nабс. неопред.%", ""},

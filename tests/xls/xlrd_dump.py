@@ -8,6 +8,7 @@
   colwidth <i> <col> <width in 1/256 characters>
   rowheight <i> <row> <twips> <custom 0|1>
   printtitles <i> <first row> <last row> <first col> <last col>  (the rows repeated on each page)
+  pagebreak <i> <row>                                            (a page begins at the row)
 
 Texts are written with their line breaks as \\n. Usage: xlrd_dump.py FILE...
 """
@@ -49,6 +50,8 @@ def dump(path, out):
             out.write("colwidth %d %d %d\n" % (i, c, info.width))
         for r, info in sorted(sheet.rowinfo_map.items()):
             out.write("rowheight %d %d %d %d\n" % (i, r, info.height, info.height_mismatch))
+        for r, _, _ in sheet.horizontal_page_breaks:
+            out.write("pagebreak %d %d\n" % (i, r))
     for name in book.name_obj_list:
         if name.name != "Print_Titles" or name.result is None or name.result.kind != xlrd.oREF:
             continue

@@ -495,8 +495,8 @@ TEST_F(PrintedWorkbooks, SplitTablesNameTheirColumnsOnTheNextPage) {
 // it, for a composition short and long enough to push it down the sheet:
 // its heading "Рассчитанные параметры газа" never stands at a page's foot
 // without the table's first rows, every page that holds rows of the table
-// names its columns ("Параметр") above them, and no column of dashes stands
-// beside the method's columns.
+// names its columns ("Параметр") above them, and its column E, "-" for this
+// method, prints beside the heading and every property row.
 TEST_F(PrintedWorkbooks, GasPropertyTableKeepsItsHeadingWithItsRows) {
   // Components, and whether the ideal-gas section makes the table longer
   // than a page.
@@ -542,8 +542,16 @@ TEST_F(PrintedWorkbooks, GasPropertyTableKeepsItsHeadingWithItsRows) {
       }
       if (firstRow < 0) continue;
       EXPECT_TRUE(caption >= 0 && caption < firstRow) << "page " << page + 1 << " holds rows of the table without its column names";
+      // Column E on the line of "Параметр" and of every row's label.
+      for (const Word& label : words) {
+        if (label.page != page || (page == headingPage && label.y0 < headingY)) continue;
+        if (label.text != "Параметр" && std::find(labels.begin(), labels.end(), label.text) == labels.end()) continue;
+        const bool dash = std::any_of(words.begin(), words.end(), [&](const Word& w) {
+          return w.page == page && w.text == "-" && w.x0 > label.x1 && std::abs(w.y0 - label.y0) < 2;
+        });
+        EXPECT_TRUE(dash) << "no \"-\" beside \"" << label.text << "\" on page " << page + 1;
+      }
     }
-    EXPECT_FALSE(HasWord(words, "-"));
   }
 }
 
