@@ -1,5 +1,6 @@
 #include "shell/core/programini.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <string_view>
@@ -51,5 +52,13 @@ int ReadInstrumentCount(const std::string& path) {
 }
 
 int ProgramInstrumentCount(const std::string& exeFolder) { return ReadInstrumentCount(exeFolder + kProgramIniName); }
+
+std::vector<int> InstrumentsOffered(int instrumentCount, int currentChrom) {
+  const int count = std::clamp(instrumentCount, 1, kMaxInstruments);
+  std::vector<int> offered;
+  for (int i = 0; i < count; ++i) offered.push_back(i);
+  if (currentChrom >= count && currentChrom < kMaxInstruments) offered.push_back(currentChrom);
+  return offered;
+}
 
 }  // namespace vestra

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vestra {
 
@@ -17,5 +18,12 @@ int ReadInstrumentCount(const std::string& path);
 
 // InstrumentCount from `exeFolder` + "vestra.ini".
 int ProgramInstrumentCount(const std::string& exeFolder);
+
+// The instruments (0-based) that the settings dialog offers: 0 to
+// instrumentCount - 1, then `currentChrom` when it lies beyond them. A window
+// started for an instrument beyond the count ("/N=", the data system's block)
+// serves that instrument, and its dialog shows and keeps it. The count is
+// taken as 1 to 8; a current instrument outside 0 to 7 adds nothing.
+std::vector<int> InstrumentsOffered(int instrumentCount, int currentChrom);
 
 }  // namespace vestra

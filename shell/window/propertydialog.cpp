@@ -34,6 +34,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/listing.h"
 #include "shell/core/placement.h"
+#include "shell/core/programini.h"
 #include "shell/core/settings.h"
 #include "shell/core/shellstate.h"
 #include "shell/core/windowtexts.h"
@@ -204,15 +205,18 @@ FormProperty::FormProperty(QWidget* parent) : QDialog(parent) {
   blocksAtOpen_ = std::make_unique<SYSSTATE_CHROM[]>(kInstrumentSlots);
   std::memcpy(static_cast<void*>(blocksAtOpen_.get()), static_cast<const void*>(SettingsRecord.Chrom),
               sizeof SettingsRecord.Chrom);
-  // 1: the instrument list; an instrument beyond it opens as instrument 1.
+  // 1: the instrument list, " 1" to " N", and the window's own instrument
+  // after them when it lies beyond the count: the dialog shows and keeps the
+  // instrument whose number the window's caption gives. Each item carries
+  // its instrument (0-based).
   instrumentAtOpen_ = CurrentChrom;
-  const int count = std::clamp<int>(InstrumentCount, 1, kInstrumentSlots);
-  for (int i = 1; i <= count; ++i) numChrom_->addItem(QString::asprintf("%2d", i));
-  if (CurrentChrom < 0 || CurrentChrom >= count) {
+  for (const int i : InstrumentsOffered(InstrumentCount, CurrentChrom))
+    numChrom_->addItem(QString::asprintf("%2d", i + 1), i);
+  if (CurrentChrom < 0 || CurrentChrom >= kInstrumentSlots) {
     CurrentChrom = 0;
     CurrentChromState = &SettingsRecord.Chrom[0];
   }
-  numChrom_->setCurrentIndex(CurrentChrom);
+  numChrom_->setCurrentIndex(numChrom_->findData(CurrentChrom));
   // 2, 3
   FillControls();
   // The staff list is edited as a copy: only OK applies and writes it.
@@ -420,17 +424,18 @@ void FormProperty::TreeChanging(QTreeWidgetItem* to, QTreeWidgetItem* from) {
 }
 
 void FormProperty::NumChromChange(int index) {
-  if (index < 0 || index == CurrentChrom) return;
+  const int chosen = index < 0 ? -1 : numChrom_->itemData(index).toInt();
+  if (chosen < 0 || chosen >= kInstrumentSlots || chosen == CurrentChrom) return;
   PropertyNumbers n;
   if (const auto fault = ParsePropertyNumbers(Input(), n)) {
-    numChrom_->setCurrentIndex(CurrentChrom);
+    numChrom_->setCurrentIndex(numChrom_->findData(CurrentChrom));
     ShowFault(*fault);
     return;
   }
   StoreInstrumentPage(n);
   switched_ = true;
-  CurrentChrom = index;
-  CurrentChromState = &SettingsRecord.Chrom[index];
+  CurrentChrom = chosen;
+  CurrentChromState = &SettingsRecord.Chrom[chosen];
   FillControls();
   // The refilled method may differ from a picked, unconfirmed one.
   const bool picked = typeCalc_->property("picked").toBool();

@@ -374,6 +374,21 @@ TEST(ProgramIni, InstrumentCount) {
   EXPECT_EQ(ReadInstrumentCount(t.File("missing.ini")), 1);
 }
 
+// The settings dialog's instrument list: the counted instruments, then the
+// window's own instrument when it lies beyond them.
+TEST(ProgramIni, InstrumentsOffered) {
+  struct Case {
+    int count, current;
+    std::vector<int> offered;
+  } cases[] = {
+      {1, 0, {0}},          {1, 1, {0, 1}},       {1, 7, {0, 7}},    {2, 1, {0, 1}},
+      {2, 4, {0, 1, 4}},    {8, 7, {0, 1, 2, 3, 4, 5, 6, 7}},        {3, 8, {0, 1, 2}},
+      {3, -1, {0, 1, 2}},   {0, 0, {0}},          {9, 7, {0, 1, 2, 3, 4, 5, 6, 7}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(InstrumentsOffered(c.count, c.current), c.offered) << c.count << " " << c.current;
+}
+
 TEST(WindowPlacement, SavedPlaceOrCentred) {
   // Form 836 x 504 on a 1280 x 1024 screen unless said otherwise.
   struct Case {

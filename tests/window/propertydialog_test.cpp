@@ -499,24 +499,77 @@ TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {
   InstrumentCount = 1;
 }
 
-TEST_F(PropertyDialogTest, InstrumentBeyondTheCountOpensAsTheFirst) {
+// A window started for an instrument beyond the number of instruments (one
+// by default; "/N=2" or the data system's block) serves that instrument:
+// its caption, its folders, its journal and its settings dialog, which lists
+// it after the counted instruments, shows its settings and keeps it on OK.
+// Switching to a counted instrument works as usual, and the list then holds
+// only the counted instruments.
+TEST_F(PropertyDialogTest, WindowBeyondTheCountServesItsInstrument) {
+  struct Restore {
+    ~Restore() {
+      CurrentChrom = 0;
+      InstrumentCount = 1;
+    }
+  } restore;
+  CurrentChrom = 2;
   Start(0, [](SYSSTATE_ALL& r) {
     std::strcpy(r.Chrom[0].MemoGrad, "first");
     std::strcpy(r.Chrom[2].MemoGrad, "third");
   });
-  InstrumentCount = 1;
-  CurrentChrom = 2;
-  CurrentChromState = &SettingsRecord.Chrom[2];
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_EQ(InstrumentCount, 1);
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(", прибор № 3 - "))) << form->windowTitle().toStdString();
+  for (const char* f : {"Reports_Vestra/Report3", "Journals_Vestra/Journal3", "Archives_Vestra/Archive3"})
+    EXPECT_TRUE(std::filesystem::is_directory(home.File(f))) << f;
+
   Open();
-  EXPECT_EQ(Find<QComboBox>("ComboBox_NumChrom")->currentIndex(), 0);
+  auto* num = Find<QComboBox>("ComboBox_NumChrom");
+  ASSERT_EQ(num->count(), 2);
+  EXPECT_EQ(num->itemText(0), QStringLiteral(" 1"));
+  EXPECT_EQ(num->itemText(1), QStringLiteral(" 3"));
+  EXPECT_EQ(num->currentText(), QStringLiteral(" 3"));
+  auto* memo = Find<QPlainTextEdit>("Memo_Grad");
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("third"));
+  memo->setPlainText(QStringLiteral("third changed"));
+  Ok();
+  EXPECT_EQ(CurrentChrom, 2);
+  EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[2]);
+  EXPECT_STREQ(SettingsRecord.Chrom[2].MemoGrad, "third changed");
+  EXPECT_STREQ(SettingsRecord.Chrom[0].MemoGrad, "first");
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(", прибор № 3 - ")));
+  std::vector<std::string> changes;
+  for (const TChromEvent& ev : testsupport::ReadJournalFolder(home.File("Journals_Vestra/Journal3")))
+    if (ev.Kind == ek_SETTINGS) changes.push_back(ev.Text);
+  EXPECT_EQ(changes, std::vector<std::string>{"Изменены настройки программы"});
+
+  // Instrument 1 picked, then Cancel: the window's instrument again.
+  dialog.reset();
+  Open();
+  num = Find<QComboBox>("ComboBox_NumChrom");
+  num->setCurrentIndex(0);
+  emit num->activated(0);
+  EXPECT_EQ(CurrentChrom, 0);
   EXPECT_EQ(Find<QPlainTextEdit>("Memo_Grad")->toPlainText(), QStringLiteral("first"));
   Find<QPushButton>("Button_Cancel")->click();
-  EXPECT_EQ(CurrentChrom, 2);  // Cancel: the instrument of the opening
+  EXPECT_EQ(CurrentChrom, 2);
   EXPECT_EQ(CurrentChromState, &SettingsRecord.Chrom[2]);
+
+  // Instrument 1 picked, then OK: the window follows it, and the list now
+  // offers the counted instrument only.
+  dialog.reset();
   Open();
+  num = Find<QComboBox>("ComboBox_NumChrom");
+  num->setCurrentIndex(0);
+  emit num->activated(0);
   Ok();
   EXPECT_EQ(CurrentChrom, 0);
-  EXPECT_STREQ(SettingsRecord.Chrom[2].MemoGrad, "third");
+  EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(", прибор № 1 - ")));
+  dialog.reset();
+  Open();
+  num = Find<QComboBox>("ComboBox_NumChrom");
+  ASSERT_EQ(num->count(), 1);
+  EXPECT_EQ(num->currentText(), QStringLiteral(" 1"));
 }
 
 TEST_F(PropertyDialogTest, PasportPage) {
