@@ -20,7 +20,6 @@
 #include "common/datetime.h"
 #include "common/newfilemode.h"
 #include "common/numbertext.h"
-#include "common/regularfile.h"
 #include "engine/chromundo.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
@@ -55,6 +54,7 @@ class DayFileLock {
   }
   DayFileLock(const DayFileLock&) = delete;
   DayFileLock& operator=(const DayFileLock&) = delete;
+  bool held() const { return held_; }
 
  private:
   int fd_;
@@ -87,6 +87,34 @@ off_t EndOfLastWholeLine(int fd, off_t size) {
   return 0;
 }
 
+// The day file's size; -1 when it cannot be had.
+off_t SizeOf(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_size : -1;
+}
+
+// How the day file ends: its size and its length up to the end of its last
+// whole line (the size itself when it ends in CR LF, is empty, or may not
+// be read). `steady` tells that its size stood still while the end was read:
+// a run without the lock may append at any moment. False when the file
+// cannot be read.
+struct DayFileEnd {
+  off_t size = 0;
+  off_t whole = 0;
+  bool steady = false;
+};
+bool ReadDayFileEnd(int fd, DayFileEnd& end) {
+  const bool readable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
+  for (int attempt = 0; attempt < 4 && !end.steady; ++attempt) {
+    end.size = SizeOf(fd);
+    if (end.size < 0) return false;
+    end.whole = end.size > 0 && readable ? EndOfLastWholeLine(fd, end.size) : end.size;
+    if (end.whole == -1) return false;
+    end.steady = SizeOf(fd) == end.size;
+  }
+  return true;
+}
+
 // Cuts the day file back to `length` bytes.
 bool CutBack(int fd, off_t length) {
   int r;
@@ -95,28 +123,44 @@ bool CutBack(int fd, off_t length) {
   return r == 0;
 }
 
-// Appends `line` (ending in CR LF) to the day file open as `fd`, whole or not
-// at all: a line that a full disk cut short is taken back, and a torn line
-// at the file's end, left by a process that was killed while it wrote or
-// could not take its line back, is cut off first (its event is lost all the
-// same), so that a line never continues another. True when written whole.
-bool AppendWholeLine(int fd, std::string line) {
+// Appends `line` (ending in CR LF) to the day file open as `fd` (for
+// appending), so that it never continues another line and no other run's
+// line is ever cut:
+// - a torn line at the file's end (left by a process that was killed while
+//   it wrote, or by a full disk) is cut off first, but only under the day
+//   file's lock and only while nothing was appended since its end was read
+//   (its event is lost all the same); otherwise it is closed with CR LF in
+//   front of the line, as a tail too long for a journal line always is.
+//   Two runs without the lock that close the same torn line at once leave
+//   an empty line between theirs, which the journal viewer passes over.
+// - the line is written in one call: a line continued after a short write
+//   could have another run's line between its parts. One that a full disk
+//   cut short is taken back under the lock when it still ends the file;
+//   otherwise it stays for the next line to close or cut.
+// True when written whole.
+bool AppendWholeLine(int fd, const std::string& line) {
   DayFileLock lock(fd);
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  off_t start = st.st_size;
-  if (start > 0) {
-    start = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR ? EndOfLastWholeLine(fd, st.st_size) : st.st_size;
-    if (start == kNoLineEnd) {  // not the journal's: the line starts a line of its own after it
-      start = st.st_size;
-      line.insert(0, "\r\n");
+  DayFileEnd end;
+  if (!ReadDayFileEnd(fd, end)) return false;
+  std::string out;
+  if (end.whole != end.size) {
+    if (lock.held() && end.steady && end.whole >= 0) {
+      if (!CutBack(fd, end.whole)) return false;
+    } else {
+      out = "\r\n";
     }
-    if (start < 0 || (start < st.st_size && !CutBack(fd, start))) return false;
   }
-  const std::size_t done = WriteAll(fd, line.data(), line.size());
-  if (done == line.size()) return true;
-  // Should the line not be taken back either, the next append cuts it off.
-  if (done > 0) CutBack(fd, start);
+  out += line;
+  ssize_t done;
+  while ((done = ::write(fd, out.data(), out.size())) < 0 && errno == EINTR) {
+  }
+  if (done == static_cast<ssize_t>(out.size())) return true;
+  if (done > 0 && lock.held()) {
+    // Appended bytes end at the file offset; they are taken back only when
+    // nobody appended after them.
+    const off_t ours = ::lseek(fd, 0, SEEK_CUR);
+    if (ours >= done && SizeOf(fd) == ours) CutBack(fd, ours - done);
+  }
   return false;
 }
 

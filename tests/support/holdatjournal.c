@@ -1,0 +1,88 @@
+/* Preloaded into a program to hold it in the middle of a journal append on
+   the file VESTRA_HOLD_FILE names: with VESTRA_HOLD_AT=read right after its
+   first read of that file (it has seen how the file ends), with
+   VESTRA_HOLD_AT=change just before its first write into it or truncation
+   of it. There it opens the FIFO VESTRA_HOLD_HELD for writing and writes one
+   byte (which the test waits for), then waits for one byte from the FIFO
+   VESTRA_HOLD_GO before it goes on. Every other call goes on as usual. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int held;
+
+static int IsTheFile(int fd, const char* at) {
+  const char* file = getenv("VESTRA_HOLD_FILE");
+  const char* wanted = getenv("VESTRA_HOLD_AT");
+  if (held || file == NULL || wanted == NULL || strcmp(wanted, at) != 0) return 0;
+  struct stat opened, named;
+  return fstat(fd, &opened) == 0 && stat(file, &named) == 0 && opened.st_dev == named.st_dev &&
+         opened.st_ino == named.st_ino;
+}
+
+static void Hold(int fd, const char* at) {
+  const int errnoBefore = errno;
+  if (!IsTheFile(fd, at)) {
+    errno = errnoBefore;
+    return;
+  }
+  held = 1;
+  char c = 'H';
+  int f = open(getenv("VESTRA_HOLD_HELD"), O_WRONLY | O_CLOEXEC);
+  if (f >= 0) {
+    if (write(f, &c, 1) != 1) c = 0;
+    close(f);
+  }
+  f = open(getenv("VESTRA_HOLD_GO"), O_RDONLY | O_CLOEXEC);
+  if (f >= 0) {
+    if (read(f, &c, 1) != 1) c = 0;
+    close(f);
+  }
+  errno = errnoBefore;
+}
+
+static void* Next(const char* name) {
+  void* real = dlsym(RTLD_NEXT, name);
+  if (real == NULL) errno = ENOSYS;
+  return real;
+}
+
+ssize_t pread(int fd, void* data, size_t size, off_t offset) {
+  ssize_t (*real)(int, void*, size_t, off_t) = (ssize_t(*)(int, void*, size_t, off_t))Next("pread");
+  if (real == NULL) return -1;
+  const ssize_t n = real(fd, data, size, offset);
+  Hold(fd, "read");
+  return n;
+}
+ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
+  ssize_t (*real)(int, void*, size_t, off_t) = (ssize_t(*)(int, void*, size_t, off_t))Next("pread64");
+  if (real == NULL) return -1;
+  const ssize_t n = real(fd, data, size, offset);
+  Hold(fd, "read");
+  return n;
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))Next("write");
+  if (real == NULL) return -1;
+  Hold(fd, "change");
+  return real(fd, data, size);
+}
+
+int ftruncate(int fd, off_t length) {
+  int (*real)(int, off_t) = (int (*)(int, off_t))Next("ftruncate");
+  if (real == NULL) return -1;
+  Hold(fd, "change");
+  return real(fd, length);
+}
+int ftruncate64(int fd, off_t length) {
+  int (*real)(int, off_t) = (int (*)(int, off_t))Next("ftruncate64");
+  if (real == NULL) return -1;
+  Hold(fd, "change");
+  return real(fd, length);
+}
