@@ -454,6 +454,53 @@ TEST_F(ChromWriteBack, RecordOfAnotherLayoutIsDroppedAndJournalled) {
   EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
 }
 
+// The record of `path` rewritten into an earlier layout: "VESTRAU2" (the
+// 96-byte head alone) or "VESTRAU3" (the head and the 120-byte writer
+// block), from whatever layout the writer made (its fixed part by its magic:
+// 96, 216 or 472 bytes), its closing checksum made anew.
+std::vector<unsigned char> InEarlierLayout(const std::vector<unsigned char>& record, char layout) {
+  const std::size_t fixed = record.size() < 8 ? 0 : record[7] == '2' ? 96 : record[7] == '3' ? 216 : 472;
+  const std::size_t keep = layout == '2' ? 96 : 216;
+  if (fixed < keep || record.size() < fixed + 4) return {};
+  std::vector<unsigned char> out(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(keep));
+  out[7] = static_cast<unsigned char>(layout);
+  out.insert(out.end(), record.begin() + static_cast<std::ptrdiff_t>(fixed), record.end() - 4);
+  const uint32_t sum = vestra::ChromUndoChecksum(out.data(), out.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(&sum);
+  out.insert(out.end(), p, p + 4);
+  return out;
+}
+
+// A run of the previous version was killed in the middle of its write-back;
+// the program was upgraded before the next run. Its record, of the previous
+// layout, is played back as any record: the file is whole again, nothing is
+// journalled, and the next write-back builds on it.
+TEST_F(ChromWriteBack, RecordsOfThePreviousLayoutsArePlayedBack) {
+  const std::string rtf = Protocol(900);
+  const Image meant = Meant(rtf);
+  for (const char layout : {'2', '3'}) {
+    SCOPED_TRACE(std::string("VESTRAU") + layout);
+    Reset();
+    ASSERT_TRUE(KillAtTheHeaderWrite(path_, rtf));
+    const std::string record = RecordPathOf(path_);
+    const std::vector<unsigned char> earlier = InEarlierLayout(vestra::ReadBytes(record), layout);
+    ASSERT_FALSE(earlier.empty());
+    ASSERT_EQ(unlink(record.c_str()), 0);
+    const int fd = open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, earlier.data(), earlier.size()), static_cast<ssize_t>(earlier.size()));
+    close(fd);
+    ASSERT_NE(vestra::ReadBytes(path_), original_);  // torn
+    NoticeCatcher journal;
+    EXPECT_EQ(ReadImage(path_), old_);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_TRUE(journal.lines.empty()) << journal.All();
+    EXPECT_EQ(vestra::ReadBytes(path_), original_);
+    EXPECT_EQ(Store(path_, rtf), vestra::TChromFile::Update::Written);
+    EXPECT_EQ(ReadImage(path_), meant);
+  }
+}
+
 // A record that cannot be used (a link, a FIFO, a folder, a file of an
 // account that may not write the chromatogram) makes the write-back of that
 // chromatogram fail and keeps the file unread, and the failure says which

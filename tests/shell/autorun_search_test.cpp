@@ -421,6 +421,67 @@ TEST_F(AutoRunSearchTest, RecordOfAReplacedCandidateIsRemovedAndJournalled) {
   EXPECT_NE(journal.lines[0].find(records[0] + " удален без восстановления"), std::string::npos) << journal.lines[0];
 }
 
+// A write-back of a candidate was cut off (the file torn: its record holds
+// the old image), then the chromatogram was moved to another folder of the
+// same file system. A search in its old folder keeps the record (the file
+// it restores still exists) and says once what restores it; moved back, the
+// file is played back whole at its next read.
+TEST_F(AutoRunSearchTest, RecordOfAFileMovedAwayStaysUntilTheFileComesBack) {
+  const std::string run = Make("run.chr", {.time = At(12, 0)});
+  const std::string cand = Make("cand.chr", {.time = At(11, 0)});
+  const std::vector<unsigned char> whole = ReadBytes(cand);
+  ASSERT_TRUE(KillWriteBack(cand, "{\\rtf1 Новый протокол, длиннее старого\\par}", KillAt::HeaderWrite));
+  ASSERT_NE(ReadBytes(cand), whole);  // torn
+  const std::vector<std::string> records = UndoRecordsIn(dir_.Folder());
+  ASSERT_EQ(records.size(), 1u);
+  const std::string away = dir_.File("elsewhere");
+  std::filesystem::create_directories(away);
+  ASSERT_EQ(rename(cand.c_str(), (away + "/cand.chr").c_str()), 0);
+  UndoJournal journal;
+  for (int search = 0; search < 2; ++search) {
+    ASSERT_EQ(Start(run), 0);
+    EXPECT_FALSE(FindRelatedChroms(2, false));
+    EXPECT_EQ(UndoRecordsIn(dir_.Folder()), records) << "search " << search;
+  }
+  ASSERT_EQ(journal.lines.size(), 1u) << "said once";
+  EXPECT_NE(journal.lines[0].find(records[0] + " сохранен: хроматограммы cand.chr, к которой он относится"),
+            std::string::npos)
+      << journal.lines[0];
+  EXPECT_NE(journal.lines[0].find("верните ее в эту папку"), std::string::npos) << journal.lines[0];
+  ASSERT_EQ(rename((away + "/cand.chr").c_str(), cand.c_str()), 0);
+  ASSERT_EQ(Start(run), 0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], cand);
+  EXPECT_TRUE(UndoRecordsIn(dir_.Folder()).empty());
+  EXPECT_EQ(ReadBytes(cand), whole);
+}
+
+// A run started with "/F=" a symbolic link whose chromatogram lies in another
+// folder: its cut-off write-back keeps its record beside the chromatogram
+// itself, never beside the link; a search in the link's folder leaves it
+// alone, and the next read of the file (by either name) plays it back.
+TEST_F(AutoRunSearchTest, RecordOfAFileReachedByALinkLiesBesideTheFile) {
+  const std::string real = dir_.File("data");
+  std::filesystem::create_directories(real);
+  const std::string links = dir_.File("links");
+  std::filesystem::create_directories(links);
+  const std::string target = real + "/b.chr";
+  Make("data/b.chr", {.time = At(11, 40)});
+  const std::vector<unsigned char> whole = ReadBytes(target);
+  const std::string link = links + "/b.chr";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(KillWriteBack(link, "{\\rtf1 Новый протокол, длиннее старого\\par}", KillAt::HeaderWrite));
+  EXPECT_TRUE(UndoRecordsIn(links).empty());
+  ASSERT_EQ(UndoRecordsIn(real).size(), 1u);
+  // A later analysis in the link's folder: its search lists the link.
+  Make("links/c.chr", {.time = At(12, 0)});
+  ASSERT_EQ(Start(links + "/c.chr"), 0);
+  EXPECT_TRUE(FindRelatedChroms(2, false));
+  EXPECT_EQ(RunChromNames[1], link);
+  EXPECT_TRUE(UndoRecordsIn(real).empty()) << "played back through the link";
+  EXPECT_EQ(ReadBytes(target), whole);
+}
+
 // A candidate beside a record the search cannot play back (here a link
 // under the record's name) is never read: its header might be half of a
 // write-back. It does not join the run.
