@@ -16,8 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const QString text = doc.PlainText();
     for (qsizetype i = 0; i < text.size(); ++i) {
       char32_t c = text[i].unicode();
-      if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-        c = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
+      if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+        ++i;
+      }
       if (QChar::isSurrogate(c) || QChar::isNonCharacter(c)) __builtin_trap();
     }
   }

@@ -1,6 +1,8 @@
 // Seed files for the fuzz targets, each written by the system's own writer:
 //   vestra_fuzz_seeds <folder>
 // makes <folder>/<target>/ for every target and fills it.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +33,7 @@
 #include "shell/core/shellstate.h"
 #include "shell/core/staff.h"
 #include "common/settingsfile.h"
+#include "fuzz/settingsinput.h"
 #include "fuzz/undoinput.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/grdfile.h"
@@ -108,6 +112,20 @@ void ChromSeeds() {
   }
 }
 
+// A settings file as the three runs load it (fuzz/settingsinput.h): the
+// window's, and the automatic run's on the first and on the third
+// instrument (the one the laboratory's values below are set for).
+void SaveSettingsSeed(const std::string& name, const std::string& file) {
+  const struct {
+    const char* run;
+    uint8_t flags;
+  } runs[] = {{"window", fuzz::SettingsFlags(false, 0)},
+              {"automatic", fuzz::SettingsFlags(true, 0)},
+              {"automatic-instrument3", fuzz::SettingsFlags(true, 2)}};
+  for (const auto& r : runs)
+    Save("settings", std::string(r.run) + "-" + name, std::string(1, static_cast<char>(r.flags)) + file);
+}
+
 void SettingsSeeds() {
   const std::string path = folder + "/settings.tmp";
   fs::remove(path);
@@ -115,7 +133,7 @@ void SettingsSeeds() {
   // A first start writes the defaults into a new file; saves go over it.
   LoadSettingsFile(*rec, path);
   const std::string defaults = FileBytes(path);
-  Save("settings", "defaults.dat", defaults);
+  SaveSettingsSeed("defaults.dat", defaults);
   rec->General.TypeCalc = 3;
   rec->General.ContractHour = 7;
   rec->General.ArchPeriod = 1;
@@ -128,23 +146,30 @@ void SettingsSeeds() {
   c.SelCalc[1] = 9;
   SetFieldText(c.FolderCalc, sizeof c.FolderCalc, W("/home/lab/хроматограммы"));
   SetFieldText(c.MemoCalc, sizeof c.MemoCalc, W("Комментарий"));
-  if (SaveSettingsFile(*rec, path)) Save("settings", "laboratory.dat", FileBytes(path));
+  if (SaveSettingsFile(*rec, path)) SaveSettingsSeed("laboratory.dat", FileBytes(path));
+  // Reference temperatures out of range under a method that computes at
+  // its own conditions: named, but nothing the automatic run refuses.
+  rec->General.TypeCalc = 8;
+  c.FireCalc = 9;
+  c.Mesur = 4;
+  if (SaveSettingsFile(*rec, path)) SaveSettingsSeed("own-conditions.dat", FileBytes(path));
   // Values out of their ranges, as only another program writes them.
   rec->General.TypeCalc = 12;
   rec->General.ContractHour = 99;
   rec->General.JournalKeep = 5000;
   c.FireCalc = 7;
+  c.Mesur = 2;
   c.SelCountGrad = -1;
-  if (SaveSettingsFile(*rec, path)) Save("settings", "out-of-range.dat", FileBytes(path));
+  if (SaveSettingsFile(*rec, path)) SaveSettingsSeed("out-of-range.dat", FileBytes(path));
   // An older layout (no marker, shorter than the record) and a file whose
   // header records smaller blocks than the slots.
-  Save("settings", "older.dat", defaults.substr(12, 40000));
+  SaveSettingsSeed("older.dat", defaults.substr(12, 40000));
   std::string smaller = defaults.substr(0, 12);
   const int32_t sizes[2] = {6000, 1600};
   smaller.replace(4, sizeof sizes, reinterpret_cast<const char*>(sizes), sizeof sizes);
   for (int i = 0; i < kInstrumentSlots; ++i) smaller += defaults.substr(12 + i * sizeof(SYSSTATE_CHROM), 6000);
   smaller += defaults.substr(12 + kInstrumentSlots * sizeof(SYSSTATE_CHROM), 1600);
-  Save("settings", "smaller-blocks.dat", smaller);
+  SaveSettingsSeed("smaller-blocks.dat", smaller);
   fs::remove(path);
 }
 
@@ -322,12 +347,64 @@ int KillWriteBackAt(const std::string& path, const std::string& rtf, int step) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What the undo target makes of `in`: the chromatogram and the record
+// (bound and checked as the input's flags say) in the folder `dir`, the
+// record played back; the outcome and the journal's lines (UTF-8).
+struct PlayedBack {
+  UndoPlayBack outcome = UndoPlayBack::None;
+  std::string journal;
+};
+PlayedBack PlayBack(const std::string& dir, fuzz::UndoInput in) {
+  PlayedBack played;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = dir + "/run.chr";
+  WriteBytes(path, in.chrom.data(), in.chrom.size());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    fuzz::ApplyUndoFlags(in, st.st_dev, st.st_ino);
+    const std::string record = dir + "/" + ChromUndoName(st.st_dev, st.st_ino);
+    WriteBytes(record, in.record.data(), in.record.size());
+    fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+    ChromUndoNotice() = [&](const std::string& text) { played.journal += Cp1251ToUtf8(text) + "\n"; };
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+      played.outcome = PlayBackChromUndo(fd, path);
+      ::close(fd);
+    }
+    ChromUndoNotice() = nullptr;
+  }
+  fs::remove_all(dir);
+  return played;
+}
+
+// Set when an undo seed does not reach the check it is made for.
+bool undoSeedMissed = false;
+
+// Saves `in` as the undo seed `name` once its play-back has dropped it with
+// a journal line that names `reason`.
+void SaveDroppedUndoSeed(const std::string& dir, const std::string& name, const fuzz::UndoInput& in,
+                         const char* reason) {
+  const PlayedBack played = PlayBack(dir, in);
+  if (played.outcome != UndoPlayBack::Dropped || played.journal.find(reason) == std::string::npos) {
+    std::fprintf(stderr, "undo seed %s: not dropped as \"%s\": %s", name.c_str(), reason, played.journal.c_str());
+    undoSeedMissed = true;
+    return;
+  }
+  Save("undo", name, fuzz::JoinUndoInput(in));
+}
+
 // The undo records that write-backs killed at each of their steps (as kill
 // -9 would: what they wrote stays) leave beside a chromatogram, with the
 // chromatogram as the kill left it (fuzz/undoinput.h). The write-backs
-// store a longer and a shorter protocol, which moves every table.
+// store a longer and a shorter protocol, which moves every table. From the
+// first complete record (one that plays back) come the seeds of the checks
+// that drop a complete record: as it is (it names the file it was made for,
+// not the target's), made for another file, and beside a chromatogram that
+// was written since to a size that no write-back of the record leaves.
 void UndoSeeds() {
   const std::string dir = folder + "/undo.tmp";
+  const std::string check = folder + "/undo-check.tmp";
   fs::create_directories(dir);
   const std::string path = dir + "/run.chr";
   chromsim::ChromDescription d;
@@ -335,6 +412,7 @@ void UndoSeeds() {
   if (!chromsim::ParseChromDescription(kChromDescriptions[0], d, error)) return;
   const std::vector<uint8_t> original = chromsim::BuildChromImage(d).bytes;
   int n = 0;
+  std::optional<fuzz::UndoInput> complete;
   for (const std::size_t length : {std::size_t{900}, std::size_t{12}}) {
     for (int killAt = 1; killAt < 40; ++killAt) {
       fs::remove(path);
@@ -348,13 +426,31 @@ void UndoSeeds() {
         in.chrom.assign(chrom.begin(), chrom.end());
         in.record.assign(record.begin(), record.end());
         Save("undo", "killed-" + std::to_string(++n), fuzz::JoinUndoInput(in));
-        in.flags = 0;
-        if (n == 1) Save("undo", "unbound", fuzz::JoinUndoInput(in));
+        if (!complete && PlayBack(check, in).outcome == UndoPlayBack::Done) complete = in;
         fs::remove(e.path());
       }
     }
   }
   fs::remove_all(dir);
+  if (!complete) {
+    std::fprintf(stderr, "undo seeds: no killed write-back left a record that plays back\n");
+    undoSeedMissed = true;
+    return;
+  }
+  fuzz::UndoInput in = *complete;
+  in.flags = 0;
+  Save("undo", "unbound", fuzz::JoinUndoInput(in));
+  in.flags = fuzz::kOtherFile | fuzz::kFixChecksum;
+  SaveDroppedUndoSeed(check, "other-file", in, "относится к другому файлу");
+  // Written since: half as long again (longer than the record's write-back,
+  // which adds a protocol of 900 bytes, could have made it), and half as
+  // long (shorter than the file was before the write-back).
+  in.flags = fuzz::kBindToFile | fuzz::kFixChecksum;
+  const std::size_t size = complete->chrom.size();
+  in.chrom.resize(size + size / 2, 0);
+  SaveDroppedUndoSeed(check, "written-since-longer", in, "изменен после прерванной записи");
+  in.chrom.assign(complete->chrom.begin(), complete->chrom.begin() + static_cast<std::ptrdiff_t>(size / 2));
+  SaveDroppedUndoSeed(check, "written-since-shorter", in, "изменен после прерванной записи");
 }
 
 }  // namespace
@@ -377,7 +473,8 @@ int main(int argc, char** argv) {
   WorkbookSeeds();
   Fp3Seeds();
   // Every target starts from at least one seed: a writer that wrote nothing
-  // fails here rather than leaving its target to start from nothing.
+  // fails here rather than leaving its target to start from nothing; so does
+  // an undo seed that no longer reaches the check it is made for.
   int missing = 0;
   for (const char* target :
        {"staff", "mixture", "chrom", "undo", "settings", "journal", "rtf", "request", "biff", "workfile", "fp3"}) {
@@ -387,5 +484,6 @@ int main(int argc, char** argv) {
       missing = 1;
     }
   }
+  if (undoSeedMissed) missing = 1;
   return missing;
 }

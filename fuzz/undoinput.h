@@ -4,8 +4,11 @@
 // the checks that tie a record to its file, so that what lies behind them
 // (sizes, offsets, block checksums, the play-back) is reached:
 //   kBindToFile   the record gets the chromatogram's real device and inode;
+//   kOtherFile    the record gets the chromatogram's device and the next
+//                 inode: a record made for another file (it wins over
+//                 kBindToFile);
 //   kFixChecksum  the record's closing checksum is made right for its bytes.
-// Only these two know where a record keeps its device, inode and closing
+// Only these flags know where a record keeps its device, inode and closing
 // checksum (kDeviceAt, kInodeAt; the last four bytes).
 #pragma once
 
@@ -20,7 +23,7 @@
 
 namespace vestra::fuzz {
 
-inline constexpr uint8_t kBindToFile = 1, kFixChecksum = 2;
+inline constexpr uint8_t kBindToFile = 1, kFixChecksum = 2, kOtherFile = 4;
 inline constexpr std::size_t kDeviceAt = 8, kInodeAt = 16;
 
 struct UndoInput {
@@ -54,9 +57,10 @@ inline std::string JoinUndoInput(const UndoInput& in) {
 // and `inode`.
 inline void ApplyUndoFlags(UndoInput& in, uint64_t device, uint64_t inode) {
   std::vector<uint8_t>& r = in.record;
-  if ((in.flags & kBindToFile) != 0 && r.size() >= kInodeAt + sizeof inode) {
+  if ((in.flags & (kBindToFile | kOtherFile)) != 0 && r.size() >= kInodeAt + sizeof inode) {
+    const uint64_t bound = (in.flags & kOtherFile) != 0 ? inode + 1 : inode;
     std::memcpy(r.data() + kDeviceAt, &device, sizeof device);
-    std::memcpy(r.data() + kInodeAt, &inode, sizeof inode);
+    std::memcpy(r.data() + kInodeAt, &bound, sizeof bound);
   }
   if ((in.flags & kFixChecksum) != 0 && r.size() >= 4) {
     const uint32_t sum = ChromUndoChecksum(r.data(), r.size() - 4);

@@ -354,16 +354,37 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   EXPECT_EQ(Store(path_, rtf), vestra::TChromFile::Update::Written);
   EXPECT_EQ(ReadImage(path_), meant);
 
-  // A torn record (cut before its checksum) is dropped and changes nothing.
+  // A torn record of this layout (the write-back was cut while writing it:
+  // nothing of it, half of it, all but its checksum) is dropped as torn,
+  // journalled, and changes nothing: the file was not touched yet. The
+  // record is a complete one the write-back made, cut short.
   Reset();
-  const int fd = open(path_.c_str(), O_RDONLY);
-  const std::string name = folder_.File(vestra::ChromUndoName(fd));
-  close(fd);
-  ASSERT_TRUE(cs::WriteWholeFile(name, "VESTRAU1\1\2\3", 11));
-  EXPECT_EQ(ReadImage(path_), old_);
-  EXPECT_FALSE(std::filesystem::exists(name));
+  ASSERT_TRUE(KillAtTheHeaderWrite(path_, rtf));
+  const std::vector<unsigned char> whole = vestra::ReadBytes(RecordPathOf(path_));
+  ASSERT_GT(whole.size(), 4u);
+  ASSERT_EQ(unlink(RecordPathOf(path_).c_str()), 0);
+  const struct {
+    const char* what;
+    std::size_t size;
+  } tears[] = {{"nothing written", 0},
+               {"half written", whole.size() / 2},
+               {"cut before its checksum", whole.size() - 4}};
+  for (const auto& tear : tears) {
+    SCOPED_TRACE(tear.what);
+    Reset();
+    const std::string torn = RecordPathOf(path_);
+    ASSERT_TRUE(cs::WriteWholeFile(torn, whole.data(), tear.size));
+    NoticeCatcher journal;
+    EXPECT_EQ(ReadImage(path_), old_);
+    EXPECT_FALSE(std::filesystem::exists(torn));
+    ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
+    EXPECT_NE(journal.lines[0].find("удален без восстановления: запись отката неполная или повреждена"),
+              std::string::npos)
+        << journal.lines[0];
+  }
 
   // A symbolic link under the record's name: not followed, its target untouched.
+  const std::string name = RecordPathOf(path_);
   const std::string target = folder_.File("target");
   ASSERT_TRUE(cs::WriteWholeFile(target, "keep", 4));
   ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);

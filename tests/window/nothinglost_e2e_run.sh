@@ -56,6 +56,39 @@ red_in_status() {
   convert "$WORK/status.png" -fuzz 30% -fill black +opaque 'rgb(192,0,0)' -fill white -opaque 'rgb(192,0,0)' \
     -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
 }
+# The first $1 rows of the chromatogram list as the list draws them: "1" for
+# a row in the selection's blue, "0" for another (a row's line at its middle,
+# in the blank part of the name column).
+list_rows() {
+  import -window root -crop "60x$((14 * $1))+$((X + 250))+$((Y + 127))" +repage "$WORK/rows.png" 2>/dev/null || return 1
+  convert "$WORK/rows.png" -depth 8 txt:- | awk -F'[(),: ]+' -v n="$1" '
+    NR > 1 && $2 % 14 == 0 && ($3 - 48) ^ 2 < 900 && ($4 - 140) ^ 2 < 900 && ($5 - 198) ^ 2 < 900 {
+      blue[$2 / 14]++
+    }
+    END { for (r = 0; r < n; r++) printf "%d", (blue[r] > 30); print "" }'
+}
+# `rows_shown PATTERN`: the list's first six rows are drawn as PATTERN.
+rows_shown() { rows=$(list_rows 6); [ "$rows" = "$1" ]; }
+# `first_rows K`: the pattern of the first K of six rows selected.
+first_rows() { local p=111111000000; echo "${p:6-$1:6}"; }
+# `caption_ends TEXT`: the main window's caption ends with TEXT (the shown
+# tab's caption).
+caption_ends() { case "$(xdotool getwindowname "$wid")" in *" - $1") ;; *) return 1 ;; esac; }
+# `select_rows TAB_X CAPTION K`: the tab at TAB_X (whose caption is CAPTION)
+# opened, its first row clicked and the selection stretched to K rows with
+# Shift+Down; each step waits for what it changes: the window's caption,
+# the rows drawn selected.
+select_rows() {
+  local caption="$2" k
+  xdotool mousemove $((X + $1)) $((Y + 85)) click 1
+  wait_until caption_ends "$caption" || fail "вкладка \"$caption\" не открылась: $(xdotool getwindowname "$wid")"
+  xdotool mousemove $((X + 60)) $((Y + 127)) click 1
+  wait_until rows_shown "$(first_rows 1)" || fail "вкладка \"$caption\": не выбрана первая строка ($rows)"
+  for ((k = 2; k <= $3; k++)); do
+    xdotool key shift+Down
+    wait_until rows_shown "$(first_rows "$k")" || fail "вкладка \"$caption\": выбраны строки $rows, а не $(first_rows "$k")"
+  done
+}
 journal() {
   local j
   j=$(ls "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log | head -1)
@@ -95,9 +128,7 @@ echo "синоним сохранен при закрытии кнопкой з�
 # analyses for step 3.
 settings_edit "d[b+1575] = 0; d[b+1125:b+1129] = struct.pack('<i', 2); d[b+1141:b+1149] = struct.pack('<ii', 0, 1)"
 start
-xdotool mousemove $((X + 264)) $((Y + 85)) click 1; sleep 0.5
-xdotool mousemove $((X + 60)) $((Y + 127)) click 1; sleep 0.2
-xdotool key shift+Down shift+Down; sleep 0.3
+select_rows 264 "Контроль градуировки" 3
 xdotool key F9
 red=0
 red_shown() { red=$(red_in_status); [ "${red:-0}" -gt 50 ]; }
@@ -150,15 +181,22 @@ echo "смена методики: ничего не рассчитано"
 
 # 4. The calibration control of step 2 (М-МВИ-268-13) is not kept under
 # МИ 01.11.30: its tab is empty (the picture, for a person to look at).
-xdotool mousemove $((X + 264)) $((Y + 85)) click 1; sleep 0.5
+xdotool mousemove $((X + 264)) $((Y + 85)) click 1
+wait_until caption_ends "Контроль градуировки" || fail "вкладка контроля градуировки не открылась"
+# The picture once the window is drawn: two looks 0.1 s apart the same.
+drawn() {
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$WORK/look.png" 2>/dev/null
+  cmp -s "$WORK/look.png" "$WORK/last-look.png" && return 0
+  mv "$WORK/look.png" "$WORK/last-look.png"
+  return 1
+}
+[ -n "$SHOTS" ] && wait_until drawn
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-method-changed-calibration-tab.png"
 
 # 5. A calculation that fails (natural-gas analyses under МИ 01.11.30): the
 # window killed while the failure's box is open has journalled the failure,
 # and nothing reads "Выполнен".
-xdotool mousemove $((X + 90)) $((Y + 85)) click 1; sleep 0.5
-xdotool mousemove $((X + 60)) $((Y + 127)) click 1; sleep 0.2
-xdotool key shift+Down; sleep 0.3
+select_rows 90 "Расчет по МИ 01.11.30" 2
 xdotool key F9
 box=$(find_window --name "^Ошибка$")
 [ -n "$box" ] || fail "нет сообщения о неудачном расчете"
