@@ -369,7 +369,8 @@ PlayedBack PlayBack(const std::string& dir, fuzz::UndoInput in) {
     ChromUndoNotice() = [&](const std::string& text) { played.journal += Cp1251ToUtf8(text) + "\n"; };
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
-      played.outcome = PlayBackChromUndo(fd, path);
+      // Nothing but this program opens the file: no write-back is under way.
+      played.outcome = PlayBackChromUndo(fd, path, true);
       ::close(fd);
     }
     ChromUndoNotice() = nullptr;

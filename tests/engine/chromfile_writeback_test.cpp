@@ -378,7 +378,7 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
     EXPECT_EQ(ReadImage(path_), old_);
     EXPECT_FALSE(std::filesystem::exists(torn));
     ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
-    EXPECT_NE(journal.lines[0].find("удален без восстановления: запись отката неполная или повреждена"),
+    EXPECT_NE(journal.lines[0].find("удален без восстановления: файл отката неполный или поврежден"),
               std::string::npos)
         << journal.lines[0];
   }
