@@ -72,6 +72,7 @@ cleanup() {
   sleep 1
   umount "$root/dev/shm" "$root/proc" 2>/dev/null || true
   rm -rf --one-file-system "$root"
+  rm -f "$root.figures"
   [ -n "${VESTRA_PACKAGE_SHOTS:-}" ] || rm -rf "$root.shots"
 }
 trap cleanup EXIT

@@ -4,7 +4,7 @@
 #
 # - the package table of the README's install section: one column per
 #   package (its header names the package in backticks), rows "package
-#   file" (the file name and its size), "`Installed-Size`" (kB), "`Depends`"
+#   file" (the file name and its size), "`Installed-Size`" (KiB), "`Depends`"
 #   and "`Suggests`" (package names in backticks, in the package's order,
 #   without versions; "none" for an empty field);
 # - every package file name the README gives with a version
@@ -81,7 +81,7 @@ header="$(grep -m1 '^| *field *|.*`corvanix-vestra`' "$readme" || true)"
 [ -n "$header" ] || { echo "readme figures: no package table (| field | \`corvanix-vestra\` | ...) in $readme" >&2; exit 2; }
 mapfile -t columns < <(awk -F'|' '{ for (i = 3; i < NF; i++) { c = $i; gsub(/^ +| +$|`/, "", c); print c } }' <<<"$header")
 mapfile -t file_cells < <(row_cells 'package file')
-mapfile -t size_cells < <(row_cells '`Installed-Size` [(]kB[)]')
+mapfile -t size_cells < <(row_cells '`Installed-Size` [(]KiB[)]')
 mapfile -t depends_cells < <(row_cells '`Depends`')
 mapfile -t suggests_cells < <(row_cells '`Suggests`')
 for row in file_cells size_cells depends_cells suggests_cells; do
@@ -145,6 +145,16 @@ done < <(grep -o 'corvanix-vestra[a-z-]*_[0-9][0-9.]*_[a-z0-9]*\.deb' "$readme" 
 if [ -n "$figures" ]; then
   grep -q '^| *packages installed *| *packages *| *downloaded *| *on disk *|' "$readme" ||
     { echo "readme figures: no install table (| packages installed | packages | downloaded | on disk |) in $readme" >&2; exit 2; }
+  # Every row of the install table is one that was measured.
+  while read -r row; do
+    cut -f1 "$figures" | grep -qxF -- "$row" ||
+      differs "the install table's row for $row is not among the figures measured"
+  done < <(awk -F'|' '
+    /^\| *packages installed *\|/ { table = 1; next }
+    table && !/^\|/ { exit }
+    table && !/^\|[-|]*$/ { first = $2; names = ""
+      while (match(first, /`[^`]*`/)) { names = names (names == "" ? "" : " ") substr(first, RSTART + 1, RLENGTH - 2); first = substr(first, RSTART + RLENGTH) }
+      print names }' "$readme")
   while IFS=$'\t' read -r set count download disk; do
     [ -n "$set" ] || continue
     mapfile -t cells < <(awk -v set="$set" -F'|' '

@@ -38,7 +38,7 @@ Install with \`apt-get install ./$(basename "$deb") ./$(basename "$sound")\`.
 | field | \`corvanix-vestra\` | \`corvanix-vestra-sound\` |
 |---|---|---|
 | package file | \`$(basename "$deb")\`, $(megabytes "$deb") | \`$(basename "$sound")\`, $(kilobytes "$sound") |
-| \`Installed-Size\` (kB) | $(dpkg-deb -f "$deb" Installed-Size) | $(dpkg-deb -f "$sound" Installed-Size) |
+| \`Installed-Size\` (KiB) | $(dpkg-deb -f "$deb" Installed-Size) | $(dpkg-deb -f "$sound" Installed-Size) |
 | \`Depends\` | $(names "$deb" Depends) | $(names "$sound" Depends) |
 | \`Suggests\` | $(names "$deb" Suggests) | none |
 
@@ -77,6 +77,8 @@ drift "s/| 642 MB |/| 660 MB |/" 1 "apt's disk size for corvanix-vestra corvanix
 drift "s/| 642 MB |/| 0.64 GB |/" 0 ""
 drift "s/| 105 MB |/| 107 MB |/" 0 ""
 drift "/^| \`corvanix-vestra\` and/d" 1 "the install table has no row for corvanix-vestra corvanix-vestra-sound"
+drift "/^| \`corvanix-vestra\` and/a| \`corvanix-vestra-sound\` | 90 | 53 MB | 210 MB |" 1 \
+  "the install table's row for corvanix-vestra-sound is not among the figures measured"
 # A README whose table cannot be read fails rather than passes.
 drift "s/^| field |/| name |/" 2 "no package table"
 drift "/^| \`Suggests\`/d" 2 "does not have one cell per package"
