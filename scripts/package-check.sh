@@ -1,27 +1,37 @@
 #!/usr/bin/env bash
-# Checks the Debian package on a clean Debian 12: makes the package from a
-# build, makes a minimal Debian 12 system in a folder (debootstrap), installs
-# the package there with apt (which fetches the run-time packages it depends
-# on), then lets chromsim play the demo's data system against the installed
-# main program inside that system. Its automatic runs calculate the analyses
-# and hand the archive entries to the installed printing program. Before the
-# install lintian checks the package (no error allowed); after it two normal
-# users of the group "vestra" play the data system without VESTRA_HOME, so
-# that both runs share the package's data folder, into a chromatogram folder
-# set up as the README tells the administrator (group "vestra", 2775, the
-# data system started with the umask 002). The main window then runs under
-# Xvfb on a free display, as operators with the umask a login gives
-# (/etc/login.defs: 022): a third operator's window lists the chromatograms
-# the data system wrote and calculates two of them with F9; in a demo folder
-# two analyses are calculated with F9 and the report previewed; then the
-# second user's window reads the staff file the first one's made and opens
-# the settings.
+# Checks the Debian packages on a clean Debian 12: makes the two packages
+# from a build (corvanix-vestra, and corvanix-vestra-sound with the error
+# sound's player), compares what the README quotes of them (file names and
+# sizes, Installed-Size, Depends, Suggests) with the packages, makes a
+# minimal Debian 12 system in a folder (debootstrap), measures what apt
+# installs there for the programs alone and with the sound package and
+# compares that with the README's figures too, then installs the programs
+# alone with apt (which fetches the run-time packages they depend on) and
+# lets chromsim play the demo's data system against the installed main
+# program inside that system. Its automatic runs calculate the analyses
+# and hand the archive entries to the installed printing program. Before
+# the install lintian checks both packages (no error allowed); after it two
+# normal users of the group "vestra" play the data system without
+# VESTRA_HOME, so that both runs share the package's data folder, into a
+# chromatogram folder set up as the README tells the administrator (group
+# "vestra", 2775, the data system started with the umask 002). The main
+# window then runs under Xvfb on a free display, as operators with the
+# umask a login gives (/etc/login.defs: 022): a third operator's window
+# lists the chromatograms the data system wrote and calculates two of them
+# with F9; in a demo folder two analyses are calculated with F9 and the
+# report previewed; then the second user's window reads the staff file the
+# first one's made, opens the settings and, with the error sound switched
+# on, refuses a key there: without the sound package the window beeps and
+# goes on; with it installed, the same key opens the sound player (Qt
+# Multimedia) in the window, which goes on as well.
 #
 #   scripts/package-check.sh [BUILD]
 #
 # Run as root on a Debian machine with debootstrap and access to a Debian
 # mirror (VESTRA_DEBIAN_MIRROR, default http://deb.debian.org/debian). Not
-# part of the test command: it downloads a whole system.
+# part of the test command: it downloads a whole system. The screenshots of
+# the windows go to VESTRA_PACKAGE_SHOTS (default: a folder of the check's
+# own, removed at its end).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="$(realpath "${1:-build}")"
@@ -30,12 +40,26 @@ for tool in debootstrap lintian; do
   command -v "$tool" >/dev/null || { echo "package check: $tool is not installed (apt-get install $tool)" >&2; exit 1; }
 done
 
+stamp="$(mktemp)"
 (cd "$build" && cpack -G DEB >/dev/null)
 deb="$(ls -t "$build"/corvanix-vestra_*.deb | head -1)"
-echo "package check: lintian $(basename "$deb")"
-lintian --fail-on error --tag-display-limit 0 "$deb" ||
+version="$(dpkg-deb -f "$deb" Version)"
+arch="$(dpkg-deb -f "$deb" Architecture)"
+sound_deb="$build/corvanix-vestra-sound_${version}_$arch.deb"
+for f in "$deb" "$sound_deb"; do
+  [ -n "$(find "$f" -newer "$stamp" 2>/dev/null)" ] ||
+    { rm -f "$stamp"; echo "package check: cpack did not make $(basename "$f")" >&2; exit 1; }
+done
+rm -f "$stamp"
+echo "package check: lintian $(basename "$deb") $(basename "$sound_deb")"
+lintian --fail-on error --tag-display-limit 0 "$deb" "$sound_deb" ||
   { echo "package check: lintian reports errors" >&2; exit 1; }
+# What the README quotes of the packages, before anything is downloaded.
+bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" ||
+  { echo "package check: the README's figures of the packages are not the packages' (README.md, \"Install the package\")" >&2; exit 1; }
 root="$(mktemp -d /var/tmp/vestra-clean-XXXXXX)"
+shots="${VESTRA_PACKAGE_SHOTS:-$root.shots}"
+mkdir -p "$shots"
 # The clean system's root folder, readable for its normal users.
 chmod 755 "$root"
 cleanup() {
@@ -48,6 +72,8 @@ cleanup() {
   sleep 1
   umount "$root/dev/shm" "$root/proc" 2>/dev/null || true
   rm -rf --one-file-system "$root"
+  rm -f "$root.figures"
+  [ -n "${VESTRA_PACKAGE_SHOTS:-}" ] || rm -rf "$root.shots"
 }
 trap cleanup EXIT
 # The processes whose command line matches $1 and that run inside the clean
@@ -68,14 +94,50 @@ rm -f "$root.log"
 mount -t proc proc "$root/proc"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 
-cp "$deb" "$root/tmp/"
+cp "$deb" "$sound_deb" "$root/tmp/"
 chroot "$root" apt-get update -qq
+# What apt would install on the minimal system, for the programs alone and
+# with the sound package (apt says it and stops at its question), against
+# the README's figures.
+apt_figures() {  # apt_figures PACKAGE_NAMES DEB_FILES...
+  local names="$1" out count download disk
+  shift
+  out="$(chroot "$root" env LANG=C DEBIAN_FRONTEND=noninteractive apt-get install --assume-no "$@" 2>&1 || true)"
+  count="$(sed -n 's/^[0-9]* upgraded, \([0-9]*\) newly installed.*/\1/p' <<<"$out")"
+  # "Need to get 105 MB/107 MB of archives.": the first figure is what apt
+  # fetches from the mirror, the second all the archives, the package files
+  # given included.
+  download="$(sed -n 's/^Need to get \([0-9.,]* [kMG]*B\).* of archives\./\1/p' <<<"$out")"
+  disk="$(sed -n 's/^After this operation, \([0-9.,]* [kMG]*B\) of additional disk space will be used\./\1/p' <<<"$out")"
+  if [ -z "$count" ] || [ -z "$download" ] || [ -z "$disk" ]; then
+    echo "$out" >&2
+    echo "package check: apt did not say what it would install for $names" >&2
+    exit 1
+  fi
+  printf '%s\t%s\t%s\t%s\n' "$names" "$count" "$download" "$disk"
+}
+figures="$root.figures"
+{
+  apt_figures "corvanix-vestra" "/tmp/$(basename "$deb")"
+  apt_figures "corvanix-vestra corvanix-vestra-sound" "/tmp/$(basename "$deb")" "/tmp/$(basename "$sound_deb")"
+} > "$figures"
+echo "package check: on a minimal Debian 12 apt installs (packages, download, on disk):"
+sed 's/^/  /' "$figures"
+bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" -- "$figures" ||
+  { echo "package check: the README's figures of the install on a minimal Debian 12 are not apt's (README.md, \"Install the package\")" >&2; exit 1; }
+rm -f "$figures"
+
+# The programs alone: no sound player, and none of Qt Multimedia.
 echo "package check: apt install $(basename "$deb")"
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$deb")" >/dev/null
 folder=/usr/lib/corvanix-vestra
 for f in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas libVestraWindow.so; do
   [ -e "$root$folder/$f" ] || { echo "package check: $folder/$f is not installed" >&2; exit 1; }
 done
+if [ -e "$root$folder/libVestraSound.so" ] || chroot "$root" dpkg -s libqt6multimedia6 >/dev/null 2>&1; then
+  echo "package check: the programs' package brought the sound player or Qt Multimedia" >&2
+  exit 1
+fi
 
 # The demo's data system inside the clean system, against the installed program.
 mkdir -p "$root/tmp/demo/demo"
@@ -99,12 +161,20 @@ for f in /usr/bin/CorvanixVestra /usr/bin/CorvanixPrintVestra /usr/bin/CorvanixJ
          /usr/share/doc/corvanix-vestra/changelog.gz; do
   [ -e "$root$f" ] || { echo "package check: $f is not installed" >&2; exit 1; }
 done
-version="$(dpkg-deb -f "$deb" Version)"
 chroot "$root" CorvanixVestra --version | grep -qx "CorvanixVestra $version" ||
   { echo "package check: CorvanixVestra --version does not say $version" >&2; exit 1; }
 data=/var/lib/corvanix-vestra
 [ "$(chroot "$root" stat -c '%a %U %G' "$data")" = "2775 root vestra" ] ||
   { echo "package check: $data is not root:vestra 2775: $(chroot "$root" stat -c '%a %U %G' "$data")" >&2; exit 1; }
+# The manual pages read with man once man-db is there, as the README tells
+# (a minimal Debian 12 has no man).
+if chroot "$root" sh -c 'command -v man' >/dev/null 2>&1; then
+  echo "package check: the minimal system has man: the README's word on man-db needs a look" >&2
+  exit 1
+fi
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq man-db >/dev/null
+chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat CorvanixVestra 2>/dev/null | grep -q "/var/lib/corvanix-vestra" ||
+  { echo "package check: man CorvanixVestra does not show the manual page after apt-get install man-db" >&2; exit 1; }
 
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
@@ -279,7 +349,7 @@ as_user vestra-c /tmp/demo/chromsim settings "$data" 3 "$chroots" >/dev/null ||
 log="$root/tmp/demo/window-data-system.log"
 open_window vestra-c CorvanixVestra /N=0 ||
   { cat "$log"; echo "package check: the operator's window on the data system's folder did not open" >&2; exit 1; }
-calculate_and_preview "$data" "${VESTRA_PACKAGE_SCREEN_DATA:-/tmp/package-check-data-system.xwd}"
+calculate_and_preview "$data" "$shots/data-system.xwd"
 close_window
 if [ -z "$preview" ] || ! window_calculated "$data"; then
   cat "$log"
@@ -294,7 +364,7 @@ fi
 log="$root/tmp/demo/window.log"
 open_window vestra-a env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
   { cat "$log"; echo "package check: the main window did not open" >&2; exit 1; }
-calculate_and_preview /srv/lab/window "${VESTRA_PACKAGE_SCREEN:-/tmp/package-check-window.xwd}"
+calculate_and_preview /srv/lab/window "$shots/window.xwd"
 close_window
 if [ -z "$preview" ] || ! window_calculated /srv/lab/window; then
   cat "$log"
@@ -305,13 +375,46 @@ fi
 
 # The second operator's window on the same folder: it reads the staff file
 # that the first one's window made (no "Ошибка чтения файла сотрудников")
-# and its settings open (Alt+Enter).
+# and its settings open (Alt+Enter). With the input-error signal switched
+# on (the general block's Sound byte of the settings file), a letter typed
+# into the settings' number field "Хранить журнал, дни" (the fourth control
+# after the page tree) is refused with the signal: without the sound
+# package the window beeps and goes on; the sound player stays unloaded.
+sound_offset=48142
+printf '\001' | dd of="$root/srv/lab/window/statevestra.dat" bs=1 seek="$sound_offset" conv=notrunc status=none
+# True when the open window has loaded the file $1 (a library).
+window_loaded() {
+  local p
+  for p in $(pids_in_root "CorvanixVestra /N=0"); do
+    grep -qF "$1" "/proc/$p/maps" 2>/dev/null && return 0
+  done
+  return 1
+}
+# Opens the settings in the open window and types a letter into the number
+# field, then Escape; sets settings (empty when the dialog did not open).
+# The dialog's closing tells that the window has taken the letter.
+refuse_a_key() {
+  x11 key alt+Return
+  settings="$(timeout 15 chroot "$root" env DISPLAY="$display" xdotool search --sync --onlyvisible --name "Настройки программы" | head -1 || true)"
+  [ -n "$settings" ] || return 0
+  for _ in $(seq 1 100); do
+    [ "$(x11 getwindowfocus 2>/dev/null)" = "$settings" ] && break
+    sleep 0.1
+  done
+  x11 key --delay 200 Home Tab Tab Tab Tab x Escape >/dev/null 2>&1 || true
+  for _ in $(seq 1 100); do
+    x11 search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 || break
+    sleep 0.1
+  done
+}
 log="$root/tmp/demo/window-b.log"
 open_window vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
   { cat "$log"; echo "package check: the second user's main window did not open" >&2; exit 1; }
-x11 key alt+Return
-settings="$(timeout 15 chroot "$root" env DISPLAY="$display" xdotool search --sync --onlyvisible --name "Настройки программы" | head -1 || true)"
-x11 key --window "${settings:-$wid}" Escape >/dev/null 2>&1 || true
+refuse_a_key
+loaded=no
+window_loaded libVestraSound.so && loaded=yes
+alive=no
+[ -n "$(pids_in_root "CorvanixVestra /N=0")" ] && alive=yes
 close_window
 if [ -z "$settings" ] || window_lines /srv/lab/window | grep -q "Ошибка чтения файла сотрудников"; then
   cat "$log"
@@ -319,4 +422,32 @@ if [ -z "$settings" ] || window_lines /srv/lab/window | grep -q "Ошибка ч
   echo "package check: the second user's window could not read the staff file or open the settings" >&2
   exit 1
 fi
-echo "package check passed: lintian accepts the package; installed with apt on a clean Debian 12; its automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb, and the second user's window read the staff file and opened the settings"
+if [ "$alive" != yes ] || [ "$loaded" != no ]; then
+  cat "$log"
+  echo "package check: without the sound package the window's input-error signal did not leave it running without the player (running: $alive, player loaded: $loaded)" >&2
+  exit 1
+fi
+
+# The sound package added: its player is installed beside the programs with
+# every library it links, and the same refused key opens it (and Qt
+# Multimedia behind it) in the window, which goes on. The minimal system
+# has no audio output, so the signal is still the bell.
+echo "package check: apt install $(basename "$sound_deb")"
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$sound_deb")" >/dev/null
+[ -e "$root$folder/libVestraSound.so" ] || { echo "package check: $folder/libVestraSound.so is not installed" >&2; exit 1; }
+missing="$(chroot "$root" ldd "$folder/libVestraSound.so" | grep "not found" || true)"
+[ -z "$missing" ] || { echo "package check: the sound player's libraries are missing: $missing" >&2; exit 1; }
+open_window vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
+  { cat "$log"; echo "package check: the main window did not open with the sound package" >&2; exit 1; }
+refuse_a_key
+loaded=no
+window_loaded libVestraSound.so && window_loaded libQt6Multimedia && loaded=yes
+alive=no
+[ -n "$(pids_in_root "CorvanixVestra /N=0")" ] && alive=yes
+close_window
+if [ -z "$settings" ] || [ "$alive" != yes ] || [ "$loaded" != yes ]; then
+  cat "$log"
+  echo "package check: with the sound package the window's input-error signal did not open the player and go on (settings: ${settings:-none}, running: $alive, player loaded: $loaded)" >&2
+  exit 1
+fi
+echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db"

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# What the Debian package tells an administrator before and after the
-# install: its Depends names each package once (the linked libraries come
-# from dpkg-shlibdeps with their versions, the rest from runtime.list, and
-# every package of runtime.list is there), and each program's manual page
-# names the data folder, its group and the command that adds an account to
-# it, has a synopsis made from the program's usage lines, and reads without
-# a warning of man.
+# What the Debian packages tell an administrator before and after the
+# install: the programs' Depends names each package once (the linked
+# libraries come from dpkg-shlibdeps with their versions, the rest from
+# runtime.list, and every package of runtime.list is there but those of the
+# sound package); the error sound's player is in a package of its own,
+# corvanix-vestra-sound, which alone depends on Qt Multimedia and on the
+# programs' package of its version, and which the programs' package only
+# suggests; and each program's manual page names the data folder, its group
+# and the command that adds an account to it, has a synopsis made from the
+# program's usage lines, and reads without a warning of man.
 #
 #   package_fields.sh BUILD SOURCE
 #
@@ -24,6 +27,7 @@ trap 'rm -rf "$work"' EXIT
 (cd "$build" && cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
   { cat "$work/cpack.log"; echo "FAIL: cpack could not make the package"; exit 1; }
 deb="$(ls "$work"/corvanix-vestra_*.deb | head -1)"
+sound_deb="$(ls "$work"/corvanix-vestra-sound_*.deb 2>/dev/null | head -1 || true)"
 status=0
 
 depends="$(dpkg-deb -f "$deb" Depends)"
@@ -34,10 +38,38 @@ if [ -n "$twice" ]; then
   echo "FAIL: Depends names these packages more than once: $(echo $twice)"
   status=1
 fi
-while read -r p _; do
+sound_names=()
+while read -r p rest; do
   [ -n "$p" ] && [ "${p#\#}" = "$p" ] || continue
-  echo "$names" | grep -qx "$p" || { echo "FAIL: Depends lacks $p of runtime.list"; status=1; }
+  if [[ "$rest" == *"sound package"* ]]; then
+    sound_names+=("$p")
+    ! grep -qx -- "$p" <<<"$names" || { echo "FAIL: the programs' Depends names $p, which only the sound player needs"; status=1; }
+  else
+    grep -qx -- "$p" <<<"$names" || { echo "FAIL: Depends lacks $p of runtime.list"; status=1; }
+  fi
 done < "$source/scripts/packages/runtime.list"
+if dpkg-deb -c "$deb" | awk '{ print $6 }' | grep 'libVestraSound\.so' >/dev/null; then
+  echo "FAIL: the programs' package holds the sound player"
+  status=1
+fi
+suggests="$(dpkg-deb -f "$deb" Suggests)"
+[ "$suggests" = "corvanix-vestra-sound" ] || { echo "FAIL: the programs' package suggests \"$suggests\", not corvanix-vestra-sound"; status=1; }
+if [ -z "$sound_deb" ]; then
+  echo "FAIL: cpack made no package corvanix-vestra-sound"
+  status=1
+else
+  sound_depends="$(dpkg-deb -f "$sound_deb" Depends)"
+  echo "corvanix-vestra-sound Depends: $sound_depends"
+  version="$(dpkg-deb -f "$deb" Version)"
+  [[ "$sound_depends" == "corvanix-vestra (= $version), "* ]] ||
+    { echo "FAIL: the sound package does not depend on corvanix-vestra (= $version) first"; status=1; }
+  for p in "${sound_names[@]}"; do
+    [[ "$sound_depends" == *"$p ("* ]] || { echo "FAIL: the sound package's Depends lacks $p"; status=1; }
+  done
+  files="$(dpkg-deb -c "$sound_deb" | awk '$1 !~ /^d/ { print $6 }' | sort | paste -sd' ')"
+  [ "$files" = "./usr/lib/corvanix-vestra/libVestraSound.so ./usr/share/doc/corvanix-vestra-sound/changelog.gz ./usr/share/doc/corvanix-vestra-sound/copyright" ] ||
+    { echo "FAIL: the sound package holds $files"; status=1; }
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
@@ -60,5 +92,5 @@ for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
     [ -z "$warnings" ] || { echo "FAIL: man warns about the page of $program: $warnings"; status=1; }
   fi
 done
-[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the manual pages name the data folder and the group vestra"
+[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the sound player is in corvanix-vestra-sound, which the programs' package suggests; the manual pages name the data folder and the group vestra"
 exit "$status"
