@@ -108,20 +108,6 @@ bool WriteAll(int fd, const uint8_t* p, uint64_t n, uint64_t off) {
   return TransferAt(fd, p, n, off, ChromWriteBackCalls().write);
 }
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Whether the name `name` in the folder `dir` is the record open as `rec`.
 bool IsRecordOf(int dir, const std::string& name, int rec) {
   struct stat byName {}, open {};
@@ -152,6 +138,12 @@ std::string ResolvedPath(int fd, const std::string& path) {
     if (::stat(resolved.c_str(), &st) == 0 && SameFile(st, open)) return resolved;
   }
   return path;
+}
+
+// The folder of the record of the file open as `fd`, reached by `path`,
+// opened for its entries.
+int OpenUndoFolder(int fd, const std::string& path) {
+  return ::open(FolderOf(ResolvedPath(fd, path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // The file's name in its folder.
@@ -346,7 +338,7 @@ std::string ChromUndoFolder(int fd, const std::string& path) { return FolderOf(R
 
 bool ChromUndoExists(int fd, const std::string& path) {
   const std::string name = ChromUndoName(fd);
-  const Fd dir(::open(ChromUndoFolder(fd, path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(OpenUndoFolder(fd, path));
   if (name.empty() || dir.get() < 0) return false;
   struct stat st {};
   return ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
@@ -357,11 +349,11 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
   struct stat chrom {};
   const std::string name = ChromUndoName(fd);
   const std::string resolved = ResolvedPath(fd, path);
-  const Fd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0 || newHeader.size() > image.header.size())
     return false;
   const std::vector<uint32_t> sums = NewImageSums(image, newHeader, newTail);
-  const Fd rec(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const OwnedFd rec(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (rec.get() < 0) return false;
   // Nobody but its owner may write it, in a folder shared by a group too;
   // it is readable by the chromatogram's group only when it has that group
@@ -401,7 +393,7 @@ bool RestoreChromImage(int fd, const ChromUndoImage& image) {
 
 bool RemoveChromUndo(int fd, const std::string& path) {
   const std::string name = ChromUndoName(fd);
-  const Fd dir(::open(ChromUndoFolder(fd, path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(OpenUndoFolder(fd, path));
   if (name.empty() || dir.get() < 0) return false;
   if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) return false;
   return UndoSync(dir.get());
@@ -409,7 +401,7 @@ bool RemoveChromUndo(int fd, const std::string& path) {
 
 bool OwnChromUndoStands(int fd, const std::string& path, ino_t record) {
   const std::string name = ChromUndoName(fd);
-  const Fd dir(::open(ChromUndoFolder(fd, path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(OpenUndoFolder(fd, path));
   struct stat st {};
   return !name.empty() && dir.get() >= 0 &&
          ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == record;
@@ -417,7 +409,7 @@ bool OwnChromUndoStands(int fd, const std::string& path, ino_t record) {
 
 bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record) {
   const std::string name = ChromUndoName(fd);
-  const Fd dir(::open(ChromUndoFolder(fd, path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(OpenUndoFolder(fd, path));
   struct stat st {};
   if (name.empty() || dir.get() < 0 || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       st.st_ino != record)

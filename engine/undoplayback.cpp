@@ -27,20 +27,6 @@ namespace vestra {
 
 namespace {
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 bool ReadAll(int fd, uint8_t* p, uint64_t n, uint64_t off) { return TransferAt(fd, p, n, off, ::pread); }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
@@ -288,7 +274,7 @@ constexpr off_t kLargestLeftRecord = off_t{1} << 30;
 // entry of the folder has: removed when it restores nothing or its file was
 // replaced under its name, kept and said once when its file has left.
 void LookAtLeftRecord(int dir, const std::string& folder, const std::string& name, ino_t inode) {
-  const Fd rec(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const OwnedFd rec(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestLeftRecord)
     return;
@@ -349,7 +335,7 @@ UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked) {
   Problems().erase(path);
   const std::string name = ChromUndoName(fd);
   const std::string folder = ChromUndoFolder(fd, path);
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat chrom {};
   if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0) return UndoPlayBack::None;
   struct stat entry {};
@@ -361,7 +347,7 @@ UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked) {
   if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
     return Refuse(at, entry.st_uid,
                   {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"), Remedy::Writer, {}});
-  const Fd rec(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const OwnedFd rec(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0) {
     if (errno == EACCES || errno == EPERM)
@@ -385,7 +371,7 @@ UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked) {
 
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
                             std::vector<ino_t> inodes) {
-  const Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const OwnedFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat self {};
   if (records.empty() || dir.get() < 0 || ::fstat(dir.get(), &self) != 0) return;
   std::sort(inodes.begin(), inodes.end());

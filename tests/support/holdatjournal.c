@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fifohold.h"
+
 static int held;
 
 static int IsTheFile(int fd, const char* at) {
@@ -32,17 +34,7 @@ static void Hold(int fd, const char* at) {
     return;
   }
   held = 1;
-  char c = 'H';
-  int f = open(getenv("VESTRA_HOLD_HELD"), O_WRONLY | O_CLOEXEC);
-  if (f >= 0) {
-    if (write(f, &c, 1) != 1) c = 0;
-    close(f);
-  }
-  f = open(getenv("VESTRA_HOLD_GO"), O_RDONLY | O_CLOEXEC);
-  if (f >= 0) {
-    if (read(f, &c, 1) != 1) c = 0;
-    close(f);
-  }
+  WaitAtTheHoldFifos();
   errno = errnoBefore;
 }
 

@@ -14,6 +14,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "fifohold.h"
+
 static int held;
 
 static void HoldAtTheHeader(int fd, off_t offset) {
@@ -26,19 +28,7 @@ static void HoldAtTheHeader(int fd, off_t offset) {
   target[n] = '\0';
   if (strcmp(target, file) != 0) return;
   held = 1;
-  const int errnoBefore = errno;
-  char c = 'H';
-  int f = open(getenv("VESTRA_HOLD_HELD"), O_WRONLY | O_CLOEXEC);
-  if (f >= 0) {
-    if (write(f, &c, 1) != 1) c = 0;
-    close(f);
-  }
-  f = open(getenv("VESTRA_HOLD_GO"), O_RDONLY | O_CLOEXEC);
-  if (f >= 0) {
-    if (read(f, &c, 1) != 1) c = 0;
-    close(f);
-  }
-  errno = errnoBefore;
+  WaitAtTheHoldFifos();
 }
 
 typedef ssize_t (*Pwrite)(int, const void*, size_t, off_t);
