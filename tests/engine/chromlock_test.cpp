@@ -58,18 +58,21 @@ int PosixTimers() {
 }
 
 // Runs `wait` on a thread of its own and tells whether the kernel listed a
-// waiting request for the file before `wait` returned.
-bool SeenWaiting(ino_t inode, const std::function<void()>& wait) {
+// waiting request for the file before `wait` returned. A wait that has not
+// returned after a minute has `letGo` called, so that it ends.
+bool SeenWaiting(ino_t inode, const std::function<void()>& wait, const std::function<void()>& letGo) {
   std::atomic<bool> done{false};
   std::thread waiter([&] {
     wait();
     done = true;
   });
   bool seen = false;
-  while (!done && !seen) {
-    seen = LockRequestWaits(inode);
-    if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto net = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (!done && std::chrono::steady_clock::now() < net) {
+    seen = seen || LockRequestWaits(inode);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  if (!done) letGo();
   waiter.join();
   return seen;
 }
@@ -99,7 +102,8 @@ TEST_F(ChromLockWait, WaitForALockNeverLetGoEndsAtTheBound) {
     ASSERT_GE(fd, 0);
     EXPECT_EQ(vestra::TakeChromLock(fd, operation, 0), vestra::LockTake::TimedOut);
     vestra::LockTake taken = vestra::LockTake::Held;
-    EXPECT_TRUE(SeenWaiting(inode_, [&] { taken = vestra::TakeChromLock(fd, operation, kBoundMs); }));
+    EXPECT_TRUE(SeenWaiting(
+        inode_, [&] { taken = vestra::TakeChromLock(fd, operation, kBoundMs); }, [&] { holder.Release(); }));
     EXPECT_EQ(taken, vestra::LockTake::TimedOut);
     EXPECT_FALSE(LockRequestWaits(inode_)) << "no request is left behind";
     close(fd);
