@@ -158,7 +158,8 @@ TEST(AutoRunLockWait, EveryWaitForAChromatogramLockEnds) {
   // One safety net for all: the runs wait side by side.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunSafetyNetMs);
   for (auto& lab : labs) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     lab->status = EndOf(lab->run, static_cast<int>(std::max<long long>(left.count(), 0)));
   }
   for (std::size_t i = 0; i < labs.size(); ++i) {

@@ -58,7 +58,8 @@ inline std::vector<std::string> RunEnvironment(std::vector<std::string> mine, bo
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view v(*e);
     bool replaced = otherAccount && v.rfind("XDG_RUNTIME_DIR=", 0) == 0;
-    for (const std::string& m : mine) replaced = replaced || v.rfind(std::string_view(m).substr(0, m.find('=') + 1), 0) == 0;
+    for (const std::string& m : mine)
+      replaced = replaced || v.rfind(std::string_view(m).substr(0, m.find('=') + 1), 0) == 0;
     if (!replaced) all.emplace_back(*e);
   }
   return all;
