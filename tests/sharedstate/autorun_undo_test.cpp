@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,15 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
       EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitUnreadable);
       const std::string text = TextOf(errors);
       EXPECT_NE(text.find(records[0]), std::string::npos) << text;
-      EXPECT_NE(text.find("еще идет"), std::string::npos) << text;
+      EXPECT_NE(text.find("принадлежит записи, которая еще идет (процесс "), std::string::npos) << text;
+      // The cause is said once, and journalled once.
+      std::istringstream lines(text);
+      for (std::string line; std::getline(lines, line);)
+        EXPECT_EQ(line.find("еще идет"), line.rfind("еще идет")) << line;
+      std::size_t journalled = 0;
+      for (const TChromEvent& e : ReadRunJournal(Home()))
+        journalled += e.Text.find(records[0]) != std::string::npos ? 1 : 0;
+      EXPECT_EQ(journalled, 1u);
       EXPECT_EQ(Records(), records);  // nothing played back
     }
     const int g = open(go.c_str(), O_WRONLY);

@@ -1,0 +1,345 @@
+// Undo records left by a run killed in the middle of its write-back, met by
+// the real program's next run as a laboratory's machine may meet them: the
+// machine renamed since, /proc hiding other accounts' processes, a group
+// member's record naming pid 1, a chromatogram of another group than its
+// folder's, a sticky folder where the next run's account may not remove the
+// record. Every wait for a run is bounded (tests/sharedstate/programrun.h).
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/settingsfile.h"
+#include "engine/chromfile.h"
+#include "engine/globals.h"
+#include "sharedstate/gaschrom.h"
+#include "sharedstate/programrun.h"
+#include "sharedstate/runjournal.h"
+#include "shell/core/autorun.h"
+#include "shell/core/settings.h"
+#include "support/accounts.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace vestra {
+namespace {
+
+using testsupport::Account;
+using testsupport::kLabGroup;
+using testsupport::kOperatorA;
+using testsupport::kOperatorB;
+using testsupport::kOperatorC;
+using testsupport::kOutsider;
+
+constexpr const char* kComputed =
+    "Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. Результат проверки приемлемости - положительный.";
+
+// The writer block of an undo record: at byte 96 the boot (40 bytes), the
+// host name (64), the pid (u32 at 200), four spare bytes and the process's
+// start (u64 at 208); the record ends with the zlib CRC-32 of all before it.
+constexpr std::size_t kWriterPid = 200;
+constexpr std::size_t kWriterStart = 208;
+
+// Rewrites the writer block's process of the record at `path` and its
+// checksum; its owner, mode and the rest stay as they are.
+bool RewriteWriter(const std::string& path, uint32_t pid, uint64_t start) {
+  std::vector<unsigned char> bytes = ReadBytes(path);
+  if (bytes.size() < 216 + 4 || std::memcmp(bytes.data(), "VESTRAU", 7) != 0) return false;
+  std::memcpy(bytes.data() + kWriterPid, &pid, sizeof pid);
+  std::memcpy(bytes.data() + kWriterStart, &start, sizeof start);
+  const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size() - 4)));
+  std::memcpy(bytes.data() + bytes.size() - 4, &crc, sizeof crc);
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  const bool ok = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  if (fd >= 0) close(fd);
+  return ok;
+}
+
+// Field 22 of /proc/<pid>/stat: the process's start.
+uint64_t StartOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 1));
+  std::string field;
+  for (int n = 3; fields >> field; ++n)
+    if (n == 22) return std::stoull(field);
+  return 0;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+class AutoRunUndoWriter : public InProcessRunTest {
+ protected:
+  void SetUp() override {
+    InProcessRunTest::SetUp();
+    // Method 3 and no archive: the chromatograms are the point here.
+    SYSSTATE_ALL rec{};
+    LoadSettingsFile(rec, Settings());
+    rec.General.TypeCalc = 3;
+    rec.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(rec, Settings()));
+  }
+  std::string Settings() const { return Home() + "/" + kSettingsFileName; }
+  // The laboratory's accounts, its program folder shared by its group.
+  void ShareWithTheLab() {
+    ASSERT_TRUE(testsupport::KnowLabAccounts());
+    ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
+    ASSERT_EQ(chown(Settings().c_str(), 0, kLabGroup), 0);
+    ASSERT_EQ(chmod(Settings().c_str(), 0664), 0);
+  }
+  // The instrument folder made anew (`mode`, root and `group`; the group
+  // database is the laboratory's) with the pair a1.chr (11:20) and a2.chr
+  // (12:00) of `owner`, `chromGroup` and `chromMode`; the journal gone.
+  void Pair(mode_t mode = 0755, gid_t group = 0, uid_t owner = 0, gid_t chromGroup = 0, mode_t chromMode = 0644) {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    ASSERT_TRUE(std::filesystem::create_directory(Folder()));
+    ASSERT_EQ(chmod(root_.Folder().c_str(), 0755), 0);
+    ASSERT_EQ(chown(Folder().c_str(), 0, group), 0);
+    ASSERT_EQ(chmod(Folder().c_str(), mode), 0);
+    for (const auto& [name, time] : {std::pair<const char*, const char*>{"a1.chr", "13.12.2026 11:20:00"},
+                                     {"a2.chr", "13.12.2026 12:00:00"}}) {
+      const std::string desc = root_.File(std::string(name) + ".txt");
+      std::ofstream(desc) << Describe({.time = time});
+      std::string error;
+      ASSERT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
+      ASSERT_EQ(chown(Path(name).c_str(), owner, chromGroup), 0);
+      ASSERT_EQ(chmod(Path(name).c_str(), chromMode), 0);
+    }
+  }
+  std::string Run() const { return Path("a2.chr"); }
+  ProgramRun RunOf(const std::string& errors, std::optional<Account> as = std::nullopt, bool noLocks = false) {
+    ProgramRun run;
+    run.file = Run();
+    run.home = Home();
+    run.errors = root_.File(errors);
+    run.as = as;
+    run.noLocks = noLocks;
+    return run;
+  }
+  // A run of `as` killed in the middle of its write-back into a2.chr: its
+  // record stays, the file torn (the new tail written, the old header not).
+  void KilledWriteBack(std::optional<Account> as = std::nullopt, bool noLocks = false) {
+    const std::vector<unsigned char> before = ReadBytes(Run());
+    ASSERT_TRUE(KillInWriteBack(RunOf("killed.err", as, noLocks), root_.Folder()))
+        << TextOfFile(root_.File("killed.err"));
+    ASSERT_EQ(Records().size(), 1u);
+    ASSERT_NE(ReadBytes(Run()), before);
+  }
+  std::vector<std::string> Records() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder()))
+      if (IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
+    return names;
+  }
+  bool JournalHas(const std::string& part) const {
+    for (const TChromEvent& e : ReadRunJournal(Home()))
+      if (e.Text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  std::string JournalText() const {
+    std::string all;
+    for (const TChromEvent& e : ReadRunJournal(Home())) all += e.Text + "\n";
+    return all;
+  }
+  // Whether a2.chr reads whole, marked calculated.
+  bool Calculated() {
+    if (!ReadChromFile(Run())) return false;
+    const bool calculated = ChromFile.Header().bCalculated == 1;
+    FreeChromFile();
+    return calculated;
+  }
+  // A run that plays the record back and computes the pair.
+  void ComputesThePair(const ProgramRun& run) {
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    const int status = EndOf(StartProgram(run));
+    const std::string said = TextOfFile(run.errors);
+    EXPECT_EQ(status, kExitDone) << said;
+    EXPECT_TRUE(Records().empty()) << said;
+    EXPECT_TRUE(JournalHas(kComputed)) << said << JournalText();
+    EXPECT_TRUE(Calculated()) << said;
+  }
+};
+
+// A run killed in the middle of its write-back, then the machine renamed
+// (the next run in a UTS namespace of another host name): the record is of
+// this boot, its writer gone. With locks the lock decides, without them the
+// writer's process: either way the next run plays it back and computes.
+TEST_F(AutoRunUndoWriter, RecordOfThisBootIsPlayedBackAfterTheHostNameChanged) {
+  for (const bool noLocks : {false, true}) {
+    SCOPED_TRACE(noLocks ? "without locks" : "with locks");
+    Pair();
+    KilledWriteBack(std::nullopt, noLocks);
+    ProgramRun next = RunOf("next.err", std::nullopt, noLocks);
+    next.host = "vestra-renamed";
+    ComputesThePair(next);
+    EXPECT_EQ(TextOfFile(next.errors).find("может еще идти"), std::string::npos);
+  }
+}
+
+// /proc mounted hidepid=2: operator A's run cannot see the processes of
+// other accounts. Operator B's record names a living process of another
+// account (its pid and start). Where the lock is held it decides: played
+// back. Without locks the record, whose writer cannot be seen, is judged by
+// its age: refused while younger than a write-back can last, naming the
+// moment by which it will be read; played back once older.
+TEST_F(AutoRunUndoWriter, WriterHiddenByProcIsJudgedByTheLockOrTheRecordsAge) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  ShareWithTheLab();
+  int pipeFds[2] = {-1, -1};
+  ASSERT_EQ(pipe(pipeFds), 0);
+  const testsupport::HeldAs other(kOutsider, [&] {
+    const pid_t self = getpid();
+    return write(pipeFds[1], &self, sizeof self) == static_cast<ssize_t>(sizeof self);
+  });
+  ASSERT_TRUE(other.taken());
+  pid_t living = 0;
+  ASSERT_EQ(read(pipeFds[0], &living, sizeof living), static_cast<ssize_t>(sizeof living));
+  close(pipeFds[0]);
+  close(pipeFds[1]);
+  const uint64_t start = StartOf(living);
+  ASSERT_NE(start, 0u);
+  for (const bool noLocks : {false, true}) {
+    SCOPED_TRACE(noLocks ? "without locks" : "with locks");
+    Pair(02775, kLabGroup, kOperatorC.uid, kLabGroup, 0660);
+    KilledWriteBack(kOperatorB);
+    const std::string record = Records()[0];
+    ASSERT_TRUE(RewriteWriter(record, static_cast<uint32_t>(living), start));
+    ProgramRun reader = RunOf("reader.err", kOperatorA, noLocks);
+    reader.hidePids = true;
+    if (!noLocks) {
+      ComputesThePair(reader);
+      continue;
+    }
+    const std::vector<unsigned char> torn = ReadBytes(Run());
+    EXPECT_EQ(EndOf(StartProgram(reader)), kExitUnreadable);
+    const std::string said = TextOfFile(reader.errors);
+    EXPECT_NE(said.find(record + " (владелец vestra-b) принадлежит записи с компьютера "), std::string::npos) << said;
+    EXPECT_NE(said.find(", которая может еще идти (начата "), std::string::npos) << said;
+    EXPECT_NE(said.find("): хроматограмма будет прочитана после окончания этой записи, но не позднее "),
+              std::string::npos)
+        << said;
+    // The cause is said once.
+    std::istringstream lines(said);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_LE(Count(line, "принадлежит записи"), 1u) << line;
+    EXPECT_EQ(Count(JournalText(), record), 1u) << JournalText();
+    EXPECT_EQ(Records(), std::vector<std::string>{record});
+    EXPECT_EQ(ReadBytes(Run()), torn) << "nothing played back";
+    // Older than a write-back can last (600 s) by the kernel's clock.
+    struct timespec now {};
+    ASSERT_EQ(syscall(SYS_clock_gettime, CLOCK_REALTIME, &now), 0);
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - 700, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, record.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    ComputesThePair(reader);
+  }
+}
+
+// A group member who may write the chromatogram leaves a trusted record
+// (its own, from its killed write-back, 0640) that names pid 1 and pid 1's
+// start: pid 1 is root's, so it is not the writer of a member's record.
+// Played back, with locks and without.
+TEST_F(AutoRunUndoWriter, MembersRecordNamingPidOneIsPlayedBack) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  ShareWithTheLab();
+  const uint64_t start = StartOf(1);
+  ASSERT_NE(start, 0u);
+  for (const bool noLocks : {false, true}) {
+    SCOPED_TRACE(noLocks ? "without locks" : "with locks");
+    Pair(02775, kLabGroup, kOperatorC.uid, kLabGroup, 0660);
+    KilledWriteBack(kOperatorB);
+    const std::string record = Records()[0];
+    struct stat st {};
+    ASSERT_EQ(stat(record.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOperatorB.uid);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_TRUE(RewriteWriter(record, 1, start));
+    ComputesThePair(RunOf("reader.err", kOperatorA, noLocks));
+  }
+}
+
+// A chromatogram of another group (0660, G2) in the laboratory's setgid
+// folder (G1): the record of a write-back killed by the file's owner, or by
+// root, is readable by no member of G1 outside G2 (0600, or 0640 of G2),
+// and the writer's next run plays it back.
+TEST_F(AutoRunUndoWriter, RecordIsReadableByNoOneTheChromatogramKeepsOut) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  ShareWithTheLab();
+  const gid_t other = kOutsider.gid;  // G2: the operators are not in it
+  for (const std::optional<Account> writer : {std::optional<Account>(kOperatorA), std::optional<Account>()}) {
+    SCOPED_TRACE(writer ? "the owner's write-back" : "root's write-back");
+    Pair(02775, kLabGroup, kOperatorA.uid, other, 0660);
+    KilledWriteBack(writer);
+    const std::string record = Records()[0];
+    struct stat st {};
+    ASSERT_EQ(stat(record.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, writer ? writer->uid : 0u);
+    const mode_t mode = st.st_mode & 07777;
+    EXPECT_TRUE(mode == 0600 || (mode == 0640 && st.st_gid == other))
+        << std::oct << "mode " << mode << std::dec << ", group " << st.st_gid;
+    EXPECT_EQ(testsupport::RunAs(kOperatorC, 002,
+                                 [&] {
+                                   const int fd = open(record.c_str(), O_RDONLY | O_CLOEXEC);
+                                   return fd < 0 && errno == EACCES ? 0 : 1;
+                                 }),
+              0)
+        << "a member of the folder's group reads the record";
+    ComputesThePair(RunOf("next.err", writer));
+  }
+}
+
+// A sticky folder (3775, the laboratory's group): operator B's write-back
+// was killed, and operator A, who may write the chromatogram but may not
+// remove B's record, runs. A's run plays the record back (the file is whole
+// again) but begins no write-back beside it: its write failure names the
+// record, its owner and why it stays, in Russian under the C locale. B's
+// run removes the record and computes; A's next run writes again.
+TEST_F(AutoRunUndoWriter, RecordThatCannotBeRemovedBlocksOnlyWritesAndSaysWhy) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  ShareWithTheLab();
+  Pair(03775, kLabGroup, kOperatorC.uid, kLabGroup, 0660);
+  const std::vector<unsigned char> whole = ReadBytes(Run());
+  KilledWriteBack(kOperatorB);
+  const std::string record = Records()[0];
+  ProgramRun a = RunOf("a.err", kOperatorA);
+  a.env.push_back("LC_ALL=C");
+  EXPECT_EQ(EndOf(StartProgram(a)), kExitFailed);
+  const std::string said = TextOfFile(a.errors);
+  const std::string failure = "Ошибка записи расчета в хроматограмму a2.chr: файл отката прерванной записи " + record +
+                              " (владелец vestra-b) не удаляется этим пользователем: у папки установлен бит sticky";
+  EXPECT_NE(said.find(failure), std::string::npos) << said;
+  EXPECT_TRUE(JournalHas(failure)) << JournalText();
+  std::istringstream lines(said + JournalText());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Ошибка записи расчета в хроматограмму") != std::string::npos) {
+      EXPECT_NE(line.find(failure), std::string::npos) << "a bare write failure: " << line;
+    }
+  }
+  EXPECT_EQ(Records(), std::vector<std::string>{record});
+  EXPECT_EQ(ReadBytes(Run()), whole) << "played back: the file is whole";
+  ComputesThePair(RunOf("b.err", kOperatorB));
+  ProgramRun again = RunOf("again.err", kOperatorA);
+  std::filesystem::remove_all(Home() + "/Journals_Vestra");
+  EXPECT_EQ(EndOf(StartProgram(again)), kExitDone) << TextOfFile(again.errors);
+  EXPECT_TRUE(Records().empty());
+  EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr")) << JournalText();
+}
+
+}  // namespace
+}  // namespace vestra
