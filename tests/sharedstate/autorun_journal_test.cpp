@@ -18,6 +18,7 @@
 
 #include "common/cp1251.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/programrun.h"
 #include "sharedstate/programspawn.h"
 #include "sharedstate/runjournal.h"
 #include "shell/core/autorun.h"
@@ -62,28 +63,6 @@ class AutoRunJournal : public InProcessRunTest {
   }
 };
 
-// Waits until the run `pid` holds (it writes a byte into the FIFO `held`)
-// or ends without: true when it holds.
-bool ReachesTheHold(pid_t pid, const std::string& held) {
-  const int fifo = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  char c = 0;
-  bool reached = false;
-  while (fifo >= 0 && process >= 0 && !reached) {
-    pollfd fds[2] = {{fifo, POLLIN, 0}, {process, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    reached = (fds[0].revents & POLLIN) != 0 && read(fifo, &c, 1) == 1;
-    if (!reached && (fds[1].revents & POLLIN) != 0) break;
-  }
-  if (fifo >= 0) close(fifo);
-  if (process >= 0) close(process);
-  return reached;
-}
-
-std::string TextOf(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The day file ends in a torn line (its writer was killed). The first run
 // is held right after it read how the file ends, or just before it first
@@ -126,15 +105,15 @@ TEST_F(AutoRunJournal, RunHeldAtItsJournalCutWhileAnotherAppendsLosesNothing) {
                                "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go},
                               root_.File("first.err"), "libvestra_holdatjournal.so");
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOf(root_.File("first.err"));
-    EXPECT_EQ(ExitOf(Start(a1, {}, root_.File("second.err"))), kExitDone) << TextOf(root_.File("second.err"));
+    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOfFile(root_.File("first.err"));
+    EXPECT_EQ(ExitOf(Start(a1, {}, root_.File("second.err"))), kExitDone) << TextOfFile(root_.File("second.err"));
     const int g = open(go.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(g, 0);
     ASSERT_EQ(write(g, "G", 1), 1);
     close(g);
-    EXPECT_EQ(ExitOf(first), kExitDone) << TextOf(root_.File("first.err"));
-    EXPECT_EQ(TextOf(root_.File("first.err")), "");
-    EXPECT_EQ(TextOf(root_.File("second.err")), "");
+    EXPECT_EQ(ExitOf(first), kExitDone) << TextOfFile(root_.File("first.err"));
+    EXPECT_EQ(TextOfFile(root_.File("first.err")), "");
+    EXPECT_EQ(TextOfFile(root_.File("second.err")), "");
 
     const std::vector<unsigned char> bytes = ReadBytes(day);
     const std::string after(bytes.begin(), bytes.end());

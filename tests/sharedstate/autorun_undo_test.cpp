@@ -22,6 +22,7 @@
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/programrun.h"
 #include "sharedstate/programspawn.h"
 #include "sharedstate/runjournal.h"
 #include "shell/core/journal.h"
@@ -69,41 +70,8 @@ class AutoRunUndo : public InProcessRunTest {
     if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
   }
-  std::vector<std::string> Records() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Folder()))
-      if (IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
-    return names;
-  }
-  bool JournalHas(const std::string& part) const {
-    for (const TChromEvent& e : ReadRunJournal(Home()))
-      if (e.Text.find(part) != std::string::npos) return true;
-    return false;
-  }
 };
 
-// Waits until the run `pid` holds at its header write (it writes a byte
-// into the FIFO `held`) or ends without: true when it holds.
-bool ReachesTheHold(pid_t pid, const std::string& held) {
-  const int fifo = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  char c = 0;
-  bool reached = false;
-  while (fifo >= 0 && process >= 0 && !reached) {
-    pollfd fds[2] = {{fifo, POLLIN, 0}, {process, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-    reached = (fds[0].revents & POLLIN) != 0 && read(fifo, &c, 1) == 1;
-    if (!reached && (fds[1].revents & POLLIN) != 0) break;
-  }
-  if (fifo >= 0) close(fifo);
-  if (process >= 0) close(process);
-  return reached;
-}
-
-std::string TextOf(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The first run's write-back is held after its record and new tail are
 // written, its header not. A second run of the same file plays nothing
@@ -129,7 +97,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
     const pid_t first = Start(run, {"VESTRA_HOLD_FILE=" + run, "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go},
                               root_.File("first.err"), "libvestra_holdatwrite.so");
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOf(root_.File("first.err"));
+    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOfFile(root_.File("first.err"));
     const std::vector<std::string> records = Records();
     ASSERT_EQ(records.size(), 1u);
     if (takenAway) {
@@ -139,7 +107,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
     } else {
       const std::string errors = root_.File("second.err");
       EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitUnreadable);
-      const std::string text = TextOf(errors);
+      const std::string text = TextOfFile(errors);
       EXPECT_NE(text.find(records[0]), std::string::npos) << text;
       EXPECT_NE(text.find("принадлежит записи, которая еще идет (процесс "), std::string::npos) << text;
       // The cause is said once, and journalled once.
@@ -156,7 +124,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
     ASSERT_EQ(write(g, "G", 1), 1);
     close(g);
     const int status = ExitOf(first);
-    ASSERT_TRUE(ReadChromFile(run)) << TextOf(root_.File("first.err"));
+    ASSERT_TRUE(ReadChromFile(run)) << TextOfFile(root_.File("first.err"));
     const int calculated = ChromFile.Header().bCalculated;
     FreeChromFile();
     EXPECT_TRUE(Records().empty());
@@ -164,7 +132,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
       EXPECT_NE(status, kExitDone);
       EXPECT_FALSE(JournalHas("положительный"));
     } else {
-      EXPECT_EQ(status, kExitDone) << TextOf(root_.File("first.err"));
+      EXPECT_EQ(status, kExitDone) << TextOfFile(root_.File("first.err"));
       EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. "
                              "Результат проверки приемлемости - положительный."));
       EXPECT_EQ(calculated, 1);
@@ -213,7 +181,7 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
       ASSERT_TRUE(kind.make(record));
       const std::string errors = root_.File("run.err");
       const int status = ExitOf(Start(run, {}, errors));
-      const std::string text = TextOf(errors);
+      const std::string text = TextOfFile(errors);
       std::vector<TChromEvent> said;
       for (const TChromEvent& e : ReadRunJournal(Home()))
         if (e.Text.find(record) != std::string::npos) said.push_back(e);

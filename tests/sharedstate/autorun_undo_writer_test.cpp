@@ -142,17 +142,6 @@ class AutoRunUndoWriter : public InProcessRunTest {
     ASSERT_EQ(Records().size(), 1u);
     ASSERT_NE(ReadBytes(Run()), before);
   }
-  std::vector<std::string> Records() const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(Folder()))
-      if (IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
-    return names;
-  }
-  bool JournalHas(const std::string& part) const {
-    for (const TChromEvent& e : ReadRunJournal(Home()))
-      if (e.Text.find(part) != std::string::npos) return true;
-    return false;
-  }
   std::string JournalText() const {
     std::string all;
     for (const TChromEvent& e : ReadRunJournal(Home())) all += e.Text + "\n";

@@ -154,6 +154,27 @@ inline std::string TextOfFile(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Waits until the run `pid`, started with one of the preloads that hold a
+// program (tests/support/fifohold.h), holds: it writes a byte into the FIFO
+// `held`. False when it ends without, or the safety net is reached.
+inline bool ReachesTheHold(pid_t pid, const std::string& held, int safetyNetMs = kRunSafetyNetMs) {
+  const int fifo = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  bool reached = false;
+  while (fifo >= 0 && process >= 0 && !reached) {
+    pollfd fds[2] = {{fifo, POLLIN, 0}, {process, POLLIN, 0}};
+    const int r = poll(fds, 2, safetyNetMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char c = 0;
+    reached = (fds[0].revents & POLLIN) != 0 && read(fifo, &c, 1) == 1;
+    if (!reached && (fds[1].revents & POLLIN) != 0) break;
+  }
+  if (fifo >= 0) close(fifo);
+  if (process >= 0) close(process);
+  return reached;
+}
+
 // Starts `run` held at the header write of its write-back into `run.file`
 // (tests/support/holdatwrite.c; its FIFOs in `fifoFolder`), waits until it
 // holds there, its undo record and new tail written, and kills it: faketime
@@ -172,20 +193,7 @@ inline bool KillInWriteBack(ProgramRun run, const std::string& fifoFolder) {
   run.env.push_back("VESTRA_HOLD_GO=" + go);
   const pid_t pid = StartProgram(run);
   if (pid <= 0) return false;
-  const int fifo = open(held.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  bool reached = false;
-  while (fifo >= 0 && process >= 0 && !reached) {
-    pollfd fds[2] = {{fifo, POLLIN, 0}, {process, POLLIN, 0}};
-    const int r = poll(fds, 2, kRunSafetyNetMs);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) break;
-    char c = 0;
-    reached = (fds[0].revents & POLLIN) != 0 && read(fifo, &c, 1) == 1;
-    if (!reached && (fds[1].revents & POLLIN) != 0) break;
-  }
-  if (fifo >= 0) close(fifo);
-  if (process >= 0) close(process);
+  const bool reached = ReachesTheHold(pid, held);
   // faketime runs the program as its child: both go.
   std::vector<int> programs;
   std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");

@@ -14,6 +14,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
+#include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"
@@ -74,6 +75,18 @@ class InProcessRunTest : public ::testing::Test {
   std::string Folder() const { return root_.File("Прибор 1"); }
   std::string Home() const { return root_.File("home"); }
   std::string Path(const std::string& name) const { return Folder() + "/" + name; }
+  // The undo records of the instrument folder.
+  std::vector<std::string> Records() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Folder()))
+      if (IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
+    return names;
+  }
+  bool JournalHas(const std::string& part) const {
+    for (const TChromEvent& e : ReadRunJournal(Home()))
+      if (e.Text.find(part) != std::string::npos) return true;
+    return false;
+  }
   // The workbook an archive request names, made as the printing program makes it.
   static bool WriteWorkbook(const INFORM_ARCHIVE& r) {
     std::ofstream(Cp1251ToUtf8(FieldText(r.szNameFile))) << "row";
