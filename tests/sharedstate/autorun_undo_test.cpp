@@ -22,6 +22,7 @@
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
+#include "sharedstate/nolockrun.h"
 #include "sharedstate/programrun.h"
 #include "sharedstate/programspawn.h"
 #include "sharedstate/runjournal.h"
@@ -33,42 +34,14 @@
 namespace vestra {
 namespace {
 
-class AutoRunUndo : public InProcessRunTest {
+class AutoRunUndo : public NoLockRunTest {
  protected:
-  void SetUp() override {
-    InProcessRunTest::SetUp();
-    // Method 3 and no archive: the chromatograms are the point here.
-    SYSSTATE_ALL rec{};
-    const std::string settings = Home() + "/" + kSettingsFileName;
-    LoadSettingsFile(rec, settings);
-    rec.General.TypeCalc = 3;
-    rec.General.ArchAuto = 0;
-    ASSERT_TRUE(SaveSettingsFile(rec, settings));
-  }
   std::string Make(const std::string& name, const Chrom& c) {
     const std::string desc = root_.File(name + ".txt");
     std::ofstream(desc) << Describe(c);
     std::string error;
     EXPECT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
     return Path(name);
-  }
-  // Starts the real program on the test day for `file` with "/R", every
-  // flock failing, with `extra` in its environment; its error output goes
-  // to `errors`.
-  pid_t Start(const std::string& file, const std::vector<std::string>& extra, const std::string& errors,
-              const std::string& preload = "") {
-    std::vector<std::string> args{"faketime", "-f", "2026-12-13 12:30:00",
-                                  std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra", "/R", "/F=" + file};
-    std::string preloads = std::string(VESTRA_BINARY_DIR) + "/bin/libvestra_noflock.so";
-    if (!preload.empty()) preloads += " " + std::string(VESTRA_BINARY_DIR) + "/bin/" + preload;
-    std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + preloads};
-    env.insert(env.end(), extra.begin(), extra.end());
-    return SpawnWithEnvironment(args, env, errors);
-  }
-  static int ExitOf(pid_t pid) {
-    int status = -1;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
   }
 };
 
