@@ -49,6 +49,9 @@ bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
   return ReadAt(fd, now.data(), now.size(), off) && now == bytes;
 }
 
+// Notes that another program held the file at `path` for the whole wait.
+void NoteBusy(const std::string& path) { SetChromFileProblem(path, ChromBusyText()); }
+
 // Whether a file may be read after its record was looked for.
 bool MayReadAfter(UndoPlayBack r) {
   return r == UndoPlayBack::None || r == UndoPlayBack::Done || r == UndoPlayBack::Dropped ||
@@ -322,12 +325,12 @@ bool TChromFile::Read(const std::string& path) {
   if (!ok) {
     Free();
     failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
-    if (busy) SetChromFileProblem(path, ChromBusyText());
-    if (busy || held) undoProblem_ = ChromFileProblem(path);
+    if (busy) NoteBusy(path);
+    if (busy || held) problem_ = ChromFileProblem(path);
     return false;
   }
   failure_ = ReadFailure::None;
-  undoProblem_.clear();
+  problem_.clear();
   return true;
 }
 
@@ -466,7 +469,7 @@ TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
   SetChromFileProblem(path, {});
   FileLock lock(fd, LOCK_EX);
   if (lock.TimedOut()) {
-    SetChromFileProblem(path, ChromBusyText());
+    NoteBusy(path);
     return Update::Failed;
   }
   TChromFile fresh;
@@ -535,10 +538,9 @@ bool TChromFile::WriteImage() {
     RemoveOwnChromUndo(fd_, path_, record);
     return false;
   }
-  if (!OwnChromUndoStands(fd_, path_, record)) {
-    RestoreChromImage(fd_, old);  // what the reservation grew, if the record came back to it
-    return false;
-  }
+  // Asked again after the reservation: a later run may have written the
+  // file meanwhile, so nothing is put back (a longer file is harmless).
+  if (!OwnChromUndoStands(fd_, path_, record)) return false;
   if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
     // The old image goes back now; when even that fails the record stays
     // for the next open.
@@ -618,7 +620,7 @@ bool PlayBackBeforeReading(const std::string& path, int fd, int waitMs) {
     FileLock lock(rw >= 0 ? rw : fd, rw >= 0 ? LOCK_EX : LOCK_SH, waitMs);
     if (lock.TimedOut()) {
       if (rw >= 0) close(rw);
-      SetChromFileProblem(path, ChromBusyText());
+      NoteBusy(path);
       return false;
     }
     r = rw < 0 && !ChromUndoExists(fd, path) ? UndoPlayBack::None : PlayBackChromUndo(rw >= 0 ? rw : fd, path, lock.Held());
@@ -670,7 +672,7 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   bool ok;
   {
     FileLock lock(fd, LOCK_SH);
-    if (lock.TimedOut()) SetChromFileProblem(path, ChromBusyText());
+    if (lock.TimedOut()) NoteBusy(path);
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
   close(fd);
@@ -703,7 +705,7 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
   const int waitMs = listing.lockWaitSpent ? 0 : ChromLockWaitMs();
   const auto busy = [&] {
     listing.lockWaitSpent = true;
-    SetChromFileProblem(path, ChromBusyText());
+    NoteBusy(path);
     if (held != nullptr) *held = ChromFileProblem(path);
     return false;
   };
@@ -755,7 +757,7 @@ std::string ChromReadErrorText(const std::string& name) {
       return W("Нет доступа на запись к папке хроматограмм ") + Utf8ToCp1251(ChromFile.DeniedFolder());
     case TChromFile::ReadFailure::UndoRecord:
     case TChromFile::ReadFailure::Busy:
-      return W("Ошибка чтения файла хроматограммы ") + name + ChromFile.UndoProblem();
+      return W("Ошибка чтения файла хроматограммы ") + name + ChromFile.Problem();
     default:
       return W("Ошибка чтения файла хроматограммы ") + name;
   }

@@ -188,7 +188,7 @@ class TChromFile {
   const std::string& DeniedFolder() const { return deniedFolder_; }
   // With UndoRecord: the record, its owner, the cause and what restores the
   // file; with Busy: that the file is held (ChromFileProblem's text).
-  const std::string& UndoProblem() const { return undoProblem_; }
+  const std::string& Problem() const { return problem_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is
   // read again, and the fields this image changed since its read (parallel
@@ -218,7 +218,7 @@ class TChromFile {
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
-  std::string undoProblem_;
+  std::string problem_;
   std::string deniedFolder_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)

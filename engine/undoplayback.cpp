@@ -105,8 +105,7 @@ std::string RemedyText(Remedy remedy, const std::string& by) {
     case Remedy::FinishBy:
       return W("хроматограмма будет прочитана после окончания этой записи, но не позднее ") + by;
     case Remedy::Remove:
-      return W("хроматограмма цела, но запись в нее станет возможна только после того, как его удалит "
-               "расчет его владельца или администратор");
+      return W("хроматограмма цела, но запись в нее станет возможна только после того, как его удалит расчет его владельца или администратор");
   }
   return {};
 }
@@ -281,25 +280,29 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
   std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
   if (!ReadAll(rec.get(), bytes.data(), bytes.size(), 0) || WriteBackUnderWay(bytes, st)) return;
   const std::string path = JoinPath(folder, name);
-  const auto remove = [&](const char* why) {
+  // Removes the record (still the one read) and journals it with `end`.
+  const auto remove = [&](const std::string& end) {
     struct stat byName {};
     if (::fstatat(dir, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0 || byName.st_ino != st.st_ino ||
         ::unlinkat(dir, name.c_str(), 0) != 0)
       return;
     UndoSync(dir);
-    Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(path) + W(" удален без восстановления: ") + why);
+    Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(path) + end);
   };
   UndoRecord record;
   switch (ParseUndoRecord(bytes, record)) {
-    case UndoParse::Damaged: return remove(W("файл отката неполный или поврежден").c_str());
-    case UndoParse::OtherLayout: return remove(W("файл отката сделан другой версией программы").c_str());
+    case UndoParse::Damaged:
+      return remove(W(" удален без восстановления: файл отката неполный или поврежден"));
+    case UndoParse::OtherLayout:
+      return remove(W(" удален без восстановления: файл отката сделан другой версией программы"));
     case UndoParse::Good: break;
   }
   if (!record.name.empty()) {
     struct stat now {};
     if (::fstatat(dir, record.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
       if (static_cast<uint64_t>(now.st_ino) == record.old.inode) return;  // back meanwhile
-      return remove((W("хроматограмма ") + Utf8ToCp1251(record.name) + W(" заменена в папке другим файлом")).c_str());
+      return remove(W(" удален без восстановления: хроматограмма ") + Utf8ToCp1251(record.name) +
+                    W(" заменена в папке другим файлом"));
     }
   }
   // The file may exist elsewhere (moved to another folder): the record stays.

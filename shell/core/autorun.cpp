@@ -222,10 +222,12 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   std::string held;
   if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted, &held)) {
     // A file that cannot be read is skipped, and the search goes on; one
-    // kept unread by its record or by another program is journalled.
+    // kept unread by its record or by another program is journalled, its
+    // cause without the ": " that leads it in the read's own message.
     if (!held.empty() && SkippedChromsSaid.insert(path).second)
       LogEvent(CurrentChrom, ek_READERROR,
-               W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана") + held);
+               W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") +
+                   held.substr(held.rfind(": ", 0) == 0 ? 2 : 0));
     return;
   }
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
