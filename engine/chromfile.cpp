@@ -49,8 +49,9 @@ bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
   return ReadAt(fd, now.data(), now.size(), off) && now == bytes;
 }
 
-// Notes that another program held the file at `path` for the whole wait.
-void NoteBusy(const std::string& path) { SetChromFileProblem(path, ChromBusyText()); }
+// Notes that another program held the file at `path` for the whole wait of
+// `waitedMs`.
+void NoteBusy(const std::string& path, int waitedMs) { SetChromFileProblem(path, ChromBusyText(waitedMs)); }
 
 // Whether a file may be read after its record was looked for.
 bool MayReadAfter(UndoPlayBack r) {
@@ -87,15 +88,16 @@ bool HoldsData(int fd, uint64_t from, uint64_t to) {
   return hole < 0 || static_cast<uint64_t>(hole) >= to;
 }
 
-// An flock held for one read or one write-back, waited for at most the
-// bound (ChromLockWaitMs). A file system that refuses locks (ENOLCK,
-// EOPNOTSUPP, EINVAL) gives none, and the work goes on.
+// An flock held for one read or one write-back, waited for as the run
+// gives it (TakeRunChromLock: at most the bound, once per held file). A file
+// system that refuses locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the
+// work goes on.
 class FileLock {
  public:
-  FileLock(int fd, int operation, int waitMs = ChromLockWaitMs()) : fd_(fd) { Take(operation, waitMs); }
+  FileLock(int fd, int operation) : fd_(fd) { Take(operation); }
   ~FileLock() { Release(); }
-  LockTake Take(int operation, int waitMs = ChromLockWaitMs()) {
-    taken_ = TakeChromLock(fd_, operation, waitMs);
+  LockTake Take(int operation) {
+    taken_ = TakeRunChromLock(fd_, operation, &waitedMs_);
     return taken_;
   }
   void Release() {
@@ -106,6 +108,8 @@ class FileLock {
   bool Held() const { return taken_ == LockTake::Held; }
   // Whether another program held the file for the whole wait.
   bool TimedOut() const { return taken_ == LockTake::TimedOut; }
+  // With TimedOut: how long the file was waited for.
+  int WaitedMs() const { return waitedMs_; }
   // The descriptor is closed next, which releases the lock without a call.
   void LeaveToClose() { taken_ = LockTake::NoLocks; }
   FileLock(const FileLock&) = delete;
@@ -114,6 +118,7 @@ class FileLock {
  private:
   int fd_;
   LockTake taken_ = LockTake::NoLocks;
+  int waitedMs_ = 0;
 };
 
 bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
@@ -272,20 +277,22 @@ CHROM_CALIB_POINT TChromFile::CurrentPoint() const {
 
 namespace {
 
-// Why a chromatogram that was opened (openError 0) or refused (its errno)
-// cannot be written back: its file can be read but not opened for writing,
-// or its folder (where a write-back keeps its undo record) cannot be
+// Why a chromatogram that was opened as `fd` (openError 0) or refused (its
+// errno) cannot be written back: its file can be read but not opened for
+// writing, or the folder where a write-back keeps its undo record (the
+// file's own, reached through any links: `folder` receives it) cannot be
 // written. None when neither holds.
-TChromFile::ReadFailure WriteAccessDenied(const std::string& path, int openError) {
+TChromFile::ReadFailure WriteAccessDenied(int fd, const std::string& path, int openError, std::string& folder) {
   using Failure = TChromFile::ReadFailure;
   if (openError == EACCES || openError == EPERM || openError == EROFS) {
-    const int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) return Failure::None;
-    close(fd);
+    const int readOnly = OpenRegularFile(path, O_RDONLY);
+    if (readOnly < 0) return Failure::None;
+    close(readOnly);
     return Failure::NoWriteAccess;
   }
   if (openError != 0) return Failure::None;
-  const bool folderDenied = faccessat(AT_FDCWD, FolderOf(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
+  folder = ChromUndoFolder(fd, path);
+  const bool folderDenied = faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 &&
                             (errno == EACCES || errno == EPERM || errno == EROFS);
   return folderDenied ? Failure::FolderNotWritable : Failure::None;
 }
@@ -296,28 +303,32 @@ bool TChromFile::Read(const std::string& path) {
   Free();
   int error = 0;
   fd_ = OpenRegularFile(path, O_RDWR, &error);
-  const ReadFailure denied = WriteAccessDenied(path, fd_ < 0 ? error : 0);
+  std::string recordFolder;
+  const ReadFailure denied = WriteAccessDenied(fd_, path, fd_ < 0 ? error : 0, recordFolder);
   if (fd_ < 0 || denied != ReadFailure::None) {
     Free();
     failure_ = denied != ReadFailure::None ? denied : ReadFailure::Unreadable;
-    if (denied == ReadFailure::FolderNotWritable) deniedFolder_ = FolderOf(path);
+    if (denied == ReadFailure::FolderNotWritable) deniedFolder_ = recordFolder;
     return false;
   }
   path_ = path;
   SetChromFileProblem(path, {});
   bool ok;
   bool busy = false;  // another program held the file for the whole wait
+  int waitedMs = 0;
   {
     // A write-back that did not end left its undo record: it is played back
     // under the exclusive lock before anything is read.
     FileLock shared(fd_, LOCK_SH);
     busy = shared.TimedOut();
+    waitedMs = shared.WaitedMs();
     ok = !busy && !ChromUndoExists(fd_, path) && Load();
   }
   bool held = false;  // by a record this process cannot play back
   if (!ok && !busy && ChromUndoExists(fd_, path)) {
     FileLock exclusive(fd_, LOCK_EX);
     busy = exclusive.TimedOut();
+    waitedMs = exclusive.WaitedMs();
     const UndoPlayBack r = busy ? UndoPlayBack::Foreign : PlayBackChromUndo(fd_, path, exclusive.Held());
     held = !busy && r == UndoPlayBack::Foreign;
     ok = !busy && MayReadAfter(r) && Load();
@@ -325,7 +336,7 @@ bool TChromFile::Read(const std::string& path) {
   if (!ok) {
     Free();
     failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
-    if (busy) NoteBusy(path);
+    if (busy) NoteBusy(path, waitedMs);
     if (busy || held) problem_ = ChromFileProblem(path);
     return false;
   }
@@ -469,7 +480,7 @@ TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
   SetChromFileProblem(path, {});
   FileLock lock(fd, LOCK_EX);
   if (lock.TimedOut()) {
-    NoteBusy(path);
+    NoteBusy(path, lock.WaitedMs());
     return Update::Failed;
   }
   TChromFile fresh;
@@ -524,7 +535,11 @@ bool TChromFile::WriteImage() {
   // Nothing of the file is overwritten before the record is on the disk.
   IgnoreFileSizeSignal();
   ino_t record = 0;
-  if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) return false;
+  if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) {
+    const int error = errno;
+    SetChromFileProblem(path_, ChromUndoNotMadeText(ChromUndoFolder(fd_, path_), error));
+    return false;
+  }
   // Where there are no locks, a writer stopped for longer than a write-back
   // can last may find its record played back by another process meanwhile:
   // then it changes nothing of the file, and leaves what that process left.
@@ -609,18 +624,18 @@ bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t first
 // A write-back that did not end: played back when this account may write
 // the file, so that the header read is the one that will stay. False when
 // the file (open for reading as `fd`) must not be read: its record stays,
-// or another program held the file for the whole wait (`waitMs`);
-// ChromFileProblem says which.
-bool PlayBackBeforeReading(const std::string& path, int fd, int waitMs) {
+// or another program held the file for the whole wait; ChromFileProblem
+// says which.
+bool PlayBackBeforeReading(const std::string& path, int fd) {
   const int rw = OpenRegularFile(path, O_RDWR);
   UndoPlayBack r;
   {
     // A record still there once no write-back holds the file is one that
     // this account cannot play back.
-    FileLock lock(rw >= 0 ? rw : fd, rw >= 0 ? LOCK_EX : LOCK_SH, waitMs);
+    FileLock lock(rw >= 0 ? rw : fd, rw >= 0 ? LOCK_EX : LOCK_SH);
     if (lock.TimedOut()) {
       if (rw >= 0) close(rw);
-      NoteBusy(path);
+      NoteBusy(path, lock.WaitedMs());
       return false;
     }
     r = rw < 0 && !ChromUndoExists(fd, path) ? UndoPlayBack::None : PlayBackChromUndo(rw >= 0 ? rw : fd, path, lock.Held());
@@ -665,14 +680,14 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd, ChromLockWaitMs())) {
+  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd)) {
     close(fd);
     return false;
   }
   bool ok;
   {
     FileLock lock(fd, LOCK_SH);
-    if (lock.TimedOut()) NoteBusy(path);
+    if (lock.TimedOut()) NoteBusy(path, lock.WaitedMs());
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
   close(fd);
@@ -686,7 +701,6 @@ ListedChromFolder::~ListedChromFolder() {
 void StartChromFolderListing(ListedChromFolder& listing, const std::string& folder) {
   listing.records.clear();
   listing.links.clear();
-  listing.lockWaitSpent = false;
   if (listing.folder >= 0) close(listing.folder);
   listing.folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   clock_gettime(CLOCK_REALTIME, &listing.listedAt);
@@ -700,20 +714,16 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
   SetChromFileProblem(path, {});
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  // One search waits out one held file at most: once a wait ran into its
-  // bound, the files after it are tried once.
-  const int waitMs = listing.lockWaitSpent ? 0 : ChromLockWaitMs();
-  const auto busy = [&] {
-    listing.lockWaitSpent = true;
-    NoteBusy(path);
-    if (held != nullptr) *held = ChromFileProblem(path);
-    return false;
-  };
   bool ok;
   {
     // The file as it is once no write-back holds it; the lock goes with the
     // descriptor.
-    FileLock lock(fd, LOCK_SH, waitMs);
+    FileLock lock(fd, LOCK_SH);
+    const auto busy = [&] {
+      NoteBusy(path, lock.WaitedMs());
+      if (held != nullptr) *held = ChromFileProblem(path);
+      return false;
+    };
     struct stat st {};
     ok = !lock.TimedOut() ? fstat(fd, &st) == 0 : busy();
     if (ok && id != nullptr) *id = {st.st_dev, st.st_ino};
@@ -729,10 +739,9 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
                                                   : !listing.records.empty() &&
                                                         listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
       lock.Release();
-      ok = PlayBackBeforeReading(path, fd, waitMs);
-      if (!ok && ChromFileProblem(path) == ChromBusyText()) listing.lockWaitSpent = true;
+      ok = PlayBackBeforeReading(path, fd);
       if (!ok && held != nullptr) *held = ChromFileProblem(path);
-      ok = ok && (lock.Take(LOCK_SH, waitMs) != LockTake::TimedOut || busy());
+      ok = ok && (lock.Take(LOCK_SH) != LockTake::TimedOut || busy());
       ok = ok && fstat(fd, &st) == 0;
     }
     ok = ok && ReadHeaderOf(fd, st, h, firstBytes, rule);

@@ -107,8 +107,6 @@ struct ListedChromFolder {
   std::set<std::string> links;
   struct timespec listedAt {};
   int folder = -1;
-  // A wait for a file's lock ran into its bound during this search.
-  mutable bool lockWaitSpent = false;
 };
 // Starts a listing of `folder` (empty: the current folder): opens it and
 // takes the clock before it is read.

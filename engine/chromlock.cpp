@@ -4,14 +4,18 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "common/cp1251.h"
 
@@ -62,6 +66,18 @@ LockTake WaitInPauses(int fd, int operation, int waitMs) {
     if (r != LockTake::TimedOut || waited >= waitMs) return r;
     ::poll(nullptr, 0, kPauseMs);
   }
+}
+
+// What the current run knows of its waits.
+struct RunWaits {
+  bool active = false;
+  bool boundSpent = false;                           // a wait ran into its end
+  std::map<std::pair<dev_t, ino_t>, int> held;       // files held past their wait, and that wait
+};
+
+RunWaits& Waits() {
+  static RunWaits waits;
+  return waits;
 }
 
 }  // namespace
@@ -128,9 +144,47 @@ int ChromLockWaitMs() {
   return ms;
 }
 
-std::string ChromBusyText() {
-  const int seconds = (ChromLockWaitMs() + 999) / 1000;
+std::string ChromBusyText(int waitedMs) {
+  const int seconds = waitedMs / 1000 + (waitedMs % 1000 > 0 ? 1 : 0);
   return W(": файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
+}
+
+ChromLockRun::ChromLockRun() {
+  Waits() = RunWaits{};
+  Waits().active = true;
+}
+
+ChromLockRun::~ChromLockRun() { Waits() = RunWaits{}; }
+
+LockTake TakeRunChromLock(int fd, int operation, int* waitedMs) {
+  const int bound = ChromLockWaitMs();
+  RunWaits& run = Waits();
+  struct stat st {};
+  const bool known = run.active && ::fstat(fd, &st) == 0;
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  if (known) {
+    const auto it = run.held.find(id);
+    if (it != run.held.end()) {
+      if (waitedMs != nullptr) *waitedMs = it->second;
+      return LockTake::TimedOut;
+    }
+  }
+  const int wait = run.active && run.boundSpent ? std::min(kChromShortWaitMs, bound) : bound;
+  const LockTake taken = TakeChromLock(fd, operation, wait);
+  if (taken == LockTake::TimedOut) {
+    if (run.active) run.boundSpent = true;
+    if (known) run.held.emplace(id, wait);
+    if (waitedMs != nullptr) *waitedMs = wait;
+  }
+  return taken;
+}
+
+bool ChromHeldInRun(dev_t device, ino_t inode, int* waitedMs) {
+  const RunWaits& run = Waits();
+  const auto it = run.held.find({device, inode});
+  if (it == run.held.end()) return false;
+  if (waitedMs != nullptr) *waitedMs = it->second;
+  return true;
 }
 
 }  // namespace vestra

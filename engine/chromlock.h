@@ -5,6 +5,8 @@
 // bound, never wait for good.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace vestra {
@@ -26,8 +28,44 @@ LockTake TakeChromLock(int fd, int operation, int waitMs);
 // VESTRA_CHROM_LOCK_WAIT_MS environment variable (milliseconds) when set.
 int ChromLockWaitMs();
 
-// What a read or write-back that gave up says after the file's name
-// (Windows-1251): ": файл занят другой программой и не освободился за N с".
-std::string ChromBusyText();
+// What a read or write-back that gave up after waiting `waitedMs` says after
+// the file's name (Windows-1251): ": файл занят другой программой и не
+// освободился за N с", N the wait in whole seconds, rounded up.
+std::string ChromBusyText(int waitedMs);
+
+// The waits of one run (an automatic run; the whole process) for the locks
+// of the chromatograms it reads and writes. A held file costs the run one
+// bound: a file that another program held for its whole wait is held for the
+// rest of the run, and every later lock of it on any path gives up at once,
+// without a try. Once one wait has reached the bound, every later file still
+// gets a short wait (kChromShortWaitMs) rather than one try, so that a file
+// held for a moment (another run's write-back, a backup program reading it)
+// is not taken for a held one. Outside a run every wait has the whole bound.
+class ChromLockRun {
+ public:
+  ChromLockRun();
+  ~ChromLockRun();
+  ChromLockRun(const ChromLockRun&) = delete;
+  ChromLockRun& operator=(const ChromLockRun&) = delete;
+};
+
+// The wait after the bound was spent. A write-back holds a file's lock while
+// it writes and syncs its undo record, the new tail and header and removes
+// the record: well under a second on a local disk, about a second where
+// each sync goes over the network; a backup program holds a file as long as
+// it takes to copy it, which for a chromatogram is a moment too. Two seconds
+// cover both, and keep a folder with several files held for good from
+// costing many bounds. Never longer than the bound itself.
+constexpr int kChromShortWaitMs = 2000;
+
+// TakeChromLock with the wait the current run gives the file `fd` (outside a
+// run: the bound). On TimedOut, `waitedMs` (when given) receives how long the
+// file was waited for: for a file already held in the run, its first wait.
+LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr);
+
+// Whether the file of `device` and `inode` is held in the current run
+// (another program held it for its whole wait), and for how long it was
+// waited for.
+bool ChromHeldInRun(dev_t device, ino_t inode, int* waitedMs = nullptr);
 
 }  // namespace vestra

@@ -350,8 +350,11 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
   const std::string name = ChromUndoName(fd);
   const std::string resolved = ResolvedPath(fd, path);
   const OwnedFd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0 || newHeader.size() > image.header.size())
+  if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0) return false;
+  if (newHeader.size() > image.header.size()) {
+    errno = EINVAL;
     return false;
+  }
   const std::vector<uint32_t> sums = NewImageSums(image, newHeader, newTail);
   const OwnedFd rec(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (rec.get() < 0) return false;
@@ -370,12 +373,17 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
     return WriteAll(rec.get(), bytes.data(), bytes.size(), 0);
   }() && UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;
   if (!ok) {
+    const int error = errno;
     if (IsRecordOf(dir.get(), name, rec.get())) ::unlinkat(dir.get(), name.c_str(), 0);
+    errno = error;
     return false;
   }
   // On a file system without locks another process may have taken the name
   // away meanwhile: then nothing of the file is touched.
-  if (!IsRecordOf(dir.get(), name, rec.get())) return false;
+  if (!IsRecordOf(dir.get(), name, rec.get())) {
+    errno = EEXIST;
+    return false;
+  }
   if (record != nullptr) *record = own.st_ino;
   return true;
 }

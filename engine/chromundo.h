@@ -118,8 +118,9 @@ UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked);
 // Writes `image` as the record of the file open as `fd` by the name `path`,
 // with the block checksums of what the write-back puts in its place (the new
 // header at 0, the new tail at image.tailOffset), and syncs it and its
-// folder; `record` receives the record's inode. False (nothing left behind)
-// when it cannot, or when its name no longer leads to it once written.
+// folder; `record` receives the record's inode. False (nothing left behind,
+// errno saying why) when it cannot, or when its name no longer leads to it
+// once written.
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
                     const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail,
                     ino_t* record = nullptr);
@@ -158,6 +159,10 @@ uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
 // the write-back's failure messages end with it.
 std::string ChromFileProblem(const std::string& path);
 void SetChromFileProblem(const std::string& path, const std::string& text);
+// ChromFileProblem's text for a write-back whose record could not be made
+// in `folder` (UTF-8) for the system's `error`: ": файл отката не создается
+// в папке <folder>: <cause>".
+std::string ChromUndoNotMadeText(const std::string& folder, int error);
 
 // Receives the journal lines (Windows-1251) of the records that no read
 // says: one dropped unplayed, one kept because its file has left the

@@ -329,6 +329,10 @@ void SetChromFileProblem(const std::string& path, const std::string& text) {
   }
 }
 
+std::string ChromUndoNotMadeText(const std::string& folder, int error) {
+  return W(": файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
+}
+
 std::function<void(const std::string& text)>& ChromUndoNotice() {
   static std::function<void(const std::string& text)> notice;
   return notice;

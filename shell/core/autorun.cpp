@@ -24,6 +24,7 @@
 #include "common/fixedtext.h"
 #include "common/methodtexts.h"
 #include "engine/chromfile.h"
+#include "engine/chromlock.h"
 #include "engine/comprows.h"
 #include "engine/dataall.h"
 #include "engine/errorprotocol.h"
@@ -158,13 +159,33 @@ bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
 
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
 
+// Journals, once per run, a chromatogram that the run could not read for
+// a cause worth the journal (`held`: ChromFileProblem's text), without the
+// ": " that leads the cause in the read's own message.
+void SaySkippedChrom(const std::string& path, const std::string& held) {
+  if (!held.empty() && SkippedChromsSaid.insert(path).second)
+    LogEvent(CurrentChrom, ek_READERROR,
+             W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") +
+                 held.substr(held.rfind(": ", 0) == 0 ? 2 : 0));
+}
+
+// Whether another program held the file at `path` for a whole wait of this run.
+bool HeldInRun(const std::string& path) {
+  const auto id = FileIdentity(path);
+  return id && ChromHeldInRun(id->first, id->second);
+}
+
 // A file that may stand as a stored parallel: a regular file whose header,
 // when it can be read, holds a date-time (one that cannot be read is left to
-// the operation, which reports it).
+// the operation, which reports it). One that another program held for the
+// whole wait is skipped, as the folder search skips it, and journalled.
 bool IsDatedChrom(const std::string& path) {
   if (!IsRegularFile(path)) return false;
   auto h = NewHeader();
-  return !ReadSearchHeader(path, *h) || IsStoredDateTime(h->dtAnalysis);
+  if (ReadSearchHeader(path, *h)) return IsStoredDateTime(h->dtAnalysis);
+  if (!HeldInRun(path)) return true;
+  SaySkippedChrom(path, ChromFileProblem(path));
+  return false;
 }
 
 std::string RunFolder() { return FolderOfPath(RunChromNames[0]); }
@@ -222,12 +243,8 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   std::string held;
   if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted, &held)) {
     // A file that cannot be read is skipped, and the search goes on; one
-    // kept unread by its record or by another program is journalled, its
-    // cause without the ": " that leads it in the read's own message.
-    if (!held.empty() && SkippedChromsSaid.insert(path).second)
-      LogEvent(CurrentChrom, ek_READERROR,
-               W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") +
-                   held.substr(held.rfind(": ", 0) == 0 ? 2 : 0));
+    // kept unread by its record or by another program is journalled.
+    SaySkippedChrom(path, held);
     return;
   }
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
@@ -620,6 +637,7 @@ void PrintPassport(RunKind kind, int32_t state, int method) {
 int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   RunFailures failures;
   Failures = &failures;
+  const ChromLockRun lockWaits;  // a held chromatogram costs the run one bound
   ResetPrintWaitBound();  // one bound for all the run's waits for the printing program
   const std::string given = RunChromNames[0];
   const std::string givenResult = RunResultNames[0];

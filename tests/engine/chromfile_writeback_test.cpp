@@ -338,6 +338,49 @@ TEST(ChromWriteBackDisk, FullDiskKeepsTheOldImage) {
   EXPECT_GT(written, 0);
 }
 
+// A write-back whose undo record cannot be made writes nothing, and its
+// failure names the folder where the record would lie and the system's
+// cause: a folder the account may not write, a file system without a free
+// inode.
+TEST(ChromWriteBackDisk, RecordThatCannotBeMadeNamesItsFolderAndCause) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  vestra::TempFolder outer;
+  const struct {
+    const char* what;
+    const char* tmpfs;  // mount options of a tmpfs on the folder, or nullptr
+    std::optional<testsupport::Account> as;
+    const char* cause;
+  } cases[] = {
+      {"a folder the account may not write", nullptr, testsupport::kOutsider, "нет прав доступа"},
+      {"a file system without a free inode", "nr_inodes=2", std::nullopt, "нет места на диске"},
+  };
+  const std::vector<uint8_t> original = testsupport::ChromImageOf(kDescription).bytes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = outer.File(c.tmpfs != nullptr ? "full" : "closed");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    if (c.tmpfs != nullptr && mount("tmpfs", folder.c_str(), "tmpfs", 0, c.tmpfs) != 0)
+      GTEST_SKIP() << "needs a tmpfs mount";
+    ASSERT_EQ(chmod(outer.Folder().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    const std::string path = folder + "/run.chr";
+    ASSERT_TRUE(cs::WriteWholeFile(path, original.data(), original.size()));
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    const Image old = ReadImage(path);
+    const auto outcome = testsupport::RunChildUnderFileSizeLimit(RLIM_INFINITY, testsupport::PastTheLimit::Fails, [&] {
+      if (c.as && !testsupport::BecomeAccount(*c.as, 022)) return std::string("no account");
+      const bool failed = Store(path, Protocol(700)) == vestra::TChromFile::Update::Failed;
+      return std::string(failed ? "failed" : "not failed") + vestra::Cp1251ToUtf8(vestra::ChromFileProblem(path));
+    });
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->report, "failed: файл отката не создается в папке " +
+                                   std::filesystem::canonical(folder).string() + ": " + c.cause);
+    EXPECT_EQ(ReadImage(path), old);
+    EXPECT_FALSE(HasUndoRecord(folder));
+    if (c.tmpfs != nullptr) umount(folder.c_str());
+  }
+}
+
 // A record left by a write-back that was cut off is played back by the next
 // open; a torn one is dropped (the file was not touched yet); a link under
 // the record's name is never followed, and the file beside it is not read

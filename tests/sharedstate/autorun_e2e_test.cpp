@@ -105,6 +105,29 @@ class AutoRunEndToEnd : public ::testing::Test {
 
   std::vector<TChromEvent> Journal() const { return ReadRunJournal(Home()); }
 
+  // Runs the program on `file` ("/N=0 /R /F=<file>") as the laboratory's
+  // operator B, with the program folder (set up by MakeLabFolder) as its
+  // own; its exit status, and what it said into `said`.
+  int RunAsOperator(const std::string& file, std::string& said) const {
+    const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+    const std::string given = "/F=" + file;
+    const std::string out = Home() + "/run.txt";  // the operator writes the data folder
+    const std::string home = Home();
+    const int code = testsupport::RunAs(testsupport::kOperatorB, 022, [&] {
+      ::setenv("VESTRA_HOME", home.c_str(), 1);
+      ::setenv("HOME", home.c_str(), 1);
+      ::unsetenv("XDG_RUNTIME_DIR");
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || ::dup2(fd, 1) != 1 || ::dup2(fd, 2) != 2) return 126;
+      ::execlp("faketime", "faketime", "-f", kFakeTime, program.c_str(), "/N=0", "/R", given.c_str(),
+               static_cast<char*>(nullptr));
+      return 127;
+    });
+    const std::vector<unsigned char> bytes = ReadBytes(out);
+    said.assign(bytes.begin(), bytes.end());
+    return code;
+  }
+
   static std::string Protocol(const std::string& path) {
     if (!ReadChromFile(path)) return {};
     const std::vector<uint8_t>& p = ChromFile.Protocol();
@@ -683,27 +706,75 @@ TEST_F(AutoRunEndToEnd, GroupMemberIsToldWhichOfFileAndFolderItCannotWrite) {
     ASSERT_EQ(::chown(Folder().c_str(), dataSystem.uid, dataSystem.gid), 0);
     ASSERT_EQ(::chmod(Folder().c_str(), c.folder), 0);
     const std::vector<unsigned char> before = ReadBytes(files[1]);
-    const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
-    const std::string given = "/F=" + files[1];
-    const std::string out = Home() + "/run.txt";  // the operator writes the data folder
-    const int code = testsupport::RunAs(testsupport::kOperatorB, 022, [&] {
-      ::setenv("VESTRA_HOME", Home().c_str(), 1);
-      ::setenv("HOME", Home().c_str(), 1);
-      ::unsetenv("XDG_RUNTIME_DIR");
-      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-      if (fd < 0 || ::dup2(fd, 1) != 1 || ::dup2(fd, 2) != 2) return 126;
-      ::execlp("faketime", "faketime", "-f", kFakeTime, program.c_str(), "/N=0", "/R", given.c_str(),
-               static_cast<char*>(nullptr));
-      return 127;
-    });
+    std::string said;
+    const int code = RunAsOperator(files[1], said);
     EXPECT_NE(code, 125) << "the child could not become the operator";
-    const std::vector<unsigned char> said = ReadBytes(out);
     const std::vector<TChromEvent> journal = Journal();
-    ASSERT_FALSE(journal.empty()) << "exit " << code << ": " << std::string(said.begin(), said.end());
+    ASSERT_FALSE(journal.empty()) << "exit " << code << ": " << said;
     EXPECT_TRUE(Has(journal.back().Text, prefix + c.said)) << journal.back().Text;
     if (c.folder == 02755) {
       EXPECT_EQ(ReadBytes(files[1]), before) << "a refused file is left as it was";
     }
+  }
+}
+
+// "/F=" names a symbolic link to a chromatogram in another folder, as do the
+// links beside it: a write-back keeps its undo record in the folder of the
+// file itself, so that folder, not the link's, decides whether the run may
+// write. Either folder is the one the group may not write (2755).
+TEST_F(AutoRunEndToEnd, RunThroughALinkChecksTheFolderWhereItsRecordLies) {
+  if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
+  ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
+  {
+    SYSSTATE_ALL settings{};
+    const std::string file = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(settings, file);
+    settings.General.TypeCalc = 3;
+    ASSERT_TRUE(SaveSettingsFile(settings, file));
+  }
+  const std::string linked = Folder(), stored = root_.File("Хранилище");
+  const struct {
+    const char* what;
+    mode_t linkFolder, fileFolder;
+    bool computed;
+  } cases[] = {
+      {"the link's folder may be written, the file's may not", 02775, 02755, false},
+      {"the file's folder may be written, the link's may not", 02755, 02775, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(linked);
+    std::filesystem::remove_all(stored);
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    ASSERT_TRUE(std::filesystem::create_directory(linked));
+    ASSERT_TRUE(std::filesystem::create_directory(stored));
+    const testsupport::Account dataSystem = testsupport::kOperatorA;
+    for (const auto& [name, time] : {std::pair{"a.chr", "13.12.2026 11:40:00"}, {"b.chr", "13.12.2026 12:00:00"}}) {
+      const std::string path = stored + "/" + name;
+      std::string error;
+      ASSERT_TRUE(chromsim::MakeChromFile(WriteDescription(name, {.time = time}), path, error)) << error;
+      ASSERT_EQ(::chown(path.c_str(), dataSystem.uid, dataSystem.gid), 0);
+      ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+      ASSERT_EQ(::symlink(path.c_str(), (linked + "/" + name).c_str()), 0);
+    }
+    for (const auto& [folder, mode] : {std::pair{linked, c.linkFolder}, {stored, c.fileFolder}}) {
+      ASSERT_EQ(::chown(folder.c_str(), dataSystem.uid, dataSystem.gid), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+    }
+    const std::vector<unsigned char> before = ReadBytes(stored + "/b.chr");
+    std::string said;
+    const int code = RunAsOperator(linked + "/b.chr", said);
+    EXPECT_NE(code, 125) << "the child could not become the operator";
+    const std::vector<TChromEvent> journal = Journal();
+    ASSERT_FALSE(journal.empty()) << "exit " << code << ": " << said;
+    const std::string expected =
+        c.computed ? "Расчет после анализа. Выполнен расчет по М-МВИ-268-13, файлы: b.chr, a.chr."
+                   : "Расчет после анализа. Нет доступа на запись к папке хроматограмм " +
+                         std::filesystem::canonical(stored).string();
+    EXPECT_TRUE(Has(journal.back().Text, expected)) << journal.back().Text;
+    EXPECT_EQ(ReadBytes(stored + "/b.chr") != before, c.computed) << said;
+    for (const auto& entry : std::filesystem::directory_iterator(stored))
+      EXPECT_EQ(entry.path().filename().string().rfind(".vestra-undo-", 0), std::string::npos) << entry.path();
   }
 }
 

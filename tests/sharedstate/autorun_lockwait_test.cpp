@@ -7,16 +7,21 @@
 // own wait for the runs has only a safety net far beyond the bound.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +33,7 @@
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "support/accounts.h"
+#include "support/lockholder.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -186,6 +192,185 @@ TEST(AutoRunLockWait, EveryWaitForAChromatogramLockEnds) {
       if (e.Text.rfind("Хроматограмма ", 0) == 0) {
         EXPECT_EQ(e.Kind, ek_READERROR) << e.Text;
       }
+    }
+  }
+}
+
+// A held file costs a run one bound, and no file is skipped without a wait:
+// each case in a folder and a program folder of its own, the runs side by
+// side with a bound of 3 s. Files held for good are held until the runs
+// ended; a file held for a moment is let go as soon as the run's request for
+// it waits (/proc/locks). Every run waits for each held file once: counted
+// as the waiting requests that appear in /proc/locks.
+struct HeldCase {
+  const char* what;
+  std::vector<std::pair<const char*, Chrom>> files;  // the run's file b.chr last
+  std::vector<const char*> heldForGood;
+  const char* heldForAMoment;     // or nullptr
+  int status;                     // the run's exit status
+  std::vector<std::string> said;  // in the journal, each once
+  std::vector<std::string> never;  // nowhere in the journal
+};
+
+constexpr const char* kHeldBoundMs = "3000";
+
+const std::vector<HeldCase>& HeldCases() {
+  static const std::vector<HeldCase> cases = {
+      {"re-run of a computed pair whose stored parallel is held",
+       {{"a.chr", {.time = "13.12.2026 11:20:00", .parallel1 = "b.chr", .calculated = 1}},
+        {"b.chr", {.time = "13.12.2026 12:00:00", .parallel1 = "a.chr", .calculated = 1}}},
+       {"a.chr"},
+       nullptr,
+       kExitDone,
+       {"Хроматограмма a.chr не прочитана: файл занят другой программой и не освободился за 3 с",
+        "Расчет по М-МВИ-268-13, файл: b.chr. Для расчета нет требуемого количества файлов хроматограмм"},
+       {"Ошибка"}},
+      {"a candidate held for a moment after another file used up the bound",
+       {{"a.chr", {.time = "13.12.2026 11:00:00"}},
+        {"a0.chr", {.time = "13.12.2026 11:20:00"}},
+        {"a1.chr", {.time = "13.12.2026 11:40:00"}},
+        {"b.chr", {.time = "13.12.2026 12:00:00"}}},
+       {"a.chr"},
+       "a1.chr",
+       kExitDone,
+       {"Хроматограмма a.chr не прочитана: файл занят другой программой и не освободился за 3 с",
+        "Выполнен расчет по М-МВИ-268-13, файлы: b.chr, a1.chr."},
+       {"a1.chr не прочитана"}},
+      {"a candidate held for good after another file used up the bound",
+       {{"a.chr", {.time = "13.12.2026 11:00:00"}},
+        {"a0.chr", {.time = "13.12.2026 11:20:00"}},
+        {"a1.chr", {.time = "13.12.2026 11:40:00"}},
+        {"b.chr", {.time = "13.12.2026 12:00:00"}}},
+       {"a.chr", "a1.chr"},
+       nullptr,
+       kExitDone,
+       {"Хроматограмма a.chr не прочитана: файл занят другой программой и не освободился за 3 с",
+        "Хроматограмма a1.chr не прочитана: файл занят другой программой и не освободился за 2 с",
+        "Выполнен расчет по М-МВИ-268-13, файлы: b.chr, a0.chr."},
+       {}},
+  };
+  return cases;
+}
+
+// Watches /proc/locks for requests that wait for the files of the watched
+// inodes, until it goes: counts each file's waits (a waiting request seen
+// where none was), and runs the file's `onWait`, when it has one, at its
+// first.
+class LockWaitWatch {
+ public:
+  void Watch(ino_t inode, std::function<void()> onWait = {}) { files_[inode].onWait = std::move(onWait); }
+  void Start() {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        for (auto& [inode, file] : files_) {
+          const bool waits = testsupport::LockRequestWaits(inode);
+          if (waits && !file.waiting && file.waits++ == 0 && file.onWait) file.onWait();
+          file.waiting = waits;
+        }
+        ::poll(nullptr, 0, 1);
+      }
+    });
+  }
+  ~LockWaitWatch() { Stop(); }
+  void Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  int Waits(ino_t inode) const { return files_.at(inode).waits; }
+
+ private:
+  struct File {
+    std::function<void()> onWait;
+    bool waiting = false;
+    int waits = 0;
+  };
+  std::map<ino_t, File> files_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(AutoRunLockWait, HeldFileCostsTheRunOneBoundAndNoFileIsSkippedWithoutAWait) {
+  RemoveSharedBlock();
+  struct HeldLab {
+    TempFolder root;
+    std::string folder = root.File("Прибор 1"), home = root.File("home");
+    std::vector<std::unique_ptr<testsupport::LockHolder>> holders;
+    pid_t run = -1;
+    int status = -1;
+    std::string errors = root.File("run.err");
+  };
+  std::vector<std::unique_ptr<HeldLab>> labs;
+  LockWaitWatch watch;
+  for (const HeldCase& c : HeldCases()) {
+    SCOPED_TRACE(c.what);
+    auto lab = std::make_unique<HeldLab>();
+    ASSERT_TRUE(std::filesystem::create_directory(lab->folder));
+    ASSERT_TRUE(std::filesystem::create_directory(lab->home));
+    SYSSTATE_ALL settings{};
+    const std::string file = lab->home + "/" + kSettingsFileName;
+    LoadSettingsFile(settings, file);
+    settings.General.TypeCalc = 3;  // М-МВИ-268-13, no archive
+    settings.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(settings, file));
+    for (const auto& [name, chrom] : c.files) {
+      const std::string desc = lab->root.File(std::string(name) + ".txt");
+      std::ofstream(desc) << Describe(chrom);
+      std::string error;
+      ASSERT_TRUE(chromsim::MakeChromFile(desc, lab->folder + "/" + name, error)) << error;
+    }
+    const auto hold = [&](const char* name) {
+      lab->holders.push_back(std::make_unique<testsupport::LockHolder>(
+          lab->folder + "/" + name, [](int) {}, [](int) {}));
+      return lab->holders.back().get();
+    };
+    for (const char* name : c.heldForGood) {
+      ASSERT_TRUE(hold(name)->held());
+      watch.Watch(InodeOf(lab->folder + "/" + name));
+    }
+    if (c.heldForAMoment != nullptr) {
+      testsupport::LockHolder* moment = hold(c.heldForAMoment);
+      ASSERT_TRUE(moment->held());
+      watch.Watch(InodeOf(lab->folder + "/" + c.heldForAMoment), [moment] { moment->Release(); });
+    }
+    labs.push_back(std::move(lab));
+  }
+  watch.Start();
+  for (auto& lab : labs) {
+    ProgramRun run;
+    run.file = lab->folder + "/b.chr";
+    run.home = lab->home;
+    run.errors = lab->errors;
+    run.env = {std::string("VESTRA_CHROM_LOCK_WAIT_MS=") + kHeldBoundMs};
+    lab->run = StartProgram(run);
+    ASSERT_GT(lab->run, 0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunSafetyNetMs);
+  for (auto& lab : labs) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    lab->status = EndOf(lab->run, static_cast<int>(std::max<long long>(left.count(), 0)));
+  }
+  watch.Stop();
+  for (std::size_t i = 0; i < labs.size(); ++i) {
+    const HeldCase& c = HeldCases()[i];
+    const HeldLab& lab = *labs[i];
+    SCOPED_TRACE(c.what);
+    std::string journal;
+    for (const TChromEvent& e : ReadRunJournal(lab.home)) journal += e.Text + "\n";
+    EXPECT_NE(lab.status, kRunHung);
+    EXPECT_EQ(lab.status, c.status) << TextOfFile(lab.errors) << journal;
+    for (const std::string& text : c.said) EXPECT_EQ(Count(journal, text), 1u) << text << "\n" << journal;
+    for (const std::string& text : c.never) EXPECT_EQ(Count(journal, text), 0u) << text << "\n" << journal;
+    for (const char* name : c.heldForGood) {
+      EXPECT_EQ(watch.Waits(InodeOf(lab.folder + "/" + name)), 1) << name << " waited for again";
+    }
+    if (c.heldForAMoment != nullptr) {
+      EXPECT_EQ(watch.Waits(InodeOf(lab.folder + "/" + c.heldForAMoment)), 1) << "not waited for";
     }
   }
 }
