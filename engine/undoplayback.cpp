@@ -56,6 +56,7 @@ std::string SystemErrorText(int error) {
     case EROFS: return W("файловая система доступна только для чтения");
     case ENOSPC: return W("нет места на диске");
     case EDQUOT: return W("превышена дисковая квота");
+    case EFBIG: return W("превышен допустимый размер файла");
     case EIO: return W("ошибка ввода-вывода");
     case EBUSY: return W("файл занят");
     case ENOENT: return W("файл не найден");

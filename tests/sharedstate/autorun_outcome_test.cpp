@@ -301,7 +301,8 @@ TEST_F(AutoRunOutcome, NegativeBitOnlyOutsideSingleAnalysis) {
 }
 
 // A water value that cannot be written back into the chromatogram is
-// journalled, and said on the error output.
+// journalled with its cause (the write-back's undo record cannot be made
+// either), and said on the error output.
 TEST_F(AutoRunOutcome, FailedWaterWriteBackIsJournalled) {
   const std::string file = Make("w.chr", {.time = "13.12.2026 12:00:00", .model = 13},
                                 "bExtraPresent[0]=1\nszExtraName[0]=Вода\ndExtraConc[0]=0,5\n");
@@ -316,7 +317,10 @@ TEST_F(AutoRunOutcome, FailedWaterWriteBackIsJournalled) {
     return std::to_string(o.status) + "\n" + o.errors;
   });
   ASSERT_TRUE(report.has_value());
-  EXPECT_TRUE(Journalled("Расчет после анализа. Ошибка записи влагосодержания в хроматограмму w.chr")) << *report;
+  EXPECT_TRUE(Journalled("Расчет после анализа. Ошибка записи влагосодержания в хроматограмму w.chr: файл отката "
+                         "не создается в папке " + std::filesystem::canonical(Folder()).string() +
+                         ": превышен допустимый размер файла"))
+      << *report;
   EXPECT_TRUE(Has(*report, "CorvanixVestra: Расчет после анализа. Ошибка записи влагосодержания в хроматограмму w.chr"))
       << *report;
 }
