@@ -105,6 +105,17 @@ class AutoRunEndToEnd : public ::testing::Test {
 
   std::vector<TChromEvent> Journal() const { return ReadRunJournal(Home()); }
 
+  // The program folder as the laboratory's group shares it (MakeLabFolder),
+  // computing by method 3.
+  void MakeLabHome() const {
+    ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
+    SYSSTATE_ALL settings{};
+    const std::string file = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(settings, file);
+    settings.General.TypeCalc = 3;
+    ASSERT_TRUE(SaveSettingsFile(settings, file));
+  }
+
   // Runs the program on `file` ("/N=0 /R /F=<file>") as the laboratory's
   // operator B, with the program folder (set up by MakeLabFolder) as its
   // own; its exit status, and what it said into `said`.
@@ -672,14 +683,7 @@ TEST_F(AutoRunEndToEnd, TooFewChromatogramsWithoutBlock) {
 // up for the group (2775) is computed.
 TEST_F(AutoRunEndToEnd, GroupMemberIsToldWhichOfFileAndFolderItCannotWrite) {
   if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
-  ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
-  {
-    SYSSTATE_ALL settings{};
-    const std::string file = Home() + "/" + kSettingsFileName;
-    LoadSettingsFile(settings, file);
-    settings.General.TypeCalc = 3;
-    ASSERT_TRUE(SaveSettingsFile(settings, file));
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeLabHome());
   const std::string prefix = "Расчет после анализа. ";
   const struct {
     mode_t folder, files;
@@ -724,14 +728,7 @@ TEST_F(AutoRunEndToEnd, GroupMemberIsToldWhichOfFileAndFolderItCannotWrite) {
 // write. Either folder is the one the group may not write (2755).
 TEST_F(AutoRunEndToEnd, RunThroughALinkChecksTheFolderWhereItsRecordLies) {
   if (!testsupport::CanActAsOthers()) GTEST_SKIP() << "acting as other accounts needs root";
-  ASSERT_TRUE(testsupport::MakeLabFolder(Home()));
-  {
-    SYSSTATE_ALL settings{};
-    const std::string file = Home() + "/" + kSettingsFileName;
-    LoadSettingsFile(settings, file);
-    settings.General.TypeCalc = 3;
-    ASSERT_TRUE(SaveSettingsFile(settings, file));
-  }
+  ASSERT_NO_FATAL_FAILURE(MakeLabHome());
   const std::string linked = Folder(), stored = root_.File("Хранилище");
   const struct {
     const char* what;

@@ -53,15 +53,35 @@ struct Case {
 };
 
 // One case: its instrument folder and program folder, the other account
-// holding a file, the run.
+// or the helper processes holding files, the run.
 struct Lab {
   TempFolder root;
   std::string folder = root.File("Прибор 1"), home = root.File("home");
   std::unique_ptr<testsupport::HeldAs> holder;
+  std::vector<std::unique_ptr<testsupport::LockHolder>> holders;
   pid_t run = -1;
   int status = -1;
   std::string errors = root.File("run.err");
 };
+
+// Makes the lab's folders, its settings (М-МВИ-268-13, no archive) and its
+// chromatograms.
+void MakeLab(const Lab& lab, const std::vector<std::pair<const char*, Chrom>>& files) {
+  ASSERT_TRUE(std::filesystem::create_directory(lab.folder));
+  ASSERT_TRUE(std::filesystem::create_directory(lab.home));
+  SYSSTATE_ALL settings{};
+  const std::string file = lab.home + "/" + kSettingsFileName;
+  LoadSettingsFile(settings, file);
+  settings.General.TypeCalc = 3;
+  settings.General.ArchAuto = 0;
+  ASSERT_TRUE(SaveSettingsFile(settings, file));
+  for (const auto& [name, chrom] : files) {
+    const std::string desc = lab.root.File(std::string(name) + ".txt");
+    std::ofstream(desc) << Describe(chrom);
+    std::string error;
+    ASSERT_TRUE(chromsim::MakeChromFile(desc, lab.folder + "/" + name, error)) << error;
+  }
+}
 
 // The cases' labs. Each holder is a forked child that has the pipes of the
 // holders made before it: they let go last made first, so that each sees
@@ -74,6 +94,26 @@ struct Labs : std::vector<std::unique_ptr<Lab>> {
     while (!empty()) pop_back();
   }
 };
+
+// Runs the program on every lab's b.chr with the wait bound `boundMs`, the
+// runs side by side, and waits for their ends: one safety net for all.
+void RunSideBySide(Labs& labs, const std::string& boundMs) {
+  for (auto& lab : labs) {
+    ProgramRun run;
+    run.file = lab->folder + "/b.chr";
+    run.home = lab->home;
+    run.errors = lab->errors;
+    run.env = {"VESTRA_CHROM_LOCK_WAIT_MS=" + boundMs};
+    lab->run = StartProgram(run);
+    ASSERT_GT(lab->run, 0);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunSafetyNetMs);
+  for (auto& lab : labs) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    lab->status = EndOf(lab->run, static_cast<int>(std::max<long long>(left.count(), 0)));
+  }
+}
 
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
@@ -127,20 +167,11 @@ TEST(AutoRunLockWait, EveryWaitForAChromatogramLockEnds) {
     SCOPED_TRACE(c.what);
     auto lab = std::make_unique<Lab>();
     ASSERT_EQ(chmod(lab->root.Folder().c_str(), 0755), 0);
-    ASSERT_TRUE(std::filesystem::create_directory(lab->folder));
-    ASSERT_TRUE(std::filesystem::create_directory(lab->home));
-    SYSSTATE_ALL settings{};
-    const std::string file = lab->home + "/" + kSettingsFileName;
-    LoadSettingsFile(settings, file);
-    settings.General.TypeCalc = 3;  // М-МВИ-268-13, no archive
-    settings.General.ArchAuto = 0;
-    ASSERT_TRUE(SaveSettingsFile(settings, file));
+    std::vector<std::pair<const char*, Chrom>> files;
+    for (const auto& [name, time] : c.files) files.push_back({name, {.time = time}});
+    ASSERT_NO_FATAL_FAILURE(MakeLab(*lab, files));
     for (const auto& [name, time] : c.files) {
-      const std::string desc = lab->root.File(std::string(name) + ".txt");
-      std::ofstream(desc) << Describe({.time = time});
-      std::string error;
       const std::string path = lab->folder + "/" + name;
-      ASSERT_TRUE(chromsim::MakeChromFile(desc, path, error)) << error;
       ASSERT_EQ(chmod(path.c_str(), 0644), 0);  // the other account may only read it
     }
     const std::string held = lab->folder + "/" + c.held;
@@ -152,22 +183,7 @@ TEST(AutoRunLockWait, EveryWaitForAChromatogramLockEnds) {
     ASSERT_TRUE(lab->holder->taken());
     labs.push_back(std::move(lab));
   }
-  for (std::size_t i = 0; i < labs.size(); ++i) {
-    ProgramRun run;
-    run.file = labs[i]->folder + "/b.chr";
-    run.home = labs[i]->home;
-    run.errors = labs[i]->errors;
-    run.env = {"VESTRA_CHROM_LOCK_WAIT_MS=1500"};
-    labs[i]->run = StartProgram(run);
-    ASSERT_GT(labs[i]->run, 0);
-  }
-  // One safety net for all: the runs wait side by side.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunSafetyNetMs);
-  for (auto& lab : labs) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    lab->status = EndOf(lab->run, static_cast<int>(std::max<long long>(left.count(), 0)));
-  }
+  ASSERT_NO_FATAL_FAILURE(RunSideBySide(labs, "1500"));
   for (std::size_t i = 0; i < labs.size(); ++i) {
     const Case& c = Cases()[i];
     const Lab& lab = *labs[i];
@@ -296,33 +312,12 @@ ino_t InodeOf(const std::string& path) {
 
 TEST(AutoRunLockWait, HeldFileCostsTheRunOneBoundAndNoFileIsSkippedWithoutAWait) {
   RemoveSharedBlock();
-  struct HeldLab {
-    TempFolder root;
-    std::string folder = root.File("Прибор 1"), home = root.File("home");
-    std::vector<std::unique_ptr<testsupport::LockHolder>> holders;
-    pid_t run = -1;
-    int status = -1;
-    std::string errors = root.File("run.err");
-  };
-  std::vector<std::unique_ptr<HeldLab>> labs;
+  Labs labs;
   LockWaitWatch watch;
   for (const HeldCase& c : HeldCases()) {
     SCOPED_TRACE(c.what);
-    auto lab = std::make_unique<HeldLab>();
-    ASSERT_TRUE(std::filesystem::create_directory(lab->folder));
-    ASSERT_TRUE(std::filesystem::create_directory(lab->home));
-    SYSSTATE_ALL settings{};
-    const std::string file = lab->home + "/" + kSettingsFileName;
-    LoadSettingsFile(settings, file);
-    settings.General.TypeCalc = 3;  // М-МВИ-268-13, no archive
-    settings.General.ArchAuto = 0;
-    ASSERT_TRUE(SaveSettingsFile(settings, file));
-    for (const auto& [name, chrom] : c.files) {
-      const std::string desc = lab->root.File(std::string(name) + ".txt");
-      std::ofstream(desc) << Describe(chrom);
-      std::string error;
-      ASSERT_TRUE(chromsim::MakeChromFile(desc, lab->folder + "/" + name, error)) << error;
-    }
+    auto lab = std::make_unique<Lab>();
+    ASSERT_NO_FATAL_FAILURE(MakeLab(*lab, c.files));
     const auto hold = [&](const char* name) {
       lab->holders.push_back(std::make_unique<testsupport::LockHolder>(
           lab->folder + "/" + name, [](int) {}, [](int) {}));
@@ -340,25 +335,11 @@ TEST(AutoRunLockWait, HeldFileCostsTheRunOneBoundAndNoFileIsSkippedWithoutAWait)
     labs.push_back(std::move(lab));
   }
   watch.Start();
-  for (auto& lab : labs) {
-    ProgramRun run;
-    run.file = lab->folder + "/b.chr";
-    run.home = lab->home;
-    run.errors = lab->errors;
-    run.env = {std::string("VESTRA_CHROM_LOCK_WAIT_MS=") + kHeldBoundMs};
-    lab->run = StartProgram(run);
-    ASSERT_GT(lab->run, 0);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunSafetyNetMs);
-  for (auto& lab : labs) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    lab->status = EndOf(lab->run, static_cast<int>(std::max<long long>(left.count(), 0)));
-  }
+  ASSERT_NO_FATAL_FAILURE(RunSideBySide(labs, kHeldBoundMs));
   watch.Stop();
   for (std::size_t i = 0; i < labs.size(); ++i) {
     const HeldCase& c = HeldCases()[i];
-    const HeldLab& lab = *labs[i];
+    const Lab& lab = *labs[i];
     SCOPED_TRACE(c.what);
     std::string journal;
     for (const TChromEvent& e : ReadRunJournal(lab.home)) journal += e.Text + "\n";
