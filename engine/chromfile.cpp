@@ -87,15 +87,26 @@ bool HoldsData(int fd, uint64_t from, uint64_t to) {
   return hole < 0 || static_cast<uint64_t>(hole) >= to;
 }
 
+ChromLockWaitHook& LockWaitHook() {
+  static ChromLockWaitHook hook;
+  return hook;
+}
+
 // An flock held for one read or one write-back, waited for at most the
 // bound (ChromLockWaitMs). A file system that refuses locks (ENOLCK,
-// EOPNOTSUPP, EINVAL) gives none, and the work goes on.
+// EOPNOTSUPP, EINVAL) gives none, and the work goes on. A file held at the
+// first try is waited for through the program's hook, when it has one.
 class FileLock {
  public:
-  FileLock(int fd, int operation, int waitMs = ChromLockWaitMs()) : fd_(fd) { Take(operation, waitMs); }
+  FileLock(int fd, const std::string& path, int operation, int waitMs = ChromLockWaitMs()) : fd_(fd), path_(path) {
+    Take(operation, waitMs);
+  }
   ~FileLock() { Release(); }
   LockTake Take(int operation, int waitMs = ChromLockWaitMs()) {
-    taken_ = TakeChromLock(fd_, operation, waitMs);
+    const ChromLockWaitHook& hook = LockWaitHook();
+    taken_ = TakeChromLock(fd_, operation, hook ? 0 : waitMs);
+    if (hook && waitMs > 0 && taken_ == LockTake::TimedOut)
+      taken_ = hook(path_, [this, operation, waitMs] { return TakeChromLock(fd_, operation, waitMs); });
     return taken_;
   }
   void Release() {
@@ -113,6 +124,7 @@ class FileLock {
 
  private:
   int fd_;
+  const std::string& path_;
   LockTake taken_ = LockTake::NoLocks;
 };
 
@@ -292,7 +304,10 @@ TChromFile::ReadFailure WriteAccessDenied(const std::string& path, int openError
 
 }  // namespace
 
-bool TChromFile::Read(const std::string& path) {
+void SetChromLockWaitHook(ChromLockWaitHook hook) { LockWaitHook() = std::move(hook); }
+
+bool TChromFile::Read(const std::string& path, ChromWait wait) {
+  const int waitMs = wait == ChromWait::OneTry ? 0 : ChromLockWaitMs();
   Free();
   int error = 0;
   fd_ = OpenRegularFile(path, O_RDWR, &error);
@@ -310,13 +325,13 @@ bool TChromFile::Read(const std::string& path) {
   {
     // A write-back that did not end left its undo record: it is played back
     // under the exclusive lock before anything is read.
-    FileLock shared(fd_, LOCK_SH);
+    FileLock shared(fd_, path, LOCK_SH, waitMs);
     busy = shared.TimedOut();
     ok = !busy && !ChromUndoExists(fd_, path) && Load();
   }
   bool held = false;  // by a record this process cannot play back
   if (!ok && !busy && ChromUndoExists(fd_, path)) {
-    FileLock exclusive(fd_, LOCK_EX);
+    FileLock exclusive(fd_, path, LOCK_EX, waitMs);
     busy = exclusive.TimedOut();
     const UndoPlayBack r = busy ? UndoPlayBack::Foreign : PlayBackChromUndo(fd_, path, exclusive.Held());
     held = !busy && r == UndoPlayBack::Foreign;
@@ -467,7 +482,7 @@ TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::fu
 TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
                                               const std::function<bool(TChromFile&)>& change) {
   SetChromFileProblem(path, {});
-  FileLock lock(fd, LOCK_EX);
+  FileLock lock(fd, path, LOCK_EX);
   if (lock.TimedOut()) {
     NoteBusy(path);
     return Update::Failed;
@@ -617,7 +632,7 @@ bool PlayBackBeforeReading(const std::string& path, int fd, int waitMs) {
   {
     // A record still there once no write-back holds the file is one that
     // this account cannot play back.
-    FileLock lock(rw >= 0 ? rw : fd, rw >= 0 ? LOCK_EX : LOCK_SH, waitMs);
+    FileLock lock(rw >= 0 ? rw : fd, path, rw >= 0 ? LOCK_EX : LOCK_SH, waitMs);
     if (lock.TimedOut()) {
       if (rw >= 0) close(rw);
       NoteBusy(path);
@@ -671,7 +686,7 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   }
   bool ok;
   {
-    FileLock lock(fd, LOCK_SH);
+    FileLock lock(fd, path, LOCK_SH);
     if (lock.TimedOut()) NoteBusy(path);
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
@@ -713,7 +728,7 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
   {
     // The file as it is once no write-back holds it; the lock goes with the
     // descriptor.
-    FileLock lock(fd, LOCK_SH, waitMs);
+    FileLock lock(fd, path, LOCK_SH, waitMs);
     struct stat st {};
     ok = !lock.TimedOut() ? fstat(fd, &st) == 0 : busy();
     if (ok && id != nullptr) *id = {st.st_dev, st.st_ino};
