@@ -32,6 +32,7 @@
 #include "desktop/messagebox.h"
 #include "shell/core/journal.h"
 #include "shell/core/windowtexts.h"
+#include "support/helptable.h"
 #include "support/lockholder.h"
 #include "tools/chromsim/grdfile.h"
 #include "window/windowfixture.h"
@@ -40,12 +41,7 @@ using namespace vestra;
 
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using helptable::ReadText;
 
 // Watches /proc/locks while it lives: whether any read of the window made a
 // request for the lock of one of the files that waited.

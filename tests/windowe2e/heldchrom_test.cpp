@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,24 +30,19 @@
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
 #include "support/chromfixture.h"
+#include "support/helptable.h"
 #include "support/journalfiles.h"
 #include "support/lockholder.h"
 #include "support/tempfolder.h"
+#include "support/windowprogram.h"
 #include "support/xsession.h"
 #include "tools/chromsim/grdfile.h"
 
-extern char** environ;
 
 namespace {
 
 using testsupport::WindowPlace;
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vestra::helptable::ReadText;
 
 // Whether another process holds the file's lock now.
 bool StillHeld(const std::string& path) {
@@ -59,18 +53,11 @@ bool StillHeld(const std::string& path) {
   return held;
 }
 
-class HeldChromWindow : public ::testing::Test {
+class HeldChromWindow : public testsupport::VirtualDisplayTest {
  protected:
-  static void SetUpTestSuite() {
-    if (testsupport::VirtualDisplay::MissingTools().empty())
-      display_ = std::make_unique<testsupport::VirtualDisplay>();
-  }
-  static void TearDownTestSuite() { display_.reset(); }
-
   void SetUp() override {
-    const std::string missing = testsupport::VirtualDisplay::MissingTools();
-    if (!missing.empty()) GTEST_SKIP() << "пропущено: " << missing;
-    ASSERT_TRUE(display_ && display_->Running()) << "Xvfb не запустился";
+    VirtualDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
     chroms_ = home_.File("Хроматограммы");
     std::filesystem::create_directories(chroms_);
@@ -121,27 +108,9 @@ class HeldChromWindow : public ::testing::Test {
   // Starts the main program with a lock wait's bound of ten minutes; true
   // once its window is mapped.
   bool StartMainProgram() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string v = *e;
-      if (v.rfind("VESTRA_", 0) == 0 || v.rfind("LC_ALL=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0) continue;
-      env.push_back(v);
-    }
-    env.push_back("VESTRA_HOME=" + home_.Folder());
-    env.push_back("VESTRA_CHROM_LOCK_WAIT_MS=600000");
-    env.push_back("LC_ALL=C.UTF-8");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = VESTRA_MAIN_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = ::posix_spawn(&mainPid_, program.c_str(), &actions, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    mainPid_ = testsupport::SpawnMainProgram(VESTRA_MAIN_PROGRAM, home_.Folder(), log_,
+                                             {"VESTRA_CHROM_LOCK_WAIT_MS=600000"});
+    if (mainPid_ <= 0) return false;
     return testsupport::FindWindow("", mainPid_, testsupport::kEventWaitSeconds, main_);
   }
 
@@ -173,15 +142,12 @@ class HeldChromWindow : public ::testing::Test {
 
   std::string Log() const { return ReadText(log_); }
 
-  static std::unique_ptr<testsupport::VirtualDisplay> display_;
   vestra::TempFolder runtime_, home_, work_;
   std::string chroms_, log_ = work_.File("run.log"), shots_;
   std::map<int, std::unique_ptr<testsupport::LockHolder>> holders_;
   pid_t mainPid_ = -1;
   WindowPlace main_;
 };
-
-std::unique_ptr<testsupport::VirtualDisplay> HeldChromWindow::display_;
 
 // Started with one or both analyses saved as selected while another program
 // holds them: the window appears with the files still held.
