@@ -71,7 +71,9 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
 // Returns one entry per listed chromatogram: true when its protocol was
 // written, false when the file could not be read or the write failed.
 // Nothing is written (empty result) outside an automatic run or without an
-// error text.
+// error text. Once a write-back of the run has found its undo record played
+// back by another process (RunWriteOvertaken), no file is tried any more:
+// the entries end with the last file tried.
 std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind);
 
 // The error protocol of the automatic run after a failed calculation (kind
