@@ -1,6 +1,7 @@
 // What the end-to-end tests of the real main window share: one Xvfb for a
-// test suite (each test skipped where the tools are missing), and the main
-// program started on it for a program folder, its output in a log file.
+// test suite (each test skipped where the tools are missing, with a runtime
+// folder of its own), and the main program started on it for a program
+// folder, its output in a log file.
 #pragma once
 
 #include <fcntl.h>
@@ -9,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/tempfolder.h"
 #include "support/xsession.h"
 
 extern char** environ;
@@ -30,7 +33,15 @@ class VirtualDisplayTest : public ::testing::Test {
     const std::string missing = VirtualDisplay::MissingTools();
     if (!missing.empty()) GTEST_SKIP() << "пропущено: " << missing;
     ASSERT_TRUE(Display() && Display()->Running()) << "Xvfb не запустился";
+    // The channel's lock files and the programs' sockets in a folder of the
+    // test's own.
+    ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
+    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) shots_ = keep;
   }
+
+  vestra::TempFolder runtime_;
+  // Where pictures of the windows are kept (VESTRA_KEEP_SHOTS); empty: none.
+  std::string shots_;
 
  private:
   static std::unique_ptr<VirtualDisplay>& Display() {

@@ -58,10 +58,8 @@ class HeldChromWindow : public testsupport::VirtualDisplayTest {
   void SetUp() override {
     VirtualDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
     chroms_ = home_.File("Хроматограммы");
     std::filesystem::create_directories(chroms_);
-    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) shots_ = keep;
   }
 
   void TearDown() override {
@@ -142,8 +140,8 @@ class HeldChromWindow : public testsupport::VirtualDisplayTest {
 
   std::string Log() const { return ReadText(log_); }
 
-  vestra::TempFolder runtime_, home_, work_;
-  std::string chroms_, log_ = work_.File("run.log"), shots_;
+  vestra::TempFolder home_, work_;
+  std::string chroms_, log_ = work_.File("run.log");
   std::map<int, std::unique_ptr<testsupport::LockHolder>> holders_;
   pid_t mainPid_ = -1;
   WindowPlace main_;

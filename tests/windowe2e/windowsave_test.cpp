@@ -144,14 +144,10 @@ class WindowSave : public testsupport::VirtualDisplayTest {
   void SetUp() override {
     VirtualDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The channel's lock files and the programs' sockets in a folder of the
-    // test's own.
-    ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
     chroms_ = home_.File("Хроматограммы");
     std::filesystem::create_directories(chroms_);
     std::filesystem::create_directories(out_);
     std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) shots_ = keep;
   }
 
   void TearDown() override {
@@ -358,8 +354,8 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     return pdflayout::Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
 
-  vestra::TempFolder runtime_, home_, work_;
-  std::string chroms_, out_ = work_.File("out"), log_ = work_.File("run.log"), shots_;
+  vestra::TempFolder home_, work_;
+  std::string chroms_, out_ = work_.File("out"), log_ = work_.File("run.log");
   SYSSTATE_ALL settings_{};
   SYSSTATE_CHROM chrom_{};
   SYSSTATE_GENERAL general_{};
