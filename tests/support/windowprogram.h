@@ -1,7 +1,7 @@
 // What the end-to-end tests of the real main window share: one Xvfb for a
 // test suite (each test skipped where the tools are missing, with a runtime
-// folder of its own), and the main program started on it for a program
-// folder, its output in a log file.
+// folder and a program folder of its own), and the main program started on
+// it for that program folder, its output in a log file.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,9 +40,20 @@ class VirtualDisplayTest : public ::testing::Test {
     // test's own.
     ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
     if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) shots_ = keep;
+    std::filesystem::create_directories(chroms_);
+  }
+
+  // What the main program wrote to its output (SpawnMainProgram with log_).
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   vestra::TempFolder runtime_;
+  // The program folder (VESTRA_HOME) with its chromatogram folder, and a
+  // folder for the test's own files.
+  vestra::TempFolder home_, work_;
+  std::string chroms_ = home_.File("Хроматограммы"), log_ = work_.File("run.log");
   // Where pictures of the windows are kept (VESTRA_KEEP_SHOTS); empty: none.
   std::string shots_;
 

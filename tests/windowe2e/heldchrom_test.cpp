@@ -55,13 +55,6 @@ bool StillHeld(const std::string& path) {
 
 class HeldChromWindow : public testsupport::VirtualDisplayTest {
  protected:
-  void SetUp() override {
-    VirtualDisplayTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    chroms_ = home_.File("Хроматограммы");
-    std::filesystem::create_directories(chroms_);
-  }
-
   void TearDown() override {
     if (mainPid_ > 0) {
       ::kill(mainPid_, SIGKILL);
@@ -138,10 +131,6 @@ class HeldChromWindow : public testsupport::VirtualDisplayTest {
     return out;
   }
 
-  std::string Log() const { return ReadText(log_); }
-
-  vestra::TempFolder home_, work_;
-  std::string chroms_, log_ = work_.File("run.log");
   std::map<int, std::unique_ptr<testsupport::LockHolder>> holders_;
   pid_t mainPid_ = -1;
   WindowPlace main_;

@@ -144,8 +144,6 @@ class WindowSave : public testsupport::VirtualDisplayTest {
   void SetUp() override {
     VirtualDisplayTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    chroms_ = home_.File("Хроматограммы");
-    std::filesystem::create_directories(chroms_);
     std::filesystem::create_directories(out_);
     std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
   }
@@ -337,11 +335,6 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     mainPid_ = -1;
   }
 
-  std::string Log() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
   // The journal lines of `kind` of the run (UTF-8), in order.
   std::vector<std::string> Journal(int kind) const {
     std::vector<std::string> out;
@@ -354,8 +347,7 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     return pdflayout::Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
 
-  vestra::TempFolder home_, work_;
-  std::string chroms_, out_ = work_.File("out"), log_ = work_.File("run.log");
+  std::string out_ = work_.File("out");
   SYSSTATE_ALL settings_{};
   SYSSTATE_CHROM chrom_{};
   SYSSTATE_GENERAL general_{};
