@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -30,6 +31,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
+#include "engine/chromundo.h"
 #include "shell/core/journal.h"
 #include "shell/core/windowtexts.h"
 #include "support/helptable.h"
@@ -185,6 +187,25 @@ TEST_F(HeldChromTest, LookAtAHeldFileSaysHeldWithoutWaiting) {
     Select({kAnalyses[0]});
     EXPECT_EQ(form->StatusText(), Folder());
   }
+}
+
+// A look at a selected file beside which lies an undo record this account
+// cannot play back (one not to be trusted: a symbolic link under the
+// record's name) says so in the status bar, with the record's text.
+TEST_F(HeldChromTest, LookAtAFileKeptByAnUndoRecordSaysTheRecord) {
+  Prepare(600000);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path(kAnalyses[1]).c_str(), &st), 0);
+  const std::string record = chroms + "/" + ChromUndoName(st.st_dev, st.st_ino);
+  ASSERT_EQ(::symlink(home.File("nowhere").c_str(), record.c_str()), 0);
+  Start();
+  Select({kAnalyses[1]});
+  const std::string status = form->StatusText().toStdString();
+  EXPECT_EQ(status.rfind("Хроматограмма Анализ_2.chr не прочитана: файл отката прерванной записи " + record, 0), 0u)
+      << status;
+  ::unlink(record.c_str());
+  Select({kAnalyses[0], kAnalyses[1]});
+  EXPECT_EQ(form->StatusText(), Folder());
 }
 
 // F9 on a pair whose files another program holds: the operation waits for
