@@ -113,16 +113,30 @@ bool HoldsData(int fd, uint64_t from, uint64_t to) {
   return hole < 0 || static_cast<uint64_t>(hole) >= to;
 }
 
+ChromLockWaitHook& LockWaitHook() {
+  static ChromLockWaitHook hook;
+  return hook;
+}
+
 // An flock held for one read or one write-back, waited for as the run
-// gives it (TakeRunChromLock: at most the bound, once per held file). A file
-// system that refuses locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the
-// work goes on.
+// gives it (TakeRunChromLock: at most the bound, once per held file), or
+// tried once (`oneTry`: a look that must not wait). A file system that
+// refuses locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the work goes
+// on. A file held at the first try is waited for through the program's
+// hook, when it has one.
 class FileLock {
  public:
-  FileLock(int fd, int operation) : fd_(fd) { Take(operation); }
+  FileLock(int fd, const std::string& path, int operation, bool oneTry = false)
+      : fd_(fd), path_(path), oneTry_(oneTry) {
+    Take(operation);
+  }
   ~FileLock() { Release(); }
   LockTake Take(int operation) {
-    taken_ = TakeRunChromLock(fd_, operation, &waitedMs_);
+    const ChromLockWaitHook& hook = LockWaitHook();
+    if (oneTry_ || hook) taken_ = TakeChromLock(fd_, operation, 0);
+    if (!oneTry_ && !hook) taken_ = TakeRunChromLock(fd_, operation, &waitedMs_);
+    if (!oneTry_ && hook && taken_ == LockTake::TimedOut)
+      taken_ = hook(path_, [this, operation] { return TakeRunChromLock(fd_, operation, &waitedMs_); });
     return taken_;
   }
   void Release() {
@@ -142,6 +156,8 @@ class FileLock {
 
  private:
   int fd_;
+  const std::string& path_;
+  bool oneTry_;
   LockTake taken_ = LockTake::NoLocks;
   int waitedMs_ = 0;
 };
@@ -324,7 +340,10 @@ TChromFile::ReadFailure WriteAccessDenied(int fd, const std::string& path, int o
 
 }  // namespace
 
-bool TChromFile::Read(const std::string& path) {
+void SetChromLockWaitHook(ChromLockWaitHook hook) { LockWaitHook() = std::move(hook); }
+
+bool TChromFile::Read(const std::string& path, ChromWait wait) {
+  const bool oneTry = wait == ChromWait::OneTry;
   Free();
   int error = 0;
   fd_ = OpenRegularFile(path, O_RDWR, &error);
@@ -344,14 +363,14 @@ bool TChromFile::Read(const std::string& path) {
   {
     // A write-back that did not end left its undo record: it is played back
     // under the exclusive lock before anything is read.
-    FileLock shared(fd_, LOCK_SH);
+    FileLock shared(fd_, path, LOCK_SH, oneTry);
     busy = shared.TimedOut();
     waitedMs = shared.WaitedMs();
     ok = !busy && !ChromUndoExists(fd_, path) && Load();
   }
   bool held = false;  // by a record this process cannot play back
   if (!ok && !busy && ChromUndoExists(fd_, path)) {
-    FileLock exclusive(fd_, LOCK_EX);
+    FileLock exclusive(fd_, path, LOCK_EX, oneTry);
     busy = exclusive.TimedOut();
     waitedMs = exclusive.WaitedMs();
     const UndoPlayBack r = busy ? UndoPlayBack::Foreign : PlayBackChromUndo(fd_, path, exclusive.Held());
@@ -503,7 +522,7 @@ TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::fu
 TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
                                               const std::function<bool(TChromFile&)>& change) {
   SetChromFileProblem(path, {});
-  FileLock lock(fd, LOCK_EX);
+  FileLock lock(fd, path, LOCK_EX);
   if (lock.TimedOut()) {
     NoteBusy(path, lock.WaitedMs());
     return Update::Failed;
@@ -660,7 +679,7 @@ bool PlayBackBeforeReading(const std::string& path, int fd) {
   {
     // A record still there once no write-back holds the file is one that
     // this account cannot play back.
-    FileLock lock(rw >= 0 ? rw : fd, rw >= 0 ? LOCK_EX : LOCK_SH);
+    FileLock lock(rw >= 0 ? rw : fd, path, rw >= 0 ? LOCK_EX : LOCK_SH);
     if (lock.TimedOut()) {
       if (rw >= 0) close(rw);
       NoteBusy(path, lock.WaitedMs());
@@ -714,7 +733,7 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   }
   bool ok;
   {
-    FileLock lock(fd, LOCK_SH);
+    FileLock lock(fd, path, LOCK_SH);
     if (lock.TimedOut()) NoteBusy(path, lock.WaitedMs());
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
@@ -746,7 +765,7 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
   {
     // The file as it is once no write-back holds it; the lock goes with the
     // descriptor.
-    FileLock lock(fd, LOCK_SH);
+    FileLock lock(fd, path, LOCK_SH);
     const auto busy = [&] {
       NoteBusy(path, lock.WaitedMs());
       if (held != nullptr) *held = ChromFileProblem(path);

@@ -44,10 +44,25 @@
 #include <utility>
 #include <vector>
 
+#include "engine/chromlock.h"
 #include "engine/chromrecords.h"
 #include "engine/chromundo.h"
 
 namespace vestra {
+
+// How long a read waits for another program's lock on a chromatogram: an
+// operation's read waits up to the bound (ChromLockWaitMs); a look that
+// only shows the file (the window's lists and selection) tries once and
+// never waits.
+enum class ChromWait { Bounded, OneTry };
+
+// The hook of a program whose thread must stay alive while a chromatogram's
+// lock is waited for (the window): it is called only when the file is held
+// at the first try, with the file's path (UTF-8) and the wait itself (which
+// blocks for at most the bound), runs the wait and returns its outcome.
+// Without a hook the wait blocks the calling thread.
+using ChromLockWaitHook = std::function<LockTake(const std::string& path, const std::function<LockTake()>& wait)>;
+void SetChromLockWaitHook(ChromLockWaitHook hook);
 
 // Byte offsets of the sections of a chromatogram file, as the header gives them.
 struct ChromSections {
@@ -175,7 +190,7 @@ class TChromFile {
   CHROM_CALIB_BODY CurrentBody() const;
   CHROM_CALIB_POINT CurrentPoint() const;
 
-  bool Read(const std::string& path);
+  bool Read(const std::string& path, ChromWait wait = ChromWait::Bounded);
   // Why the last Read failed: the file is unreadable, or it may be read but
   // not written, or its folder (where a write-back keeps its undo record)
   // may not be written, or an undo record this process cannot play back lies

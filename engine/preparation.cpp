@@ -78,9 +78,15 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
   bool mixProblem = false;
   const std::string notGiven = W(", не задан файл поверочной газовой смеси");
   bool firstRead = false;
+  // Why the first chromatogram could not be read, said as its read left it
+  // (the reads of the others that follow tell their own).
+  std::string firstUnreadable;
   for (int i = 0; i < n; ++i) {
     // An unreadable chromatogram is reported by the second pass.
-    if (!ReadChromFile(OperationChromPath(kind, i))) continue;
+    if (!ReadChromFile(OperationChromPath(kind, i))) {
+      if (i == 0) firstUnreadable = UnreadableChromMessage(kind, 0);
+      continue;
+    }
     const INFORM_CHROM& h = ChromFile.Header();
     ChromModelCode = h.bModel;
     if (i < kAnalysisTimes) ChromAnalysisTimes[i] = h.dtAnalysis;
@@ -115,7 +121,7 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
   if (n > 0 && !firstRead) {
     // The gas mixture of a calibration is named by its first chromatogram:
     // when that one cannot be read, say so rather than blame the mixture.
-    LastErrorText = UnreadableChromMessage(kind, 0);
+    LastErrorText = firstUnreadable;
     AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }

@@ -108,4 +108,13 @@ std::string FolderTargetText(int tab, int method, bool generalBook) {
   return {};
 }
 
+std::string HeldChromText(const std::string& name, const std::string& problem) {
+  return "Хроматограмма " + name + " не прочитана" + (problem.empty() ? std::string(": файл занят другой программой") : problem);
+}
+
+std::string ChromWaitText(const std::string& name, int seconds) {
+  return "Ожидание хроматограммы " + name + ": файл занят другой программой (не более " + std::to_string(seconds) +
+         " с)";
+}
+
 }  // namespace vestra

@@ -52,4 +52,15 @@ std::string OperationFailedJournalText(int tab, int method);
 // The folder choice's target text ("расчета по МИ 01.11.30", "всех расчетов" ...).
 std::string FolderTargetText(int tab, int method, bool generalBook);
 
+// What the window says of a chromatogram that it only looked at (the
+// selection's look at the file, which tries its lock once and never waits)
+// and could not read because the file is held: "Хроматограмма <name> не
+// прочитана: файл занят другой программой", or, held by an undo record,
+// with the record's text `problem` (UTF-8, beginning with ": ").
+std::string HeldChromText(const std::string& name, const std::string& problem);
+// The status bar while an operation waits for a chromatogram that another
+// program holds, at most `seconds`: "Ожидание хроматограммы <name>: файл
+// занят другой программой (не более <seconds> с)".
+std::string ChromWaitText(const std::string& name, int seconds);
+
 }  // namespace vestra

@@ -18,11 +18,14 @@
 #include <QTimer>
 #include <QGuiApplication>
 #include <QTreeView>
+#include <QEventLoop>
 #include <algorithm>
 #include <cstring>
 #include <future>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
@@ -115,14 +118,46 @@ bool FolderExists(const std::string& path) {
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 
-// A chromatogram's model code through the engine's reader; false when the
-// file cannot be read.
-bool IsModel13(const std::string& path) {
-  const bool ok = ReadChromFile(path);
-  const bool model13 = ok && ChromFile.Header().bModel == kSingleAnalysisModel;
-  FreeChromFile();
-  return model13;
+// A chromatogram's model code through the engine's reader, which looks at
+// the file with one try at its lock: showing a selection never waits for
+// another program. False when the file cannot be read; a file held by
+// another program or by an undo record adds what the window says of it to
+// `held`.
+bool IsModel13(const std::string& path, std::vector<std::string>& held) {
+  TChromFile file;
+  if (file.Read(path, ChromWait::OneTry)) return file.Header().bModel == kSingleAnalysisModel;
+  const TChromFile::ReadFailure failure = file.LastReadFailure();
+  if (failure == TChromFile::ReadFailure::Busy || failure == TChromFile::ReadFailure::UndoRecord)
+    held.push_back(HeldChromText(QFileInfo(Q(path)).fileName().toStdString(),
+                                 failure == TChromFile::ReadFailure::Busy ? std::string() : Cp1251ToUtf8(file.Problem())));
+  return false;
 }
+
+// Swallows the operator's clicks and keys while it lives: a command given
+// while an operation waits is ignored, never run after it.
+class InputIgnored final : public QObject {
+ public:
+  InputIgnored() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputIgnored() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+        return true;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+  }
+};
 
 // Releases what CreateGlobalObjects made.
 // Set when the window closes: a waited printing run then stops waiting.
@@ -440,9 +475,52 @@ void FormMain::SettleSingleAnalysis(int tab) {
   std::sort(rows.begin(), rows.end());
   const std::string folder = TabFolder(tab);
   ChromListModel& model = ChromModel(tab);
+  std::vector<std::string> held;
   SingleAnalysisMode = SettleSingleAnalysisMode(tab, CurrentMethod, SingleAnalysisMode, rows, [&](int row) {
-    return IsModel13(ChromFilePath(folder, model.Item(row).name));
+    return IsModel13(ChromFilePath(folder, model.Item(row).name), held);
   });
+  // A held file of the shown tab is said in the status bar until a look
+  // finds none held.
+  if (tab != ActiveTab()) return;
+  if (!held.empty()) {
+    std::string text;
+    for (const std::string& h : held) text += (text.empty() ? "" : "; ") + h;
+    SetStatus(Q(text), false);
+    heldShown_ = true;
+  } else if (heldShown_) {
+    SetStatus(QStringLiteral(" Папка: ") + Q(folder), false);
+    heldShown_ = false;
+  }
+}
+
+LockTake FormMain::WaitForChromLock(const std::string& path, const std::function<LockTake()>& wait) {
+  const QString before = StatusText();
+  const bool negative = StatusNegative();
+  SetStatus(Q(ChromWaitText(QFileInfo(Q(path)).fileName().toStdString(), (ChromLockWaitMs() + 999) / 1000)), false);
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  LockTake result = LockTake::TimedOut;
+  {
+    chromWaiting_ = true;
+    InputIgnored ignored;
+    QEventLoop loop;
+    std::thread waiter;
+    try {
+      waiter = std::thread([&] {
+        result = wait();
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+      });
+    } catch (const std::system_error&) {
+      result = wait();  // no thread to spare: waited here
+    }
+    if (waiter.joinable()) {
+      loop.exec();
+      waiter.join();
+    }
+    chromWaiting_ = false;
+  }
+  QApplication::restoreOverrideCursor();
+  SetStatus(before, negative);
+  return result;
 }
 
 void FormMain::ChromSelectionChanged(int tab) {
@@ -540,6 +618,14 @@ void FormMain::BCalcClick() {
     std::optional<PendingOperation>& pending;
     ~EndPending() { pending.reset(); }
   } endPending{pendingOperation_};
+  // A chromatogram that another program holds is waited for with the
+  // window alive.
+  SetChromLockWaitHook([this](const std::string& path, const std::function<LockTake()>& wait) {
+    return WaitForChromLock(path, wait);
+  });
+  struct EndHook {
+    ~EndHook() { SetChromLockWaitHook({}); }
+  } endHook;
   const int result = RunDriverOf(tab);
   const PendingOperation ended = *pendingOperation_;
   for (ResultListModel* m : results_) m->FlagsChanged();
@@ -789,6 +875,12 @@ void FormMain::FormClose() {
 void FormMain::closeEvent(QCloseEvent* event) {
   if (!created_ || closing_) {
     event->accept();
+    return;
+  }
+  // Not while an operation waits for a chromatogram: the wait ends within
+  // its bound, and the operation still uses what the window would release.
+  if (chromWaiting_) {
+    event->ignore();
     return;
   }
   if (!FormCloseQuery()) {

@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "common/printrequest.h"
+#include "engine/chromlock.h"
 #include "engine/shellport.h"
 #include "shell/core/listing.h"
 #include "shell/core/reportcommands.h"
@@ -144,6 +146,11 @@ class FormMain final : public QMainWindow {
   void PageControlMainChange();
   void ChromSelectionChanged(int tab);
   void SettleSingleAnalysis(int tab);
+  // While an operation runs: waits for a chromatogram that another program
+  // holds (`wait`, at most the bound) on a thread of its own, the window
+  // alive meanwhile: the busy cursor, the status bar naming the file, the
+  // operator's clicks and keys ignored until the wait ends.
+  LockTake WaitForChromLock(const std::string& path, const std::function<LockTake()>& wait);
   void EnableReportCommands();
   void DisableReportCommands();
   // The status bar's text; a negative verdict is shown in red.
@@ -207,6 +214,10 @@ class FormMain final : public QMainWindow {
   int shownTab_ = -1;
   bool revertingTab_ = false;
   int lastJournalChrom_ = 0;
+  // The status bar says that a selected chromatogram was held when looked at.
+  bool heldShown_ = false;
+  // An operation waits for a chromatogram that another program holds.
+  bool chromWaiting_ = false;
 };
 
 }  // namespace vestra

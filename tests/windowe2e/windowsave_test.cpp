@@ -45,6 +45,7 @@
 #include "support/gasfixture.h"
 #include "support/pdflayout.h"
 #include "support/tempfolder.h"
+#include "support/windowprogram.h"
 #include "support/xsession.h"
 #include "xls/protocolview.h"
 #include "xls/readers.h"
@@ -138,26 +139,13 @@ bool PrintProgramRunsFor(pid_t mainPid) {
 constexpr int kFormatPdf = 1;
 constexpr int kFormatTable = 6;
 
-class WindowSave : public ::testing::Test {
+class WindowSave : public testsupport::VirtualDisplayTest {
  protected:
-  static void SetUpTestSuite() {
-    if (testsupport::VirtualDisplay::MissingTools().empty())
-      display_ = std::make_unique<testsupport::VirtualDisplay>();
-  }
-  static void TearDownTestSuite() { display_.reset(); }
-
   void SetUp() override {
-    const std::string missing = testsupport::VirtualDisplay::MissingTools();
-    if (!missing.empty()) GTEST_SKIP() << "пропущено: " << missing;
-    ASSERT_TRUE(display_ && display_->Running()) << "Xvfb не запустился";
-    // The channel's lock files and the programs' sockets in a folder of the
-    // test's own.
-    ::setenv("XDG_RUNTIME_DIR", runtime_.Folder().c_str(), 1);
-    chroms_ = home_.File("Хроматограммы");
-    std::filesystem::create_directories(chroms_);
+    VirtualDisplayTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     std::filesystem::create_directories(out_);
     std::filesystem::create_symlink(VESTRA_PRINT_PROGRAM, home_.File("CorvanixPrintVestra"));
-    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) shots_ = keep;
   }
 
   void TearDown() override {
@@ -257,26 +245,8 @@ class WindowSave : public ::testing::Test {
   // --- the real program ---------------------------------------------------
 
   void StartMainProgram() {
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string v = *e;
-      if (v.rfind("VESTRA_HOME=", 0) == 0 || v.rfind("LC_ALL=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0)
-        continue;
-      env.push_back(v);
-    }
-    env.push_back("VESTRA_HOME=" + home_.Folder());
-    env.push_back("LC_ALL=C.UTF-8");
-    std::vector<char*> envp;
-    for (auto& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string program = VESTRA_MAIN_PROGRAM;
-    char* argv[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    ASSERT_EQ(::posix_spawn(&mainPid_, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    mainPid_ = testsupport::SpawnMainProgram(VESTRA_MAIN_PROGRAM, home_.Folder(), log_);
+    ASSERT_GT(mainPid_, 0);
     ASSERT_TRUE(testsupport::FindWindow("", mainPid_, testsupport::kEventWaitSeconds, main_)) << "главное окно не появилось\n" << Log();
     testsupport::Pause(800);
   }
@@ -365,11 +335,6 @@ class WindowSave : public ::testing::Test {
     mainPid_ = -1;
   }
 
-  std::string Log() const {
-    std::ifstream in(log_);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
   // The journal lines of `kind` of the run (UTF-8), in order.
   std::vector<std::string> Journal(int kind) const {
     std::vector<std::string> out;
@@ -382,9 +347,7 @@ class WindowSave : public ::testing::Test {
     return pdflayout::Shell("pdftotext -layout -enc UTF-8 '" + pdf + "' -");
   }
 
-  static std::unique_ptr<testsupport::VirtualDisplay> display_;
-  vestra::TempFolder runtime_, home_, work_;
-  std::string chroms_, out_ = work_.File("out"), log_ = work_.File("run.log"), shots_;
+  std::string out_ = work_.File("out");
   SYSSTATE_ALL settings_{};
   SYSSTATE_CHROM chrom_{};
   SYSSTATE_GENERAL general_{};
@@ -394,7 +357,6 @@ class WindowSave : public ::testing::Test {
 
 };
 
-std::unique_ptr<testsupport::VirtualDisplay> WindowSave::display_;
 
 // Tabs of the main window, by the x of their caption from the window's left
 // (the captions of methods 0 to 2).

@@ -1,0 +1,301 @@
+// The window and a chromatogram that another program holds (its flock, as
+// `flock -x file sleep ...` takes it): a look at the file (the start-up's
+// and a click's selection) tries the lock once and says the file is held;
+// an operation waits for it with the window alive (busy cursor, the status
+// bar naming the file, the operator's keys ignored), and when the file stays
+// held for the whole bound its box and journal line name the cause.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeView>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "desktop/messagebox.h"
+#include "engine/chromundo.h"
+#include "shell/core/journal.h"
+#include "shell/core/windowtexts.h"
+#include "support/helptable.h"
+#include "support/lockholder.h"
+#include "tools/chromsim/grdfile.h"
+#include "window/windowfixture.h"
+
+using namespace vestra;
+
+namespace {
+
+using helptable::ReadText;
+
+// Watches /proc/locks while it lives: whether any read of the window made a
+// request for the lock of one of the files that waited.
+class LockWaitWatch {
+ public:
+  explicit LockWaitWatch(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) {
+      struct stat st {};
+      if (::stat(p.c_str(), &st) == 0) inodes_.push_back(st.st_ino);
+    }
+    watcher_ = std::thread([this] {
+      while (!stop_) {
+        for (ino_t inode : inodes_)
+          if (testsupport::LockRequestWaits(inode)) waited_ = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+  }
+  ~LockWaitWatch() { Stop(); }
+  bool Waited() {
+    Stop();
+    return waited_;
+  }
+
+ private:
+  void Stop() {
+    stop_ = true;
+    if (watcher_.joinable()) watcher_.join();
+  }
+  std::vector<ino_t> inodes_;
+  std::atomic<bool> stop_{false}, waited_{false};
+  std::thread watcher_;
+};
+
+class HeldChromTest : public windowtest::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    const char* old = std::getenv("VESTRA_CHROM_LOCK_WAIT_MS");
+    if (old != nullptr) oldWait_ = old;
+  }
+  void TearDown() override {
+    holders_.clear();
+    if (oldWait_.empty()) unsetenv("VESTRA_CHROM_LOCK_WAIT_MS");
+    else setenv("VESTRA_CHROM_LOCK_WAIT_MS", oldWait_.c_str(), 1);
+    WindowTest::TearDown();
+  }
+  // The demo's two analyses in the chromatogram folder, method 3 with the
+  // demo's gas mixture, the bound of a lock wait `waitMs`; `edit` changes
+  // the settings further.
+  void Prepare(int waitMs, const Edit& edit = {}) {
+    setenv("VESTRA_CHROM_LOCK_WAIT_MS", std::to_string(waitMs).c_str(), 1);
+    const std::string mix = home.File("mix.grd");
+    std::string error;
+    ASSERT_TRUE(chromsim::MakeMixFile(VESTRA_SOURCE_DIR "/demo/mixtures/calibration-mixture.txt", mix, error)) << error;
+    for (int n = 1; n <= 2; ++n)
+      testsupport::WriteChromFixture(Path(kAnalyses[static_cast<std::size_t>(n - 1)]),
+                                     ReadText(VESTRA_SOURCE_DIR "/demo/sequence/analysis-" + std::to_string(n) + ".txt"));
+    WriteSettings(3, [&](SYSSTATE_ALL& r) {
+      for (SYSSTATE_CHROM& c : r.Chrom) {
+        SetFieldText(c.MixFile, W(mix));
+        c.MixFileOn = 1;
+        SetFieldText(c.ControlFile, "");
+      }
+      if (edit) edit(r);
+    });
+  }
+  std::string Path(const std::string& name) const { return chroms + "/" + name; }
+  // Another program takes the file's exclusive lock and holds it until
+  // released (or the test ends).
+  void Hold(const std::string& name) {
+    auto holder = std::make_unique<testsupport::LockHolder>(Path(name), [](int) {}, [](int) {});
+    ASSERT_TRUE(holder->held());
+    holders_[name] = std::move(holder);
+  }
+  void Select(const std::vector<std::string>& names) {
+    QTreeView* view = form->ChromView(kTabCalc);
+    ChromListModel& model = form->ChromModel(kTabCalc);
+    QItemSelection selection;
+    for (int r = 0; r < model.rowCount(); ++r)
+      for (const std::string& n : names)
+        if (model.Item(r).name == n) selection.select(model.index(r, 0), model.index(r, model.columnCount() - 1));
+    view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  }
+  std::vector<std::string> Lines(int kind) const {
+    std::vector<std::string> out;
+    for (const windowtest::JournalLine& l : Journal(kind)) out.push_back(l.text);
+    return out;
+  }
+  static QString Held(const std::string& name) {
+    return QString::fromStdString("Хроматограмма " + name + " не прочитана: файл занят другой программой");
+  }
+  static std::string Waiting(const std::string& name) {
+    return "Ожидание хроматограммы " + name + ": файл занят другой программой (не более 60 с)";
+  }
+  QString Folder() const { return QStringLiteral(" Папка: ") + QString::fromStdString(chroms); }
+
+  const std::vector<std::string> kAnalyses = {"Анализ_1.chr", "Анализ_2.chr"};
+  std::map<std::string, std::unique_ptr<testsupport::LockHolder>> holders_;
+  std::string oldWait_;
+};
+
+// The window's looks at a held file (the selection of single-analysis mode
+// reads each selected file's model code) try its lock once: the status bar
+// says which file is held, no read waits for it, and a look that finds none
+// held puts the folder back. Cases: held files saved as selected at
+// start-up, a click that selects a held file. The bound is far beyond the
+// test: a look that waited would never end within it.
+TEST_F(HeldChromTest, LookAtAHeldFileSaysHeldWithoutWaiting) {
+  const struct {
+    const char* what;
+    std::vector<std::string> held;
+    bool savedAsSelected;
+  } cases[] = {
+      {"start-up, one held", {"Анализ_1.chr"}, true},
+      {"start-up, both held", {"Анализ_1.chr", "Анализ_2.chr"}, true},
+      {"a click", {"Анализ_2.chr"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form.reset();
+    holders_.clear();
+    Prepare(600000, [&](SYSSTATE_ALL& r) {
+      for (SYSSTATE_CHROM& ch : r.Chrom) {
+        ch.SelCountCalc = c.savedAsSelected ? 2 : 0;
+        ch.SelCalc[0] = 0;
+        ch.SelCalc[1] = 1;
+      }
+    });
+    for (const std::string& name : c.held) Hold(name);
+    QString said;
+    for (const std::string& name : c.held) said += (said.isEmpty() ? "" : "; ") + Held(name);
+    LockWaitWatch watch({Path(kAnalyses[0]), Path(kAnalyses[1])});
+    Start();
+    if (!c.savedAsSelected) Select(c.held);
+    EXPECT_FALSE(watch.Waited()) << "a look at a held file waited for its lock";
+    EXPECT_EQ(form->StatusText(), said);
+    EXPECT_FALSE(form->StatusNegative());
+    // Once free, the next look reads it and the status bar shows the folder.
+    holders_.clear();
+    Select({kAnalyses[0]});
+    EXPECT_EQ(form->StatusText(), Folder());
+  }
+}
+
+// A look at a selected file beside which lies an undo record this account
+// cannot play back (one not to be trusted: a symbolic link under the
+// record's name) says so in the status bar, with the record's text.
+TEST_F(HeldChromTest, LookAtAFileKeptByAnUndoRecordSaysTheRecord) {
+  Prepare(600000);
+  struct stat st {};
+  ASSERT_EQ(::stat(Path(kAnalyses[1]).c_str(), &st), 0);
+  const std::string record = chroms + "/" + ChromUndoName(st.st_dev, st.st_ino);
+  ASSERT_EQ(::symlink(home.File("nowhere").c_str(), record.c_str()), 0);
+  Start();
+  Select({kAnalyses[1]});
+  const std::string status = form->StatusText().toStdString();
+  EXPECT_EQ(status.rfind("Хроматограмма Анализ_2.chr не прочитана: файл отката прерванной записи " + record, 0), 0u)
+      << status;
+  ::unlink(record.c_str());
+  Select({kAnalyses[0], kAnalyses[1]});
+  EXPECT_EQ(form->StatusText(), Folder());
+}
+
+// F9 on a pair whose files another program holds: the operation waits for
+// each with the window alive: its events handled, the busy cursor, the
+// status bar naming the file waited for, a key given meanwhile ignored.
+// Each file is let go once the status bar names it, and the calculation is
+// done.
+TEST_F(HeldChromTest, OperationWaitsForAHeldPairWithTheWindowAlive) {
+  Prepare(60000);
+  Start();
+  Select(kAnalyses);
+  for (const std::string& name : kAnalyses) Hold(name);
+  QTreeView* view = form->ChromView(kTabCalc);
+  const QModelIndex current = view->currentIndex();
+  std::map<std::string, bool> busyCursor;
+  std::string seenOther;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    // A box would mean the operation failed: closed, so that the test ends.
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      box->done(QMessageBox::Ok);
+      return;
+    }
+    const std::string status = form->StatusText().toStdString();
+    if (status.rfind("Ожидание", 0) != 0) return;
+    for (const std::string& name : kAnalyses) {
+      if (status != Waiting(name)) continue;
+      // A file let go is still named until its wait has ended.
+      if (holders_.count(name) == 0) return;
+      const QCursor* cursor = QApplication::overrideCursor();
+      busyCursor[name] = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+      // A key that would move the selection, given while the operation waits.
+      QApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+      QApplication::postEvent(view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier));
+      holders_.erase(name);
+      return;
+    }
+    seenOther = status;
+  });
+  watch.start();
+  form->BCalcClick();
+  watch.stop();
+  QApplication::processEvents();
+  EXPECT_EQ(busyCursor, (std::map<std::string, bool>{{kAnalyses[0], true}, {kAnalyses[1], true}}))
+      << "the status bar did not name each held file while the operation waited";
+  EXPECT_EQ(seenOther, "");
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_TRUE(LastMessageBoxes().empty()) << LastMessageBoxes()[0].text.toStdString();
+  EXPECT_EQ(Lines(ek_DONE).size(), 1u);
+  EXPECT_TRUE(Lines(ek_READERROR).empty());
+  EXPECT_TRUE(form->ResultShown(kTabCalc));
+  EXPECT_EQ(form->StatusText(), Folder());
+  EXPECT_EQ(view->currentIndex(), current) << "a key given while the operation waited was taken";
+  EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
+}
+
+// F9 on a pair of which files stay held past the bound: the box, the status
+// bar and the journal line name the file and the cause as the automatic run
+// does. Cases: both held, only the first, only the second.
+TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
+  const struct {
+    std::vector<std::string> held;
+    const char* named;
+  } cases[] = {
+      {{"Анализ_1.chr", "Анализ_2.chr"}, "Анализ_1.chr"},
+      {{"Анализ_1.chr"}, "Анализ_1.chr"},
+      {{"Анализ_2.chr"}, "Анализ_2.chr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.named + std::string(" of ") + std::to_string(c.held.size()));
+    form.reset();
+    holders_.clear();
+    std::filesystem::remove_all(home.Folder() + "Journals_Vestra");
+    LastMessageBoxes().clear();
+    Prepare(1000);
+    Start();
+    Select(kAnalyses);
+    for (const std::string& name : c.held) Hold(name);
+    AnswerNextMessageBox(QMessageBox::Ok);
+    form->BCalcClick();
+    ASSERT_EQ(LastMessageBoxes().size(), 1u);
+    const std::string box = LastMessageBoxes()[0].text.toStdString();
+    EXPECT_EQ(box, "Ошибка чтения файла хроматограммы " + std::string(c.named) +
+                       ": файл занят другой программой и не освободился за 1 с");
+    EXPECT_EQ(Lines(ek_READERROR),
+              std::vector<std::string>{"Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. " + box});
+    EXPECT_EQ(form->StatusText().toStdString(), box);
+    EXPECT_TRUE(Lines(ek_DONE).empty());
+  }
+}
+
+}  // namespace
