@@ -130,7 +130,7 @@ int ChromLockWaitMs() {
 
 std::string ChromBusyText() {
   const int seconds = (ChromLockWaitMs() + 999) / 1000;
-  return W(": файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
+  return W("файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
 }
 
 }  // namespace vestra

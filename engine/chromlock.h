@@ -26,8 +26,8 @@ LockTake TakeChromLock(int fd, int operation, int waitMs);
 // VESTRA_CHROM_LOCK_WAIT_MS environment variable (milliseconds) when set.
 int ChromLockWaitMs();
 
-// What a read or write-back that gave up says after the file's name
-// (Windows-1251): ": файл занят другой программой и не освободился за N с".
+// What a read or write-back that gave up says after the file's name and
+// ": " (Windows-1251): "файл занят другой программой и не освободился за N с".
 std::string ChromBusyText();
 
 }  // namespace vestra

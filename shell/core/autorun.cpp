@@ -219,15 +219,14 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   };
   INFORM_CHROM* h = &header;
   std::pair<dev_t, ino_t> id{};
-  std::string held;
+  ChromHold held;
   if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted, &held)) {
     // A file that cannot be read is skipped, and the search goes on; one
-    // kept unread by its record or by another program is journalled, its
-    // cause without the ": " that leads it in the read's own message.
-    if (!held.empty() && SkippedChromsSaid.insert(path).second)
+    // kept unread by its record or by another program is journalled.
+    const std::string cause = held.Text();
+    if (!cause.empty() && SkippedChromsSaid.insert(path).second)
       LogEvent(CurrentChrom, ek_READERROR,
-               W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") +
-                   held.substr(held.rfind(": ", 0) == 0 ? 2 : 0));
+               W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") + cause);
     return;
   }
   if (h->bReserved3996 != 0 || h->bReserved10823 != 0) return;
@@ -326,7 +325,8 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
   }
   ::closedir(dir);
   // The records of files the data system has since replaced by new ones.
-  if (listing != nullptr && !listing->records.empty()) DropReplacedChromUndos(folder, listing->records, inodes);
+  if (listing != nullptr && !listing->records.empty())
+    DropReplacedChromUndos(folder, listing->records, inodes, &listing->named);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -357,11 +357,12 @@ const std::string& TooFewText() {
 
 // The error protocol; a chromatogram that could not take it is journalled.
 void WriteErrorProtocol(int kind, const std::string& prefix) {
-  std::vector<bool> written = WriteErrorReport(kind);
+  std::vector<ChromHold> holds;
+  std::vector<bool> written = WriteErrorReport(kind, &holds);
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
     if (!written[i]) {
       const std::string text = prefix + W("Ошибка записи протокола ошибки в хроматограмму ") +
-                               NameOf(RunResultNames[i]) + ChromFileProblem(RunChromNames[i]);
+                               NameOf(RunResultNames[i]) + (i < holds.size() ? ChromHoldSuffix(holds[i]) : "");
       NoteWriteFailure(text);
       LogEvent(CurrentChrom, ek_AUTORESULT, text);
     }
