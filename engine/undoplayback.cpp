@@ -241,16 +241,21 @@ struct MetFile {
   bool mustWrite = true;  // the record is to be played back here: the file must be open for writing
 };
 
-// Whether the file holds the record's result section as it was: the same
-// analysis, whatever its number.
-bool HoldsResultOf(const MetFile& file, const UndoRecord& record) {
+// Whether the file is the one the record's write-back left, whatever its
+// number: its result section (which no write-back touches) as it was, its
+// size one that the write-back could have left (never shorter than before,
+// never longer than the new tail made it), and the overwritten part the old
+// or the new image, block for block.
+bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
   const ChromUndoImage& image = record.old;
-  // Parsed, the offsets are far from overflowing; a file too short for the
-  // section does not hold it.
-  if (image.resultOffset + image.resultSize > static_cast<uint64_t>(file.chrom.st_size)) return false;
+  const auto size = static_cast<uint64_t>(file.chrom.st_size);
+  const uint64_t grownTo = image.tailOffset + std::max<uint64_t>(image.tail.size(), record.newTailLen);
+  // Parsed, the offsets are far from overflowing, and the result section
+  // lies within the old file.
+  if (size < image.fileSize || size > std::max(image.fileSize, grownTo)) return false;
   std::vector<uint8_t> result(static_cast<std::size_t>(image.resultSize));
   return ReadAll(file.fd, result.data(), result.size(), image.resultOffset) &&
-         ChromUndoChecksum(result.data(), result.size()) == image.resultCrc;
+         ChromUndoChecksum(result.data(), result.size()) == image.resultCrc && MadeByUndoRecord(file.fd, record);
 }
 
 UndoOutcome HeldBy(const MetRecord& met, uid_t owner, Holding why, UndoOutcome::Kind kind = UndoOutcome::Kind::Held) {
@@ -280,10 +285,11 @@ UndoOutcome DroppedFor(UndoDrop why) {
 // otherwise the record's writer block decides. `record` receives the record
 // when it is whole.
 UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
-  // A record met by the name it keeps whose file has since been replaced
-  // under that name restores nothing there, whoever made it.
+  // A record met by the name it keeps, beside a file that is not the one
+  // its write-back left, restores nothing there, whoever made it: the file
+  // was replaced under that name.
   if (file != nullptr && file->byName && met.openError == 0 && met.readError == 0 &&
-      ParseUndoRecord(met.bytes, record) == UndoParse::Good && !HoldsResultOf(*file, record))
+      ParseUndoRecord(met.bytes, record) == UndoParse::Good && !LeftByWriteBack(*file, record))
     return DroppedFor(UndoDrop::Replaced);
   if (file != nullptr) {
     if (std::string reason = UntrustedReason(met.entry, file->chrom); !reason.empty())
@@ -331,18 +337,9 @@ UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, Un
   const ChromUndoImage& image = record.old;
   // The record names the file of its name, whichever name it has.
   if (image.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
-  // The record must be this file's, whatever its number: the result section
-  // (which no write-back touches) as it was, the size one that its
-  // write-back could have left (never shorter than before, never longer
-  // than the new tail made it), and the overwritten part its old or its new
-  // image, block for block. So a played back record cuts nothing but what
-  // its own write-back added. A file under the record's name that does not
-  // hold its result section is another file.
-  if (!HoldsResultOf(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
-  const auto size = static_cast<uint64_t>(file->chrom.st_size);
-  const uint64_t grownTo = image.tailOffset + std::max<uint64_t>(image.tail.size(), record.newTailLen);
-  if (size < image.fileSize || size > std::max(image.fileSize, grownTo) || !MadeByUndoRecord(file->fd, record))
-    return DroppedFor(UndoDrop::WrittenSince);
+  // The record must be this file's, whatever its number. So a played back
+  // record cuts nothing but what its own write-back added.
+  if (!LeftByWriteBack(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
   return playBack;
 }
 

@@ -418,7 +418,10 @@ TEST_F(AutoRunSearchTest, RecordOfAReplacedCandidateIsRemovedAndJournalled) {
   EXPECT_DOUBLE_EQ(ChromAnalysisTimes[1], At(11, 10));
   EXPECT_TRUE(UndoRecordsIn(dir_.Folder()).empty());
   ASSERT_EQ(journal.lines.size(), 1u);
-  EXPECT_NE(journal.lines[0].find(records[0] + " удален без восстановления"), std::string::npos) << journal.lines[0];
+  EXPECT_NE(journal.lines[0].find(records[0] + " удален без восстановления: хроматограмма cand.chr заменена в папке "
+                                                "другим файлом"),
+            std::string::npos)
+      << journal.lines[0];
 }
 
 // A write-back of a candidate was cut off (the file torn: its record holds
