@@ -287,10 +287,14 @@ UndoOutcome DroppedFor(UndoDrop why) {
 UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
   // A record met by the name it keeps, beside a file that is not the one
   // its write-back left, restores nothing there, whoever made it: the file
-  // was replaced under that name.
+  // was replaced under that name. Its write-back may still be under way on
+  // its own file, away from the folder now, whose lock no one here holds.
   if (file != nullptr && file->byName && met.openError == 0 && met.readError == 0 &&
-      ParseUndoRecord(met.bytes, record) == UndoParse::Good && !LeftByWriteBack(*file, record))
+      ParseUndoRecord(met.bytes, record) == UndoParse::Good && !LeftByWriteBack(*file, record)) {
+    if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
+      return HeldBy(met, met.st.st_uid, std::move(*underWay));
     return DroppedFor(UndoDrop::Replaced);
+  }
   if (file != nullptr) {
     if (std::string reason = UntrustedReason(met.entry, file->chrom); !reason.empty())
       return HeldBy(met, met.entry.st_uid, {reason, UndoRemedy::Untrusted, {}});
