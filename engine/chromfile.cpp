@@ -63,6 +63,38 @@ ChromHold RecordHold(const UndoOutcome& record) {
   return hold;
 }
 
+// Notes that another process played back the undo record of this process's
+// write-back while the write-back was stopped (a file system without locks,
+// a writer stopped for longer than a write-back can last): the file is as
+// that process left it, and this run writes no error protocol into its
+// chromatograms.
+void NoteOvertaken(bool& overtaken) {
+  overtaken = true;
+  RunWriteOvertaken = true;
+}
+
+// What a write-back says of a file whose record another process played back
+// while the write-back was stopped.
+ChromHold OvertakenHold() {
+  ChromHold hold;
+  hold.overtaken = true;
+  return hold;
+}
+
+// Puts the old image back into the file open as `fd` (`path`) while the
+// record `record` of this write-back still stands, and removes the record
+// (when even the old image cannot be written, the record stays for the next
+// open). Once another process has played the record back, that process's
+// file is the file: nothing of it is overwritten, not even with the old
+// image, and the write-back is noted as overtaken.
+void PutBackOldImage(int fd, const std::string& path, const ChromUndoImage& old, ino_t record, bool& overtaken) {
+  if (!OwnChromUndoStands(fd, path, record)) {
+    NoteOvertaken(overtaken);
+    return;
+  }
+  if (RestoreChromImage(fd, old)) RemoveOwnChromUndo(fd, path, record);
+}
+
 bool SyncFile(int fd) {
   int r;
   while ((r = ChromWriteBackCalls().sync(fd)) != 0 && errno == EINTR) {
@@ -494,6 +526,7 @@ TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
   } else if (undo.FileMayBeRead() && fresh.Load()) {
     fresh.path_ = path;
     result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
+    if (result == Update::Failed && fresh.overtaken_ && hold != nullptr) *hold = OvertakenHold();
   }
   fresh.fd_ = -1;  // the caller's descriptor
   return result;
@@ -536,35 +569,38 @@ bool TChromFile::WriteImage() {
   ino_t record = 0;
   if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) return false;
   // Where there are no locks, a writer stopped for longer than a write-back
-  // can last may find its record played back by another process meanwhile:
-  // then it changes nothing of the file, and leaves what that process left.
-  if (!OwnChromUndoStands(fd_, path_, record)) return false;
+  // can last may find its record played back by another process meanwhile,
+  // and the file written since: so the record is asked for right before the
+  // file is overwritten, and before the old image would go back.
+  if (!OwnChromUndoStands(fd_, path_, record)) {
+    NoteOvertaken(overtaken_);
+    return false;
+  }
   // The new size is reserved while the file is whole: a full disk or the
   // file-size limit fails here, not in the middle of the new tail.
   const uint64_t newEnd = old.tailOffset + tail.size();
   const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
   if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
-    RestoreChromImage(fd_, old);  // a reservation may have grown the file
-    RemoveOwnChromUndo(fd_, path_, record);
+    PutBackOldImage(fd_, path_, old, record, overtaken_);  // a reservation may have grown the file
     return false;
   }
-  // Asked again after the reservation: a later run may have written the
-  // file meanwhile, so nothing is put back (a longer file is harmless).
-  if (!OwnChromUndoStands(fd_, path_, record)) return false;
+  // Asked again after the reservation (a longer file left to the process
+  // that played the record back is harmless).
+  if (!OwnChromUndoStands(fd_, path_, record)) {
+    NoteOvertaken(overtaken_);
+    return false;
+  }
   if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
-    // The old image goes back now; when even that fails the record stays
-    // for the next open.
-    if (RestoreChromImage(fd_, old)) RemoveOwnChromUndo(fd_, path_, record);
+    PutBackOldImage(fd_, path_, old, record, overtaken_);
     return false;
   }
   // Only a removed record makes the new image the one the next open sees,
   // and only the file as written, under this write-back's own record, is a
   // written file. On a file system without locks another process may have
-  // played the record back (the old image) or written the file meanwhile:
-  // the write-back failed, and the old image goes back, as that playback
-  // left it.
+  // played the record back and written the file meanwhile: the write-back
+  // failed, and the file stays as that process left it.
   if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset) || !RemoveOwnChromUndo(fd_, path_, record)) {
-    if (RestoreChromImage(fd_, old)) RemoveOwnChromUndo(fd_, path_, record);
+    PutBackOldImage(fd_, path_, old, record, overtaken_);
     return false;
   }
   sections_.protocolSize = protocol_.size();
@@ -793,6 +829,9 @@ TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view 
 
 std::string ChromHold::Text() const {
   if (busy) return ChromBusyText();
+  if (overtaken)
+    return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
+             "оставлена такой, какой ее оставил тот расчет");
   return UndoOutcomeText(record);
 }
 

@@ -71,9 +71,11 @@ struct ChromSections {
 // Why a read or a write-back of a chromatogram could not use the file:
 // another program held its lock past the wait's bound, or its undo record
 // stays (Kept: no write-back begins; Held: the file is neither read nor
-// written).
+// written), or (a write-back) another process played back the write-back's
+// own record while it was stopped, and the file is as that process left it.
 struct ChromHold {
   bool busy = false;
+  bool overtaken = false;
   UndoOutcome record;
   // The cause as the messages say it after the file's name and ": "
   // (Windows-1251), or empty when there is none to say.
@@ -238,6 +240,8 @@ class TChromFile {
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
   ChromHold hold_;
+  // WriteImage found its record played back by another process.
+  bool overtaken_ = false;
   std::string deniedFolder_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)

@@ -26,9 +26,10 @@
 // whoever holds that lock knows that no write-back of the record is under
 // way. Only where the file system gives no locks does the record's writer
 // block decide: a record of this boot while its process lives, one of
-// another boot (or of a process this account may not see) while it is
-// younger than a write-back can last (kUndoWriterLifetimeSeconds), is left
-// alone. A chromatogram beside a record that this process cannot play back
+// another boot (or of a process in another PID namespace, or of one this
+// account may not see) while it is younger than a write-back can last
+// (kUndoWriterLifetimeSeconds), is left alone; a writer that finds its
+// record played back meanwhile writes nothing more into the file. A chromatogram beside a record that this process cannot play back
 // (untrusted, under way, unreadable to this account, or this account may
 // not write the chromatogram) is neither read nor written: the record may
 // hold the only copy of its old image. A record that this account cannot

@@ -146,6 +146,13 @@ std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind, std:
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
   for (int i = 0; i < report.iCountFile; ++i) {
+    // Once another process has played back the record of a write-back of
+    // this run, the pair is that process's: no file gets more.
+    if (RunWriteOvertaken) {
+      written.resize(static_cast<std::size_t>(i));
+      if (holds != nullptr) holds->resize(written.size());
+      break;
+    }
     const auto result = StoreChromProtocol(
         in.files[i], rtf,
         [](INFORM_CHROM& h) {

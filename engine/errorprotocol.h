@@ -74,7 +74,9 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
 // `holds`, when given, receives for each why its write could not use the
 // file (another program's lock, its undo record), or nothing to say.
 // Nothing is written (empty result) outside an automatic run or without an
-// error text.
+// error text. Once a write-back of the run has found its undo record played
+// back by another process (RunWriteOvertaken), no file is tried any more:
+// the entries end with the last file tried.
 std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind, std::vector<ChromHold>* holds = nullptr);
 
 // The error protocol of the automatic run after a failed calculation (kind

@@ -27,13 +27,13 @@ std::string FirstLine(const std::string& path) {
   return line;
 }
 
-// Field 22 of /proc/<pid>/stat (the process's start), or nothing when the
+// Field 22 of a process's stat file in /proc (its start), or nothing when the
 // file cannot be read (no such process, or /proc hides it); `ended` says
 // whether field 3 says the process has ended (a zombie not yet waited for).
 // The command name (field 2) may hold spaces and parentheses: the fields are
 // counted from the last ')'.
-std::optional<uint64_t> StartOf(pid_t pid, bool* ended = nullptr) {
-  const std::string line = FirstLine("/proc/" + std::to_string(pid) + "/stat");
+std::optional<uint64_t> StartIn(const std::string& statFile, bool* ended = nullptr) {
+  const std::string line = FirstLine(statFile);
   const std::size_t close = line.rfind(')');
   if (close == std::string::npos) return std::nullopt;
   std::istringstream fields(line.substr(close + 1));
@@ -44,6 +44,12 @@ std::optional<uint64_t> StartOf(pid_t pid, bool* ended = nullptr) {
   }
   return std::nullopt;
 }
+std::optional<uint64_t> StartOf(pid_t pid, bool* ended = nullptr) {
+  return StartIn("/proc/" + std::to_string(pid) + "/stat", ended);
+}
+// This process's own start: /proc/self is this process in whatever PID
+// namespace the mounted /proc counts (getpid() may be a number of another).
+std::optional<uint64_t> OwnStart() { return StartIn("/proc/self/stat"); }
 
 template <std::size_t N>
 void CopyText(char (&to)[N], const std::string& from) {
@@ -87,6 +93,14 @@ bool IsMemberOf(uid_t uid, gid_t group) {
   return false;
 }
 
+// The PID namespace of this process (the inode of its /proc/self/ns/pid,
+// which the kernel keeps within 32 bits), or 0 when /proc does not say.
+uint32_t ThisPidNamespace() {
+  struct stat ns {};
+  if (::stat("/proc/self/ns/pid", &ns) != 0 || ns.st_ino == 0 || ns.st_ino > UINT32_MAX) return 0;
+  return static_cast<uint32_t>(ns.st_ino);
+}
+
 }  // namespace
 
 UndoWriter ThisUndoWriter() {
@@ -96,14 +110,17 @@ UndoWriter ThisUndoWriter() {
     char host[sizeof w.host] = {};
     if (gethostname(host, sizeof host - 1) == 0) CopyText(w.host, host);
     w.pid = static_cast<uint32_t>(getpid());
-    w.start = StartOf(getpid()).value_or(0);
+    w.pidNamespace = ThisPidNamespace();
+    w.start = OwnStart().value_or(0);
     return w;
   }();
   UndoWriter w = self;
-  // A forked child is another process than the one that first asked.
+  // A forked child is another process than the one that first asked (and
+  // may have been given a PID namespace of its own).
   if (w.pid != static_cast<uint32_t>(getpid())) {
     w.pid = static_cast<uint32_t>(getpid());
-    w.start = StartOf(getpid()).value_or(0);
+    w.pidNamespace = ThisPidNamespace();
+    w.start = OwnStart().value_or(0);
   }
   return w;
 }
@@ -114,6 +131,12 @@ WriterState StateOf(const UndoWriter& writer, uid_t owner) {
   // whatever the machine's name (a renamed machine, a container started
   // under another name, is still this boot).
   if (!SameText(writer.boot, self.boot)) return WriterState::Unknown;
+  // A pid is a number of its PID namespace: a writer of another one (a
+  // container on this machine, or the host seen from one) cannot be looked
+  // up here, and its pid here may be any other process. A record that names
+  // no namespace (an earlier version's) is taken to be of this one.
+  if (writer.pidNamespace != 0 && self.pidNamespace != 0 && writer.pidNamespace != self.pidNamespace)
+    return WriterState::Unknown;
   if (writer.pid == self.pid && writer.start == self.start) return WriterState::ThisProcess;
   if (writer.pid == 0 || writer.pid > static_cast<uint32_t>(INT32_MAX)) return WriterState::Gone;
   const auto pid = static_cast<pid_t>(writer.pid);

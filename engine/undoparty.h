@@ -13,20 +13,25 @@ namespace vestra {
 
 // The process of a write-back, as its record names it: the machine's boot,
 // its host name and the process with its start time (a pid given anew to
-// another process has another start time).
-// It is stored in the record as it stands: packed, its four spare bytes zero.
+// another process has another start time), and the PID namespace its pid
+// is a number of (a container on the same machine numbers its processes
+// apart from the host).
+// It is stored in the record as it stands, packed. The namespace fills what
+// earlier versions left as four zero bytes, which they do not read: a
+// record of theirs names no namespace.
 #pragma pack(push, 1)
 struct UndoWriter {
-  char boot[40] = {};   // /proc/sys/kernel/random/boot_id, zero padded
-  char host[64] = {};   // gethostname, zero padded
+  char boot[40] = {};         // /proc/sys/kernel/random/boot_id, zero padded
+  char host[64] = {};         // gethostname, zero padded
   uint32_t pid = 0;
-  uint8_t spare[4] = {};
-  uint64_t start = 0;   // clock ticks after boot, /proc/<pid>/stat field 22
+  uint32_t pidNamespace = 0;  // inode of /proc/self/ns/pid, 0 when unknown
+  uint64_t start = 0;         // clock ticks after boot, /proc/<pid>/stat field 22
 };
 #pragma pack(pop)
 static_assert(sizeof(UndoWriter) == 120);
 static_assert(offsetof(UndoWriter, host) == 40);
 static_assert(offsetof(UndoWriter, pid) == 104);
+static_assert(offsetof(UndoWriter, pidNamespace) == 108);
 static_assert(offsetof(UndoWriter, start) == 112);
 
 // This process.
@@ -40,7 +45,9 @@ enum class WriterState {
   ThisProcess, // this very process: none of its write-backs is under way now
   Alive,       // its process runs on this boot: its write-back may be under way
   Unknown,     // another boot (this machine before a restart, or another machine
-               // sharing the folder), or a process this account may not see
+               // sharing the folder), a process of another PID namespace (a
+               // container beside the host, or the host seen from one), or a
+               // process this account may not see
 };
 // `owner` is the record's owner: the writer's process runs under that account,
 // which made the record.

@@ -356,7 +356,11 @@ const std::string& TooFewText() {
 }
 
 // The error protocol; a chromatogram that could not take it is journalled.
+// After a write-back whose undo record another process played back (its run
+// may have computed the pair since) the run's chromatograms get none: the
+// run's failure says why.
 void WriteErrorProtocol(int kind, const std::string& prefix) {
+  if (RunWriteOvertaken) return;
   std::vector<ChromHold> holds;
   std::vector<bool> written = WriteErrorReport(kind, &holds);
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
@@ -627,6 +631,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   MakeRunPathAbsolute();
   RefusalText.clear();
   SkippedChromsSaid.clear();
+  RunWriteOvertaken = false;
   StartUp();
   const int method = CurrentMethod;
   const std::string prefix = RunPrefix();

@@ -337,6 +337,78 @@ TEST(ChromWriteBackDisk, FullDiskKeepsTheOldImage) {
   EXPECT_GT(written, 0);
 }
 
+// A write-back stopped (a file system without locks) while another process
+// played its record back and wrote another analysis into the file, found
+// at each step where the write-back would put its old image back: its
+// reservation fails, the sync after its header fails, or the file no longer
+// holds what it wrote. The file stays as the other process left it, and
+// the write-back fails saying that its record was played back.
+TEST_F(ChromWriteBack, WriteBackWhoseRecordWasPlayedBackLeavesTheFileAlone) {
+  enum class Step { Reserve, Sync };
+  struct Case {
+    const char* what;
+    Step step;
+    bool stepFails;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"the reservation fails", Step::Reserve, true, 900},
+      {"the sync fails", Step::Sync, true, 12},
+      {"the file holds another image", Step::Sync, false, 12},
+  };
+  const std::vector<uint8_t> other = testsupport::ChromImageOf(OtherAnalysis()).bytes;
+  ASSERT_FALSE(other.empty());
+  const vestra::ChromWriteCalls real = vestra::ChromWriteBackCalls();
+  struct stat chrom {};
+  ASSERT_EQ(stat(path_.c_str(), &chrom), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    ASSERT_EQ(stat(path_.c_str(), &chrom), 0);
+    vestra::RunWriteOvertaken = false;
+    // The other process: the record played back and gone, its own analysis
+    // written into the file (the same inode).
+    const auto overtake = [&] {
+      const int fd = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+      const bool ok = std::remove(RecordPathOf(path_).c_str()) == 0 && fd >= 0 &&
+                      pwrite(fd, other.data(), other.size(), 0) == static_cast<ssize_t>(other.size()) &&
+                      ftruncate(fd, static_cast<off_t>(other.size())) == 0;
+      if (fd >= 0) close(fd);
+      return ok;
+    };
+    bool overtaken = false;
+    const auto isChrom = [&](int fd) {
+      struct stat st {};
+      return fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino;
+    };
+    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+    calls.reserve = [&](int fd, off_t o, off_t n) {
+      if (c.step != Step::Reserve || !isChrom(fd)) return real.reserve(fd, o, n);
+      overtaken = overtake();
+      errno = ENOSPC;
+      return -1;
+    };
+    calls.sync = [&](int fd) {
+      if (c.step != Step::Sync || overtaken || !isChrom(fd)) return real.sync(fd);
+      overtaken = overtake();
+      errno = EIO;
+      return c.stepFails ? -1 : 0;
+    };
+    vestra::ChromHold hold;
+    const vestra::TChromFile::Update result = vestra::StoreChromProtocol(path_, Protocol(c.length), SetCalculated, &hold);
+    calls = real;
+    ASSERT_TRUE(overtaken);
+    EXPECT_EQ(result, vestra::TChromFile::Update::Failed);
+    EXPECT_EQ(vestra::ReadBytes(path_), std::vector<unsigned char>(other.begin(), other.end()));
+    EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
+    EXPECT_TRUE(vestra::RunWriteOvertaken);
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromHoldSuffix(hold)),
+              ": файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
+              "оставлена такой, какой ее оставил тот расчет");
+  }
+  vestra::RunWriteOvertaken = false;
+}
+
 // A record left by a write-back that was cut off is played back by the next
 // open; a torn one is dropped (the file was not touched yet); a link under
 // the record's name is never followed, and the file beside it is not read

@@ -1,8 +1,12 @@
 // The error protocol written into chromatogram files made by the fixture
 // builder: the protocol section and its size change, the negative-verdict
 // byte is cleared, every other byte of the file stays where it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +14,7 @@
 #include "common/cp1251.h"
 #include "common/packed.h"
 #include "engine/chromrecords.h"
+#include "engine/chromundo.h"
 #include "engine/errorprotocol.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
@@ -186,4 +191,46 @@ TEST(ErrorProtocolFile, ReportsFailedWrites) {
   });
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(*report, "0");
+}
+
+// The error protocol's write-back into the first chromatogram finds its undo
+// record played back by another process, which wrote the file meanwhile (a
+// file system without locks, the run stopped for longer than a write-back
+// can last): the first file stays as that process left it, and the second
+// gets nothing either: the list of outcomes ends with the first.
+TEST(ErrorProtocolFile, NothingMoreIsWrittenOnceARecordWasPlayedBackByAnother) {
+  FixedClock clock;
+  TempFolder dir;
+  const cs::ChromImage img = MakeImage();
+  const std::vector<unsigned char> before(img.bytes.begin(), img.bytes.end());
+  const std::string a = dir.File("a2.chr");
+  const std::string b = dir.File("a1.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(a, img.bytes.data(), img.bytes.size()));
+  ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
+  RunGlobals globals(a, b);
+  // What the other process wrote into a2.chr: the same file, its
+  // negative-verdict byte cleared.
+  std::vector<unsigned char> other = before;
+  other[10824] = 0;
+  struct stat chrom {};
+  ASSERT_EQ(stat(a.c_str(), &chrom), 0);
+  ChromWriteCalls& calls = ChromWriteBackCalls();
+  const ChromWriteCalls real = calls;
+  bool overtaken = false;
+  calls.sync = [&](int fd) {
+    struct stat st {};
+    if (overtaken || fstat(fd, &st) != 0 || st.st_ino != chrom.st_ino) return real.sync(fd);
+    const int own = open(a.c_str(), O_WRONLY | O_CLOEXEC);
+    overtaken = std::remove(dir.File(ChromUndoName(st.st_ino)).c_str()) == 0 && own >= 0 &&
+                pwrite(own, other.data(), other.size(), 0) == static_cast<ssize_t>(other.size()) &&
+                ftruncate(own, static_cast<off_t>(other.size())) == 0;
+    if (own >= 0) close(own);
+    return 0;
+  };
+  const std::vector<bool> written = WriteErrorReport(kErrorKindAnalysis);
+  calls = real;
+  ASSERT_TRUE(overtaken);
+  EXPECT_EQ(written, std::vector<bool>{false});
+  EXPECT_EQ(ReadBytes(a), other);
+  EXPECT_EQ(ReadBytes(b), before);
 }

@@ -3,7 +3,9 @@
 // machine renamed since, /proc hiding other accounts' processes, a group
 // member's record naming pid 1, a chromatogram of another group than its
 // folder's, a sticky folder where the next run's account may not remove the
-// record. Every wait for a run is bounded (tests/sharedstate/programrun.h).
+// record; and a writer that a run meets stopped, on a file system without
+// locks, whose pid this machine cannot judge (another boot's, a container's).
+// Every wait for a run is bounded (tests/sharedstate/programrun.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -15,9 +17,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -48,24 +52,56 @@ constexpr const char* kComputed =
     "Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. Результат проверки приемлемости - положительный.";
 
 // The writer block of an undo record: at byte 96 the boot (40 bytes), the
-// host name (64), the pid (u32 at 200), four spare bytes and the process's
-// start (u64 at 208); the record ends with the zlib CRC-32 of all before it.
+// host name (64), the pid (u32 at 200), the writer's PID namespace (u32 at
+// 204) and the process's start (u64 at 208); the record ends with the zlib
+// CRC-32 of all before it.
+constexpr std::size_t kWriterBoot = 96;
 constexpr std::size_t kWriterPid = 200;
 constexpr std::size_t kWriterStart = 208;
 
-// Rewrites the writer block's process of the record at `path` and its
-// checksum; its owner, mode and the rest stay as they are.
-bool RewriteWriter(const std::string& path, uint32_t pid, uint64_t start) {
+// Lets `change` rewrite the bytes of the record at `path` (a layout with a
+// writer block), then puts its checksum right; its owner, mode and the rest
+// stay as they are.
+bool RewriteRecord(const std::string& path, const std::function<void(std::vector<unsigned char>&)>& change) {
   std::vector<unsigned char> bytes = ReadBytes(path);
   if (bytes.size() < 216 + 4 || std::memcmp(bytes.data(), "VESTRAU", 7) != 0) return false;
-  std::memcpy(bytes.data() + kWriterPid, &pid, sizeof pid);
-  std::memcpy(bytes.data() + kWriterStart, &start, sizeof start);
+  change(bytes);
   const uint32_t crc = static_cast<uint32_t>(crc32(0L, bytes.data(), static_cast<uInt>(bytes.size() - 4)));
   std::memcpy(bytes.data() + bytes.size() - 4, &crc, sizeof crc);
   const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
   const bool ok = fd >= 0 && pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
   if (fd >= 0) close(fd);
   return ok;
+}
+
+// The writer block's process.
+bool RewriteWriter(const std::string& path, uint32_t pid, uint64_t start) {
+  return RewriteRecord(path, [&](std::vector<unsigned char>& bytes) {
+    std::memcpy(bytes.data() + kWriterPid, &pid, sizeof pid);
+    std::memcpy(bytes.data() + kWriterStart, &start, sizeof start);
+  });
+}
+
+// The writer block's boot: one this machine has not now.
+bool RewriteBoot(const std::string& path) {
+  return RewriteRecord(path, [](std::vector<unsigned char>& bytes) {
+    constexpr char kOtherBoot[40] = "00000000-1111-2222-3333-444444444444";
+    std::memcpy(bytes.data() + kWriterBoot, kOtherBoot, sizeof kOtherBoot);
+  });
+}
+
+// Makes the file at `path` `seconds` older by the kernel's clock (the
+// program judges a record's age by it, whatever clock faketime gives).
+bool MakeOlder(const std::string& path, int seconds) {
+  struct timespec now {};
+  if (syscall(SYS_clock_gettime, CLOCK_REALTIME, &now) != 0) return false;
+  const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - seconds, 0}};
+  return utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether this machine gives a run a PID namespace and /proc of its own.
+bool OwnPidNamespacesWork() {
+  return std::system("unshare --pid --fork --mount-proc true >/dev/null 2>&1") == 0;
 }
 
 // Field 22 of /proc/<pid>/stat: the process's start.
@@ -354,10 +390,7 @@ TEST_F(AutoRunUndoWriter, WriterHiddenByProcIsJudgedByTheLockOrTheRecordsAge) {
     EXPECT_EQ(Records(), std::vector<std::string>{record});
     EXPECT_EQ(ReadBytes(Run()), torn) << "nothing played back";
     // Older than a write-back can last (600 s) by the kernel's clock.
-    struct timespec now {};
-    ASSERT_EQ(syscall(SYS_clock_gettime, CLOCK_REALTIME, &now), 0);
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {now.tv_sec - 700, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, record.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    ASSERT_TRUE(MakeOlder(record, 700));
     ComputesThePair(reader);
   }
 }
@@ -450,6 +483,85 @@ TEST_F(AutoRunUndoWriter, RecordThatCannotBeRemovedBlocksOnlyWritesAndSaysWhy) {
   EXPECT_EQ(EndOf(StartProgram(again)), kExitDone) << TextOfFile(again.errors);
   EXPECT_TRUE(Records().empty());
   EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr")) << JournalText();
+}
+
+// A writer stopped once its whole new image is in a2.chr (a file system
+// without locks), for longer than a write-back can last, its record one
+// that this machine cannot judge by its pid: another boot's (the writer
+// block's boot rewritten), or a process's in a PID namespace of its own (a
+// container on this machine). A later run plays the record back and
+// computes the pair; then the writer goes on and finds its record gone: it
+// writes nothing more, neither its old image nor an error protocol, so both
+// files keep what the later run wrote, and its run fails saying why.
+TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
+  struct Case {
+    const char* what;
+    bool ownPidNamespace;
+  };
+  const bool namespaces = OwnPidNamespacesWork();
+  for (const Case& c : {Case{"another boot", false}, Case{"another PID namespace", true}}) {
+    SCOPED_TRACE(c.what);
+    if (c.ownPidNamespace && !namespaces) continue;
+    Pair();
+    ProgramRun stale = RunOf("stale.err", std::nullopt, true);
+    stale.ownPidNamespace = c.ownPidNamespace;
+    HeldRun writer(stale, root_.Folder(), true);
+    ASSERT_TRUE(writer.Holds()) << TextOfFile(stale.errors);
+    ASSERT_EQ(Records().size(), 1u);
+    const std::string record = Records()[0];
+    if (!c.ownPidNamespace) {
+      ASSERT_TRUE(RewriteBoot(record));
+    }
+    ASSERT_TRUE(MakeOlder(record, 700));
+    ComputesThePair(RunOf("later.err", std::nullopt, true));
+    const std::vector<unsigned char> run = ReadBytes(Run()), partner = ReadBytes(Path("a1.chr"));
+    EXPECT_EQ(writer.LetGo(), kExitFailed);
+    const std::string said = TextOfFile(stale.errors);
+    const std::string failure =
+        "Ошибка записи расчета в хроматограмму a2.chr: файл отката воспроизведен другим расчетом, пока эта запись "
+        "была приостановлена; хроматограмма оставлена такой, какой ее оставил тот расчет";
+    EXPECT_NE(said.find(failure), std::string::npos) << said;
+    EXPECT_TRUE(JournalHas(failure)) << JournalText();
+    EXPECT_EQ(said.find("Ошибка записи протокола ошибки"), std::string::npos) << said;
+    EXPECT_EQ(ReadBytes(Run()), run) << "the later run's a2.chr";
+    EXPECT_EQ(ReadBytes(Path("a1.chr")), partner) << "the later run's a1.chr";
+    EXPECT_TRUE(Records().empty());
+  }
+  if (!namespaces) {
+    GTEST_SKIP() << "a PID namespace of its own needs root (unshare --pid)";
+  }
+}
+
+// A writer in a PID namespace of its own (a container on this machine),
+// stopped in the middle of its write-back on a file system without locks
+// (its new tail written, its header not): its pid means another process to
+// the host. A run on the host leaves its young record alone: the torn file
+// is not read (state 3), the message names the record as one whose
+// write-back may still be under way. The writer then ends its write-back.
+TEST_F(AutoRunUndoWriter, YoungRecordOfAnotherPidNamespaceIsLeftAlone) {
+  if (!OwnPidNamespacesWork()) {
+    GTEST_SKIP() << "a PID namespace of its own needs root (unshare --pid)";
+  }
+  Pair();
+  ProgramRun container = RunOf("container.err", std::nullopt, true);
+  container.ownPidNamespace = true;
+  HeldRun writer(container, root_.Folder(), false);
+  ASSERT_TRUE(writer.Holds()) << TextOfFile(container.errors);
+  ASSERT_EQ(Records().size(), 1u);
+  const std::string record = Records()[0];
+  const std::vector<unsigned char> torn = ReadBytes(Run());
+  const ProgramRun host = RunOf("host.err", std::nullopt, true);
+  EXPECT_EQ(EndOf(StartProgram(host)), kExitUnreadable);
+  const std::string said = TextOfFile(host.errors);
+  EXPECT_NE(said.find(record + " (владелец root) принадлежит записи с компьютера "), std::string::npos) << said;
+  EXPECT_NE(said.find(", которая может еще идти (начата "), std::string::npos) << said;
+  EXPECT_EQ(Records(), std::vector<std::string>{record});
+  EXPECT_EQ(ReadBytes(Run()), torn) << "nothing played back";
+  std::filesystem::remove_all(Home() + "/Journals_Vestra");
+  EXPECT_EQ(writer.LetGo(), kExitDone) << TextOfFile(container.errors);
+  EXPECT_TRUE(Records().empty());
+  EXPECT_TRUE(JournalHas(kComputed)) << JournalText();
+  EXPECT_TRUE(Calculated());
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // laboratory's machine may give it: as another account, on a file system
 // without locks (a preloaded flock that fails), in a UTS namespace under
 // another host name, with /proc mounted hidepid=2 in a mount namespace of
-// its own, or held in the middle of a chromatogram write-back and killed
-// there. Every wait for a run is bounded, so that a run that never ends
-// fails its test instead of hanging it.
+// its own, in a PID namespace of its own, or held in the middle of a
+// chromatogram write-back and killed there. Every wait for a run is
+// bounded, so that a run that never ends fails its test instead of hanging
+// it.
 #pragma once
 
 #include <fcntl.h>
@@ -47,6 +48,8 @@ struct ProgramRun {
   std::optional<testsupport::Account> as;       // the account it runs as (umask 002)
   std::string host;                             // nonempty: its own UTS namespace with this host name
   bool hidePids = false;                        // /proc mounted hidepid=2 for it
+  bool ownPidNamespace = false;                 // a PID namespace and /proc of its own, as in a
+                                                // container on this machine (unshare(1))
 };
 
 inline constexpr const char* kTestDay = "2026-12-13 12:30:00";
@@ -96,6 +99,8 @@ inline pid_t StartProgram(const ProgramRun& run) {
   mine.insert(mine.end(), run.env.begin(), run.env.end());
   std::vector<std::string> env = RunEnvironment(mine, run.as.has_value());
   std::vector<std::string> args{OnPath("faketime"), "-f", kTestDay, bin + "CorvanixVestra", "/R", "/F=" + run.file};
+  const bool found = !args[0].empty() && (!run.ownPidNamespace || !OnPath("unshare").empty());
+  if (run.ownPidNamespace) args.insert(args.begin(), {OnPath("unshare"), "--pid", "--fork", "--mount-proc"});
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
   for (std::string& e : env) envp.push_back(e.data());
@@ -114,7 +119,7 @@ inline pid_t StartProgram(const ProgramRun& run) {
   const int err = open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (err >= 0) dup2(err, 2);
   if (run.as && !testsupport::BecomeAccount(*run.as, 002)) _exit(125);
-  if (args[0].empty()) _exit(127);
+  if (!found) _exit(127);
   execve(argv[0], argv.data(), envp.data());
   _exit(127);
 }
@@ -175,11 +180,11 @@ inline bool ReachesTheHold(pid_t pid, const std::string& held, int safetyNetMs =
   return reached;
 }
 
-// Starts `run` held at the header write of its write-back into `run.file`
-// (tests/support/holdatwrite.c; its FIFOs in `fifoFolder`), waits until it
-// holds there, its undo record and new tail written, and kills it: faketime
-// and the program, whose end is waited for. True when it held and is gone.
-inline bool KillInWriteBack(ProgramRun run, const std::string& fifoFolder) {
+// Makes `run` hold at the header write of its write-back into `run.file`
+// (tests/support/holdatwrite.c): before that write, or once it is made
+// (`afterTheHeader`); the FIFOs `held` and `go` are made anew in
+// `fifoFolder`. False when they cannot be made.
+inline bool HoldAtTheHeader(ProgramRun& run, const std::string& fifoFolder, bool afterTheHeader = false) {
   const std::string held = fifoFolder + "/held", go = fifoFolder + "/go";
   unlink(held.c_str());
   unlink(go.c_str());
@@ -191,9 +196,19 @@ inline bool KillInWriteBack(ProgramRun run, const std::string& fifoFolder) {
   run.env.push_back("VESTRA_HOLD_FILE=" + run.file);
   run.env.push_back("VESTRA_HOLD_HELD=" + held);
   run.env.push_back("VESTRA_HOLD_GO=" + go);
+  if (afterTheHeader) run.env.push_back("VESTRA_HOLD_AFTER=1");
+  return true;
+}
+
+// Starts `run` held at the header write of its write-back into `run.file`
+// (its FIFOs in `fifoFolder`), waits until it holds there, its undo record
+// and new tail written, and kills it: faketime and the program, whose end
+// is waited for. True when it held and is gone.
+inline bool KillInWriteBack(ProgramRun run, const std::string& fifoFolder) {
+  if (!HoldAtTheHeader(run, fifoFolder)) return false;
   const pid_t pid = StartProgram(run);
   if (pid <= 0) return false;
-  const bool reached = ReachesTheHold(pid, held);
+  const bool reached = ReachesTheHold(pid, fifoFolder + "/held");
   // faketime runs the program as its child: both go.
   std::vector<int> programs;
   std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
@@ -208,9 +223,47 @@ inline bool KillInWriteBack(ProgramRun run, const std::string& fifoFolder) {
     gone = gone && EndsWithin(fd, kRunSafetyNetMs);
     close(fd);
   }
-  unlink(held.c_str());
-  unlink(go.c_str());
+  unlink((fifoFolder + "/held").c_str());
+  unlink((fifoFolder + "/go").c_str());
   return reached && gone && !programs.empty();
 }
+
+// A run held at the header write of its write-back (HoldAtTheHeader) for as
+// long as a test needs: Holds() waits until it holds there, LetGo() lets it
+// go on and gives its exit status (EndOf). A run not let go is killed with
+// its process group when the object goes.
+class HeldRun {
+ public:
+  HeldRun(ProgramRun run, const std::string& fifoFolder, bool afterTheHeader)
+      : go_(fifoFolder + "/go") {
+    if (HoldAtTheHeader(run, fifoFolder, afterTheHeader)) pid_ = StartProgram(run);
+    held_ = fifoFolder + "/held";
+  }
+  ~HeldRun() {
+    if (pid_ <= 0) return;
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  HeldRun(const HeldRun&) = delete;
+  HeldRun& operator=(const HeldRun&) = delete;
+  bool Holds() { return pid_ > 0 && ReachesTheHold(pid_, held_); }
+  int LetGo() {
+    // Opened for both ends, which never waits for the run: the byte stays
+    // in the FIFO until the run has read it, before the run ends.
+    const int fifo = open(go_.c_str(), O_RDWR | O_CLOEXEC);
+    if (fifo < 0 || write(fifo, "G", 1) != 1) {
+      if (fifo >= 0) close(fifo);
+      return -1;
+    }
+    const int status = EndOf(pid_);
+    pid_ = -1;
+    close(fifo);
+    return status;
+  }
+
+ private:
+  std::string held_, go_;
+  pid_t pid_ = -1;
+};
 
 }  // namespace vestra
