@@ -49,19 +49,38 @@ bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
   return ReadAt(fd, now.data(), now.size(), off) && now == bytes;
 }
 
-// Notes that another program held the file at `path` for the whole wait of
-// `waitedMs`.
-void NoteBusy(const std::string& path, int waitedMs) { SetChromFileProblem(path, ChromBusyText(waitedMs)); }
+// What a read or write-back says of a file another program held for the
+// whole wait of `waitedMs`.
+ChromHold BusyHold(int waitedMs) {
+  ChromHold hold;
+  hold.busy = true;
+  hold.waitedMs = waitedMs;
+  return hold;
+}
+
+// What a read or write-back says of a file whose record stays.
+ChromHold RecordHold(const UndoOutcome& record) {
+  ChromHold hold;
+  hold.record = record;
+  return hold;
+}
 
 // Notes that another process played back the undo record of this process's
-// write-back into `path` while the write-back was stopped (a file system
-// without locks, a writer stopped for longer than a write-back can last):
-// the file is as that process left it, and this run writes no error
-// protocol into its chromatograms.
-void NoteOvertaken(const std::string& path) {
-  SetChromFileProblem(path, W(": файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; "
-                              "хроматограмма оставлена такой, какой ее оставил тот расчет"));
+// write-back while the write-back was stopped (a file system without locks,
+// a writer stopped for longer than a write-back can last): the file is as
+// that process left it, and this run writes no error protocol into its
+// chromatograms.
+void NoteOvertaken(bool& overtaken) {
+  overtaken = true;
   RunWriteOvertaken = true;
+}
+
+// What a write-back says of a file whose record another process played back
+// while the write-back was stopped.
+ChromHold OvertakenHold() {
+  ChromHold hold;
+  hold.overtaken = true;
+  return hold;
 }
 
 // Puts the old image back into the file open as `fd` (`path`) while the
@@ -70,18 +89,12 @@ void NoteOvertaken(const std::string& path) {
 // open). Once another process has played the record back, that process's
 // file is the file: nothing of it is overwritten, not even with the old
 // image, and the write-back is noted as overtaken.
-void PutBackOldImage(int fd, const std::string& path, const ChromUndoImage& old, ino_t record) {
+void PutBackOldImage(int fd, const std::string& path, const ChromUndoImage& old, ino_t record, bool& overtaken) {
   if (!OwnChromUndoStands(fd, path, record)) {
-    NoteOvertaken(path);
+    NoteOvertaken(overtaken);
     return;
   }
   if (RestoreChromImage(fd, old)) RemoveOwnChromUndo(fd, path, record);
-}
-
-// Whether a file may be read after its record was looked for.
-bool MayReadAfter(UndoPlayBack r) {
-  return r == UndoPlayBack::None || r == UndoPlayBack::Done || r == UndoPlayBack::Dropped ||
-         r == UndoPlayBack::Kept;
 }
 
 bool SyncFile(int fd) {
@@ -356,7 +369,6 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
     return false;
   }
   path_ = path;
-  SetChromFileProblem(path, {});
   bool ok;
   bool busy = false;  // another program held the file for the whole wait
   int waitedMs = 0;
@@ -368,24 +380,25 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
     waitedMs = shared.WaitedMs();
     ok = !busy && !ChromUndoExists(fd_, path) && Load();
   }
-  bool held = false;  // by a record this process cannot play back
+  UndoOutcome undo;
   if (!ok && !busy && ChromUndoExists(fd_, path)) {
     FileLock exclusive(fd_, path, LOCK_EX, oneTry);
     busy = exclusive.TimedOut();
     waitedMs = exclusive.WaitedMs();
-    const UndoPlayBack r = busy ? UndoPlayBack::Foreign : PlayBackChromUndo(fd_, path, exclusive.Held());
-    held = !busy && r == UndoPlayBack::Foreign;
-    ok = !busy && MayReadAfter(r) && Load();
+    if (!busy) undo = PlayBackChromUndo(fd_, path, exclusive.Held());
+    ok = !busy && undo.FileMayBeRead() && Load();
   }
+  // A record that stays and keeps the file unread is said; one whose old
+  // image could not be put back names none.
+  const bool held = !busy && !undo.FileMayBeRead() && !undo.record.empty();
   if (!ok) {
     Free();
     failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
-    if (busy) NoteBusy(path, waitedMs);
-    if (busy || held) problem_ = ChromFileProblem(path);
+    hold_ = busy ? BusyHold(waitedMs) : held ? RecordHold(undo) : ChromHold{};
     return false;
   }
   failure_ = ReadFailure::None;
-  problem_.clear();
+  hold_ = {};
   return true;
 }
 
@@ -501,44 +514,52 @@ bool TChromFile::Write(bool onlyWithProtocol) {
   if (!header_) return true;
   if (onlyWithProtocol && header_->iProtocolSize == 0) return true;
   if (header_->iProtocolSize < 0 || static_cast<uint64_t>(header_->iProtocolSize) != protocol_.size()) return false;
-  const Update result = UpdateOpenFile(fd_, path_, [&](TChromFile& fresh) {
-    TakeOwnedChanges(fresh, onlyWithProtocol);
-    return true;
-  });
+  hold_ = {};
+  const Update result = UpdateOpenFile(
+      fd_, path_,
+      [&](TChromFile& fresh) {
+        TakeOwnedChanges(fresh, onlyWithProtocol);
+        return true;
+      },
+      &hold_);
   if (result != Update::Written) return false;
   // The image now holds what was written as its new reading.
   *asRead_ = *header_;
   return true;
 }
 
-TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change) {
+TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change,
+                                          ChromHold* hold) {
   const int fd = OpenRegularFile(path, O_RDWR);
   if (fd < 0) return Update::Unreadable;
-  const Update result = UpdateOpenFile(fd, path, change);
+  const Update result = UpdateOpenFile(fd, path, change, hold);
   close(fd);
   return result;
 }
 
 TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
-                                              const std::function<bool(TChromFile&)>& change) {
-  SetChromFileProblem(path, {});
+                                              const std::function<bool(TChromFile&)>& change, ChromHold* hold) {
   FileLock lock(fd, path, LOCK_EX);
   if (lock.TimedOut()) {
-    NoteBusy(path, lock.WaitedMs());
+    if (hold != nullptr) *hold = BusyHold(lock.WaitedMs());
     return Update::Failed;
   }
   TChromFile fresh;
   fresh.fd_ = fd;
   Update result = Update::Unreadable;
-  const UndoPlayBack undo = PlayBackChromUndo(fd, path, lock.Held());
+  const UndoOutcome undo = PlayBackChromUndo(fd, path, lock.Held());
   // A record that stays makes the write-back fail, naming it: one this
   // process cannot play back, or one it cannot remove (no write-back begins
   // while a record that cannot be removed lies beside the file).
-  if (undo == UndoPlayBack::Foreign || undo == UndoPlayBack::Kept) {
+  if (!undo.FileMayBeWritten() && !undo.record.empty()) {
     result = Update::Failed;
-  } else if (MayReadAfter(undo) && fresh.Load()) {
+    if (hold != nullptr) *hold = RecordHold(undo);
+  } else if (undo.FileMayBeRead() && fresh.Load()) {
     fresh.path_ = path;
     result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
+    if (result == Update::Failed && fresh.overtaken_ && hold != nullptr) *hold = OvertakenHold();
+    if (result == Update::Failed && !fresh.recordNotMade_.empty() && hold != nullptr)
+      hold->recordNotMade = fresh.recordNotMade_;
   }
   fresh.fd_ = -1;  // the caller's descriptor
   return result;
@@ -581,7 +602,7 @@ bool TChromFile::WriteImage() {
   ino_t record = 0;
   if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) {
     const int error = errno;
-    SetChromFileProblem(path_, ChromUndoNotMadeText(ChromUndoFolder(fd_, path_), error));
+    recordNotMade_ = ChromUndoNotMadeText(ChromUndoFolder(fd_, path_), error);
     return false;
   }
   // Where there are no locks, a writer stopped for longer than a write-back
@@ -589,7 +610,7 @@ bool TChromFile::WriteImage() {
   // and the file written since: so the record is asked for right before the
   // file is overwritten, and before the old image would go back.
   if (!OwnChromUndoStands(fd_, path_, record)) {
-    NoteOvertaken(path_);
+    NoteOvertaken(overtaken_);
     return false;
   }
   // The new size is reserved while the file is whole: a full disk or the
@@ -597,17 +618,17 @@ bool TChromFile::WriteImage() {
   const uint64_t newEnd = old.tailOffset + tail.size();
   const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
   if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
-    PutBackOldImage(fd_, path_, old, record);  // a reservation may have grown the file
+    PutBackOldImage(fd_, path_, old, record, overtaken_);  // a reservation may have grown the file
     return false;
   }
   // Asked again after the reservation (a longer file left to the process
   // that played the record back is harmless).
   if (!OwnChromUndoStands(fd_, path_, record)) {
-    NoteOvertaken(path_);
+    NoteOvertaken(overtaken_);
     return false;
   }
   if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
-    PutBackOldImage(fd_, path_, old, record);
+    PutBackOldImage(fd_, path_, old, record, overtaken_);
     return false;
   }
   // Only a removed record makes the new image the one the next open sees,
@@ -616,7 +637,7 @@ bool TChromFile::WriteImage() {
   // played the record back and written the file meanwhile: the write-back
   // failed, and the file stays as that process left it.
   if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset) || !RemoveOwnChromUndo(fd_, path_, record)) {
-    PutBackOldImage(fd_, path_, old, record);
+    PutBackOldImage(fd_, path_, old, record, overtaken_);
     return false;
   }
   sections_.protocolSize = protocol_.size();
@@ -671,24 +692,24 @@ bool ReadHeaderOf(int fd, const struct stat& st, INFORM_CHROM& h, uint64_t first
 // A write-back that did not end: played back when this account may write
 // the file, so that the header read is the one that will stay. False when
 // the file (open for reading as `fd`) must not be read: its record stays,
-// or another program held the file for the whole wait; ChromFileProblem
-// says which.
-bool PlayBackBeforeReading(const std::string& path, int fd) {
+// or another program held the file for the whole wait; `hold` says which.
+bool PlayBackBeforeReading(const std::string& path, int fd, ChromHold& hold) {
   const int rw = OpenRegularFile(path, O_RDWR);
-  UndoPlayBack r;
+  UndoOutcome r;
   {
     // A record still there once no write-back holds the file is one that
     // this account cannot play back.
     FileLock lock(rw >= 0 ? rw : fd, path, rw >= 0 ? LOCK_EX : LOCK_SH);
     if (lock.TimedOut()) {
       if (rw >= 0) close(rw);
-      NoteBusy(path, lock.WaitedMs());
+      hold = BusyHold(lock.WaitedMs());
       return false;
     }
-    r = rw < 0 && !ChromUndoExists(fd, path) ? UndoPlayBack::None : PlayBackChromUndo(rw >= 0 ? rw : fd, path, lock.Held());
+    if (rw >= 0 || ChromUndoExists(fd, path)) r = PlayBackChromUndo(rw >= 0 ? rw : fd, path, lock.Held());
   }
   if (rw >= 0) close(rw);
-  return MayReadAfter(r);
+  hold = r.FileMayBeRead() ? ChromHold{} : RecordHold(r);
+  return r.FileMayBeRead();
 }
 
 // A file whose change time is within this of the listing (or after it) may
@@ -707,8 +728,16 @@ bool ChangedSinceListing(const struct stat& st, const ListedChromFolder& listing
 // or through the file's path when the folder could not be kept open.
 bool UndoRecordNow(const ListedChromFolder& listing, int fd, const struct stat& st, const std::string& path) {
   if (listing.folder < 0) return ChromUndoExists(fd, path);
-  struct stat record {};
-  return fstatat(listing.folder, ChromUndoName(st.st_dev, st.st_ino).c_str(), &record, AT_SYMLINK_NOFOLLOW) == 0;
+  const std::size_t slash = path.rfind('/');
+  return !FindChromUndo(listing.folder, st, slash == std::string::npos ? path : path.substr(slash + 1)).empty();
+}
+
+// Whether the listing showed a record of the file `st` by the name `entry`:
+// one of its inode, or one that keeps its name.
+bool ListedUndoRecord(const ListedChromFolder& listing, const struct stat& st, const std::string& entry) {
+  for (const std::string& name : listing.records)
+    if (ChromUndoNameInode(name) == st.st_ino) return true;
+  return listing.named.count(entry) != 0;
 }
 
 }  // namespace
@@ -723,18 +752,17 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
                          const ChromHeaderRule& rule) {
-  SetChromFileProblem(path, {});
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
-  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd)) {
+  ChromHold hold;
+  if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd, hold)) {
     close(fd);
     return false;
   }
   bool ok;
   {
     FileLock lock(fd, path, LOCK_SH);
-    if (lock.TimedOut()) NoteBusy(path, lock.WaitedMs());
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
   close(fd);
@@ -748,17 +776,15 @@ ListedChromFolder::~ListedChromFolder() {
 void StartChromFolderListing(ListedChromFolder& listing, const std::string& folder) {
   listing.records.clear();
   listing.links.clear();
+  listing.named.clear();
   if (listing.folder >= 0) close(listing.folder);
   listing.folder = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   clock_gettime(CLOCK_REALTIME, &listing.listedAt);
 }
 
-bool IsChromUndoName(std::string_view name) { return name.rfind(".vestra-undo-", 0) == 0; }
-
 bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
                            uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id,
-                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted, std::string* held) {
-  SetChromFileProblem(path, {});
+                           const std::function<bool(std::pair<dev_t, ino_t>)>& wanted, ChromHold* held) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   bool ok;
@@ -767,27 +793,27 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
     // descriptor.
     FileLock lock(fd, path, LOCK_SH);
     const auto busy = [&] {
-      NoteBusy(path, lock.WaitedMs());
-      if (held != nullptr) *held = ChromFileProblem(path);
+      if (held != nullptr) *held = BusyHold(lock.WaitedMs());
       return false;
     };
     struct stat st {};
     ok = !lock.TimedOut() ? fstat(fd, &st) == 0 : busy();
     if (ok && id != nullptr) *id = {st.st_dev, st.st_ino};
     ok = ok && S_ISREG(st.st_mode) && (!wanted || wanted({st.st_dev, st.st_ino}));
-    // The record's name is the file's device and inode, in the folder of the
-    // file itself: a link's file has it where the link leads. A record made
-    // after the listing by a write-back that was cut off left the file as it
-    // was, unless the file changed since.
+    // The record's name is the file's inode, in the folder of the file
+    // itself: a link's file has it where the link leads. A record made after
+    // the listing by a write-back that was cut off left the file as it was,
+    // unless the file changed since.
     const std::size_t slash = path.rfind('/');
-    const bool linked = listing.links.count(slash == std::string::npos ? path : path.substr(slash + 1)) != 0;
+    const std::string entry = slash == std::string::npos ? path : path.substr(slash + 1);
+    const bool linked = listing.links.count(entry) != 0;
     if (ok && (linked                             ? ChromUndoExists(fd, path)
                : ChangedSinceListing(st, listing) ? UndoRecordNow(listing, fd, st, path)
-                                                  : !listing.records.empty() &&
-                                                        listing.records.count(ChromUndoName(st.st_dev, st.st_ino)) != 0)) {
+                                                  : ListedUndoRecord(listing, st, entry))) {
       lock.Release();
-      ok = PlayBackBeforeReading(path, fd);
-      if (!ok && held != nullptr) *held = ChromFileProblem(path);
+      ChromHold hold;
+      ok = PlayBackBeforeReading(path, fd, hold);
+      if (!ok && held != nullptr) *held = hold;
       ok = ok && (lock.Take(LOCK_SH) != LockTake::TimedOut || busy());
       ok = ok && fstat(fd, &st) == 0;
     }
@@ -813,19 +839,36 @@ std::string ChromReadErrorText(const std::string& name) {
       return W("Нет доступа на запись к папке хроматограмм ") + Utf8ToCp1251(ChromFile.DeniedFolder());
     case TChromFile::ReadFailure::UndoRecord:
     case TChromFile::ReadFailure::Busy:
-      return W("Ошибка чтения файла хроматограммы ") + name + ChromFile.Problem();
+      return W("Ошибка чтения файла хроматограммы ") + name + ChromHoldSuffix(ChromFile.Hold());
     default:
       return W("Ошибка чтения файла хроматограммы ") + name;
   }
 }
 
 TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
-                                      const std::function<bool(INFORM_CHROM&)>& fields) {
-  return TChromFile::UpdateFile(path, [&](TChromFile& file) {
-    if (!fields(file.Header())) return false;
-    file.SetProtocol(rtf);
-    return true;
-  });
+                                      const std::function<bool(INFORM_CHROM&)>& fields, ChromHold* hold) {
+  return TChromFile::UpdateFile(
+      path,
+      [&](TChromFile& file) {
+        if (!fields(file.Header())) return false;
+        file.SetProtocol(rtf);
+        return true;
+      },
+      hold);
+}
+
+std::string ChromHold::Text() const {
+  if (busy) return ChromBusyText(waitedMs);
+  if (!recordNotMade.empty()) return recordNotMade;
+  if (overtaken)
+    return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
+             "оставлена такой, какой ее оставил тот расчет");
+  return UndoOutcomeText(record);
+}
+
+std::string ChromHoldSuffix(const ChromHold& hold) {
+  const std::string text = hold.Text();
+  return text.empty() ? std::string() : ": " + text;
 }
 
 }  // namespace vestra

@@ -83,6 +83,25 @@ struct ChromSections {
   uint64_t EndOffset() const { return TablesOffset() + TablesSize(); }
 };
 
+// Why a read or a write-back of a chromatogram could not use the file:
+// another program held its lock past the wait's bound, or its undo record
+// stays (Kept: no write-back begins; Held: the file is neither read nor
+// written), or (a write-back) another process played back the write-back's
+// own record while it was stopped, and the file is as that process left it.
+struct ChromHold {
+  bool busy = false;
+  int waitedMs = 0;  // with busy: how long the file was waited for
+  bool overtaken = false;
+  std::string recordNotMade;  // the cause of a record that could not be made
+  UndoOutcome record;
+  // The cause as the messages say it after the file's name and ": "
+  // (Windows-1251), or empty when there is none to say.
+  std::string Text() const;
+};
+// ": " and the hold's text, or empty: what a failure message about the
+// file ends with.
+std::string ChromHoldSuffix(const ChromHold& hold);
+
 // Computes the sections of a header whose record sizes 0 have already been
 // replaced (iExtraRecSize 128, iLastRecSize 66). False when a size or count is
 // negative where it is used, or a product overflows.
@@ -120,14 +139,16 @@ struct ListedChromFolder {
   // The names of the folder's symbolic links: their files' records lie in
   // the folders they lead to.
   std::set<std::string> links;
+  // The names of files of the folder that an undo record whose inode no
+  // entry has keeps (the file system numbered its files anew): their
+  // records are looked for by name.
+  std::set<std::string> named;
   struct timespec listedAt {};
   int folder = -1;
 };
 // Starts a listing of `folder` (empty: the current folder): opens it and
 // takes the clock before it is read.
 void StartChromFolderListing(ListedChromFolder& listing, const std::string& folder);
-// Whether a folder entry's name is that of an undo record.
-bool IsChromUndoName(std::string_view name);
 
 // ReadChromHeaderFile for a file of the listed folder, which costs one open,
 // one fstat, one lock and one read: a file with no record in the listing is
@@ -136,13 +157,12 @@ bool IsChromUndoName(std::string_view name);
 // looked for in the listed folder (one more call); a record is played back
 // first alike. `id` receives the device and inode of the file opened (even when
 // its header is refused); `wanted`, when set, may refuse the file by them
-// before anything is read. `held` receives ChromFileProblem's text when an
-// undo record that cannot be played back, or another program's lock, kept
-// the file unread.
+// before anything is read. `held` receives why an undo record that stays,
+// or another program's lock, kept the file unread.
 bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& listing, INFORM_CHROM& h,
                            uint64_t firstBytes, const ChromHeaderRule& rule, std::pair<dev_t, ino_t>* id = nullptr,
                            const std::function<bool(std::pair<dev_t, ino_t>)>& wanted = {},
-                           std::string* held = nullptr);
+                           ChromHold* held = nullptr);
 
 class TChromFile {
  public:
@@ -199,9 +219,9 @@ class TChromFile {
   ReadFailure LastReadFailure() const { return failure_; }
   // The folder (UTF-8) of the last Read that failed with FolderNotWritable.
   const std::string& DeniedFolder() const { return deniedFolder_; }
-  // With UndoRecord: the record, its owner, the cause and what restores the
-  // file; with Busy: that the file is held (ChromFileProblem's text).
-  const std::string& Problem() const { return problem_; }
+  // With UndoRecord or Busy: why the last Read could not use the file; after
+  // a failed Write: why that write-back could not.
+  const ChromHold& Hold() const { return hold_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is
   // read again, and the fields this image changed since its read (parallel
@@ -213,9 +233,11 @@ class TChromFile {
   // The one locked write-back: opens the chromatogram at `path`, takes the
   // exclusive lock, loads the file as it is, lets `change` set what the
   // write-back owns and writes the result back. `change` returns false to
-  // leave the file as it is.
+  // leave the file as it is. `hold` receives why a Failed write-back could
+  // not use the file, when another program or an undo record kept it.
   enum class Update { Written, Unchanged, Unreadable, Failed };
-  static Update UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change);
+  static Update UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change,
+                           ChromHold* hold = nullptr);
 
  private:
   // Loads the open descriptor's file (the caller holds a lock on it).
@@ -225,13 +247,18 @@ class TChromFile {
   // Writes the header and the sections from the protocol on into the file
   // the image was loaded from (the caller holds the exclusive lock).
   bool WriteImage();
-  static Update UpdateOpenFile(int fd, const std::string& path, const std::function<bool(TChromFile&)>& change);
+  static Update UpdateOpenFile(int fd, const std::string& path, const std::function<bool(TChromFile&)>& change,
+                               ChromHold* hold);
   void TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const;
 
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
-  std::string problem_;
+  ChromHold hold_;
+  // WriteImage found its record played back by another process.
+  bool overtaken_ = false;
+  // Why the last write-back could not make its undo record, or empty.
+  std::string recordNotMade_;
   std::string deniedFolder_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
@@ -270,8 +297,8 @@ std::string ChromReadErrorText(const std::string& name);
 // Stores the protocol `rtf` into the chromatogram at `path` under its
 // exclusive lock, after `fields` has set the header fields of the file as it
 // is then (false from `fields`: the file is left alone). Touches nothing of
-// the open image ChromFile.
+// the open image ChromFile. `hold` as for TChromFile::UpdateFile.
 TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
-                                      const std::function<bool(INFORM_CHROM&)>& fields);
+                                      const std::function<bool(INFORM_CHROM&)>& fields, ChromHold* hold = nullptr);
 
 }  // namespace vestra

@@ -146,7 +146,7 @@ int ChromLockWaitMs() {
 
 std::string ChromBusyText(int waitedMs) {
   const int seconds = waitedMs / 1000 + (waitedMs % 1000 > 0 ? 1 : 0);
-  return W(": файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
+  return W("файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
 }
 
 ChromLockRun::ChromLockRun() {

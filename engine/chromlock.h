@@ -29,7 +29,7 @@ LockTake TakeChromLock(int fd, int operation, int waitMs);
 int ChromLockWaitMs();
 
 // What a read or write-back that gave up after waiting `waitedMs` says after
-// the file's name (Windows-1251): ": файл занят другой программой и не
+// the file's name and ": " (Windows-1251): "файл занят другой программой и не
 // освободился за N с", N the wait in whole seconds, rounded up.
 std::string ChromBusyText(int waitedMs);
 

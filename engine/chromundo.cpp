@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string_view>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -202,10 +203,24 @@ bool PeekUndoHead(const std::vector<uint8_t>& bytes, UndoRecord& rec) {
   return true;
 }
 
+UndoParse UndoLayoutOf(const std::vector<uint8_t>& buf) {
+  // A record is written whole from its first byte, and a cut-off one holds
+  // at most a beginning of its magic, the rest zeros (or nothing).
+  const std::size_t n = std::min(buf.size(), sizeof kMagic);
+  std::size_t same = 0;
+  while (same < n && same < kMagicFamily && buf[same] == static_cast<uint8_t>(kMagic[same])) ++same;
+  if (std::all_of(buf.begin() + static_cast<std::ptrdiff_t>(same), buf.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](uint8_t b) { return b == 0; }))
+    return UndoParse::Torn;
+  if (same < kMagicFamily || n < sizeof kMagic) return UndoParse::UnknownLayout;
+  const char digit = static_cast<char>(buf[kMagicFamily]);
+  if (HeadSizeOf(digit) != 0) return UndoParse::Good;
+  if (digit == '1') return UndoParse::OldLayout;
+  return digit > '4' && digit <= '9' ? UndoParse::NewerLayout : UndoParse::UnknownLayout;
+}
+
 UndoParse ParseUndoRecord(const std::vector<uint8_t>& buf, UndoRecord& rec) {
-  if (buf.size() >= sizeof kMagic && std::memcmp(buf.data(), kMagic, kMagicFamily) == 0 &&
-      HeadSizeOf(static_cast<char>(buf[kMagicFamily])) == 0)
-    return UndoParse::OtherLayout;
+  if (const UndoParse layout = UndoLayoutOf(buf); layout != UndoParse::Good) return layout;
   if (!PeekUndoHead(buf, rec)) return UndoParse::Damaged;
   const std::size_t headSize = HeadSizeOf(rec.layout);
   UndoRecordHead head{};
@@ -321,33 +336,69 @@ ChromWriteCalls& ChromWriteBackCalls() {
   return calls;
 }
 
-std::string ChromUndoName(int fd) {
+namespace {
+
+// Every record's name begins so; the inode follows in hexadecimal, in the
+// versions before after the device and a "-".
+constexpr std::string_view kUndoNamePrefix = ".vestra-undo-";
+
+// A number in lowercase hexadecimal as the names write it; false on
+// anything else (or one too long for 64 bits).
+bool ParseHex(std::string_view text, unsigned long long& value) {
+  if (text.empty() || text.size() > 16) return false;
+  value = 0;
+  for (const char c : text) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<unsigned long long>(digit);
+  }
+  return true;
+}
+
+// The name of the record of the file open as `fd`.
+std::string ChromUndoNameOf(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return {};
-  return ChromUndoName(st.st_dev, st.st_ino);
+  return ChromUndoName(st.st_ino);
 }
 
-std::string ChromUndoName(dev_t device, ino_t inode) {
-  char name[64];
-  std::snprintf(name, sizeof name, ".vestra-undo-%llx-%llx", static_cast<unsigned long long>(device),
-                static_cast<unsigned long long>(inode));
-  return name;
+}  // namespace
+
+std::string ChromUndoName(ino_t inode) {
+  char hex[32];
+  std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(inode));
+  return std::string(kUndoNamePrefix) + hex;
 }
 
-std::string ChromUndoFolder(int fd, const std::string& path) { return FolderOf(ResolvedPath(fd, path)); }
+bool IsChromUndoName(std::string_view name) { return name.substr(0, kUndoNamePrefix.size()) == kUndoNamePrefix; }
+
+std::optional<ino_t> ChromUndoNameInode(std::string_view name) {
+  if (!IsChromUndoName(name)) return std::nullopt;
+  name.remove_prefix(kUndoNamePrefix.size());
+  const std::size_t dash = name.find('-');
+  unsigned long long device = 0, inode = 0;
+  if (dash != std::string_view::npos && !ParseHex(name.substr(0, dash), device)) return std::nullopt;
+  if (!ParseHex(dash == std::string_view::npos ? name : name.substr(dash + 1), inode)) return std::nullopt;
+  return static_cast<ino_t>(inode);
+}
+
+std::string ChromUndoFolder(int fd, const std::string& path, std::string* entry) {
+  const std::string resolved = ResolvedPath(fd, path);
+  if (entry != nullptr) *entry = EntryNameOf(resolved);
+  return FolderOf(resolved);
+}
 
 bool ChromUndoExists(int fd, const std::string& path) {
-  const std::string name = ChromUndoName(fd);
-  const OwnedFd dir(OpenUndoFolder(fd, path));
-  if (name.empty() || dir.get() < 0) return false;
+  const std::string resolved = ResolvedPath(fd, path);
+  const OwnedFd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  return ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return dir.get() >= 0 && ::fstat(fd, &st) == 0 && !FindChromUndo(dir.get(), st, EntryNameOf(resolved)).empty();
 }
 
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
                     const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail, ino_t* record) {
   struct stat chrom {};
-  const std::string name = ChromUndoName(fd);
+  const std::string name = ChromUndoNameOf(fd);
   const std::string resolved = ResolvedPath(fd, path);
   const OwnedFd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0) return false;
@@ -399,16 +450,8 @@ bool RestoreChromImage(int fd, const ChromUndoImage& image) {
   return UndoSync(fd);
 }
 
-bool RemoveChromUndo(int fd, const std::string& path) {
-  const std::string name = ChromUndoName(fd);
-  const OwnedFd dir(OpenUndoFolder(fd, path));
-  if (name.empty() || dir.get() < 0) return false;
-  if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT) return false;
-  return UndoSync(dir.get());
-}
-
 bool OwnChromUndoStands(int fd, const std::string& path, ino_t record) {
-  const std::string name = ChromUndoName(fd);
+  const std::string name = ChromUndoNameOf(fd);
   const OwnedFd dir(OpenUndoFolder(fd, path));
   struct stat st {};
   return !name.empty() && dir.get() >= 0 &&
@@ -416,7 +459,7 @@ bool OwnChromUndoStands(int fd, const std::string& path, ino_t record) {
 }
 
 bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record) {
-  const std::string name = ChromUndoName(fd);
+  const std::string name = ChromUndoNameOf(fd);
   const OwnedFd dir(OpenUndoFolder(fd, path));
   struct stat st {};
   if (name.empty() || dir.get() < 0 || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||

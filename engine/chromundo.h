@@ -36,25 +36,36 @@
 // remove (a sticky folder) is played back, and the file read, but no
 // write-back begins beside it.
 //
-// The record is named ".vestra-undo-<device>-<inode>" (hexadecimal) and
-// lies in the folder of the file itself (its path resolved, links
-// followed); it keeps the file's name. It is removed unplayed only when it
-// restores nothing (torn, another file's, the file written since) or when
-// the file it belongs to was replaced under its name; a record whose file
-// has left its folder stays, and the journal says so. No listing of
-// chromatograms or mixtures takes such a name. It is created exclusively,
-// never through a link, and readable by no one the chromatogram's mode does
-// not let read it.
+// The record is named ".vestra-undo-<inode>" (hexadecimal; the versions
+// before named it ".vestra-undo-<device>-<inode>", and such names are read
+// too) and lies in the folder of the file itself (its path resolved, links
+// followed); it keeps the file's name. A device number is never asked: a
+// remount may give the file system another. A file's record is the one of
+// its inode, or, where no entry of the folder has a record's inode (a file
+// system that numbered its files anew), the one that keeps its name.
+// Whether a record belongs to its file is told by what the file holds: the
+// result section as it was, the overwritten part block for block the old or
+// the new image. It is removed unplayed only when it restores nothing (torn,
+// another file's, the file written since, a layout that kept no checksums of
+// the new image) or when the file it belongs to was replaced under its name;
+// a record of a layout this version does not know keeps its file unread and
+// unwritten; a record whose file has left its folder stays, and the journal
+// says so. No listing of chromatograms or mixtures takes such a name. It is
+// created exclusively, never through a link, and readable by no one the
+// chromatogram's mode does not let read it.
 
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vestra {
@@ -83,21 +94,65 @@ struct ChromUndoImage {
   std::vector<uint8_t> tail;                  // the protocol and the tables behind it
 };
 
-// The record's name in the folder of `path` for the file open as `fd`, and
-// for the file of that device and inode.
-std::string ChromUndoName(int fd);
-std::string ChromUndoName(dev_t device, ino_t inode);
+// The name a write-back gives the record of the file of inode `inode`.
+std::string ChromUndoName(ino_t inode);
+// Whether a folder entry's name is that of an undo record.
+bool IsChromUndoName(std::string_view name);
+// The inode a record's name gives, in either form, or nothing when the name
+// is no record's.
+std::optional<ino_t> ChromUndoNameInode(std::string_view name);
 
-// Outcome of looking for and playing back a record.
-enum class UndoPlayBack {
-  None,      // no record: the file is as its last write-back left it
-  Done,      // a complete record was played back and removed
-  Dropped,   // a torn, stale or other-layout record was removed (journalled): the file is read as it is
-  Kept,      // played back or restoring nothing, but this account cannot remove it: the file
-             // may be read, no write-back may begin (ChromFileProblem says why)
-  Foreign,   // a record this process cannot play back (untrusted, under way, not ours to write): left alone, the file not read
-  Failed,    // a complete record could not be played back: the file must not be read
+// Why a record restores nothing (and was removed unplayed).
+enum class UndoDrop {
+  Torn,          // cut off before its file was touched
+  OldLayout,     // a layout that kept no checksums of the new image
+  OtherFile,     // made for another file than the one of its name
+  WrittenSince,  // the file was written since its write-back
+  Replaced,      // another file has taken its file's name in the folder
 };
+
+// What makes a file usable again whose record stays.
+enum class UndoRemedy {
+  Untrusted,     // nothing the programs do: the record is not to be believed
+  Writer,        // a run of an account that may write the chromatogram
+  Owner,         // a run of the record's owner (or root), who may read it
+  Finish,        // the write-back under way, when it ends
+  FinishBy,      // the same, at the latest at a given moment
+  Remove,        // its removal by its owner's run or by the administrator
+  NewerVersion,  // a run of the version that made it, or a later one
+};
+
+// What a record means for its file, once looked at: the one value that
+// the open, the write-back and the partner search act on, and that their
+// messages are made from.
+struct UndoOutcome {
+  enum class Kind {
+    None,        // no record: the file is as its last write-back left it
+    PlayedBack,  // the file put back as it was before the write-back, the record removed
+    Dropped,     // the record restored nothing and was removed (journalled): the file is read as it is
+    Kept,        // the file may be read (put back, or the record restores nothing), but the record
+                 // stays, as this account cannot remove it: no write-back begins beside it
+    Held,        // the record stays and the file is neither read nor written
+  };
+  Kind kind = Kind::None;
+  UndoDrop drop = UndoDrop::Torn;  // Dropped: why
+  // Kept and Held: the record (UTF-8), its owner, the cause (Windows-1251)
+  // and what makes the file usable again (FinishBy: by the moment `by`).
+  // A record that could not be put back holds its file with no record named.
+  std::string record;
+  uid_t owner = 0;
+  std::string cause;
+  UndoRemedy remedy = UndoRemedy::Untrusted;
+  std::string by;
+
+  bool FileMayBeRead() const { return kind != Kind::Held; }
+  bool FileMayBeWritten() const { return kind != Kind::Held && kind != Kind::Kept; }
+};
+
+// What the messages say of a record that stays (Windows-1251): "файл отката
+// прерванной записи <record> (владелец <account>) <cause>: <what restores
+// the file>"; empty for any other outcome.
+std::string UndoOutcomeText(const UndoOutcome& outcome);
 
 // How long a write-back can last at most: a record older than this, whose
 // writer cannot be seen, has no write-back under way.
@@ -105,16 +160,20 @@ constexpr int kUndoWriterLifetimeSeconds = 600;
 
 // The folder (UTF-8, no trailing "/" but for the root) where the record of
 // the file open as `fd`, reached by the name `path`, lies: the folder of the
-// file itself, `path` with its links resolved.
-std::string ChromUndoFolder(int fd, const std::string& path);
+// file itself, `path` with its links resolved; `entry` receives the file's
+// name in it.
+std::string ChromUndoFolder(int fd, const std::string& path, std::string* entry = nullptr);
 
+// The name of the record of the file `file` (its stat), the entry `entry` of
+// the folder open as `dir`, or empty when it has none.
+std::string FindChromUndo(int dir, const struct stat& file, const std::string& entry);
 // True when a record for the file open as `fd` (by the name `path`) exists.
 bool ChromUndoExists(int fd, const std::string& path);
 // Plays back the record of the file open as `fd` (read-write) by the name
 // `path`. `locked`: the caller holds the file's exclusive lock (no
 // write-back can be under way); otherwise the file system gives no locks and
 // the record's writer block decides.
-UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked);
+UndoOutcome PlayBackChromUndo(int fd, const std::string& path, bool locked);
 
 // Writes `image` as the record of the file open as `fd` by the name `path`,
 // with the block checksums of what the write-back puts in its place (the new
@@ -133,8 +192,6 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
 bool OwnChromUndoStands(int fd, const std::string& path, ino_t record);
 // Puts `image` back into the file open as `fd` and syncs it.
 bool RestoreChromImage(int fd, const ChromUndoImage& image);
-// Removes the record and syncs its folder.
-bool RemoveChromUndo(int fd, const std::string& path);
 // The same for the record of inode `record` that this write-back made:
 // false, removing nothing, when the record's name leads elsewhere or
 // nowhere (another process played it back or replaced it).
@@ -146,29 +203,24 @@ bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record);
 // whose file was replaced under its name by another file, is removed and
 // journalled; one whose file has left the folder stays, said once per
 // process with what restores the file. A record whose write-back may be
-// under way is left alone.
+// under way is left alone. One that keeps the name of a file of the folder
+// which is its own file under another number stays for that file's read to
+// play back: `named` receives that name.
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
-                            std::vector<ino_t> inodes);
+                            std::vector<ino_t> inodes, std::set<std::string>* named = nullptr);
 
 // The checksum that ties a record to its file.
 uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
 
-// Why the last read or write-back of the chromatogram `path` could not use
-// it (Windows-1251), or empty: an undo record (": файл отката прерванной
-// записи <path> (владелец <account>) <cause>: <what restores the file>") or
-// a lock that another program held past the wait's bound. The read's and
-// the write-back's failure messages end with it.
-std::string ChromFileProblem(const std::string& path);
-void SetChromFileProblem(const std::string& path, const std::string& text);
-// ChromFileProblem's text for a write-back whose record could not be made
-// in `folder` (UTF-8) for the system's `error`: ": файл отката не создается
-// в папке <folder>: <cause>".
+// The cause of a write-back whose record could not be made in `folder`
+// (UTF-8) for the system's `error`, as said after the file's name and ": "
+// (Windows-1251): "файл отката не создается в папке <folder>: <cause>".
 std::string ChromUndoNotMadeText(const std::string& folder, int error);
 
 // Receives the journal lines (Windows-1251) of the records that no read
 // says: one dropped unplayed, one kept because its file has left the
 // folder. A record that keeps a file unread or unwritten is said by the
-// message of that read or write (ChromFileProblem).
+// message of that read or write (UndoOutcomeText).
 // Set by the program's journal; unset, the lines are not kept.
 std::function<void(const std::string& text)>& ChromUndoNotice();
 

@@ -136,10 +136,12 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
   return true;
 }
 
-std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
+std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind, std::vector<ChromHold>* holds) {
   INFORM_REPORT_ERROR report;
+  if (holds != nullptr) holds->clear();
   if (!BuildErrorReport(in, kind, report)) return {};
   std::vector<bool> written(static_cast<std::size_t>(report.iCountFile), false);
+  if (holds != nullptr) holds->resize(written.size());
   RtfDocument doc;
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
@@ -148,18 +150,22 @@ std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
     // this run, the pair is that process's: no file gets more.
     if (RunWriteOvertaken) {
       written.resize(static_cast<std::size_t>(i));
+      if (holds != nullptr) holds->resize(written.size());
       break;
     }
-    const auto result = StoreChromProtocol(in.files[i], rtf, [](INFORM_CHROM& h) {
-      h.bResultNegative = 0;
-      return true;
-    });
+    const auto result = StoreChromProtocol(
+        in.files[i], rtf,
+        [](INFORM_CHROM& h) {
+          h.bResultNegative = 0;
+          return true;
+        },
+        holds != nullptr ? &(*holds)[static_cast<std::size_t>(i)] : nullptr);
     written[i] = result == TChromFile::Update::Written;
   }
   return written;
 }
 
-std::vector<bool> WriteErrorReport(int kind) {
+std::vector<bool> WriteErrorReport(int kind, std::vector<ChromHold>* holds) {
   ErrorReportInput in;
   in.automatic_run = AutomaticRun != 0;
   in.error_text = LastErrorText;
@@ -168,7 +174,7 @@ std::vector<bool> WriteErrorReport(int kind) {
   in.files = RunChromNames;
   for (std::size_t i = 0; i < in.analysis_times.size(); ++i) in.analysis_times[i] = ChromAnalysisTimes[i];
   in.version = ProgramVersionText;
-  return WriteErrorReportFor(in, kind);
+  return WriteErrorReportFor(in, kind, holds);
 }
 
 }  // namespace vestra

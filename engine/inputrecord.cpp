@@ -190,7 +190,7 @@ void FillExtras(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, TYPE_DATA
   r.ExtraCount = k;
   if (replaced && !WriteChromFile(false)) {
     WaterFailure() = W("Ошибка записи влагосодержания в хроматограмму ") + ChromMessageName(kind, i) +
-                     ChromFileProblem(OperationChromPath(kind, i));
+                     ChromHoldSuffix(ChromFile.Hold());
   }
 }
 

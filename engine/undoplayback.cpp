@@ -3,6 +3,7 @@
 // what is said when it cannot be.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -12,12 +13,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <optional>
 #include <set>
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
+#include "engine/chromlock.h"
 #include "engine/chromundo.h"
 #include "engine/fileio.h"
 #include "engine/undoparty.h"
@@ -34,15 +35,12 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-std::string ChromName(const std::string& path) {
+// The file's name in its folder (UTF-8), and as the messages show it.
+std::string EntryName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  return Utf8ToCp1251(slash == std::string::npos ? path : path.substr(slash + 1));
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
-
-std::map<std::string, std::string>& Problems() {
-  static std::map<std::string, std::string> problems;
-  return problems;
-}
+std::string ChromName(const std::string& path) { return Utf8ToCp1251(EntryName(path)); }
 
 void Notice(const std::string& text) {
   if (ChromUndoNotice()) ChromUndoNotice()(text);
@@ -85,53 +83,44 @@ std::string UntrustedReason(const struct stat& rec, const struct stat& chrom) {
   return {};
 }
 
-// What makes the chromatogram usable again when its record cannot be played
-// back, or removed, now.
-enum class Remedy {
-  Untrusted,  // nothing the programs do: the record is not to be believed
-  Writer,     // a run of an account that may write the chromatogram
-  Owner,      // a run of the record's owner (or root), who may read it
-  Finish,     // the write-back under way, when it ends
-  FinishBy,   // the same, at the latest at a given moment
-  Remove,     // its removal by its owner's run or by the administrator
-};
-
-std::string RemedyText(Remedy remedy, const std::string& by) {
+std::string RemedyText(UndoRemedy remedy, const std::string& by) {
   switch (remedy) {
-    case Remedy::Untrusted:
+    case UndoRemedy::Untrusted:
       return W("ему нельзя доверять, и хроматограмма не будет прочитана, пока администратор его не проверит");
-    case Remedy::Writer: return W("хроматограмму восстановит по нему расчет пользователя с правом записи в нее");
-    case Remedy::Owner: return W("хроматограмму восстановит по нему расчет его владельца или администратора");
-    case Remedy::Finish: return W("хроматограмма будет прочитана после окончания этой записи");
-    case Remedy::FinishBy:
+    case UndoRemedy::Writer: return W("хроматограмму восстановит по нему расчет пользователя с правом записи в нее");
+    case UndoRemedy::Owner: return W("хроматограмму восстановит по нему расчет его владельца или администратора");
+    case UndoRemedy::Finish: return W("хроматограмма будет прочитана после окончания этой записи");
+    case UndoRemedy::FinishBy:
       return W("хроматограмма будет прочитана после окончания этой записи, но не позднее ") + by;
-    case Remedy::Remove:
+    case UndoRemedy::Remove:
       return W("хроматограмма цела, но запись в нее станет возможна только после того, как его удалит расчет его владельца или администратор");
+    case UndoRemedy::NewerVersion:
+      return W("эта версия его не воспроизводит и не удаляет, и хроматограмму восстановит по нему расчет версии, "
+               "которая его сделала, или более новой");
   }
   return {};
 }
 
-struct Refusal {
+// Why a record stays, before it is tied to its record and owner.
+struct Holding {
   std::string cause;  // Windows-1251
-  Remedy remedy;
+  UndoRemedy remedy;
   std::string by;     // FinishBy's moment
 };
 
-// The chromatogram and its record, as the messages name them.
-struct RecordAt {
-  std::string chromPath;   // as the caller reached it (the problem's key)
-  std::string recordPath;  // UTF-8
-};
-
-// A record that keeps the chromatogram from being read or written: the
-// read's and the write-back's failure messages name the record, its owner,
-// the cause and what makes the file usable again.
-UndoPlayBack Refuse(const RecordAt& at, uid_t owner, const Refusal& why,
-                    UndoPlayBack outcome = UndoPlayBack::Foreign) {
-  Problems()[at.chromPath] = W(": файл отката прерванной записи ") + Utf8ToCp1251(at.recordPath) +
-                             W(" (владелец ") + Utf8ToCp1251(AccountName(owner)) + ") " + why.cause + ": " +
-                             RemedyText(why.remedy, why.by);
-  return outcome;
+// What the journal says after "удален без восстановления: " of a record
+// that restores nothing (Windows-1251); `name` is the file's name the
+// record keeps.
+std::string DropText(UndoDrop why, const std::string& name) {
+  switch (why) {
+    case UndoDrop::Torn: return W("файл отката неполный или поврежден");
+    case UndoDrop::OldLayout: return W("файл отката сделан другой версией программы");
+    case UndoDrop::OtherFile: return W("файл отката относится к другому файлу");
+    case UndoDrop::WrittenSince: return W("файл хроматограммы изменен после прерванной записи");
+    case UndoDrop::Replaced:
+      return W("хроматограмма ") + Utf8ToCp1251(name) + W(" заменена в папке другим файлом");
+  }
+  return {};
 }
 
 // The kernel's own clock, which stamps the record's file: never a clock a
@@ -157,15 +146,15 @@ std::string MomentText(time_t t) {
 // its writer is gone or is this process. A record of this boot is judged by
 // its process; one of another boot, of a process this account may not see,
 // or of the layout that names no writer, by its age.
-std::optional<Refusal> WriteBackUnderWay(const std::vector<uint8_t>& bytes, const struct stat& rec) {
+std::optional<Holding> WriteBackUnderWay(const std::vector<uint8_t>& bytes, const struct stat& rec) {
   UndoRecord head;
   const bool named = PeekUndoHead(bytes, head) && head.hasWriter;
   switch (named ? StateOf(head.writer, rec.st_uid) : WriterState::Unknown) {
     case WriterState::Gone:
     case WriterState::ThisProcess: return std::nullopt;
     case WriterState::Alive:
-      return Refusal{W("принадлежит записи, которая еще идет (процесс ") + std::to_string(head.writer.pid) + ")",
-                     Remedy::Finish, {}};
+      return Holding{W("принадлежит записи, которая еще идет (процесс ") + std::to_string(head.writer.pid) + ")",
+                     UndoRemedy::Finish, {}};
     case WriterState::Unknown: break;
   }
   const time_t made = rec.st_mtim.tv_sec;
@@ -177,7 +166,7 @@ std::optional<Refusal> WriteBackUnderWay(const std::vector<uint8_t>& bytes, cons
     if (!host.empty()) cause += W(" с компьютера ") + Utf8ToCp1251(host);
   }
   cause += W(", которая может еще идти (начата ") + MomentText(made) + ")";
-  return Refusal{cause, Remedy::FinishBy, MomentText(made + kUndoWriterLifetimeSeconds)};
+  return Holding{cause, UndoRemedy::FinishBy, MomentText(made + kUndoWriterLifetimeSeconds)};
 }
 
 // Why this account cannot remove the record `rec` of the folder `dir`
@@ -200,50 +189,203 @@ bool PlausibleSize(const struct stat& rec, const struct stat& chrom) {
   return static_cast<uint64_t>(rec.st_size) <= LargestUndoRecord(static_cast<uint64_t>(chrom.st_size));
 }
 
-// Plays back the trusted record `bytes` (open in the folder `dir`, its stat
-// `rec`) of the file open read-write as `fd`, whose stat is `chrom`, or
-// drops it when it restores nothing.
-UndoPlayBack PlayBackRecord(int fd, const RecordAt& at, const struct stat& chrom, int dir, const struct stat& rec,
-                            const std::vector<uint8_t>& bytes) {
-  const std::string stuck = WhyNotRemovable(dir, rec);
-  const auto kept = [&](const std::string& cause) {
-    return Refuse(at, rec.st_uid, {cause, Remedy::Remove, {}}, UndoPlayBack::Kept);
-  };
-  // A record that restores nothing goes, and the journal says why.
-  const auto drop = [&](const char* why) {
-    if (!stuck.empty()) return kept(stuck);
-    if (!RemoveChromUndo(fd, at.chromPath)) return kept(W("не удаляется: ") + SystemErrorText(errno));
-    Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(at.recordPath) + W(" удален без восстановления: ") +
-           W(why) + W("; хроматограмма ") + ChromName(at.chromPath) + W(" прочитана как есть"));
-    return UndoPlayBack::Dropped;
-  };
-  UndoRecord record;
-  switch (ParseUndoRecord(bytes, record)) {
-    case UndoParse::Good: break;
-    case UndoParse::Damaged: return drop("файл отката неполный или поврежден");
-    case UndoParse::OtherLayout: return drop("файл отката сделан другой версией программы");
+// No record of a chromatogram comes near this; a larger file under a
+// record's name is read no further than its layout's magic.
+constexpr off_t kLargestLeftRecord = off_t{1} << 30;
+
+// A record as met in its folder: what its name leads to, and, opened
+// (never through a link), its file and its bytes.
+struct MetRecord {
+  std::string path;  // UTF-8
+  ino_t nameInode = 0;
+  struct stat entry {};
+  int openError = 0;  // errno of its open, or 0
+  struct stat st {};
+  int readError = 0;  // errno of its read, or 0
+  std::vector<uint8_t> bytes;
+};
+
+// Opens and reads the record `name` of the folder `dir` (`folder` by name)
+// that lies beside the file of stat `chrom` (nullptr: beside no known file).
+// False when the name leads nowhere.
+bool MeetRecord(int dir, const std::string& folder, const std::string& name, const struct stat* chrom,
+                MetRecord& met) {
+  met.path = JoinPath(folder, name);
+  met.nameInode = ChromUndoNameInode(name).value_or(0);
+  if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  met.st = met.entry;
+  const OwnedFd open(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (open.get() < 0 || ::fstat(open.get(), &met.st) != 0) {
+    met.openError = errno != 0 ? errno : EIO;
+    return true;
   }
+  if (!S_ISREG(met.st.st_mode)) return true;
+  // A record too large for its file is read as far as its layout shows.
+  const bool whole = chrom != nullptr ? PlausibleSize(met.st, *chrom) : met.st.st_size <= kLargestLeftRecord;
+  const auto size = static_cast<std::size_t>(whole ? met.st.st_size : std::min<off_t>(met.st.st_size, 8));
+  met.bytes.resize(size);
+  if (!ReadAll(open.get(), met.bytes.data(), met.bytes.size(), 0)) {
+    met.readError = errno != 0 ? errno : EIO;
+    met.bytes.clear();
+  }
+  return true;
+}
+
+// The file a record is met beside: open as `fd` (its stat `chrom`),
+// reached as `path`; `byName`: the record was found by the name it keeps,
+// no entry of the folder having its inode.
+struct MetFile {
+  int fd = -1;
+  std::string path;
+  struct stat chrom {};
+  bool byName = false;
+  bool mustWrite = true;  // the record is to be played back here: the file must be open for writing
+};
+
+// Whether the file is the one the record's write-back left, whatever its
+// number: its result section (which no write-back touches) as it was, its
+// size one that the write-back could have left (never shorter than before,
+// never longer than the new tail made it), and the overwritten part the old
+// or the new image, block for block.
+bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
   const ChromUndoImage& image = record.old;
-  // The record must be this file's: the same inode, the size one that its
-  // write-back could have left (never shorter than before, never longer
-  // than the new tail made it), the result section (which no write-back
-  // touches) as it was, and the overwritten part its old or its new image,
-  // block for block. So a played back record cuts nothing but what its own
-  // write-back added.
-  if (image.device != static_cast<uint64_t>(chrom.st_dev) || image.inode != static_cast<uint64_t>(chrom.st_ino))
-    return drop("файл отката относится к другому файлу");
-  constexpr const char* kWrittenSince = "файл хроматограммы изменен после прерванной записи";
-  const auto size = static_cast<uint64_t>(chrom.st_size);
+  const auto size = static_cast<uint64_t>(file.chrom.st_size);
   const uint64_t grownTo = image.tailOffset + std::max<uint64_t>(image.tail.size(), record.newTailLen);
-  if (size < image.fileSize || size > std::max(image.fileSize, grownTo)) return drop(kWrittenSince);
+  // Parsed, the offsets are far from overflowing, and the result section
+  // lies within the old file.
+  if (size < image.fileSize || size > std::max(image.fileSize, grownTo)) return false;
   std::vector<uint8_t> result(static_cast<std::size_t>(image.resultSize));
-  if (!ReadAll(fd, result.data(), result.size(), image.resultOffset) ||
-      ChromUndoChecksum(result.data(), result.size()) != image.resultCrc || !MadeByUndoRecord(fd, record))
-    return drop(kWrittenSince);
-  if (!RestoreChromImage(fd, image)) return UndoPlayBack::Failed;
-  if (!stuck.empty()) return kept(stuck);
-  if (!RemoveChromUndo(fd, at.chromPath)) return kept(W("не удаляется: ") + SystemErrorText(errno));
-  return UndoPlayBack::Done;
+  return ReadAll(file.fd, result.data(), result.size(), image.resultOffset) &&
+         ChromUndoChecksum(result.data(), result.size()) == image.resultCrc && MadeByUndoRecord(file.fd, record);
+}
+
+UndoOutcome HeldBy(const MetRecord& met, uid_t owner, Holding why, UndoOutcome::Kind kind = UndoOutcome::Kind::Held) {
+  UndoOutcome out;
+  out.kind = kind;
+  out.record = met.path;
+  out.owner = owner;
+  out.cause = std::move(why.cause);
+  out.remedy = why.remedy;
+  out.by = std::move(why.by);
+  return out;
+}
+
+UndoOutcome DroppedFor(UndoDrop why) {
+  UndoOutcome out;
+  out.kind = UndoOutcome::Kind::Dropped;
+  out.drop = why;
+  return out;
+}
+
+// What the record `met` means for the file `file` (nullptr: no file of the
+// folder is known to be its own), before anything is done: PlayedBack when
+// it is to be played back (without a file: a whole record of a played
+// layout), Dropped with the reason when it restores nothing, Held with the
+// reason when it must stay and keep its file unread. `locked`: the file's
+// exclusive or shared lock is held, so no write-back of it is under way;
+// otherwise the record's writer block decides. `record` receives the record
+// when it is whole.
+UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
+  // A record met by the name it keeps, beside a file that is not the one
+  // its write-back left, restores nothing there, whoever made it: the file
+  // was replaced under that name. Its write-back may still be under way on
+  // its own file, away from the folder now, whose lock no one here holds.
+  if (file != nullptr && file->byName && met.openError == 0 && met.readError == 0 &&
+      ParseUndoRecord(met.bytes, record) == UndoParse::Good && !LeftByWriteBack(*file, record)) {
+    if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
+      return HeldBy(met, met.st.st_uid, std::move(*underWay));
+    return DroppedFor(UndoDrop::Replaced);
+  }
+  if (file != nullptr) {
+    if (std::string reason = UntrustedReason(met.entry, file->chrom); !reason.empty())
+      return HeldBy(met, met.entry.st_uid, {reason, UndoRemedy::Untrusted, {}});
+    // Only an account that may write the chromatogram puts its old image back.
+    if (file->mustWrite && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+      return HeldBy(met, met.entry.st_uid,
+                    {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"),
+                     UndoRemedy::Writer, {}});
+  }
+  if (met.openError == EACCES || met.openError == EPERM)
+    return HeldBy(met, met.entry.st_uid, {W("недоступен этому пользователю для чтения"), UndoRemedy::Owner, {}});
+  if (met.openError != 0)
+    return HeldBy(met, met.entry.st_uid,
+                  {W("не открывается для чтения: ") + SystemErrorText(met.openError), UndoRemedy::Untrusted, {}});
+  if (file != nullptr) {
+    if (std::string reason = UntrustedReason(met.st, file->chrom); !reason.empty())
+      return HeldBy(met, met.st.st_uid, {reason, UndoRemedy::Untrusted, {}});
+  } else if (!S_ISREG(met.st.st_mode)) {
+    return HeldBy(met, met.st.st_uid, {W("не является обычным файлом"), UndoRemedy::Untrusted, {}});
+  }
+  if (met.readError != 0)
+    return HeldBy(met, met.st.st_uid,
+                  {W("не читается: ") + SystemErrorText(met.readError), UndoRemedy::Untrusted, {}});
+  // Where the file's lock is held no write-back is under way, on any machine
+  // that shares the lock; without locks the writer block decides.
+  if (!locked)
+    if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
+      return HeldBy(met, met.st.st_uid, std::move(*underWay));
+  switch (ParseUndoRecord(met.bytes, record)) {
+    case UndoParse::Good: break;
+    case UndoParse::Torn:
+    case UndoParse::Damaged: return DroppedFor(UndoDrop::Torn);
+    case UndoParse::OldLayout: return DroppedFor(UndoDrop::OldLayout);
+    // It may hold the only copy of its file's old image, which only the
+    // version that made it knows how to put back.
+    case UndoParse::NewerLayout:
+      return HeldBy(met, met.st.st_uid, {W("сделан более новой версией программы"), UndoRemedy::NewerVersion, {}});
+    case UndoParse::UnknownLayout:
+      return HeldBy(met, met.st.st_uid, {W("имеет неизвестный формат"), UndoRemedy::Untrusted, {}});
+  }
+  UndoOutcome playBack;
+  playBack.kind = UndoOutcome::Kind::PlayedBack;
+  if (file == nullptr) return playBack;
+  const ChromUndoImage& image = record.old;
+  // The record names the file of its name, whichever name it has.
+  if (image.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
+  // The record must be this file's, whatever its number. So a played back
+  // record cuts nothing but what its own write-back added.
+  if (!LeftByWriteBack(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
+  return playBack;
+}
+
+// Removes the record `name` of the folder `dir` while the name still leads
+// to the record met (`rec`), and syncs the folder.
+bool RemoveRecord(int dir, const std::string& name, const struct stat& rec) {
+  struct stat now {};
+  if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (now.st_ino != rec.st_ino) return false;
+  if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return false;
+  return UndoSync(dir);
+}
+
+// Journals the removal of the record at `path`, after "удален без
+// восстановления: " the reason, and `end`.
+void SayDropped(const std::string& path, const UndoOutcome& dropped, const std::string& name, const std::string& end) {
+  Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(path) + W(" удален без восстановления: ") +
+         DropText(dropped.drop, name) + end);
+}
+
+// Does what `meaning` says of the record `name` (met as `met`) of the folder
+// `dir` beside the file `file`, open read-write: plays it back or drops it;
+// one that this account cannot remove stays (Kept), one whose old image
+// cannot be put back keeps the file unread (Held, no record named).
+UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, const MetRecord& met,
+                     const UndoRecord& record, UndoOutcome meaning) {
+  if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
+  if (meaning.kind == UndoOutcome::Kind::PlayedBack && !RestoreChromImage(file.fd, record.old)) {
+    UndoOutcome unrestored;
+    unrestored.kind = UndoOutcome::Kind::Held;
+    return unrestored;
+  }
+  const auto kept = [&](std::string cause) {
+    return HeldBy(met, met.st.st_uid, {std::move(cause), UndoRemedy::Remove, {}}, UndoOutcome::Kind::Kept);
+  };
+  if (std::string stuck = WhyNotRemovable(dir, met.st); !stuck.empty()) return kept(std::move(stuck));
+  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
+  if (meaning.kind == UndoOutcome::Kind::Dropped)
+    SayDropped(met.path, meaning, record.name.empty() ? EntryName(file.path) : record.name,
+               W("; хроматограмма ") + ChromName(file.path) + W(" прочитана как есть"));
+  return meaning;
 }
 
 // The inodes of the folder's entries, undo records aside.
@@ -257,8 +399,7 @@ std::vector<ino_t> FolderInodes(int dir) {
   }
   while (const dirent* e = ::readdir(d)) {
     struct stat st {};
-    if (std::strncmp(e->d_name, ".vestra-undo-", 13) != 0 &&
-        ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+    if (!IsChromUndoName(e->d_name) && ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
       inodes.push_back(st.st_ino);
   }
   ::closedir(d);
@@ -266,72 +407,105 @@ std::vector<ino_t> FolderInodes(int dir) {
   return inodes;
 }
 
-// No record of a chromatogram comes near this; a larger file under a
-// record's name is left as it is.
-constexpr off_t kLargestLeftRecord = off_t{1} << 30;
+// The records of the folder `dir`, by name.
+std::set<std::string> FolderRecords(int dir) {
+  std::set<std::string> names;
+  const int again = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = again < 0 ? nullptr : ::fdopendir(again);
+  if (d == nullptr) {
+    if (again >= 0) ::close(again);
+    return names;
+  }
+  while (const dirent* e = ::readdir(d))
+    if (IsChromUndoName(e->d_name)) names.insert(e->d_name);
+  ::closedir(d);
+  return names;
+}
 
-// The record `name` of the folder `dir` (`folder` by name) whose file no
-// entry of the folder has: removed when it restores nothing or its file was
-// replaced under its name, kept and said once when its file has left.
-void LookAtLeftRecord(int dir, const std::string& folder, const std::string& name, ino_t inode) {
+// The name a record keeps of its file, read from its fixed part (any
+// layout that keeps one), or empty.
+std::string KeptName(int dir, const std::string& name) {
   const OwnedFd rec(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kLargestLeftRecord)
-    return;
-  std::vector<uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  if (!ReadAll(rec.get(), bytes.data(), bytes.size(), 0) || WriteBackUnderWay(bytes, st)) return;
-  const std::string path = JoinPath(folder, name);
-  // Removes the record (still the one read) and journals it with `end`.
-  const auto remove = [&](const std::string& end) {
-    struct stat byName {};
-    if (::fstatat(dir, name.c_str(), &byName, AT_SYMLINK_NOFOLLOW) != 0 || byName.st_ino != st.st_ino ||
-        ::unlinkat(dir, name.c_str(), 0) != 0)
-      return;
-    UndoSync(dir);
-    Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(path) + end);
-  };
+  if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  std::vector<uint8_t> head(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kUndoHeadV4));
   UndoRecord record;
-  switch (ParseUndoRecord(bytes, record)) {
-    case UndoParse::Damaged:
-      return remove(W(" удален без восстановления: файл отката неполный или поврежден"));
-    case UndoParse::OtherLayout:
-      return remove(W(" удален без восстановления: файл отката сделан другой версией программы"));
-    case UndoParse::Good: break;
-  }
-  if (!record.name.empty()) {
-    struct stat now {};
-    if (::fstatat(dir, record.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (static_cast<uint64_t>(now.st_ino) == record.old.inode) return;  // back meanwhile
-      return remove(W(" удален без восстановления: хроматограмма ") + Utf8ToCp1251(record.name) +
-                    W(" заменена в папке другим файлом"));
+  if (!ReadAll(rec.get(), head.data(), head.size(), 0) || !PeekUndoHead(head, record)) return {};
+  return record.name;
+}
+
+// The record `name` of the folder `dir` (`folder` by name) whose file no
+// entry of the folder has (`inode` by its name): one that restores nothing,
+// or whose file was replaced under its name, is removed and journalled; one
+// that keeps the name of a file of the folder that is its own file under
+// another number stays for that file's read, its name into `named`; one
+// whose file has left the folder stays, said once.
+void LookAtLeftRecord(int dir, const std::string& folder, const std::string& name, ino_t inode,
+                      std::set<std::string>* named) {
+  MetRecord met;
+  if (!MeetRecord(dir, folder, name, nullptr, met) || met.openError != 0 || !S_ISREG(met.st.st_mode))
+    return;
+  // The file under the name the record keeps, as it is under its shared
+  // lock, tried once: a file held now is looked at by its own read.
+  UndoRecord peek;
+  const std::string kept = PeekUndoHead(met.bytes, peek) ? peek.name : std::string();
+  MetFile file;
+  file.mustWrite = false;
+  file.byName = true;
+  file.path = JoinPath(folder, kept);
+  const OwnedFd fd(kept.empty() ? -1 : ::openat(dir, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  file.fd = fd.get();
+  const bool found = fd.get() >= 0 && ::fstat(fd.get(), &file.chrom) == 0 && S_ISREG(file.chrom.st_mode);
+  if (found && file.chrom.st_ino == inode) return;  // back meanwhile
+  LockTake lock = LockTake::NoLocks;
+  if (found) {
+    lock = TakeChromLock(fd.get(), LOCK_SH, 0);
+    if (lock == LockTake::TimedOut) {
+      if (named != nullptr) named->insert(kept);
+      return;
     }
   }
-  // The file may exist elsewhere (moved to another folder): the record stays.
-  static std::set<std::string> said;
-  if (!said.insert(path).second) return;
-  const std::string chrom = record.name.empty() ? W("хроматограммы") : W("хроматограммы ") + Utf8ToCp1251(record.name);
-  Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(path) + W(" сохранен: ") + chrom +
-         W(", к которой он относится (индексный дескриптор ") + std::to_string(inode) +
-         W("), в папке нет; если ее переместили, верните ее в эту папку, и расчет восстановит ее по этому файлу"));
+  UndoRecord record;
+  const UndoOutcome meaning = MeaningOf(met, found ? &file : nullptr, lock == LockTake::Held, record);
+  if (lock == LockTake::Held) ::flock(fd.get(), LOCK_UN);
+  switch (meaning.kind) {
+    case UndoOutcome::Kind::Dropped:
+      if (WhyNotRemovable(dir, met.st).empty() && RemoveRecord(dir, name, met.st))
+        SayDropped(met.path, meaning, kept, {});
+      return;
+    case UndoOutcome::Kind::PlayedBack:
+      if (found) break;
+      {
+        // The file may exist elsewhere (moved to another folder): the record stays.
+        static std::set<std::string> said;
+        if (!said.insert(met.path).second) return;
+        const std::string chrom =
+            record.name.empty() ? W("хроматограммы") : W("хроматограммы ") + Utf8ToCp1251(record.name);
+        Notice(W("Файл отката прерванной записи ") + Utf8ToCp1251(met.path) + W(" сохранен: ") + chrom +
+               W(", к которой он относится (индексный дескриптор ") + std::to_string(inode) +
+               W("), в папке нет; если ее переместили, верните ее в эту папку, и расчет восстановит ее по этому "
+                 "файлу"));
+      }
+      return;
+    default: break;
+  }
+  // Its own file under another number, or one it keeps unread: that file's
+  // read plays it back or says why not.
+  if (found && named != nullptr) named->insert(kept);
 }
 
 }  // namespace
 
-std::string ChromFileProblem(const std::string& path) {
-  const auto it = Problems().find(path);
-  return it == Problems().end() ? std::string() : it->second;
-}
-
-void SetChromFileProblem(const std::string& path, const std::string& text) {
-  if (text.empty()) {
-    Problems().erase(path);
-  } else {
-    Problems()[path] = text;
-  }
+std::string UndoOutcomeText(const UndoOutcome& outcome) {
+  if ((outcome.kind != UndoOutcome::Kind::Kept && outcome.kind != UndoOutcome::Kind::Held) || outcome.record.empty())
+    return {};
+  return W("файл отката прерванной записи ") + Utf8ToCp1251(outcome.record) + W(" (владелец ") +
+         Utf8ToCp1251(AccountName(outcome.owner)) + ") " + outcome.cause + ": " +
+         RemedyText(outcome.remedy, outcome.by);
 }
 
 std::string ChromUndoNotMadeText(const std::string& folder, int error) {
-  return W(": файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
+  return W("файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
 }
 
 std::function<void(const std::string& text)>& ChromUndoNotice() {
@@ -339,65 +513,62 @@ std::function<void(const std::string& text)>& ChromUndoNotice() {
   return notice;
 }
 
-UndoPlayBack PlayBackChromUndo(int fd, const std::string& path, bool locked) {
-  Problems().erase(path);
-  const std::string name = ChromUndoName(fd);
-  const std::string folder = ChromUndoFolder(fd, path);
-  const OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat chrom {};
-  if (name.empty() || dir.get() < 0 || ::fstat(fd, &chrom) != 0) return UndoPlayBack::None;
-  struct stat entry {};
-  if (::fstatat(dir.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return UndoPlayBack::None;
-  const RecordAt at{path, JoinPath(folder, name)};
-  if (std::string reason = UntrustedReason(entry, chrom); !reason.empty())
-    return Refuse(at, entry.st_uid, {reason, Remedy::Untrusted, {}});
-  // Only an account that may write the chromatogram puts its old image back.
-  if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
-    return Refuse(at, entry.st_uid,
-                  {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"), Remedy::Writer, {}});
-  const OwnedFd rec(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::string FindChromUndo(int dir, const struct stat& file, const std::string& entry) {
+  const std::string own = ChromUndoName(file.st_ino);
   struct stat st {};
-  if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0) {
-    if (errno == EACCES || errno == EPERM)
-      return Refuse(at, entry.st_uid, {W("недоступен этому пользователю для чтения"), Remedy::Owner, {}});
-    return Refuse(at, entry.st_uid, {W("не открывается для чтения: ") + SystemErrorText(errno), Remedy::Untrusted, {}});
+  if (::fstatat(dir, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return own;
+  const std::set<std::string> records = FolderRecords(dir);
+  // A name of the versions before, of whatever device the file system had.
+  std::vector<std::string> left;
+  for (const std::string& name : records) {
+    const std::optional<ino_t> inode = ChromUndoNameInode(name);
+    if (inode == file.st_ino) return name;
+    if (inode) left.push_back(name);
   }
-  if (std::string reason = UntrustedReason(st, chrom); !reason.empty())
-    return Refuse(at, st.st_uid, {reason, Remedy::Untrusted, {}});
-  std::vector<uint8_t> bytes;
-  if (PlausibleSize(st, chrom)) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    if (!ReadAll(rec.get(), bytes.data(), bytes.size(), 0))
-      return Refuse(at, st.st_uid, {W("не читается: ") + SystemErrorText(errno), Remedy::Untrusted, {}});
-  }
-  // Where the file's lock is held no write-back is under way, on any machine
-  // that shares the lock; without locks the writer block decides.
-  if (!locked)
-    if (const std::optional<Refusal> underWay = WriteBackUnderWay(bytes, st)) return Refuse(at, st.st_uid, *underWay);
-  return PlayBackRecord(fd, at, chrom, dir.get(), st, bytes);
+  if (left.empty() || entry.empty()) return {};
+  // A record whose file no entry has, if it keeps this file's name.
+  const std::vector<ino_t> inodes = FolderInodes(dir);
+  for (const std::string& name : left)
+    if (!std::binary_search(inodes.begin(), inodes.end(), *ChromUndoNameInode(name)) && KeptName(dir, name) == entry)
+      return name;
+  return {};
+}
+
+UndoOutcome PlayBackChromUndo(int fd, const std::string& path, bool locked) {
+  std::string entry;
+  const std::string folder = ChromUndoFolder(fd, path, &entry);
+  const OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  MetFile file;
+  file.fd = fd;
+  file.path = path;
+  if (dir.get() < 0 || ::fstat(fd, &file.chrom) != 0) return {};
+  const std::string name = FindChromUndo(dir.get(), file.chrom, entry);
+  if (name.empty()) return {};
+  file.byName = ChromUndoNameInode(name) != file.chrom.st_ino;
+  MetRecord met;
+  if (!MeetRecord(dir.get(), folder, name, &file.chrom, met)) return {};
+  UndoRecord record;
+  const UndoOutcome meaning = MeaningOf(met, &file, locked, record);
+  return CarryOut(file, dir.get(), name, met, record, meaning);
 }
 
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
-                            std::vector<ino_t> inodes) {
+                            std::vector<ino_t> inodes, std::set<std::string>* named) {
   const OwnedFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat self {};
-  if (records.empty() || dir.get() < 0 || ::fstat(dir.get(), &self) != 0) return;
+  if (records.empty() || dir.get() < 0) return;
   std::sort(inodes.begin(), inodes.end());
   bool looked = false;  // the inodes as fstat gives them (a listing's may differ)
   for (const std::string& name : records) {
-    unsigned long long device = 0, inode = 0;
-    int used = 0;
-    if (std::sscanf(name.c_str(), ".vestra-undo-%llx-%llx%n", &device, &inode, &used) != 2 ||
-        static_cast<std::size_t>(used) != name.size() || device != static_cast<unsigned long long>(self.st_dev))
-      continue;
-    const auto listed = [&] { return std::binary_search(inodes.begin(), inodes.end(), static_cast<ino_t>(inode)); };
+    const std::optional<ino_t> inode = ChromUndoNameInode(name);
+    if (!inode) continue;
+    const auto listed = [&] { return std::binary_search(inodes.begin(), inodes.end(), *inode); };
     if (listed()) continue;
     if (!looked) {
       inodes = FolderInodes(dir.get());
       looked = true;
       if (listed()) continue;
     }
-    LookAtLeftRecord(dir.get(), folder, name, static_cast<ino_t>(inode));
+    LookAtLeftRecord(dir.get(), folder, name, *inode, named);
   }
 }
 

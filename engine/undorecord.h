@@ -11,6 +11,8 @@
 //               the layout written now.
 // All three are played back. "VESTRAU1" kept no checksums of the new image:
 // it cannot tell its own write-back from another and is never played back.
+// A layout this version does not know (a later version's) is never played
+// back nor removed: it may hold the only copy of its file's old image.
 #pragma once
 
 #include <sys/types.h>
@@ -88,8 +90,17 @@ struct UndoRecord {
   std::string name;        // the file's name when the record was written ("VESTRAU4"), or empty
 };
 
-enum class UndoParse { Good, Damaged, OtherLayout };
+enum class UndoParse {
+  Good,
+  Torn,           // cut off: nothing or a beginning of a magic, the rest zeros
+  Damaged,        // a played layout whose checksum or sizes do not hold: cut off too
+  OldLayout,      // "VESTRAU1"
+  NewerLayout,    // "VESTRAU" and a digit above the layouts played: a later version's
+  UnknownLayout,  // anything else that is not cut off
+};
 
+// What the record's first bytes say of its layout: Good for a played one.
+UndoParse UndoLayoutOf(const std::vector<uint8_t>& bytes);
 // The whole record, its checksums and sizes checked.
 UndoParse ParseUndoRecord(const std::vector<uint8_t>& bytes, UndoRecord& rec);
 // Only the fixed part of a record, whole or torn (its checksum not asked):

@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string& chrom = vestra::fuzz::InputFile(in.chrom.data(), in.chrom.size(), "fuzz.chr");
   struct stat st {};
   if (::stat(chrom.c_str(), &st) != 0) return 0;
-  const std::string record = vestra::fuzz::InputFolder() + "/" + vestra::ChromUndoName(st.st_dev, st.st_ino);
+  const std::string record = vestra::fuzz::InputFolder() + "/" + vestra::ChromUndoName(st.st_ino);
   ::unlink(record.c_str());
   vestra::fuzz::ApplyUndoFlags(in, st.st_dev, st.st_ino);
   if (WriteRecord(record, in.record)) vestra::fuzz::WalkChromFile(chrom);

@@ -351,7 +351,7 @@ int KillWriteBackAt(const std::string& path, const std::string& rtf, int step) {
 // (bound and checked as the input's flags say) in the folder `dir`, the
 // record played back; the outcome and the journal's lines (UTF-8).
 struct PlayedBack {
-  UndoPlayBack outcome = UndoPlayBack::None;
+  UndoOutcome::Kind outcome = UndoOutcome::Kind::None;
   std::string journal;
 };
 PlayedBack PlayBack(const std::string& dir, fuzz::UndoInput in) {
@@ -363,14 +363,14 @@ PlayedBack PlayBack(const std::string& dir, fuzz::UndoInput in) {
   struct stat st {};
   if (::stat(path.c_str(), &st) == 0) {
     fuzz::ApplyUndoFlags(in, st.st_dev, st.st_ino);
-    const std::string record = dir + "/" + ChromUndoName(st.st_dev, st.st_ino);
+    const std::string record = dir + "/" + ChromUndoName(st.st_ino);
     WriteBytes(record, in.record.data(), in.record.size());
     fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
     ChromUndoNotice() = [&](const std::string& text) { played.journal += Cp1251ToUtf8(text) + "\n"; };
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
       // Nothing but this program opens the file: no write-back is under way.
-      played.outcome = PlayBackChromUndo(fd, path, true);
+      played.outcome = PlayBackChromUndo(fd, path, true).kind;
       ::close(fd);
     }
     ChromUndoNotice() = nullptr;
@@ -387,7 +387,7 @@ bool undoSeedMissed = false;
 void SaveDroppedUndoSeed(const std::string& dir, const std::string& name, const fuzz::UndoInput& in,
                          const char* reason) {
   const PlayedBack played = PlayBack(dir, in);
-  if (played.outcome != UndoPlayBack::Dropped || played.journal.find(reason) == std::string::npos) {
+  if (played.outcome != UndoOutcome::Kind::Dropped || played.journal.find(reason) == std::string::npos) {
     std::fprintf(stderr, "undo seed %s: not dropped as \"%s\": %s", name.c_str(), reason, played.journal.c_str());
     undoSeedMissed = true;
     return;
@@ -420,14 +420,14 @@ void UndoSeeds() {
       WriteBytes(path, original.data(), original.size());
       if (KillWriteBackAt(path, Protocol(length), killAt) != 9) break;  // it ran to its end
       for (const auto& e : fs::directory_iterator(dir)) {
-        if (e.path().filename().string().rfind(".vestra-undo-", 0) != 0) continue;
+        if (!vestra::IsChromUndoName(e.path().filename().string())) continue;
         const std::string chrom = FileBytes(path), record = FileBytes(e.path().string());
         fuzz::UndoInput in;
         in.flags = fuzz::kBindToFile | fuzz::kFixChecksum;
         in.chrom.assign(chrom.begin(), chrom.end());
         in.record.assign(record.begin(), record.end());
         Save("undo", "killed-" + std::to_string(++n), fuzz::JoinUndoInput(in));
-        if (!complete && PlayBack(check, in).outcome == UndoPlayBack::Done) complete = in;
+        if (!complete && PlayBack(check, in).outcome == UndoOutcome::Kind::PlayedBack) complete = in;
         fs::remove(e.path());
       }
     }

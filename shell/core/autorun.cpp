@@ -160,19 +160,21 @@ bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
 
 // Journals, once per run, a chromatogram that the run could not read for
-// a cause worth the journal (`held`: ChromFileProblem's text), without the
-// ": " that leads the cause in the read's own message.
-void SaySkippedChrom(const std::string& path, const std::string& held) {
-  if (!held.empty() && SkippedChromsSaid.insert(path).second)
+// a cause worth the journal (`held`: why it could not be used).
+void SaySkippedChrom(const std::string& path, const ChromHold& held) {
+  const std::string cause = held.Text();
+  if (!cause.empty() && SkippedChromsSaid.insert(path).second)
     LogEvent(CurrentChrom, ek_READERROR,
-             W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") +
-                 held.substr(held.rfind(": ", 0) == 0 ? 2 : 0));
+             W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") + cause);
 }
 
-// Whether another program held the file at `path` for a whole wait of this run.
-bool HeldInRun(const std::string& path) {
+// Whether another program held the file at `path` for a whole wait of this
+// run; `hold` then says for how long it was waited for.
+bool HeldInRun(const std::string& path, ChromHold& hold) {
   const auto id = FileIdentity(path);
-  return id && ChromHeldInRun(id->first, id->second);
+  hold = {};
+  hold.busy = id && ChromHeldInRun(id->first, id->second, &hold.waitedMs);
+  return hold.busy;
 }
 
 // A file that may stand as a stored parallel: a regular file whose header,
@@ -183,8 +185,9 @@ bool IsDatedChrom(const std::string& path) {
   if (!IsRegularFile(path)) return false;
   auto h = NewHeader();
   if (ReadSearchHeader(path, *h)) return IsStoredDateTime(h->dtAnalysis);
-  if (!HeldInRun(path)) return true;
-  SaySkippedChrom(path, ChromFileProblem(path));
+  ChromHold held;
+  if (!HeldInRun(path, held)) return true;
+  SaySkippedChrom(path, held);
   return false;
 }
 
@@ -240,7 +243,7 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   };
   INFORM_CHROM* h = &header;
   std::pair<dev_t, ino_t> id{};
-  std::string held;
+  ChromHold held;
   if (!ReadListedChromHeader(path, listing, *h, kFirstHeaderBytes, SearchHeaderRule(), &id, wanted, &held)) {
     // A file that cannot be read is skipped, and the search goes on; one
     // kept unread by its record or by another program is journalled.
@@ -343,7 +346,8 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
   }
   ::closedir(dir);
   // The records of files the data system has since replaced by new ones.
-  if (listing != nullptr && !listing->records.empty()) DropReplacedChromUndos(folder, listing->records, inodes);
+  if (listing != nullptr && !listing->records.empty())
+    DropReplacedChromUndos(folder, listing->records, inodes, &listing->named);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -378,11 +382,12 @@ const std::string& TooFewText() {
 // run's failure says why.
 void WriteErrorProtocol(int kind, const std::string& prefix) {
   if (RunWriteOvertaken) return;
-  std::vector<bool> written = WriteErrorReport(kind);
+  std::vector<ChromHold> holds;
+  std::vector<bool> written = WriteErrorReport(kind, &holds);
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
     if (!written[i]) {
       const std::string text = prefix + W("Ошибка записи протокола ошибки в хроматограмму ") +
-                               NameOf(RunResultNames[i]) + ChromFileProblem(RunChromNames[i]);
+                               NameOf(RunResultNames[i]) + (i < holds.size() ? ChromHoldSuffix(holds[i]) : "");
       NoteWriteFailure(text);
       LogEvent(CurrentChrom, ek_AUTORESULT, text);
     }

@@ -129,7 +129,7 @@ bool IsModel13(const std::string& path, std::vector<std::string>& held) {
   const TChromFile::ReadFailure failure = file.LastReadFailure();
   if (failure == TChromFile::ReadFailure::Busy || failure == TChromFile::ReadFailure::UndoRecord)
     held.push_back(HeldChromText(QFileInfo(Q(path)).fileName().toStdString(),
-                                 failure == TChromFile::ReadFailure::Busy ? std::string() : Cp1251ToUtf8(file.Problem())));
+                                 failure == TChromFile::ReadFailure::Busy ? std::string() : Cp1251ToUtf8(ChromHoldSuffix(file.Hold()))));
   return false;
 }
 

@@ -98,7 +98,7 @@ Image ReadImage(const std::string& path) {
 
 bool HasUndoRecord(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (e.path().filename().string().rfind(".vestra-undo-", 0) == 0) return true;
+    if (vestra::IsChromUndoName(e.path().filename().string())) return true;
   return false;
 }
 
@@ -110,11 +110,15 @@ std::string Protocol(std::size_t n) {
   return rtf + "\\par}";
 }
 
-vestra::TChromFile::Update Store(const std::string& path, const std::string& rtf) {
-  return vestra::StoreChromProtocol(path, rtf, [](INFORM_CHROM& h) {
-    h.bCalculated = 1;
-    return true;
-  });
+vestra::TChromFile::Update Store(const std::string& path, const std::string& rtf,
+                                 vestra::ChromHold* hold = nullptr) {
+  return vestra::StoreChromProtocol(
+      path, rtf,
+      [](INFORM_CHROM& h) {
+        h.bCalculated = 1;
+        return true;
+      },
+      hold);
 }
 
 // Runs `work` in a child and returns its wait status.
@@ -173,9 +177,8 @@ std::string OtherAnalysis() {
 
 // The name of the record of the file at `path`.
 std::string RecordPathOf(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  const std::string name = vestra::ChromUndoName(fd);
-  close(fd);
+  struct stat st {};
+  const std::string name = stat(path.c_str(), &st) == 0 ? vestra::ChromUndoName(st.st_ino) : std::string();
   return path.substr(0, path.rfind('/') + 1) + name;
 }
 
@@ -369,8 +372,9 @@ TEST(ChromWriteBackDisk, RecordThatCannotBeMadeNamesItsFolderAndCause) {
     const Image old = ReadImage(path);
     const auto outcome = testsupport::RunChildUnderFileSizeLimit(RLIM_INFINITY, testsupport::PastTheLimit::Fails, [&] {
       if (c.as && !testsupport::BecomeAccount(*c.as, 022)) return std::string("no account");
-      const bool failed = Store(path, Protocol(700)) == vestra::TChromFile::Update::Failed;
-      return std::string(failed ? "failed" : "not failed") + vestra::Cp1251ToUtf8(vestra::ChromFileProblem(path));
+      vestra::ChromHold hold;
+      const bool failed = Store(path, Protocol(700), &hold) == vestra::TChromFile::Update::Failed;
+      return std::string(failed ? "failed" : "not failed") + vestra::Cp1251ToUtf8(vestra::ChromHoldSuffix(hold));
     });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->report, "failed: файл отката не создается в папке " +
@@ -438,14 +442,15 @@ TEST_F(ChromWriteBack, WriteBackWhoseRecordWasPlayedBackLeavesTheFileAlone) {
       errno = EIO;
       return c.stepFails ? -1 : 0;
     };
-    const vestra::TChromFile::Update result = Store(path_, Protocol(c.length));
+    vestra::ChromHold hold;
+    const vestra::TChromFile::Update result = vestra::StoreChromProtocol(path_, Protocol(c.length), SetCalculated, &hold);
     calls = real;
     ASSERT_TRUE(overtaken);
     EXPECT_EQ(result, vestra::TChromFile::Update::Failed);
     EXPECT_EQ(vestra::ReadBytes(path_), std::vector<unsigned char>(other.begin(), other.end()));
     EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
     EXPECT_TRUE(vestra::RunWriteOvertaken);
-    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromFileProblem(path_)),
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromHoldSuffix(hold)),
               ": файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
               "оставлена такой, какой ее оставил тот расчет");
   }
@@ -575,18 +580,59 @@ TEST_F(ChromWriteBack, RecordOfAFileWrittenSinceIsDroppedAndJournalled) {
   }
 }
 
-// A record of another layout (made by an older program) is never played
-// back: it is dropped and journalled, and the file is read as it is.
-TEST_F(ChromWriteBack, RecordOfAnotherLayoutIsDroppedAndJournalled) {
-  const std::string record = RecordPathOf(path_);
-  std::vector<uint8_t> bytes(76 + 16 + 4, 0);
-  std::memcpy(bytes.data(), "VESTRAU1", 8);
-  ASSERT_TRUE(cs::WriteWholeFile(record, bytes.data(), bytes.size()));
-  NoticeCatcher journal;
-  EXPECT_EQ(ReadImage(path_), old_);
-  EXPECT_FALSE(std::filesystem::exists(record));
-  ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
-  EXPECT_NE(journal.lines[0].find(record), std::string::npos) << journal.lines[0];
+// A record that is known to restore nothing is dropped and journalled, and
+// the file is read as it is: one of the first layout (it kept no checksums
+// of the new image) and one cut off before its magic was whole. A record of
+// a layout this version does not know (a later version's, or none it can
+// name) may hold the only copy of the file's old image: it stays, the file
+// is neither read nor written, and the read's message names it.
+TEST_F(ChromWriteBack, OnlyARecordKnownToRestoreNothingIsDropped) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    const char* cause;  // nullptr: dropped
+  };
+  const auto record = [](const char* start, std::size_t size) {
+    std::vector<uint8_t> bytes(size, 0);
+    std::memcpy(bytes.data(), start, std::min(size, std::strlen(start)));
+    return bytes;
+  };
+  const std::vector<Case> cases = {
+      {"the first layout", record("VESTRAU1", 76 + 16 + 4), nullptr},
+      {"empty", {}, nullptr},
+      {"cut off in its magic", record("VESTR", 96), nullptr},
+      {"a later layout", record("VESTRAU9 written by a later version", 600),
+       "сделан более новой версией программы: эта версия его не воспроизводит и не удаляет"},
+      {"an unknown layout", record("UNDO-RECORD of another kind", 600), "имеет неизвестный формат"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    const std::string path = RecordPathOf(path_);
+    ASSERT_TRUE(cs::WriteWholeFile(path, c.bytes.data(), c.bytes.size()));
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    NoticeCatcher journal;
+    if (c.cause == nullptr) {
+      EXPECT_EQ(ReadImage(path_), old_);
+      EXPECT_FALSE(std::filesystem::exists(path));
+      ASSERT_EQ(journal.lines.size(), 1u) << journal.All();
+      EXPECT_NE(journal.lines[0].find(path + " удален без восстановления"), std::string::npos) << journal.lines[0];
+      continue;
+    }
+    EXPECT_FALSE(ReadImage(path_).read);
+    const std::string text = vestra::Cp1251ToUtf8(vestra::ChromReadErrorText(vestra::W("run.chr")));
+    EXPECT_EQ(text.rfind("Ошибка чтения файла хроматограммы run.chr: файл отката прерванной записи " + path +
+                             " (владелец ",
+                         0),
+              0u)
+        << text;
+    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    EXPECT_EQ(Store(path_, Protocol(300)), vestra::TChromFile::Update::Failed);
+    EXPECT_TRUE(journal.lines.empty()) << journal.All();
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(vestra::ReadBytes(path_), original_);
+    std::filesystem::remove(path);
+  }
 }
 
 // The record of `path` rewritten into an earlier layout: "VESTRAU2" (the
@@ -948,8 +994,9 @@ TEST(ChromWriteBackAccounts, ReaderThatMayNotWriteNeverReadsATornFile) {
     vestra::ListedChromFolder listing;
     vestra::StartChromFolderListing(listing, lab.path.substr(0, lab.path.rfind('/')));
     listing.records.insert(record.substr(record.rfind('/') + 1));
-    if (vestra::ReadListedChromHeader(lab.path, listing, h, 100, anyRule)) return 2;
-    const std::string held = vestra::Cp1251ToUtf8(vestra::ChromFileProblem(lab.path));
+    vestra::ChromHold hold;
+    if (vestra::ReadListedChromHeader(lab.path, listing, h, 100, anyRule, nullptr, {}, &hold)) return 2;
+    const std::string held = vestra::Cp1251ToUtf8(hold.Text());
     return held.find(record) != std::string::npos && held.find("владелец vestra-b") != std::string::npos &&
                    held.find("расчет пользователя с правом записи") != std::string::npos
                ? 0

@@ -221,7 +221,7 @@ TEST(ErrorProtocolFile, NothingMoreIsWrittenOnceARecordWasPlayedBackByAnother) {
     struct stat st {};
     if (overtaken || fstat(fd, &st) != 0 || st.st_ino != chrom.st_ino) return real.sync(fd);
     const int own = open(a.c_str(), O_WRONLY | O_CLOEXEC);
-    overtaken = std::remove(dir.File(ChromUndoName(fd)).c_str()) == 0 && own >= 0 &&
+    overtaken = std::remove(dir.File(ChromUndoName(st.st_ino)).c_str()) == 0 && own >= 0 &&
                 pwrite(own, other.data(), other.size(), 0) == static_cast<ssize_t>(other.size()) &&
                 ftruncate(own, static_cast<off_t>(other.size())) == 0;
     if (own >= 0) close(own);

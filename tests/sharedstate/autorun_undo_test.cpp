@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -118,9 +119,11 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
 // journal line of kind 8 naming the record, no error protocol written).
 // Beside another chromatogram of the folder, here one of a week before the
 // run: that file is skipped and said once, the search goes on, and the run
-// computes its pair. The records: a link under the record's name, and an
+// computes its pair. The records: a link under the record's name, an
 // empty file that an account without write access to the chromatogram left
-// there (in a folder the group may write).
+// there (in a folder the group may write), and a record of a layout no
+// version of the program has made yet (as a later version would leave it
+// before the program was taken back to this one).
 TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
   struct Case {
     const char* what;
@@ -136,6 +139,15 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
          return chown(r.c_str(), 65534, 65534) == 0 && chmod(r.c_str(), 0644) == 0;
        },
        "принадлежит пользователю без права записи в хроматограмму"},
+      {"a later version's record",
+       [](const std::string& r) {
+         std::vector<char> bytes(700, '\x5a');
+         std::memcpy(bytes.data(), "VESTRAU9", 8);
+         std::ofstream(r, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+         return chmod(r.c_str(), 0600) == 0;
+       },
+       "сделан более новой версией программы: эта версия его не воспроизводит и не удаляет, и хроматограмму "
+       "восстановит по нему расчет версии, которая его сделала, или более новой"},
   };
   for (const Case& kind : kinds) {
     if (std::string(kind.what) != "a link" && geteuid() != 0) continue;  // chown needs root
@@ -150,7 +162,7 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
       const std::vector<unsigned char> before = ReadBytes(run);
       struct stat st {};
       ASSERT_EQ(stat((own ? run : old).c_str(), &st), 0);
-      const std::string record = Path(ChromUndoName(st.st_dev, st.st_ino));
+      const std::string record = Path(ChromUndoName(st.st_ino));
       ASSERT_TRUE(kind.make(record));
       const std::string errors = root_.File("run.err");
       const int status = ExitOf(Start(run, {}, errors));

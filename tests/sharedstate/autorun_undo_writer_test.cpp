@@ -8,6 +8,7 @@
 // Every wait for a run is bounded (tests/sharedstate/programrun.h).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -15,6 +16,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -120,6 +122,75 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The path of a system tool, looked for on the PATH and where root's tools
+// lie, or empty.
+std::string SystemTool(const std::string& name) {
+  if (std::string found = OnPath(name); !found.empty()) return found;
+  for (const char* dir : {"/usr/sbin/", "/sbin/"})
+    if (access((dir + name).c_str(), X_OK) == 0) return dir + name;
+  return {};
+}
+
+// Runs `command` through the shell; its standard output, its last newline
+// taken off, and whether it exited 0.
+bool Shell(const std::string& command, std::string* out = nullptr) {
+  FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return false;
+  std::string text;
+  char buf[256];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
+  const int status = pclose(p);
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (out != nullptr) *out = text;
+  return status == 0;
+}
+
+// A folder on an ext4 image of its own, mounted through a loop device, and
+// mounted again through another loop device: the same files under the same
+// inodes, another device number, as a reboot may bring back a network
+// folder, an LVM volume or a disk enumerated anew. Unmounted and detached
+// when it goes.
+class LoopFolder {
+ public:
+  LoopFolder(std::string image, std::string folder) : image_(std::move(image)), folder_(std::move(folder)) {}
+  ~LoopFolder() {
+    Unmount();
+    for (const std::string& device : devices_) Shell(losetup_ + " -d " + device);
+  }
+  LoopFolder(const LoopFolder&) = delete;
+  LoopFolder& operator=(const LoopFolder&) = delete;
+  // Makes the image and mounts it over the folder; why it cannot, or empty.
+  std::string Mount() {
+    losetup_ = SystemTool("losetup");
+    const std::string mkfs = SystemTool("mkfs.ext4");
+    if (geteuid() != 0) return "loop devices and mounts need root";
+    if (losetup_.empty() || mkfs.empty()) return "losetup or mkfs.ext4 is not installed";
+    if (!Shell("truncate -s 16M '" + image_ + "' && " + mkfs + " -q -F '" + image_ + "'"))
+      return "mkfs.ext4 cannot make an image here";
+    return Attach() ? std::string() : "no loop device can be attached and mounted here";
+  }
+  // Unmounts the folder and mounts the image again through another loop
+  // device (the one before stays attached, so the kernel gives another).
+  bool MountAgain() { return Unmount() && Attach() && devices_.size() == 2 && devices_[0] != devices_[1]; }
+
+ private:
+  bool Attach() {
+    std::string device;
+    if (!Shell(losetup_ + " --find --show '" + image_ + "'", &device) || device.empty()) return false;
+    devices_.push_back(device);
+    mounted_ = mount(device.c_str(), folder_.c_str(), "ext4", 0, nullptr) == 0;
+    return mounted_;
+  }
+  bool Unmount() {
+    if (mounted_ && umount(folder_.c_str()) != 0) return false;
+    mounted_ = false;
+    return true;
+  }
+  std::string image_, folder_, losetup_;
+  std::vector<std::string> devices_;
+  bool mounted_ = false;
+};
+
 class AutoRunUndoWriter : public InProcessRunTest {
  protected:
   void SetUp() override {
@@ -215,6 +286,57 @@ TEST_F(AutoRunUndoWriter, RecordOfThisBootIsPlayedBackAfterTheHostNameChanged) {
     next.host = "vestra-renamed";
     ComputesThePair(next);
     EXPECT_EQ(TextOfFile(next.errors).find("может еще идти"), std::string::npos);
+  }
+}
+
+// A run killed in the middle of its write-back, then the machine restarted
+// after a power cut, and the instrument folder (a file system of its own)
+// mounted again under another device number: the chromatogram keeps its
+// inode, its record lies beside it. The next run finds the record as it
+// was written, under the name the versions before gave it (with the
+// device's number of then), and beside a file that the file system
+// numbered anew (found by the name the record keeps): it plays it back and
+// computes the pair.
+TEST_F(AutoRunUndoWriter, RecordIsPlayedBackAfterItsFolderIsMountedAgainUnderAnotherDevice) {
+  enum class Meets { AsWritten, OldName, FileNumberedAnew };
+  const std::vector<std::pair<Meets, const char*>> cases = {{Meets::AsWritten, "the record as written"},
+                                                            {Meets::OldName, "a record named the old way"},
+                                                            {Meets::FileNumberedAnew, "the file numbered anew"}};
+  for (const auto& [meets, what] : cases) {
+    SCOPED_TRACE(what);
+    Pair();
+    // The pair moves onto a folder of its own file system.
+    const std::string stage = root_.File("stage");
+    std::filesystem::remove_all(stage);
+    std::filesystem::create_directory(stage);
+    for (const char* name : {"a1.chr", "a2.chr"}) std::filesystem::copy_file(Path(name), stage + "/" + name);
+    std::filesystem::remove(root_.File("folder.img"));
+    LoopFolder folder(root_.File("folder.img"), Folder());
+    if (const std::string why = folder.Mount(); !why.empty()) GTEST_SKIP() << why;
+    for (const char* name : {"a1.chr", "a2.chr"}) std::filesystem::copy_file(stage + "/" + name, Path(name));
+    KilledWriteBack();
+    struct stat before {};
+    ASSERT_EQ(stat(Run().c_str(), &before), 0);
+    const std::string record = Records()[0];
+    if (meets == Meets::OldName) {
+      char name[64];
+      std::snprintf(name, sizeof name, ".vestra-undo-%llx-%llx", static_cast<unsigned long long>(before.st_dev),
+                    static_cast<unsigned long long>(before.st_ino));
+      ASSERT_EQ(rename(record.c_str(), Path(name).c_str()), 0);
+    }
+    ASSERT_TRUE(folder.MountAgain());
+    struct stat after {};
+    ASSERT_EQ(stat(Run().c_str(), &after), 0);
+    ASSERT_NE(after.st_dev, before.st_dev);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    if (meets == Meets::FileNumberedAnew) {
+      const std::string copy = Path("a2.tmp");
+      std::filesystem::copy_file(Run(), copy);
+      ASSERT_EQ(rename(copy.c_str(), Run().c_str()), 0);
+      ASSERT_EQ(stat(Run().c_str(), &after), 0);
+      ASSERT_NE(after.st_ino, before.st_ino);
+    }
+    ComputesThePair(RunOf("next.err"));
   }
 }
 

@@ -355,7 +355,7 @@ void CutOffWriteBack(const std::string& cand) {
 
 bool UndoRecordIn(const std::string& folder) {
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (e.path().filename().string().rfind(".vestra-undo-", 0) == 0) return true;
+    if (vestra::IsChromUndoName(e.path().filename().string())) return true;
   return false;
 }
 
@@ -383,7 +383,7 @@ namespace {
 std::vector<std::string> UndoRecordsIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (e.path().filename().string().rfind(".vestra-undo-", 0) == 0) names.push_back(e.path().string());
+    if (vestra::IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
   return names;
 }
 
@@ -418,7 +418,10 @@ TEST_F(AutoRunSearchTest, RecordOfAReplacedCandidateIsRemovedAndJournalled) {
   EXPECT_DOUBLE_EQ(ChromAnalysisTimes[1], At(11, 10));
   EXPECT_TRUE(UndoRecordsIn(dir_.Folder()).empty());
   ASSERT_EQ(journal.lines.size(), 1u);
-  EXPECT_NE(journal.lines[0].find(records[0] + " удален без восстановления"), std::string::npos) << journal.lines[0];
+  EXPECT_NE(journal.lines[0].find(records[0] + " удален без восстановления: хроматограмма cand.chr заменена в папке "
+                                                "другим файлом"),
+            std::string::npos)
+      << journal.lines[0];
 }
 
 // A write-back of a candidate was cut off (the file torn: its record holds
@@ -489,12 +492,20 @@ TEST_F(AutoRunSearchTest, CandidateBesideARecordThatCannotBePlayedBackIsNotRead)
   const std::string cand = Make("cand.chr", {.time = At(11, 0)});
   struct stat st {};
   ASSERT_EQ(stat(cand.c_str(), &st), 0);
-  const std::string record = dir_.File(ChromUndoName(st.st_dev, st.st_ino));
+  const std::string record = dir_.File(ChromUndoName(st.st_ino));
   ASSERT_EQ(symlink("elsewhere", record.c_str()), 0);
   ASSERT_EQ(Start(Make("run.chr", {.time = At(12, 0)})), 0);
   FindRelatedChroms(2, false);
   EXPECT_EQ(RunChromNames[1], "");
-  const std::string problem = Cp1251ToUtf8(ChromFileProblem(cand));
+  // What the search's read of the file says of it.
+  ListedChromFolder listing;
+  StartChromFolderListing(listing, dir_.Folder());
+  listing.records.insert(ChromUndoName(st.st_ino));
+  INFORM_CHROM h{};
+  ChromHold hold;
+  const auto any = [](const INFORM_CHROM&, uint64_t) -> std::optional<uint64_t> { return 100; };
+  EXPECT_FALSE(ReadListedChromHeader(cand, listing, h, 100, any, nullptr, {}, &hold));
+  const std::string problem = Cp1251ToUtf8(hold.Text());
   EXPECT_NE(problem.find(record), std::string::npos) << problem;
   EXPECT_NE(problem.find("является символьной ссылкой"), std::string::npos) << problem;
 }

@@ -196,7 +196,7 @@ TEST_F(HeldChromTest, LookAtAFileKeptByAnUndoRecordSaysTheRecord) {
   Prepare(600000);
   struct stat st {};
   ASSERT_EQ(::stat(Path(kAnalyses[1]).c_str(), &st), 0);
-  const std::string record = chroms + "/" + ChromUndoName(st.st_dev, st.st_ino);
+  const std::string record = chroms + "/" + ChromUndoName(st.st_ino);
   ASSERT_EQ(::symlink(home.File("nowhere").c_str(), record.c_str()), 0);
   Start();
   Select({kAnalyses[1]});
