@@ -751,18 +751,21 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 }
 
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
-                         const ChromHeaderRule& rule) {
+                         const ChromHeaderRule& rule, ChromHold* held) {
+  if (held != nullptr) *held = {};
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   ChromHold hold;
   if (ChromUndoExists(fd, path) && !PlayBackBeforeReading(path, fd, hold)) {
     close(fd);
+    if (held != nullptr) *held = hold;
     return false;
   }
   bool ok;
   {
     FileLock lock(fd, path, LOCK_SH);
+    if (lock.TimedOut() && held != nullptr) *held = BusyHold(lock.WaitedMs());
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
   close(fd);

@@ -121,8 +121,10 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
                        uint64_t* fileSize = nullptr);
 
 // The same for a file by name (UTF-8), opened for reading under a shared lock.
+// `held` (when given) says why a file could not be read when another program
+// held it for the whole wait or an undo record keeps it unread.
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
-                         const ChromHeaderRule& rule);
+                         const ChromHeaderRule& rule, ChromHold* held = nullptr);
 
 // What one listing of a folder tells a search that reads the headers of
 // many of its files: the names of the undo records in it (".vestra-undo-*")

@@ -179,12 +179,4 @@ LockTake TakeRunChromLock(int fd, int operation, int* waitedMs) {
   return taken;
 }
 
-bool ChromHeldInRun(dev_t device, ino_t inode, int* waitedMs) {
-  const RunWaits& run = Waits();
-  const auto it = run.held.find({device, inode});
-  if (it == run.held.end()) return false;
-  if (waitedMs != nullptr) *waitedMs = it->second;
-  return true;
-}
-
 }  // namespace vestra

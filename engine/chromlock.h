@@ -63,9 +63,4 @@ constexpr int kChromShortWaitMs = 2000;
 // file was waited for: for a file already held in the run, its first wait.
 LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr);
 
-// Whether the file of `device` and `inode` is held in the current run
-// (another program held it for its whole wait), and for how long it was
-// waited for.
-bool ChromHeldInRun(dev_t device, ino_t inode, int* waitedMs = nullptr);
-
 }  // namespace vestra

@@ -153,8 +153,8 @@ const ChromHeaderRule& SearchHeaderRule() {
   return rule;
 }
 
-bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h) {
-  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, SearchHeaderRule());
+bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h, ChromHold* held = nullptr) {
+  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, SearchHeaderRule(), held);
 }
 
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
@@ -168,25 +168,17 @@ void SaySkippedChrom(const std::string& path, const ChromHold& held) {
              W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") + cause);
 }
 
-// Whether another program held the file at `path` for a whole wait of this
-// run; `hold` then says for how long it was waited for.
-bool HeldInRun(const std::string& path, ChromHold& hold) {
-  const auto id = FileIdentity(path);
-  hold = {};
-  hold.busy = id && ChromHeldInRun(id->first, id->second, &hold.waitedMs);
-  return hold.busy;
-}
-
 // A file that may stand as a stored parallel: a regular file whose header,
 // when it can be read, holds a date-time (one that cannot be read is left to
 // the operation, which reports it). One that another program held for the
-// whole wait is skipped, as the folder search skips it, and journalled.
+// whole wait, or that an undo record keeps unread, is skipped, as the folder
+// search skips it, and journalled.
 bool IsDatedChrom(const std::string& path) {
   if (!IsRegularFile(path)) return false;
   auto h = NewHeader();
-  if (ReadSearchHeader(path, *h)) return IsStoredDateTime(h->dtAnalysis);
   ChromHold held;
-  if (!HeldInRun(path, held)) return true;
+  if (ReadSearchHeader(path, *h, &held)) return IsStoredDateTime(h->dtAnalysis);
+  if (held.Text().empty()) return true;
   SaySkippedChrom(path, held);
   return false;
 }

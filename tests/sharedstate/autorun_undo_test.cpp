@@ -151,17 +151,27 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
   };
   for (const Case& kind : kinds) {
     if (std::string(kind.what) != "a link" && geteuid() != 0) continue;  // chown needs root
-    for (const bool own : {true, false}) {
-      SCOPED_TRACE(std::string(kind.what) + (own ? ", beside the run's file" : ", beside an old file"));
+    // Where the record lies: beside the run's own file, beside an old file
+    // the search looks at, beside the parallel a previous computation
+    // stored in the run's file (that re-run then has too few files).
+    enum class Beside { Own, OldFile, StoredParallel };
+    for (const Beside beside : {Beside::Own, Beside::OldFile, Beside::StoredParallel}) {
+      const bool own = beside == Beside::Own;
+      const bool stored = beside == Beside::StoredParallel;
+      SCOPED_TRACE(std::string(kind.what) + (own      ? ", beside the run's file"
+                                             : stored ? ", beside the stored parallel"
+                                                      : ", beside an old file"));
       std::filesystem::remove_all(Folder());
       std::filesystem::create_directories(Folder());
       std::filesystem::remove_all(Home() + "/Journals_Vestra");
       const std::string old = Make("a0-old.chr", {.time = "06.12.2026 12:00:00"});
-      Make("a1.chr", {.time = "13.12.2026 11:20:00"});
-      const std::string run = Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+      const std::string partner = Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+      const std::string run =
+          stored ? Make("a2.chr", {.time = "13.12.2026 12:00:00", .parallel1 = "a1.chr", .calculated = 1})
+                 : Make("a2.chr", {.time = "13.12.2026 12:00:00"});
       const std::vector<unsigned char> before = ReadBytes(run);
       struct stat st {};
-      ASSERT_EQ(stat((own ? run : old).c_str(), &st), 0);
+      ASSERT_EQ(stat((own ? run : stored ? partner : old).c_str(), &st), 0);
       const std::string record = Path(ChromUndoName(st.st_ino));
       ASSERT_TRUE(kind.make(record));
       const std::string errors = root_.File("run.err");
@@ -184,6 +194,13 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
         EXPECT_NE(text.find(record), std::string::npos) << text;
         EXPECT_EQ(ReadBytes(run), before);  // no error protocol
         EXPECT_FALSE(JournalHas("Выполнен расчет"));
+      } else if (stored) {
+        EXPECT_EQ(status, kExitDone) << text;
+        EXPECT_EQ(said[0].Text.rfind("Хроматограмма a1.chr не прочитана: файл отката прерванной записи " + record, 0),
+                  0u)
+            << said[0].Text;
+        EXPECT_TRUE(JournalHas("Для расчета нет требуемого количества файлов хроматограмм")) << text;
+        EXPECT_FALSE(JournalHas("Ошибка")) << text;
       } else {
         EXPECT_EQ(status, kExitDone) << text;
         EXPECT_EQ(said[0].Text.rfind("Хроматограмма a0-old.chr не прочитана: файл отката прерванной записи " + record,
