@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -643,7 +644,13 @@ TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
     }
     EXPECT_EQ(result, 0);
     EXPECT_NE(vestra::CalcErrorBits & vestra::kCalcBitWriteFailed, 0);
-    EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "Ошибка записи расчета в хроматограмму run0.chr");
+    // A record that could not be made names its folder and the cause.
+    const std::string notMade =
+        failing == "undo" ? ": файл отката не создается в папке " +
+                                std::filesystem::canonical(vestra::RunChromNames[0]).parent_path().string() +
+                                ": ошибка ввода-вывода"
+                          : std::string();
+    EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "Ошибка записи расчета в хроматограмму run0.chr" + notMade);
     // The header, the results, the protocol and every table are what they were.
     ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
     EXPECT_EQ(std::memcmp(&vestra::ChromFile.Header(), &headerBefore, sizeof headerBefore), 0);

@@ -893,7 +893,10 @@ TEST_F(WaterValue, FailedWriteBackIsReportedAndTheCalculationGoesOn) {
            vestra::Cp1251ToUtf8(vestra::WaterWriteBackFailure());
   });
   ASSERT_TRUE(report.has_value());
-  EXPECT_EQ(*report, "water 0.75\nОшибка записи влагосодержания в хроматограмму w.chr");
+  // The record that could not be made names its folder and the cause.
+  EXPECT_EQ(*report, "water 0.75\nОшибка записи влагосодержания в хроматограмму w.chr: файл отката не создается в папке " +
+                         std::filesystem::canonical(Path("w.chr")).parent_path().string() +
+                         ": превышен допустимый размер файла");
 }
 
 }  // namespace
