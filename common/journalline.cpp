@@ -6,6 +6,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
@@ -111,17 +113,73 @@ double DecodeEventTime(std::string_view text) {
   return t != 0 ? t : std::floor(Now());
 }
 
-void GetDecodedEvent(std::string_view line, TChromEvent& event) {
+namespace {
+
+constexpr std::size_t kLineFields = 5;
+
+bool IsNumberField(const std::string& field) {
+  std::string s = field;
+  MyReplaceStr(s);
+  double value = 0;
+  return !s.empty() && ParseNumberText(s, value) && std::isfinite(value);
+}
+
+bool IsIntegerField(const std::string& field) {
+  int32_t value = 0;
+  auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+  return !field.empty() && ec == std::errc() && end == field.data() + field.size();
+}
+
+// The fields of a decoded line when it is whole; false otherwise.
+bool WholeLineFields(std::string_view line, std::vector<std::string>& fields) {
   std::string plain(line);
   DecodeLogStr(plain);
-  std::vector<std::string> fields;
+  if (plain.empty() || plain.back() != '\t') return false;
   StrToStrings(plain, '\t', fields, true);
-  if (fields.size() < 5) return;
+  return fields.size() == kLineFields && IsNumberField(fields[0]) && IsNumberField(fields[1]) &&
+         IsIntegerField(fields[2]) && IsIntegerField(fields[3]);
+}
+
+}  // namespace
+
+bool IsWholeLogLine(std::string_view line) {
+  std::vector<std::string> fields;
+  return WholeLineFields(line, fields);
+}
+
+bool GetDecodedEvent(std::string_view line, TChromEvent& event) {
+  std::vector<std::string> fields;
+  if (!WholeLineFields(line, fields)) return false;
   event.EventTime = DecodeEventTime(fields[0]);
   event.Value = SafeStrToFloat(fields[1]);
   event.Busy = SafeStrToInt(fields[2]);
   event.Kind = SafeStrToInt(fields[3]);
   event.Text = fields[4];
+  return true;
+}
+
+std::vector<std::string> WholeLogLines(std::string_view content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = content.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+    if (lf == start || content[lf - 1] != '\r') continue;
+    const std::string_view line = content.substr(start, lf - 1 - start);
+    if (IsWholeLogLine(line)) lines.emplace_back(line);
+  }
+  return lines;
+}
+
+bool ReadLogFile(const std::string& path, std::vector<TChromEvent>& events) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return false;
+  for (const std::string& line : WholeLogLines(content)) {
+    TChromEvent event;
+    GetDecodedEvent(line, event);
+    events.push_back(std::move(event));
+  }
+  return true;
 }
 
 bool BuildFileList(const std::string& folder, std::string_view extension,

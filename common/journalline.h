@@ -41,9 +41,23 @@ void StrToStrings(std::string_view text, char separator, std::vector<std::string
 double DecodeEventDate(std::string_view text);
 // The time field of a line; 0 becomes today at 00:00.
 double DecodeEventTime(std::string_view text);
-// Reads one line of a journal file (without its CR LF); a line of fewer than
-// five fields leaves the event unchanged.
-void GetDecodedEvent(std::string_view line, TChromEvent& event);
+// Whether `line`, one line of a journal file without its CR LF, is whole as
+// the writer writes it: decoded, five fields each followed by a TAB (the text
+// holds none) and nothing after the fifth, the time and the value number
+// texts, the busy flag and the kind integers. A line cut short (a run killed
+// while it wrote, a full disk), one that another line continues, and an
+// empty line are not.
+bool IsWholeLogLine(std::string_view line);
+// Reads one line of a journal file (without its CR LF) into `event`; a line
+// that is not whole leaves the event unchanged and gives false.
+bool GetDecodedEvent(std::string_view line, TChromEvent& event);
+// The whole lines of a journal file's content, in order, without their
+// CR LF: a line that is not ended by CR LF (the file's last, torn or still
+// being written) or is not whole is passed over.
+std::vector<std::string> WholeLogLines(std::string_view content);
+// The events of the whole lines of the journal file `path`, in order; false
+// when the file cannot be read.
+bool ReadLogFile(const std::string& path, std::vector<TChromEvent>& events);
 // Names of the entries of `folder` whose names end in `extension` (letter
 // case ignored); false when none.
 bool BuildFileList(const std::string& folder, std::string_view extension,

@@ -1,7 +1,9 @@
-// The journal viewer's reading of journal lines: every line of the input,
-// decoded into its event.
+// The journal readers' reading of a day file: its whole lines picked out of
+// the input, and every line of it decoded into its event when it is whole.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "common/journalline.h"
@@ -15,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     vestra::TChromEvent event;
     vestra::GetDecodedEvent(text.substr(start, end - start), event);
     start = end + 1;
+  }
+  for (const std::string& line : vestra::WholeLogLines(text)) {
+    vestra::TChromEvent event;
+    if (!vestra::GetDecodedEvent(line, event)) std::abort();
   }
   return 0;
 }

@@ -35,8 +35,8 @@ namespace {
 constexpr int kEventSlots = 50;
 std::array<TChromEvent, kEventSlots> EventSlots;
 
-// Holds the day file's lock while a line is appended, so that the lines of
-// two runs are checked and taken back one at a time. A file system without
+// Holds the day file's lock while a line is appended, so that two runs look
+// at how the file ends and append one after the other. A file system without
 // locks, or a lock that someone holds for longer than a line takes, leaves
 // the append unlocked rather than the run waiting.
 class DayFileLock {
@@ -54,38 +54,11 @@ class DayFileLock {
   }
   DayFileLock(const DayFileLock&) = delete;
   DayFileLock& operator=(const DayFileLock&) = delete;
-  bool held() const { return held_; }
 
  private:
   int fd_;
   bool held_ = false;
 };
-
-// No journal line is this long: a tail without CR LF that is longer is no
-// torn line of the journal and is never cut.
-constexpr off_t kLongestLine = 64 * 1024;
-constexpr off_t kNoLineEnd = -2;
-
-// The length of the day file up to the end of its last whole line (its last
-// CR LF); kNoLineEnd when none ends within kLongestLine bytes of the end, -1
-// when the file cannot be read.
-off_t EndOfLastWholeLine(int fd, off_t size) {
-  char block[4096];
-  off_t end = size;
-  bool lf = false;  // the byte after the block's end is LF
-  while (end > 0) {
-    if (size - end > kLongestLine) return kNoLineEnd;
-    const off_t start = std::max<off_t>(0, end - static_cast<off_t>(sizeof block));
-    const auto length = static_cast<std::size_t>(end - start);
-    if (::pread(fd, block, length, start) != static_cast<ssize_t>(length)) return -1;
-    for (std::size_t i = length; i-- > 0;) {
-      if (lf && block[i] == '\r') return start + static_cast<off_t>(i) + 2;
-      lf = block[i] == '\n';
-    }
-    end = start;
-  }
-  return 0;
-}
 
 // The day file's size; -1 when it cannot be had.
 off_t SizeOf(int fd) {
@@ -93,74 +66,70 @@ off_t SizeOf(int fd) {
   return ::fstat(fd, &st) == 0 ? st.st_size : -1;
 }
 
-// How the day file ends: its size and its length up to the end of its last
-// whole line (the size itself when it ends in CR LF, is empty, or may not
-// be read). `steady` tells that its size stood still while the end was read:
-// a run without the lock may append at any moment. False when the file
-// cannot be read.
-struct DayFileEnd {
-  off_t size = 0;
-  off_t whole = 0;
-  bool steady = false;
-};
-bool ReadDayFileEnd(int fd, DayFileEnd& end) {
-  const bool readable = (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDWR;
-  for (int attempt = 0; attempt < 4 && !end.steady; ++attempt) {
-    end.size = SizeOf(fd);
-    if (end.size < 0) return false;
-    end.whole = end.size > 0 && readable ? EndOfLastWholeLine(fd, end.size) : end.size;
-    if (end.whole == -1) return false;
-    end.steady = SizeOf(fd) == end.size;
+// What closes the line that text ending in `last` leaves open: nothing after
+// CR LF, LF after a lone CR, else CR LF.
+std::string LineEndAfter(std::string_view last) {
+  if (last.size() >= 2 && last.substr(last.size() - 2) == "\r\n") return {};
+  return !last.empty() && last.back() == '\r' ? "\n" : "\r\n";
+}
+
+// What closes a torn line at the day file's end (see LineEndAfter); nothing
+// when the file is empty or may only be written. The end is read again
+// while the file grows meanwhile (another run without the lock appends).
+// False when the file cannot be read.
+bool TornLineEnd(int fd, std::string& closing) {
+  closing.clear();
+  if ((::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR) return true;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const off_t size = SizeOf(fd);
+    if (size < 0) return false;
+    if (size == 0) return true;
+    char tail[2];
+    const off_t start = std::max<off_t>(0, size - 2);
+    const auto length = static_cast<std::size_t>(size - start);
+    ssize_t got;
+    while ((got = ::pread(fd, tail, length, start)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(length)) return false;
+    closing = LineEndAfter(std::string_view(tail, length));
+    if (SizeOf(fd) == size) break;
   }
   return true;
 }
 
-// Cuts the day file back to `length` bytes.
-bool CutBack(int fd, off_t length) {
-  int r;
-  while ((r = ::ftruncate(fd, length)) != 0 && errno == EINTR) {
+// Writes `bytes` in one call; the number written, -1 on failure.
+ssize_t WriteOnce(int fd, std::string_view bytes) {
+  ssize_t done;
+  while ((done = ::write(fd, bytes.data(), bytes.size())) < 0 && errno == EINTR) {
   }
-  return r == 0;
+  return done;
 }
 
 // Appends `line` (ending in CR LF) to the day file open as `fd` (for
-// appending), so that it never continues another line and no other run's
-// line is ever cut:
-// - a torn line at the file's end (left by a process that was killed while
-//   it wrote, or by a full disk) is cut off first, but only under the day
-//   file's lock and only while nothing was appended since its end was read
-//   (its event is lost all the same); otherwise it is closed with CR LF in
-//   front of the line, as a tail too long for a journal line always is.
-//   Two runs without the lock that close the same torn line at once leave
-//   an empty line between theirs, which the journal viewer passes over.
+// appending) so that it never continues another line. The journal is never
+// cut: another run may append at any moment without the lock, and no cut
+// that follows a look at the file's end can know that nothing came after.
+// - a torn line at the file's end (left by a run killed while it wrote, or by
+//   a full disk) is closed with CR LF in front of the line and stays; every
+//   reader of the journal passes over a line that is not whole. Two runs
+//   that close the same torn line at once leave an empty line between
+//   theirs, which the readers pass over too.
 // - the line is written in one call: a line continued after a short write
 //   could have another run's line between its parts. One that a full disk
-//   cut short is taken back under the lock when it still ends the file;
-//   otherwise it stays for the next line to close or cut.
+//   cut short stays and is closed with CR LF, at once when there is room for
+//   it, else by the next line.
 // True when written whole.
 bool AppendWholeLine(int fd, const std::string& line) {
   DayFileLock lock(fd);
-  DayFileEnd end;
-  if (!ReadDayFileEnd(fd, end)) return false;
   std::string out;
-  if (end.whole != end.size) {
-    if (lock.held() && end.steady && end.whole >= 0) {
-      if (!CutBack(fd, end.whole)) return false;
-    } else {
-      out = "\r\n";
-    }
-  }
+  if (!TornLineEnd(fd, out)) return false;
   out += line;
-  ssize_t done;
-  while ((done = ::write(fd, out.data(), out.size())) < 0 && errno == EINTR) {
-  }
+  const ssize_t done = WriteOnce(fd, out);
   if (done == static_cast<ssize_t>(out.size())) return true;
-  if (done > 0 && lock.held()) {
-    // Appended bytes end at the file offset; they are taken back only when
-    // nobody appended after them.
-    const off_t ours = ::lseek(fd, 0, SEEK_CUR);
-    if (ours >= done && SizeOf(fd) == ours) CutBack(fd, ours - done);
-  }
+  // A line cut short is closed while it still ends the file: once another
+  // run's line follows it, a line end at the file's end closes nothing of it.
+  if (done > 0 && SizeOf(fd) == ::lseek(fd, 0, SEEK_CUR))
+    WriteOnce(fd, LineEndAfter(std::string_view(out).substr(0, static_cast<std::size_t>(done))));
   return false;
 }
 

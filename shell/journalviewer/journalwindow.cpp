@@ -131,13 +131,11 @@ QString EventKindName(int kind) {
 
 std::vector<JournalRow> ReadJournalDay(const std::string& path) {
   std::vector<JournalRow> rows;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    TChromEvent ev;
-    GetDecodedEvent(line, ev);
+  // Only whole lines are shown: a torn line (its writer killed, a full disk)
+  // and an empty one are passed over.
+  std::vector<TChromEvent> events;
+  ReadLogFile(path, events);
+  for (const TChromEvent& ev : events) {
     const double fraction = ev.EventTime - std::floor(ev.EventTime);
     const int seconds = static_cast<int>(std::lround(fraction * 86400.0)) % 86400;
     char time[16];

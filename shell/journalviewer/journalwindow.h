@@ -26,7 +26,8 @@ std::vector<JournalDay> JournalDays(const std::string& folder);
 struct JournalRow {
   QString time, kind, text;
 };
-// The events of one journal file, in file order.
+// The events of the whole lines of one journal file, in file order (a torn
+// line and an empty one are passed over).
 std::vector<JournalRow> ReadJournalDay(const std::string& path);
 // The name of an event kind.
 QString EventKindName(int kind);

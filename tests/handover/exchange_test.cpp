@@ -483,12 +483,9 @@ TEST_F(HandoverExchange, LockFileThatCannotBeHadIsJournalledOnceAndStopsNothing)
   std::vector<std::string> lines;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(home_.Folder())) {
     if (!entry.is_regular_file() || entry.path().extension().string().find("_log") == std::string::npos) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      TChromEvent e;
-      GetDecodedEvent(line, e);
-      lines.push_back(e.Text);
-    }
+    std::vector<TChromEvent> events;
+    ReadLogFile(entry.path().string(), events);
+    for (const TChromEvent& e : events) lines.push_back(e.Text);
   }
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], W("Нет доступа к файлу блокировки печати ") + Utf8ToCp1251(PrintLockPath()) +

@@ -466,9 +466,10 @@ TEST_F(AutoRunEndToEnd, UnreadableSettingsStopTheRunBeforeAnyCalculation) {
 
 // A full disk (a small tmpfs under the journal folder, filled up but for 20
 // bytes of the day file's last page): the run's line that could not be
-// written whole is taken back and the run says it was not written; once
-// there is room the next run's line starts on a line of its own.
-TEST_F(AutoRunEndToEnd, JournalLineCutShortByAFullDiskIsTakenBack) {
+// written whole stays as far as it was written, and the run says it was not
+// written; once there is room the next run's line closes it with CR LF and
+// follows it on a line of its own, and the journal's reader passes over it.
+TEST_F(AutoRunEndToEnd, JournalLineCutShortByAFullDiskStaysAndTheNextRunClosesIt) {
   const std::string root = Home() + "/Journals_Vestra";
   std::filesystem::create_directories(root);
   if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "needs a tmpfs mount";
@@ -491,7 +492,9 @@ TEST_F(AutoRunEndToEnd, JournalLineCutShortByAFullDiskIsTakenBack) {
   Played first = Play(3);
   EXPECT_TRUE(Has(RunSection(first, 1), "Не записаны: строки журнала (1)")) << first.output;
   std::vector<unsigned char> bytes = ReadBytes(day);
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before) << "the torn line is taken back";
+  const std::string torn(bytes.begin(), bytes.end());
+  ASSERT_EQ(torn.size(), before.size() + 20) << "the torn line stays";
+  ASSERT_EQ(torn.substr(0, before.size()), before);
   std::filesystem::remove(filler);
   Analysis("a2.chr", {.time = "13.12.2026 12:00:00", .ethane = 3.12});
   Played second = Play(3);
@@ -499,16 +502,19 @@ TEST_F(AutoRunEndToEnd, JournalLineCutShortByAFullDiskIsTakenBack) {
   EXPECT_FALSE(Has(second.output, "Не записаны")) << second.output;
   bytes = ReadBytes(day);
   const std::string after(bytes.begin(), bytes.end());
-  ASSERT_EQ(after.substr(0, before.size()), before);
-  ASSERT_GE(after.size(), before.size() + 2);
+  ASSERT_EQ(after.substr(0, torn.size() + 2), torn + "\r\n");
+  ASSERT_GE(after.size(), torn.size() + 4);
   EXPECT_EQ(after.substr(after.size() - 2), "\r\n");
-  std::string line = after.substr(before.size(), after.size() - before.size() - 2);
+  std::string line = after.substr(torn.size() + 2, after.size() - torn.size() - 4);
   EXPECT_EQ(line.find("\r\n"), std::string::npos) << "one line";
   TChromEvent e;
   GetDecodedEvent(line, e);
   EXPECT_EQ(e.Kind, ek_AUTORESULT);
   EXPECT_EQ(Cp1251ToUtf8(e.Text).rfind("Расчет после анализа. Выполнен расчет по М-МВИ-268-13", 0), 0u)
       << Cp1251ToUtf8(e.Text);
+  const std::vector<TChromEvent> journal = ReadRunJournal(Home());
+  ASSERT_EQ(journal.size(), 1u) << "the torn line is passed over";
+  EXPECT_EQ(journal[0].Text.rfind("Расчет после анализа. Выполнен расчет по М-МВИ-268-13", 0), 0u);
 }
 
 // An out-of-range reference temperature of the run's instrument stops only

@@ -1,11 +1,13 @@
-// The journal of two real automatic runs on a file system without locks
-// (every flock fails): one run is held in the middle of its append (a
-// preloaded pread, write and ftruncate wait for the test) while the other
-// appends its line.
+// The journal of two real automatic runs: one run is held in the middle of
+// its append (a preloaded pread, write, ftruncate and close wait for the
+// test) while the other appends its line, on a file system without locks
+// (every flock fails) or with the first run holding the day file's lock.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,11 @@ namespace {
 
 class AutoRunJournal : public NoLockRunTest {
  protected:
+};
+
+class AutoRunJournalWithLocks : public NoLockRunTest {
+ protected:
+  AutoRunJournalWithLocks() { withLocks_ = true; }
 };
 
 
@@ -116,6 +123,115 @@ TEST_F(AutoRunJournal, RunHeldAtItsJournalCutWhileAnotherAppendsLosesNothing) {
                 "Расчет после анализа. Расчет по М-МВИ-268-13, файл: a1.chr. "
                 "Для расчета нет требуемого количества файлов хроматограмм");
     }
+  }
+}
+
+// The first run holds the day file's lock and is held in the middle of its
+// append: before it changes a file that ends in a torn line (where it once
+// cut that line off), or right after a full disk (a small tmpfs) cut its
+// own line short (where it once took that back). The second run waits its
+// bound for the lock and appends its line without it meanwhile; then the
+// first goes on. The journal is never cut: the second run's line stays, the
+// torn line stays closed with CR LF, and the journal's readers pass over it.
+TEST_F(AutoRunJournalWithLocks, RunHeldAtItsJournalWriteKeepsTheLineAnotherAppendedWithoutTheLock) {
+  const std::string result =
+      "Расчет после анализа. Расчет по М-МВИ-268-13, файл: a1.chr. "
+      "Для расчета нет требуемого количества файлов хроматограмм";
+  const struct {
+    const char* what;
+    const char* holdAt;
+    bool fullDisk;
+    int results;  // the runs' lines the journal's reader reads after the earlier one
+    int firstExit;
+  } cases[] = {
+      {"a torn line at the file's end, held before the first change", "change", false,
+       2, kExitDone},
+      {"its line cut short by a full disk, held after the short write", "aftershort", true,
+       1, kExitNotWritten},
+  };
+  // The test day's clock stands still; the bound of the second run's wait
+  // for the day file's lock is kept by the monotonic clock, which must move.
+  const std::string kMovingMonotonicClock = "FAKETIME_DONT_FAKE_MONOTONIC=1";
+  std::string a1;
+  {
+    const std::string desc = root_.File("a1.txt");
+    std::ofstream(desc) << Describe({.time = "13.12.2026 12:00:00"});
+    std::string error;
+    a1 = Path("a1.chr");
+    ASSERT_TRUE(chromsim::MakeChromFile(desc, a1, error)) << error;
+  }
+  const std::string root = Home() + "/Journals_Vestra";
+  const std::string day = RunJournalPath(Home());
+  const std::string filler = root + "/filler";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a tmpfs mount";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root);
+    struct Unmount {
+      std::string path;
+      bool mounted = false;
+      ~Unmount() {
+        if (mounted) ::umount(path.c_str());
+      }
+    } unmount{root};
+    if (c.fullDisk) {
+      if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        ADD_FAILURE() << "no tmpfs mount";
+        continue;
+      }
+      unmount.mounted = true;
+    }
+    std::filesystem::create_directories(root + "/Journal1");
+    // A whole line of an earlier run, and after it a torn one or (on the
+    // full disk) room for 10 bytes of a line in the file's last page.
+    std::string earlier = "first";
+    if (c.fullDisk) earlier.resize(4096 - 10 - 2 - std::string("0,25\t0\t1\t2\t\t").size(), ' ');
+    std::string before = "0,25\t0\t1\t2\t" + earlier + "\t";
+    EncodeLogStr(before);
+    before += "\r\n";
+    std::string torn = c.fullDisk ? "" : "0,3\t0\t1\t2\tkil";
+    EncodeLogStr(torn);
+    const std::string content = before + torn;
+    WriteBytes(day, std::vector<unsigned char>(content.begin(), content.end()));
+    if (c.fullDisk) {
+      struct statvfs vfs {};
+      ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
+      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize)), 0);
+      ::close(fd);
+    }
+    const std::string held = root_.File("held"), go = root_.File("go");
+    std::filesystem::remove(held);
+    std::filesystem::remove(go);
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
+    const pid_t first = Start(a1,
+                              {"VESTRA_HOLD_FILE=" + day, "VESTRA_HOLD_AT=" + std::string(c.holdAt),
+                               "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go, kMovingMonotonicClock},
+                              root_.File("first.err"), "libvestra_holdatjournal.so");
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOfFile(root_.File("first.err"));
+    // Room for the second run's line.
+    std::filesystem::remove(filler);
+    EXPECT_EQ(ExitOf(Start(a1, {kMovingMonotonicClock}, root_.File("second.err"))), kExitDone)
+        << TextOfFile(root_.File("second.err"));
+    EXPECT_EQ(TextOfFile(root_.File("second.err")), "");
+    const int g = open(go.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(g, 0);
+    ASSERT_EQ(write(g, "G", 1), 1);
+    close(g);
+    EXPECT_EQ(ExitOf(first), c.firstExit) << TextOfFile(root_.File("first.err"));
+
+    const std::vector<unsigned char> bytes = ReadBytes(day);
+    const std::string after(bytes.begin(), bytes.end());
+    EXPECT_EQ(after.substr(0, content.size()), content) << "nothing is cut";
+    std::vector<std::string> texts;
+    for (const TChromEvent& e : ReadRunJournal(Home())) texts.push_back(e.Text);
+    std::vector<std::string> expected{earlier};
+    expected.insert(expected.end(), static_cast<std::size_t>(c.results), result);
+    EXPECT_EQ(texts, expected);
   }
 }
 

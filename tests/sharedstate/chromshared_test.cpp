@@ -139,12 +139,9 @@ TEST_F(ChromSharedTest, BlockOfAnotherAccountOrWritableByOthersIsNotUsed) {
     std::vector<std::string> lines;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home.Folder())) {
       if (!entry.is_regular_file()) continue;
-      std::ifstream in(entry.path(), std::ios::binary);
-      for (std::string line; std::getline(in, line);) {
-        TChromEvent e;
-        GetDecodedEvent(line, e);
-        lines.push_back(Cp1251ToUtf8(e.Text));
-      }
+      std::vector<TChromEvent> events;
+      ReadLogFile(entry.path().string(), events);
+      for (const TChromEvent& e : events) lines.push_back(Cp1251ToUtf8(e.Text));
     }
     if (c.used) {
       EXPECT_TRUE(lines.empty());

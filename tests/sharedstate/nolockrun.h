@@ -28,19 +28,22 @@ class NoLockRunTest : public InProcessRunTest {
     ASSERT_TRUE(SaveSettingsFile(rec, settings));
   }
   // Starts the real program on the test day for `file` with "/R", every
-  // flock failing, with `extra` in its environment and `preload` (a library
-  // of the build's bin folder) preloaded too; its error output goes to
-  // `errors`.
+  // flock failing (unless withLocks_), with `extra` in its environment and
+  // `preload` (a library of the build's bin folder) preloaded too; its error
+  // output goes to `errors`.
   pid_t Start(const std::string& file, const std::vector<std::string>& extra, const std::string& errors,
               const std::string& preload = "") {
     std::vector<std::string> args{"faketime", "-f", "2026-12-13 12:30:00",
                                   std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra", "/R", "/F=" + file};
-    std::string preloads = std::string(VESTRA_BINARY_DIR) + "/bin/libvestra_noflock.so";
+    std::string preloads = withLocks_ ? "" : std::string(VESTRA_BINARY_DIR) + "/bin/libvestra_noflock.so";
     if (!preload.empty()) preloads += " " + std::string(VESTRA_BINARY_DIR) + "/bin/" + preload;
     std::vector<std::string> env{"VESTRA_HOME=" + Home(), "LD_PRELOAD=" + preloads};
     env.insert(env.end(), extra.begin(), extra.end());
     return SpawnWithEnvironment(args, env, errors);
   }
+  // The runs take their locks as on a local file system.
+  bool withLocks_ = false;
+
   static int ExitOf(pid_t pid) {
     int status = -1;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;

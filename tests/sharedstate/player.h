@@ -50,13 +50,10 @@ inline Played PlaySequence(const std::string& sequence, const std::string& outFi
 // The texts (UTF-8) of the journal entries of one kind in a day's file.
 inline std::vector<std::string> JournalTexts(const std::string& file, int kind) {
   std::vector<std::string> out;
-  std::ifstream in(file, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    TChromEvent e;
-    GetDecodedEvent(line, e);
+  std::vector<TChromEvent> events;
+  ReadLogFile(file, events);
+  for (const TChromEvent& e : events)
     if (e.Kind == kind) out.push_back(Cp1251ToUtf8(e.Text));
-  }
   return out;
 }
 

@@ -465,13 +465,10 @@ TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
     EXPECT_EQ(r.written, c.writes);
     EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
     std::vector<std::string> saves;
-    std::ifstream lines(home_.File("Journals_Vestra/Journal3/20-4-2023.g_log"), std::ios::binary);
-    for (std::string line; std::getline(lines, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent ev;
-      GetDecodedEvent(line, ev);
+    std::vector<TChromEvent> events;
+    ReadLogFile(home_.File("Journals_Vestra/Journal3/20-4-2023.g_log"), events);
+    for (const TChromEvent& ev : events)
       if (ev.Kind == ek_SAVE) saves.push_back(Cp1251ToUtf8(ev.Text));
-    }
     ASSERT_GE(saves.size(), before);
     EXPECT_EQ(std::vector<std::string>(saves.begin() + static_cast<std::ptrdiff_t>(before), saves.end()), c.journal);
     before = saves.size();

@@ -1,8 +1,8 @@
 // Another run appending to the journal's day file in the middle of this
 // run's append: right after this run read how the file ends, or after a
 // full disk cut this run's line short; with the day file's lock free, or
-// held by another process past the run's bound. No run cuts another run's
-// line, and no line continues another.
+// held by another process past the run's bound. The journal is never cut,
+// and no line continues another.
 //
 // This test program's pread and write stand in for the C library's: each
 // calls the library's own and then, once, the step a test sets for a file.
@@ -160,9 +160,9 @@ class JournalRace : public ::testing::Test {
 // A torn line ends the day file. This run appends with the lock free, or
 // held by another process past the run's bound (so it appends without it),
 // and another run may append its whole line right after this run read how
-// the file ends. Without the lock the torn line is closed with CR LF, never
-// cut; under it, it is cut only while nothing was appended since it was
-// read. The other run's line always stays, every line is whole.
+// the file ends. The torn line is closed with CR LF and stays, with the lock
+// or without it; the other run's line always stays, and no line continues
+// another.
 TEST_F(JournalRace, NoRunCutsALineAppendedWhileItReadTheFileEnd) {
   const struct {
     const char* what;
@@ -197,11 +197,11 @@ TEST_F(JournalRace, NoRunCutsALineAppendedWhileItReadTheFileEnd) {
 }
 
 // A full disk cuts this run's line short (a small tmpfs filled up but for
-// 10 bytes of the day file's last page). Its torn bytes are taken back only
-// under the lock and only while they still end the file: when another run
-// appended after them (room was made meanwhile), that line stays and has
-// closed them; without the lock they stay, and the next line closes them.
-TEST_F(JournalRace, LineCutShortByAFullDiskIsTakenBackOnlyUnderTheLockAndWhileItEndsTheFile) {
+// 10 bytes of the day file's last page). Its torn bytes are never taken
+// back, with the lock or without it: when another run appended after them
+// (room was made meanwhile), that line stays and has closed them; else the
+// next line closes them.
+TEST_F(JournalRace, LineCutShortByAFullDiskStaysAndTheNextLineClosesIt) {
   std::filesystem::create_directory(Root());
   if (::geteuid() != 0 || ::mount("tmpfs", Root().c_str(), "tmpfs", 0, "size=64k") != 0)
     GTEST_SKIP() << "needs root and a tmpfs mount";
@@ -220,7 +220,7 @@ TEST_F(JournalRace, LineCutShortByAFullDiskIsTakenBackOnlyUnderTheLockAndWhileIt
     bool otherAppends;
     std::string expected;
   } cases[] = {
-      {"lock free, nobody appends", false, false, before},
+      {"lock free, nobody appends", false, false, before + written},
       {"lock free, another run appends", false, true, before + written + "\r\n" + other_ + "\r\n"},
       {"lock held past the bound, nobody appends", true, false, before + written},
       {"lock held past the bound, another run appends", true, true, before + written + "\r\n" + other_ + "\r\n"},

@@ -22,7 +22,9 @@
 #include "shell/core/journalviewer.h"
 #include "shell/core/shellstate.h"
 #include "support/accounts.h"
+#include "support/journalfiles.h"
 #include "support/tempfolder.h"
+#include "support/tornjournal.h"
 
 namespace vestra {
 namespace {
@@ -322,64 +324,52 @@ TEST_F(JournalTest, LostLineGoesToTheHandler) {
 }
 
 // A day file that does not end in a whole line (a run killed while it
-// wrote, or one that could not take its line back) has that torn line cut
-// off before the next line is written: the next line never continues it,
-// and it is not reported as lost by the run that writes next.
-TEST_F(JournalTest, TornLineAtTheFileEndIsCutOffBeforeTheNextLine) {
+// wrote, or a full disk) keeps that torn line: the next line closes it with
+// CR LF (LF after a lone CR) and follows it, never continues it and never
+// cuts it, whatever its length; the journal's readers pass over it.
+TEST_F(JournalTest, TornLineAtTheFileEndIsClosedAndKeptBeforeTheNextLine) {
   StartJournal(false);
   std::filesystem::create_directories(JournalFile(1, ""));
   const std::string day = JournalFile(1, "5-1-2024.g_log");
-  const std::string whole = "one\r\ntwo\r\n";
-  const std::string blockOfLines = std::string(5000, 'w') + "\r\n";  // the last CR LF lies a block back
+  const std::string whole = testsupport::CodedLogLine("0,25\t0\t1\t2\tone\t") + "\r\n";
+  const std::string next = testsupport::CodedLogLine("0,4375\t0\t1\t2\tnext\t") + "\r\n";
   const struct {
     const char* what;
-    std::string kept;  // the whole lines that stay
-    std::string torn;  // what follows them
+    std::string before;   // the day file
+    std::string closing;  // what the next line closes it with
   } cases[] = {
       {"whole lines only", whole, ""},
-      {"torn text after whole lines", whole, "0,4061284\t0\t1\t2\tВыполнен"},
-      {"a lone CR after whole lines", whole, "\r"},
-      {"a CR LF split between the lines", "a\r\n", "b\rc\nd"},
-      {"nothing whole", "", "torn"},
-      {"a long torn line", blockOfLines, std::string(7000, 't')},
+      {"torn text after whole lines", whole + testsupport::CodedLogLine("0,4061284\t0\t1\t2\tВыполнен"), "\r\n"},
+      {"a whole line but for its CR LF", whole + testsupport::CodedLogLine("0,4\t0\t1\t2\ttwo\t"), "\r\n"},
+      {"a lone CR after whole lines", whole + testsupport::CodedLogLine("0,4\t0\t1\t2\ttwo\t") + "\r", "\n"},
+      {"a CR LF split between the lines", "a\r\nb\rc\nd", "\r\n"},
+      {"nothing whole", "torn", "\r\n"},
+      {"a long torn line", whole + std::string(7000, 't'), "\r\n"},
+      {"a tail longer than any line", whole + std::string(70000, 'z'), "\r\n"},
   };
   std::vector<std::string> lost;
   LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string before = c.kept + c.torn;
-    WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
+    WriteBytes(day, std::vector<unsigned char>(c.before.begin(), c.before.end()));
     LogEvent(0, ek_AUTORESULT, "next");
     const std::vector<unsigned char> bytes = ReadBytes(day);
-    const std::string after(bytes.begin(), bytes.end());
-    ASSERT_EQ(after.substr(0, c.kept.size()), c.kept);
-    const std::vector<std::string> lines = Lines(day);
-    ASSERT_FALSE(lines.empty());
-    TChromEvent e;
-    GetDecodedEvent(lines.back(), e);
-    EXPECT_EQ(e.Text, "next");
-    EXPECT_EQ(e.Kind, ek_AUTORESULT);
-    EXPECT_EQ(after.size(), c.kept.size() + lines.back().size() + 2) << "the torn line is gone";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.before + c.closing + next);
+    std::vector<TChromEvent> events;
+    ASSERT_TRUE(ReadLogFile(day, events));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().Text, "next");
+    for (const TChromEvent& e : events) EXPECT_NE(e.Text.substr(0, 4), W("Выпо")) << "a torn line is not read";
   }
-  // A tail longer than any journal line is no torn line of the journal: it
-  // stays, and the next line starts a line of its own after it.
-  const std::string foreign = whole + std::string(70000, 'z');
-  WriteBytes(day, std::vector<unsigned char>(foreign.begin(), foreign.end()));
-  LogEvent(0, ek_AUTORESULT, "next");
-  const std::vector<std::string> lines = Lines(day);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[2], std::string(70000, 'z'));
-  TChromEvent e;
-  GetDecodedEvent(lines[3], e);
-  EXPECT_EQ(e.Text, "next");
   LostEventHandler = nullptr;
   EXPECT_TRUE(lost.empty());
 }
 
 // A full disk (a small tmpfs filled up but for a few bytes of the day file's
-// last page): a line that could not be written whole is taken back and
-// reported lost, and once there is room the next line is whole.
-TEST_F(JournalTest, LineCutShortByAFullDiskIsTakenBack) {
+// last page): a line that could not be written whole is reported lost and
+// what it wrote stays; once there is room the next line closes it and is
+// whole, and the journal's readers read the whole lines only.
+TEST_F(JournalTest, LineCutShortByAFullDiskStaysAndIsClosedByTheNextLine) {
   const std::string root = home_.File("Journals_Vestra");
   std::filesystem::create_directory(root);
   if (::geteuid() != 0 || ::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=64k") != 0)
@@ -392,14 +382,20 @@ TEST_F(JournalTest, LineCutShortByAFullDiskIsTakenBack) {
   std::filesystem::create_directories(JournalFile(1, ""));
   const std::string day = JournalFile(1, "5-1-2024.g_log");
   const std::string filler = root + "/filler";
+  const std::string text = W("Выполнен расчет по МИ 01.11.30, файлы: a1.chr, a2.chr");
+  const std::string line = testsupport::CodedLogLine("0,4375\t0\t1\t2\t" + text + "\t");
+  const std::string next = testsupport::CodedLogLine("0,4375\t0\t1\t2\tnext\t") + "\r\n";
   std::vector<std::string> lost;
-  LostEventHandler = [&](const std::string& text) { lost.push_back(text); };
+  LostEventHandler = [&](const std::string& lostText) { lost.push_back(lostText); };
   // Room left in the day file's last page: none, a few bytes, nearly a line.
   for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{46}}) {
     SCOPED_TRACE(room);
     lost.clear();
     std::filesystem::remove(filler);
-    std::string before = std::string(4096 - room - 2, 'x') + "\r\n";
+    // One whole line of an earlier run that ends `room` bytes before the page's end.
+    const std::string earlier(4096 - room - 2 - std::string("0,25\t0\t1\t2\t\t").size(), 'x');
+    const std::string before = testsupport::CodedLogLine("0,25\t0\t1\t2\t" + earlier + "\t") + "\r\n";
+    ASSERT_EQ(before.size(), 4096 - room);
     WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
     struct statvfs vfs {};
     ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
@@ -410,21 +406,42 @@ TEST_F(JournalTest, LineCutShortByAFullDiskIsTakenBack) {
       EXPECT_EQ(::posix_fallocate(fd, 0, avail), 0);
     }
     ::close(fd);
-    LogEvent(0, ek_AUTORESULT, W("Выполнен расчет по МИ 01.11.30, файлы: a1.chr, a2.chr"));
+    LogEvent(0, ek_AUTORESULT, text);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Выполнен расчет по МИ 01.11.30, файлы: a1.chr, a2.chr");
+    const std::string torn = line.substr(0, room);
     std::vector<unsigned char> bytes = ReadBytes(day);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before) << "the torn line is taken back";
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before + torn) << "what was written stays";
     std::filesystem::remove(filler);
     LogEvent(0, ek_AUTORESULT, "next");
     EXPECT_EQ(lost.size(), 1u) << "the next line is written whole";
-    const std::vector<std::string> lines = Lines(day);
-    ASSERT_EQ(lines.size(), 2u);
-    TChromEvent e;
-    GetDecodedEvent(lines[1], e);
-    EXPECT_EQ(e.Text, "next");
+    bytes = ReadBytes(day);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), before + torn + (torn.empty() ? "" : "\r\n") + next);
+    std::vector<TChromEvent> events;
+    ASSERT_TRUE(ReadLogFile(day, events));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Text, earlier);
+    EXPECT_EQ(events[1].Text, "next");
   }
   LostEventHandler = nullptr;
+}
+
+// Every reader of the journal here, the one the tools share and the tests'
+// own, reads the whole lines of a day file and passes over the others.
+TEST_F(JournalTest, ReadersPassOverLinesThatAreNotWhole) {
+  const std::string day = home_.File("day.g_log");
+  for (const testsupport::JournalReadCase& c : testsupport::JournalReadCases()) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(day, std::vector<unsigned char>(c.content.begin(), c.content.end()));
+    std::vector<TChromEvent> events;
+    ASSERT_TRUE(ReadLogFile(day, events));
+    std::vector<std::string> texts;
+    for (const TChromEvent& e : events) texts.push_back(e.Text);
+    EXPECT_EQ(texts, c.texts) << "the shared reader";
+    texts.clear();
+    for (const TChromEvent& e : testsupport::ReadJournalFile(day)) texts.push_back(e.Text);
+    EXPECT_EQ(texts, c.texts) << "the tests' reader";
+  }
 }
 
 // Whatever lies under today's name other than a regular file (a FIFO that

@@ -2,7 +2,9 @@
    the file VESTRA_HOLD_FILE names: with VESTRA_HOLD_AT=read right after its
    first read of that file (it has seen how the file ends), with
    VESTRA_HOLD_AT=change just before its first write into it or truncation
-   of it. There it opens the FIFO VESTRA_HOLD_HELD for writing and writes one
+   of it, with VESTRA_HOLD_AT=aftershort at its next write into it,
+   truncation or close of it after a write into it that wrote less than
+   asked (a full disk). There it opens the FIFO VESTRA_HOLD_HELD for writing and writes one
    byte (which the test waits for), then waits for one byte from the FIFO
    VESTRA_HOLD_GO before it goes on. Every other call goes on as usual. */
 #define _GNU_SOURCE
@@ -17,6 +19,7 @@
 #include "fifohold.h"
 
 static int held;
+static int cutShort; /* a write into the file wrote less than asked */
 
 static int IsTheFile(int fd, const char* at) {
   const char* file = getenv("VESTRA_HOLD_FILE");
@@ -36,6 +39,10 @@ static void Hold(int fd, const char* at) {
   held = 1;
   WaitAtTheHoldFifos();
   errno = errnoBefore;
+}
+
+static void HoldAfterShortWrite(int fd) {
+  if (cutShort) Hold(fd, "aftershort");
 }
 
 static void* Next(const char* name) {
@@ -62,19 +69,35 @@ ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
 ssize_t write(int fd, const void* data, size_t size) {
   ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))Next("write");
   if (real == NULL) return -1;
+  HoldAfterShortWrite(fd);
   Hold(fd, "change");
-  return real(fd, data, size);
+  const ssize_t n = real(fd, data, size);
+  if (n >= 0 && (size_t)n < size) {
+    const int errnoAfter = errno;
+    if (IsTheFile(fd, "aftershort")) cutShort = 1;
+    errno = errnoAfter;
+  }
+  return n;
+}
+
+int close(int fd) {
+  int (*real)(int) = (int (*)(int))Next("close");
+  if (real == NULL) return -1;
+  HoldAfterShortWrite(fd);
+  return real(fd);
 }
 
 int ftruncate(int fd, off_t length) {
   int (*real)(int, off_t) = (int (*)(int, off_t))Next("ftruncate");
   if (real == NULL) return -1;
+  HoldAfterShortWrite(fd);
   Hold(fd, "change");
   return real(fd, length);
 }
 int ftruncate64(int fd, off_t length) {
   int (*real)(int, off_t) = (int (*)(int, off_t))Next("ftruncate64");
   if (real == NULL) return -1;
+  HoldAfterShortWrite(fd);
   Hold(fd, "change");
   return real(fd, length);
 }

@@ -11,17 +11,13 @@
 
 namespace testsupport {
 
-// The entries of one day file, in order; none when the file is missing.
+// The entries of the whole lines of one day file, in order (as every reader
+// of the journal, a torn or empty line is passed over); none when the file
+// is missing.
 inline std::vector<vestra::TChromEvent> ReadJournalFile(const std::string& path) {
   std::vector<vestra::TChromEvent> events;
-  std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    vestra::TChromEvent e;
-    vestra::GetDecodedEvent(line, e);
-    e.Text = vestra::Cp1251ToUtf8(e.Text);
-    events.push_back(e);
-  }
+  vestra::ReadLogFile(path, events);
+  for (vestra::TChromEvent& e : events) e.Text = vestra::Cp1251ToUtf8(e.Text);
   return events;
 }
 

@@ -4,15 +4,18 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/cp1251.h"
 #include "common/packed.h"
 #include "support/casename.h"
+#include "support/tornjournal.h"
 #include "tools/chromsim/chromdesc.h"
 #include "tools/chromsim/chromdump.h"
 
@@ -274,3 +277,32 @@ TEST(ChromsimCommand, SettingsPathLandsAtItsOffset) {
 }
 
 }  // namespace
+
+// "chromsim journal" prints the whole lines of a day file decoded and passes
+// over the others (cut short, continued by another line, empty, not ended by
+// CR LF).
+TEST(ChromsimCommand, JournalPrintsOnlyWholeLines) {
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/chromsim";
+  const std::string day = TempPath("day.g_log");
+  for (const testsupport::JournalReadCase& c : testsupport::JournalReadCases()) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(day, std::ios::binary) << c.content;
+    FILE* out = ::popen((bin + " journal '" + day + "'").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string printed;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) printed.append(buffer, n);
+    EXPECT_EQ(::pclose(out), 0);
+    // Each printed line: time, value, busy flag, kind and text, each followed by a TAB.
+    std::vector<std::string> texts;
+    std::istringstream lines(printed);
+    for (std::string line; std::getline(lines, line);) {
+      ASSERT_FALSE(line.empty());
+      ASSERT_EQ(line.back(), '\t') << line;
+      line.pop_back();
+      texts.push_back(line.substr(line.rfind('\t') + 1));
+    }
+    EXPECT_EQ(texts, c.texts);
+  }
+  std::remove(day.c_str());
+}

@@ -28,6 +28,7 @@
 #include "shell/journalviewer/journalwindow.h"
 #include "support/tempfolder.h"
 #include "support/stderrcapture.h"
+#include "support/tornjournal.h"
 
 namespace vestra {
 namespace {
@@ -120,6 +121,19 @@ TEST_F(JournalViewerWindow, LongTextWrapsWithinItsColumnAndReadsWhole) {
   EXPECT_GE(narrow.height(), WrappedHeight(text, events->font(), column / 2));
   EXPECT_EQ(events->visualItemRect(events->topLevelItem(0)).height(), shortRow.height())
       << "a text that fits keeps its row as high as before";
+}
+
+// The viewer shows the whole lines of a day file and passes over the others
+// (cut short, continued by another line, empty, not ended by CR LF).
+TEST_F(JournalViewerWindow, ShowsOnlyWholeLines) {
+  const std::string day = home_.File("day.g_log");
+  for (const testsupport::JournalReadCase& c : testsupport::JournalReadCases()) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(day, std::vector<unsigned char>(c.content.begin(), c.content.end()));
+    std::vector<std::string> texts;
+    for (const JournalRow& row : ReadJournalDay(day)) texts.push_back(row.text.toStdString());
+    EXPECT_EQ(texts, c.texts);
+  }
 }
 
 // Sends a raise request as the main window does, while this thread serves

@@ -63,13 +63,9 @@ class ReferenceTest : public ::testing::Test {
     if (!std::filesystem::exists(root)) return 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
       if (!e.is_regular_file()) continue;
-      std::ifstream in(e.path(), std::ios::binary);
-      std::string line;
-      while (std::getline(in, line)) {
-        TChromEvent ev;
-        GetDecodedEvent(line, ev);
-        n += ev.Kind == kind;
-      }
+      std::vector<TChromEvent> events;
+      ReadLogFile(e.path().string(), events);
+      for (const TChromEvent& ev : events) n += ev.Kind == kind;
     }
     return n;
   }

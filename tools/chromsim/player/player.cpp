@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -233,13 +234,10 @@ void TellJournal(const Sequence& seq, std::ostream& out) {
   BuildFileList(folder, ".g_log", names);
   out << "\nЖурнал событий:\n";
   for (const std::string& name : names) {
-    std::ifstream in(folder + "/" + name, std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      TChromEvent e;
-      GetDecodedEvent(line, e);
+    std::vector<TChromEvent> events;
+    ReadLogFile(folder + "/" + name, events);
+    for (const TChromEvent& e : events)
       out << "  " << FormatLongTime(e.EventTime) << "  " << Cp1251ToUtf8(e.Text) << '\n';
-    }
   }
 }
 
@@ -294,8 +292,8 @@ bool PrintJournal(const std::string& path, std::ostream& out, std::string& error
     error = "нет файла журнала: " + path;
     return false;
   }
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::string line : WholeLogLines(content)) {
     DecodeLogStr(line);
     out << Cp1251ToUtf8(line) << '\n';
   }
