@@ -25,11 +25,12 @@
 # goes on; with it installed, the same key opens the sound player (Qt
 # Multimedia) in the window, which goes on as well. lintian finds no binary
 # without Debian's hardening. A purge with the data folder moved and left as
-# a symbolic link keeps both. Last, a package of the layout before the sound
-# package (a single corvanix-vestra 1.2.10 holding the player, made from the
-# two) is installed and upgraded by each of the README's ways: the programs'
-# package, autoremove (its figures against the README's) and the sound
-# package later; both at once.
+# a symbolic link keeps both. The programs come over a package of the
+# layout before the sound package (a single corvanix-vestra 1.2.10 holding
+# the player, made from the two), installed first on the clean system, by
+# the README's step; apt-get autoremove then frees what the README says, and
+# the sound package comes later. Last, that package again, and both
+# packages at once.
 #
 #   scripts/package-check.sh [BUILD]
 #
@@ -150,10 +151,43 @@ bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" -- "$figure
   { echo "package check: the README's figures of the install on a minimal Debian 12 are not apt's (README.md, \"Install the package\")" >&2; exit 1; }
 rm -f "$figures"
 
-# The programs alone: no sound player, and none of Qt Multimedia.
-echo "package check: apt install $(basename "$deb")"
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$deb")" >/dev/null
 folder=/usr/lib/corvanix-vestra
+install_debs() {
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades "$@" > "$root/tmp/apt.log" 2>&1 ||
+    { cat "$root/tmp/apt.log"; echo "package check: apt-get install $* failed" >&2; exit 1; }
+}
+player_owner() { chroot "$root" dpkg -S "$folder/libVestraSound.so" 2>/dev/null | cut -d: -f1 || true; }
+installed_version() { chroot "$root" dpkg-query -W -f '${Version}' "$1" 2>/dev/null || true; }
+# The package of the earlier layout (1.2.10 with the player) on the clean
+# system, installed with apt as the README told then.
+install_old() {
+  install_debs "/tmp/$(basename "$old_deb")"
+  [ "$(installed_version corvanix-vestra)" = 1.2.10 ] && [ "$(player_owner)" = corvanix-vestra ] ||
+    { echo "package check: the package of the earlier layout is not installed with its player" >&2; exit 1; }
+}
+install_old
+
+# The programs alone, installed by the README's step over the package of
+# the earlier layout: the newer programs replace it and its player, and
+# apt-get autoremove frees what the player had pulled in, as the README
+# says; then no sound player, and none of Qt Multimedia.
+echo "package check: from corvanix-vestra 1.2.10 with the player: apt install $(basename "$deb")"
+install_debs "/tmp/$(basename "$deb")"
+[ "$(installed_version corvanix-vestra)" = "$version" ] && [ ! -e "$root$folder/libVestraSound.so" ] ||
+  { echo "package check: the programs' package $version did not replace 1.2.10 and its player" >&2; exit 1; }
+out="$(chroot "$root" env LANG=C apt-get autoremove --assume-no 2>&1 || true)"
+count="$(sed -n 's/^[0-9]* upgraded, [0-9]* newly installed, \([0-9]*\) to remove.*/\1/p' <<<"$out")"
+freed="$(sed -n 's/^After this operation, \([0-9.,]* [kMG]*B\) disk space will be freed\./\1/p' <<<"$out")"
+echo "package check: apt-get autoremove frees $count packages, $freed"
+said="$(tr '\n' ' ' < README.md | sed 's/  */ /g' | grep -o 'on a minimal Debian 12, [0-9]* packages and [0-9.]* MB' | head -1 || true)"
+said_count="$(awk '{ print $6 }' <<<"$said")"
+said_size="$(awk '{ print $9 }' <<<"$said")"
+if [ "$said_count" != "$count" ] || [[ "$freed" != *" MB" ]] ||
+   ! awk -v r="${freed% MB}" -v s="$said_size" 'BEGIN { exit !(s >= r * 0.98 && s <= r * 1.02) }'; then
+  echo "package check: README says \"$said\" of apt-get autoremove after the upgrade, apt frees $count packages, $freed" >&2
+  exit 1
+fi
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get autoremove -y -qq >/dev/null
 for f in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas libVestraWindow.so; do
   [ -e "$root$folder/$f" ] || { echo "package check: $folder/$f is not installed" >&2; exit 1; }
 done
@@ -457,7 +491,9 @@ fi
 # has no audio output, so the signal is still the bell.
 echo "package check: apt install $(basename "$sound_deb")"
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$sound_deb")" >/dev/null
-[ -e "$root$folder/libVestraSound.so" ] || { echo "package check: $folder/libVestraSound.so is not installed" >&2; exit 1; }
+[ -e "$root$folder/libVestraSound.so" ] && [ "$(player_owner)" = corvanix-vestra-sound ] &&
+  [ "$(installed_version corvanix-vestra-sound)" = "$version" ] ||
+  { echo "package check: $folder/libVestraSound.so is not installed from corvanix-vestra-sound $version" >&2; exit 1; }
 missing="$(chroot "$root" ldd "$folder/libVestraSound.so" | grep "not found" || true)"
 [ -z "$missing" ] || { echo "package check: the sound player's libraries are missing: $missing" >&2; exit 1; }
 open_window vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
@@ -487,50 +523,17 @@ if ! grep -q "purge keeps the data folder $data, a symbolic link to /srv/vestra-
   exit 1
 fi
 
-# Upgrades from the layout before the sound package (corvanix-vestra 1.2.10
-# holding the player) by each of the README's ways: the programs' package,
-# then the sound package later; both at once. Each time the newer programs
-# are installed, and the player belongs to the sound package.
-install_debs() {
-  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades "$@" > "$root/tmp/apt.log" 2>&1 ||
-    { cat "$root/tmp/apt.log"; echo "package check: apt-get install $* failed" >&2; exit 1; }
-}
-player_owner() { chroot "$root" dpkg -S "$folder/libVestraSound.so" 2>/dev/null | cut -d: -f1 || true; }
-installed_version() { chroot "$root" dpkg-query -W -f '${Version}' "$1" 2>/dev/null || true; }
-for way in later together; do
-  install_debs "/tmp/$(basename "$old_deb")"
-  [ "$(installed_version corvanix-vestra)" = 1.2.10 ] && [ "$(player_owner)" = corvanix-vestra ] ||
-    { echo "package check: the package of the earlier layout is not installed with its player" >&2; exit 1; }
-  echo "package check: from corvanix-vestra 1.2.10 with the player, the sound package $way"
-  if [ "$way" = later ]; then
-    install_debs "/tmp/$(basename "$deb")"
-    [ "$(installed_version corvanix-vestra)" = "$version" ] && [ ! -e "$root$folder/libVestraSound.so" ] ||
-      { echo "package check: the programs' package $version did not replace 1.2.10 and its player" >&2; exit 1; }
-    # What the player had pulled in is freed by autoremove, as README says.
-    out="$(chroot "$root" env LANG=C apt-get autoremove --assume-no 2>&1 || true)"
-    count="$(sed -n 's/^[0-9]* upgraded, [0-9]* newly installed, \([0-9]*\) to remove.*/\1/p' <<<"$out")"
-    freed="$(sed -n 's/^After this operation, \([0-9.,]* [kMG]*B\) disk space will be freed\./\1/p' <<<"$out")"
-    echo "package check: apt-get autoremove frees $count packages, $freed"
-    said="$(tr '\n' ' ' < README.md | sed 's/  */ /g' | grep -o 'on a minimal Debian 12, [0-9]* packages and [0-9.]* MB' | head -1 || true)"
-    said_count="$(awk '{ print $6 }' <<<"$said")"
-    said_size="$(awk '{ print $9 }' <<<"$said")"
-    if [ "$said_count" != "$count" ] || [[ "$freed" != *" MB" ]] ||
-       ! awk -v r="${freed% MB}" -v s="$said_size" 'BEGIN { exit !(s >= r * 0.98 && s <= r * 1.02) }'; then
-      echo "package check: README says \"$said\" of apt-get autoremove after the upgrade, apt frees $count packages, $freed" >&2
-      exit 1
-    fi
-    chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get autoremove -y -qq >/dev/null
-    install_debs "/tmp/$(basename "$sound_deb")"
-  else
-    install_debs "/tmp/$(basename "$deb")" "/tmp/$(basename "$sound_deb")"
-  fi
-  if [ "$(installed_version corvanix-vestra)" != "$version" ] || [ "$(installed_version corvanix-vestra-sound)" != "$version" ] ||
-     [ "$(player_owner)" != corvanix-vestra-sound ] || ! chroot "$root" dpkg --verify corvanix-vestra corvanix-vestra-sound ||
-     ! chroot "$root" CorvanixVestra --version | grep -qx "CorvanixVestra $version"; then
-    cat "$root/tmp/apt.log"
-    echo "package check: from 1.2.10 with the sound package $way, $version of both is not what is installed (player of: $(player_owner))" >&2
-    exit 1
-  fi
-  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq corvanix-vestra-sound corvanix-vestra >/dev/null 2>&1
-done
-echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link; from the single package 1.2.10 with the player, $version upgrades it with the sound package later and both at once, and autoremove frees what the player had pulled"
+# The earlier layout again, then both packages at once by the README's
+# step: the sound package takes the player over while the programs are
+# upgraded.
+install_old
+echo "package check: from corvanix-vestra 1.2.10 with the player: apt install $(basename "$deb") $(basename "$sound_deb")"
+install_debs "/tmp/$(basename "$deb")" "/tmp/$(basename "$sound_deb")"
+if [ "$(installed_version corvanix-vestra)" != "$version" ] || [ "$(installed_version corvanix-vestra-sound)" != "$version" ] ||
+   [ "$(player_owner)" != corvanix-vestra-sound ] || ! chroot "$root" dpkg --verify corvanix-vestra corvanix-vestra-sound ||
+   ! chroot "$root" CorvanixVestra --version | grep -qx "CorvanixVestra $version"; then
+  cat "$root/tmp/apt.log"
+  echo "package check: from 1.2.10 with both packages at once, $version of both is not what is installed (player of: $(player_owner))" >&2
+  exit 1
+fi
+echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"
