@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/builddate.h"
-#include "common/version.h"
+#include "common/packageversion.h"
 
 namespace vestra {
 namespace {
@@ -80,7 +80,7 @@ const ProgramText& TextOf(ProgramName program) { return kPrograms[static_cast<in
 }  // namespace
 
 std::string ProgramVersionAnswer(ProgramName program) {
-  return std::string(TextOf(program).name) + " " + VESTRA_PROJECT_VERSION + "\nсборка " + VESTRA_BUILD_DATE + "\n";
+  return std::string(TextOf(program).name) + " " + VESTRA_PACKAGE_VERSION + "\nсборка " + VESTRA_BUILD_DATE + "\n";
 }
 
 std::string ProgramHelpAnswer(ProgramName program) { return TextOf(program).help; }

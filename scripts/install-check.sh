@@ -44,8 +44,12 @@ fi
 for f in bin/CorvanixVestra bin/CorvanixPrintVestra bin/CorvanixJournalGas; do
   [ -x "$prefix/$f" ] || { echo "install check: $f is missing from $prefix" >&2; exit 1; }
 done
-"$prefix/bin/CorvanixVestra" --version | grep -qx "CorvanixVestra $(sed -n 's/^project(CorvanixVestra VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" ||
-  { echo "install check: CorvanixVestra --version does not name the project's version" >&2; exit 1; }
+# The version of the build's packages: the project's and the commit's place
+# in the history (packaging/packageversion.cmake).
+version="$(cmake -DSOURCE=. -DBASE="$(sed -n 's/^project(CorvanixVestra VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)" \
+  -P packaging/packageversion.cmake)"
+"$prefix/bin/CorvanixVestra" --version | grep -qxF "CorvanixVestra $version" ||
+  { echo "install check: CorvanixVestra --version does not name the version $version" >&2; exit 1; }
 
 # The automatic run as a normal user (an unused user id, no groups), in a
 # /dev/shm of its own: with its own data folder it calculates the sequence;

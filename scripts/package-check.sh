@@ -23,7 +23,14 @@
 # first one's made, opens the settings and, with the error sound switched
 # on, refuses a key there: without the sound package the window beeps and
 # goes on; with it installed, the same key opens the sound player (Qt
-# Multimedia) in the window, which goes on as well.
+# Multimedia) in the window, which goes on as well. lintian finds no binary
+# without Debian's hardening. A purge with the data folder moved and left as
+# a symbolic link keeps both. The programs come over a package of the
+# layout before the sound package (a single corvanix-vestra 1.2.10 holding
+# the player, made from the two), installed first on the clean system, by
+# the README's step; apt-get autoremove then frees what the README says, and
+# the sound package comes later. Last, that package again, and both
+# packages at once.
 #
 #   scripts/package-check.sh [BUILD]
 #
@@ -54,6 +61,10 @@ rm -f "$stamp"
 echo "package check: lintian $(basename "$deb") $(basename "$sound_deb")"
 lintian --fail-on error --tag-display-limit 0 "$deb" "$sound_deb" ||
   { echo "package check: lintian reports errors" >&2; exit 1; }
+# Debian's hardening (lintian's informational tags hardening-no-*: relro,
+# bind-now, fortified functions, PIE) on every binary of both packages.
+unhardened="$(lintian -I --tag-display-limit 0 "$deb" "$sound_deb" 2>&1 | grep 'hardening-no-' || true)"
+[ -z "$unhardened" ] || { echo "$unhardened"; echo "package check: binaries built without Debian's hardening" >&2; exit 1; }
 # What the README quotes of the packages, before anything is downloaded.
 bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" ||
   { echo "package check: the README's figures of the packages are not the packages' (README.md, \"Install the package\")" >&2; exit 1; }
@@ -95,6 +106,19 @@ mount -t proc proc "$root/proc"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
 
 cp "$deb" "$sound_deb" "$root/tmp/"
+# A package of the layout before the sound package had one of its own: a
+# single corvanix-vestra of version 1.2.10 that holds the sound player too
+# and depends on what both packages depend on, made from these two.
+old_deb="$root/tmp/corvanix-vestra_1.2.10_$arch.deb"
+single="$(mktemp -d)"
+dpkg-deb -R "$deb" "$single"
+dpkg-deb -x "$sound_deb" "$single"
+rm -rf "$single/usr/share/doc/corvanix-vestra-sound"
+sound_libs="$(dpkg-deb -f "$sound_deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep -v '^corvanix-vestra ' | paste -sd, | sed 's/,/, /g')"
+sed -i -e 's/^Version: .*/Version: 1.2.10/' -e "s/^Depends: .*/&, $sound_libs/" -e '/^Suggests:/d' "$single/DEBIAN/control"
+(cd "$single" && find usr -type f -exec md5sum {} +) > "$single/DEBIAN/md5sums"
+dpkg-deb --root-owner-group -b "$single" "$old_deb" >/dev/null
+rm -rf "$single"
 chroot "$root" apt-get update -qq
 # What apt would install on the minimal system, for the programs alone and
 # with the sound package (apt says it and stops at its question), against
@@ -127,10 +151,43 @@ bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" -- "$figure
   { echo "package check: the README's figures of the install on a minimal Debian 12 are not apt's (README.md, \"Install the package\")" >&2; exit 1; }
 rm -f "$figures"
 
-# The programs alone: no sound player, and none of Qt Multimedia.
-echo "package check: apt install $(basename "$deb")"
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$deb")" >/dev/null
 folder=/usr/lib/corvanix-vestra
+install_debs() {
+  chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --allow-downgrades "$@" > "$root/tmp/apt.log" 2>&1 ||
+    { cat "$root/tmp/apt.log"; echo "package check: apt-get install $* failed" >&2; exit 1; }
+}
+player_owner() { chroot "$root" dpkg -S "$folder/libVestraSound.so" 2>/dev/null | cut -d: -f1 || true; }
+installed_version() { chroot "$root" dpkg-query -W -f '${Version}' "$1" 2>/dev/null || true; }
+# The package of the earlier layout (1.2.10 with the player) on the clean
+# system, installed with apt as the README told then.
+install_old() {
+  install_debs "/tmp/$(basename "$old_deb")"
+  [ "$(installed_version corvanix-vestra)" = 1.2.10 ] && [ "$(player_owner)" = corvanix-vestra ] ||
+    { echo "package check: the package of the earlier layout is not installed with its player" >&2; exit 1; }
+}
+install_old
+
+# The programs alone, installed by the README's step over the package of
+# the earlier layout: the newer programs replace it and its player, and
+# apt-get autoremove frees what the player had pulled in, as the README
+# says; then no sound player, and none of Qt Multimedia.
+echo "package check: from corvanix-vestra 1.2.10 with the player: apt install $(basename "$deb")"
+install_debs "/tmp/$(basename "$deb")"
+[ "$(installed_version corvanix-vestra)" = "$version" ] && [ ! -e "$root$folder/libVestraSound.so" ] ||
+  { echo "package check: the programs' package $version did not replace 1.2.10 and its player" >&2; exit 1; }
+out="$(chroot "$root" env LANG=C apt-get autoremove --assume-no 2>&1 || true)"
+count="$(sed -n 's/^[0-9]* upgraded, [0-9]* newly installed, \([0-9]*\) to remove.*/\1/p' <<<"$out")"
+freed="$(sed -n 's/^After this operation, \([0-9.,]* [kMG]*B\) disk space will be freed\./\1/p' <<<"$out")"
+echo "package check: apt-get autoremove frees $count packages, $freed"
+said="$(tr '\n' ' ' < README.md | sed 's/  */ /g' | grep -o 'on a minimal Debian 12, [0-9]* packages and [0-9.]* MB' | head -1 || true)"
+said_count="$(awk '{ print $6 }' <<<"$said")"
+said_size="$(awk '{ print $9 }' <<<"$said")"
+if [ "$said_count" != "$count" ] || [[ "$freed" != *" MB" ]] ||
+   ! awk -v r="${freed% MB}" -v s="$said_size" 'BEGIN { exit !(s >= r * 0.98 && s <= r * 1.02) }'; then
+  echo "package check: README says \"$said\" of apt-get autoremove after the upgrade, apt frees $count packages, $freed" >&2
+  exit 1
+fi
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get autoremove -y -qq >/dev/null
 for f in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas libVestraWindow.so; do
   [ -e "$root$folder/$f" ] || { echo "package check: $folder/$f is not installed" >&2; exit 1; }
 done
@@ -434,7 +491,9 @@ fi
 # has no audio output, so the signal is still the bell.
 echo "package check: apt install $(basename "$sound_deb")"
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "/tmp/$(basename "$sound_deb")" >/dev/null
-[ -e "$root$folder/libVestraSound.so" ] || { echo "package check: $folder/libVestraSound.so is not installed" >&2; exit 1; }
+[ -e "$root$folder/libVestraSound.so" ] && [ "$(player_owner)" = corvanix-vestra-sound ] &&
+  [ "$(installed_version corvanix-vestra-sound)" = "$version" ] ||
+  { echo "package check: $folder/libVestraSound.so is not installed from corvanix-vestra-sound $version" >&2; exit 1; }
 missing="$(chroot "$root" ldd "$folder/libVestraSound.so" | grep "not found" || true)"
 [ -z "$missing" ] || { echo "package check: the sound player's libraries are missing: $missing" >&2; exit 1; }
 open_window vestra-b env VESTRA_HOME=/srv/lab/window CorvanixVestra /N=0 ||
@@ -450,4 +509,31 @@ if [ -z "$settings" ] || [ "$alive" != yes ] || [ "$loaded" != yes ]; then
   echo "package check: with the sound package the window's input-error signal did not open the player and go on (settings: ${settings:-none}, running: $alive, player loaded: $loaded)" >&2
   exit 1
 fi
-echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db"
+# The data folder moved to a larger disk and left as a symbolic link: the
+# purge keeps the link and what it points to, says so and succeeds.
+mv "$root$data" "$root/srv/vestra-data"
+ln -s /srv/vestra-data "$root$data"
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq corvanix-vestra-sound corvanix-vestra \
+  > "$root/tmp/purge.log" 2>&1 || { cat "$root/tmp/purge.log"; echo "package check: the purge failed with the data folder a symbolic link" >&2; exit 1; }
+if ! grep -q "purge keeps the data folder $data, a symbolic link to /srv/vestra-data" "$root/tmp/purge.log" ||
+   [ ! -L "$root$data" ] || [ -z "$(ls -A "$root/srv/vestra-data")" ] ||
+   chroot "$root" dpkg-query -W -f '${Status}' corvanix-vestra 2>/dev/null | grep -q "config-files\|installed"; then
+  cat "$root/tmp/purge.log"
+  echo "package check: the purge did not keep and name the data folder's link and what it points to" >&2
+  exit 1
+fi
+
+# The earlier layout again, then both packages at once by the README's
+# step: the sound package takes the player over while the programs are
+# upgraded.
+install_old
+echo "package check: from corvanix-vestra 1.2.10 with the player: apt install $(basename "$deb") $(basename "$sound_deb")"
+install_debs "/tmp/$(basename "$deb")" "/tmp/$(basename "$sound_deb")"
+if [ "$(installed_version corvanix-vestra)" != "$version" ] || [ "$(installed_version corvanix-vestra-sound)" != "$version" ] ||
+   [ "$(player_owner)" != corvanix-vestra-sound ] || ! chroot "$root" dpkg --verify corvanix-vestra corvanix-vestra-sound ||
+   ! chroot "$root" CorvanixVestra --version | grep -qx "CorvanixVestra $version"; then
+  cat "$root/tmp/apt.log"
+  echo "package check: from 1.2.10 with both packages at once, $version of both is not what is installed (player of: $(player_owner))" >&2
+  exit 1
+fi
+echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"

@@ -7,8 +7,11 @@
 #   file" (the file name and its size), "`Installed-Size`" (KiB), "`Depends`"
 #   and "`Suggests`" (package names in backticks, in the package's order,
 #   without versions; "none" for an empty field);
-# - every package file name the README gives with a version
-#   (corvanix-vestra_1.2.10_amd64.deb): it must be one of the packages';
+# - every package file name the README gives with a version: it must be one
+#   of the packages'. The README names the files as cpack names them, the
+#   commit's place in the history as "<n>" (corvanix-vestra_1.2.10+<n>_amd64.deb,
+#   packaging/packageversion.cmake): "<n>" stands for what follows the
+#   project's version and "+" in the packages' version;
 # - with a figures file, the install table: one row per set of packages
 #   (their names in backticks in the first cell), then the number of
 #   packages apt installs on a minimal Debian 12, the size it downloads and
@@ -93,12 +96,17 @@ done
 
 # Each package's control fields, read once.
 declare -A deb_of=() control_of=()
+place=""
 for deb in "${debs[@]}"; do
   control="$(dpkg-deb -f "$deb")" || { echo "readme figures: cannot read $deb" >&2; exit 2; }
   name="$(field "$control" Package)"
   deb_of["$name"]="$deb"
   control_of["$name"]="$control"
+  version="$(field "$control" Version)"
+  [[ "$version" != *+* ]] || place="${version#*+}"
 done
+# A file name as the README gives it, with the commit's place filled in.
+filled() { if [ -n "$place" ]; then sed "s/<n>/$place/g" <<<"$1"; else echo "$1"; fi; }
 for name in "${!deb_of[@]}"; do
   found=0
   for c in "${columns[@]}"; do [ "$c" = "$name" ] && found=1; done
@@ -116,7 +124,7 @@ for i in "${!columns[@]}"; do
   [ -n "$deb" ] || { differs "the package table names $name, which is not among the packages checked"; continue; }
   cell=$((i + 1))
   file="$(basename "$deb")"
-  [ "$(ticked "${file_cells[$cell]}" | head -1)" = "$file" ] ||
+  [ "$(filled "$(ticked "${file_cells[$cell]}" | head -1)")" = "$file" ] ||
     differs "$name's file is $file, the README says $(ticked "${file_cells[$cell]}" | head -1)"
   if [ "$names_only" -eq 0 ]; then
     said="$(sed 's/.*`, *//' <<<"${file_cells[$cell]}")"
@@ -137,9 +145,9 @@ done
 # Every package file named with a version is one of the packages.
 while read -r named; do
   known=0
-  for deb in "${debs[@]}"; do [ "$(basename "$deb")" = "$named" ] && known=1; done
+  for deb in "${debs[@]}"; do [ "$(basename "$deb")" = "$(filled "$named")" ] && known=1; done
   [ "$known" -eq 1 ] || differs "it names the package file $named, which is not among $(for d in "${debs[@]}"; do basename "$d"; done | paste -sd' ')"
-done < <(grep -o 'corvanix-vestra[a-z-]*_[0-9][0-9.]*_[a-z0-9]*\.deb' "$readme" | sort -u)
+done < <(grep -oE 'corvanix-vestra[a-z-]*_[0-9][0-9.]*(\+[^_ `]*)?_[a-z0-9]*\.deb' "$readme" | sort -u)
 
 # The install table against what apt said on the minimal Debian 12.
 if [ -n "$figures" ]; then

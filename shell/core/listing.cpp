@@ -258,18 +258,15 @@ ChromListing ListChromFolder(const std::string& folder, int tab, int method, int
 // in a data folder its group may write the group's write bit whatever the
 // umask: the accounts of a laboratory that share the data folder all write
 // there.
-void CreateProgramFolders(const std::string& exeFolder, int instrumentCount, int currentChrom) {
+void CreateProgramFolders(const std::string& exeFolder, int instrumentCount) {
   const char* roots[] = {kFolderReports, kFolderJournals, kFolderArchives, kFolderPrint};
   for (const char* root : roots) MakeFolder(exeFolder + root);
-  const auto instrumentFolders = [&exeFolder](int n) {
+  for (int n = 1; n <= instrumentCount; ++n) {
     const std::string k = std::to_string(n);
     MakeFolder(exeFolder + kFolderReports + "/Report" + k);
     MakeFolder(exeFolder + kFolderJournals + "/Journal" + k);
     MakeFolder(exeFolder + kFolderArchives + "/Archive" + k);
-  };
-  for (int n = 1; n <= instrumentCount; ++n) instrumentFolders(n);
-  // A window started for an instrument beyond the count serves it all the same.
-  if (currentChrom >= instrumentCount && currentChrom < kInstrumentSlots) instrumentFolders(currentChrom + 1);
+  }
 }
 
 std::string NearestExistingFolder(const std::string& wanted, const std::string& programFolder) {

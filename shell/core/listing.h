@@ -75,10 +75,12 @@ ChromListing ListScannedFolder(const ChromFolderScan& scan, int tab, int method,
 
 // The program's working folders under `exeFolder` (ending in "/"): reports,
 // journals, archives and "Print", and per instrument 1..instrumentCount its
-// report, journal and archive folder, and those of the window's own
-// instrument `currentChrom` (0-based) when it lies beyond the count. Folders
-// that exist are kept; a folder that cannot be made is passed over.
-void CreateProgramFolders(const std::string& exeFolder, int instrumentCount, int currentChrom = -1);
+// report, journal and archive folder. A window started for an instrument
+// beyond the count gets none of its own here: the journal and the archive
+// make theirs when they write, and the save dialog opens at the nearest
+// existing folder. Folders that exist are kept; a folder that cannot be made
+// is passed over.
+void CreateProgramFolders(const std::string& exeFolder, int instrumentCount);
 
 // Where a folder or file dialog opens for the pre-selected folder `wanted`:
 // `wanted` itself when it exists, else the nearest existing folder on the way

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "shell/core/initext.h"
+
 namespace vestra {
 namespace {
 
@@ -29,6 +31,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 int ReadInstrumentCount(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 1;
+  SkipByteOrderMark(in);
   std::string line;
   bool inProgram = false;
   while (std::getline(in, line)) {

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <map>
 
+#include "shell/core/initext.h"
+
 namespace vestra {
 
 namespace {
@@ -28,6 +30,7 @@ using Sections = std::map<std::string, std::optional<std::string>>;
 Sections ReadSections(const std::string& path) {
   Sections sections;
   std::ifstream in(path, std::ios::binary);
+  SkipByteOrderMark(in);
   std::string line, current;
   bool inSection = false;
   while (std::getline(in, line)) {

@@ -241,7 +241,7 @@ void FormMain::FormCreate() {
   // 9: the input key sets are constants (shell/core/inputkeys.h).
   SetupMainWindow();                                            // 10
   InstrumentCount = ProgramInstrumentCount(ExeFolder);
-  CreateProgramFolders(ExeFolder, InstrumentCount, CurrentChrom);  // 11
+  CreateProgramFolders(ExeFolder, InstrumentCount);             // 11
   // 12: hints stay four seconds (set on the tool bar's buttons).
   LoadSynonyms();                                               // 13
   StaffList = STAFF_LIST{};

@@ -16,6 +16,7 @@
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
+#include "shell/core/listing.h"
 #include "shell/core/printhandover.h"
 #include "shell/core/reportcommands.h"
 #include "shell/core/settings.h"
@@ -62,7 +63,9 @@ void FormMain::BSaveAsClick() {
   const TReportKind kind = ActiveReportKind();
   const std::string last = Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, sizeof CurrentChromState->SaveFileName));
   const int format = CurrentChromState->SaveFormat < kExportFormatCount ? CurrentChromState->SaveFormat : 0;
-  const std::string folder = SaveDialogFolder(last, ExeFolder, CurrentChrom, IsFolder);
+  // A report folder that is not there (an instrument beyond the count has
+  // none) opens at its nearest existing parent.
+  const std::string folder = NearestExistingFolder(SaveDialogFolder(last, ExeFolder, CurrentChrom, IsFolder), ExeFolder);
   const auto choice = AskReportSaveName(this, Q(folder), Q(SaveDialogProposedName(last)), format);
   if (!choice) return;
   const int chosenFormat = choice->format >= 0 && choice->format < kExportFormatCount ? choice->format : 0;

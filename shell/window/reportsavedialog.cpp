@@ -102,6 +102,7 @@ class ReportSaveFileDialog final : public QFileDialog {
 
 std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString& folder, const QString& name,
                                                   int format) {
+  LastReportSaveFolders().push_back(folder);
   if (!Answers().empty()) {
     auto answer = Answers().front();
     Answers().pop_front();
@@ -121,5 +122,10 @@ std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString
 }
 
 void AnswerNextReportSave(std::optional<ReportSaveChoice> answer) { Answers().push_back(std::move(answer)); }
+
+std::vector<QString>& LastReportSaveFolders() {
+  static std::vector<QString> folders;
+  return folders;
+}
 
 }  // namespace vestra

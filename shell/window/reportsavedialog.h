@@ -3,11 +3,13 @@
 // format; no overwrite question.
 //
 // Tests hand the next answer in advance (AnswerNextReportSave): the next
-// dialog returns it without being shown.
+// dialog returns it without being shown. The folder of every request is
+// recorded (LastReportSaveFolders).
 #pragma once
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QFileDialog;
 class QWidget;
@@ -35,5 +37,6 @@ int SetUpReportSaveDialog(QFileDialog& dialog, int format);
 int ReportSaveFormatOfFilter(const QString& selected);
 
 void AnswerNextReportSave(std::optional<ReportSaveChoice> answer);
+std::vector<QString>& LastReportSaveFolders();
 
 }  // namespace vestra

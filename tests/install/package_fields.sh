@@ -6,7 +6,12 @@
 # sound package); the error sound's player is in a package of its own,
 # corvanix-vestra-sound, which alone depends on Qt Multimedia and on the
 # programs' package of its version, and which the programs' package only
-# suggests; and each program's manual page names the data folder, its group
+# suggests; the sound package takes the player over from the programs'
+# packages that held it before it had a package of its own (Replaces and
+# Breaks of the versions below the first without it, the earlier "1.2.10"
+# among them); every program and library is built hardened as Debian's own
+# (relocations read-only and bound at load, executables position-independent,
+# fortified calls); and each program's manual page names the data folder, its group
 # and the command that adds an account to it, has a synopsis made from the
 # program's usage lines, and reads without a warning of man.
 #
@@ -66,12 +71,41 @@ else
   for p in "${sound_names[@]}"; do
     [[ "$sound_depends" == *"$p ("* ]] || { echo "FAIL: the sound package's Depends lacks $p"; status=1; }
   done
+  # The first version whose programs' package lacks the player: above the
+  # single package of the earlier builds, not above this build's.
+  breaks="$(dpkg-deb -f "$sound_deb" Breaks)"
+  replaces="$(dpkg-deb -f "$sound_deb" Replaces)"
+  echo "corvanix-vestra-sound Breaks: $breaks; Replaces: $replaces"
+  split="$(sed -n 's/^corvanix-vestra (<< \([^)]*\))$/\1/p' <<<"$breaks")"
+  if [ -z "$split" ] || [ "$replaces" != "$breaks" ]; then
+    echo "FAIL: the sound package does not break and replace corvanix-vestra (<< version) alone"
+    status=1
+  elif ! dpkg --compare-versions 1.2.10 lt "$split" || ! dpkg --compare-versions "$split" le "$version" ||
+       ! dpkg --compare-versions "$split" le "${version%%+*}+0+unknown"; then
+    echo "FAIL: the sound package breaks corvanix-vestra below $split: not above 1.2.10 and up to this build's $version"
+    status=1
+  fi
   files="$(dpkg-deb -c "$sound_deb" | awk '$1 !~ /^d/ { print $6 }' | sort | paste -sd' ')"
   [ "$files" = "./usr/lib/corvanix-vestra/libVestraSound.so ./usr/share/doc/corvanix-vestra-sound/changelog.gz ./usr/share/doc/corvanix-vestra-sound/copyright" ] ||
     { echo "FAIL: the sound package holds $files"; status=1; }
 fi
 
 dpkg-deb -x "$deb" "$work/root"
+[ -z "$sound_deb" ] || dpkg-deb -x "$sound_deb" "$work/root"
+# Hardening of every shared object and executable of the packages.
+fortified=0
+while read -r elf; do
+  name="${elf#"$work/root"}"
+  dynamic="$(readelf -dW "$elf")"
+  grep -qE 'FLAGS.*\bBIND_NOW\b|FLAGS_1.*\bNOW\b' <<<"$dynamic" || { echo "FAIL: $name is not linked with bind-now"; status=1; }
+  readelf -lW "$elf" | grep -q GNU_RELRO || { echo "FAIL: $name has no read-only relocations (relro)"; status=1; }
+  if [ "$(readelf -hW "$elf" | awk '/Type:/ { print $2 }')" != DYN ]; then
+    echo "FAIL: $name is not position-independent"
+    status=1
+  fi
+  readelf --dyn-syms -W "$elf" | grep -qE ' UND __[a-z0-9_]+_chk(@|$)' && fortified=$((fortified + 1))
+done < <(find "$work/root/usr/lib/corvanix-vestra" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
+[ "$fortified" -gt 0 ] || { echo "FAIL: no program or library of the packages calls a fortified function (_FORTIFY_SOURCE)"; status=1; }
 for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
   page="$work/root/usr/share/man/man1/$program.1.gz"
   [ -e "$page" ] || { echo "FAIL: no manual page $program.1.gz in the package"; status=1; continue; }

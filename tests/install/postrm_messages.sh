@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # What the package's postrm tells the administrator about the data folder,
 # run as dpkg runs it: "remove" alone, and "remove" then "purge" for a purge,
-# with the folder empty, holding files, or absent. Each step says what it did,
-# and the folder is left or removed as it says. The script runs in a mount
+# with the folder empty, holding files, or absent, or moved elsewhere and
+# left as a symbolic link (to a folder with files, to an empty one, to
+# nothing). Each step says what it did, ends with 0, and the folder is left
+# or removed as it says; a link stays with what it points to. The script runs in a mount
 # namespace of its own with an empty /var/lib, so the machine's folders stay
 # untouched.
 #
@@ -22,14 +24,20 @@ run() {
   unshare -mr bash -c '
     set -e
     mount -t tmpfs tmpfs /var/lib
+    moved=/var/lib/moved
     case "$1" in
       empty) mkdir "$3" ;;
       files) mkdir "$3"; echo x > "$3/statevestra.dat" ;;
+      link-files) mkdir "$moved"; echo x > "$moved/statevestra.dat"; ln -s "$moved" "$3" ;;
+      link-empty) mkdir "$moved"; ln -s "$moved" "$3" ;;
+      link-nothing) ln -s "$moved" "$3" ;;
     esac
     postrm="$2"
     shift 3
     for step in "$@"; do sh "$postrm" "$step" 2>&1 || echo "exit status $? of $step"; done
     if [ -d /var/lib/corvanix-vestra ]; then echo "folder: stays"; else echo "folder: gone"; fi
+    if [ -L /var/lib/corvanix-vestra ]; then echo "link: stays, to $(readlink /var/lib/corvanix-vestra)"; fi
+    if [ -d "$moved" ]; then echo "moved folder: stays, holding: $(ls -A "$moved" | tr "\n" " ")"; fi
   ' run "$setup" "$postrm" "$data" "$@"
 }
 
@@ -52,5 +60,26 @@ check "purge, folder with files" "$remove
 corvanix-vestra: purge keeps the data folder $data: it still holds files (settings, journals, archives); remove it by hand if they are no longer needed
 folder: stays" "$(run files remove purge)"
 check "purge, no folder" "folder: gone" "$(run none remove purge)"
+# A data folder moved to a larger disk and left as a symbolic link.
+removeLink="corvanix-vestra: remove leaves the data folder $data, a symbolic link to /var/lib/moved, in place with what it points to (settings, journals, archives)"
+purgeLink="corvanix-vestra: purge keeps the data folder $data, a symbolic link to /var/lib/moved, and what it points to; remove them by hand if they are no longer needed"
+check "remove, link to a folder with files" "$removeLink
+folder: stays
+link: stays, to /var/lib/moved
+moved folder: stays, holding: statevestra.dat " "$(run link-files remove)"
+check "purge, link to a folder with files" "$removeLink
+$purgeLink
+folder: stays
+link: stays, to /var/lib/moved
+moved folder: stays, holding: statevestra.dat " "$(run link-files remove purge)"
+check "purge, link to an empty folder" "$removeLink
+$purgeLink
+folder: stays
+link: stays, to /var/lib/moved
+moved folder: stays, holding: " "$(run link-empty remove purge)"
+check "purge, link to nothing" "$removeLink
+$purgeLink
+folder: gone
+link: stays, to /var/lib/moved" "$(run link-nothing remove purge)"
 [ "$status" -eq 0 ] && echo "postrm: remove and purge each say what they did with the data folder"
 exit "$status"

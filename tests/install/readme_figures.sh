@@ -71,6 +71,10 @@ drift "s/| \`Suggests\` | \`corvanix-vestra-sound\` |/| \`Suggests\` | none |/" 
   "corvanix-vestra's Suggests is \"corvanix-vestra-sound\", the README says \"\""
 drift "s/\`, [0-9]* kB |\$/\`, 900 kB |/" 1 "corvanix-vestra-sound's file is"
 drift "1s/_${version}_/_0.9_/" 1 "it names the package file corvanix-vestra_0.9_"
+# The file names as the README gives them, the commit's place as "<n>".
+drift "s/_${version}_/_${version%%+*}+<n>_/g" 0 ""
+drift "1s/_${version}_/_${version%%+*}+<n>0_/" 1 "it names the package file corvanix-vestra_${version%%+*}+<n>0_"
+drift "s/| \`corvanix-vestra_${version}_/| \`corvanix-vestra_${version%%+*}.1+<n>_/" 1 "corvanix-vestra's file is $(basename "$deb")"
 drift "s/| 188 |/| 274 |/" 1 "apt installs 188 packages for corvanix-vestra, the README says 274"
 drift "s/| 642 MB |/| 660 MB |/" 1 "apt's disk size for corvanix-vestra corvanix-vestra-sound is 642 MB, the README says 660 MB"
 # Sizes within 2 % of apt's, in any unit, are the same figure.

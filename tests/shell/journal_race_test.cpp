@@ -73,6 +73,19 @@ extern "C" ssize_t pread(int fd, void* data, size_t size, off_t offset) {
   return n;
 }
 
+// The journal's code, built with _FORTIFY_SOURCE, reads through this in
+// place of pread when the buffer's size is known to the compiler.
+extern "C" ssize_t __pread_chk(int fd, void* data, size_t size, off_t offset, size_t space) {
+  static const auto real = Real<ssize_t (*)(int, void*, size_t, off_t, size_t)>("__pread_chk");
+  if (real == nullptr) {
+    errno = ENOSYS;
+    return -1;
+  }
+  const ssize_t n = real(fd, data, size, offset, space);
+  RunOnceFor(AfterRead, fd);
+  return n;
+}
+
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
   static const auto real = Real<ssize_t (*)(int, const void*, size_t)>("write");
   if (real == nullptr) {

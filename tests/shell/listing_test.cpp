@@ -255,15 +255,7 @@ TEST(ChromListing, ProgramFoldersPerInstrument) {
   for (const char* f : {"Reports_Vestra", "Journals_Vestra", "Archives_Vestra", "Print", "Reports_Vestra/Report1",
                         "Reports_Vestra/Report2", "Journals_Vestra/Journal2", "Archives_Vestra/Archive1"})
     EXPECT_EQ(::stat(t.File(f).c_str(), &st), 0) << f;
-  EXPECT_NE(::stat(t.File("Reports_Vestra/Report3").c_str(), &st), 0);
-  // The window's own instrument beyond the count gets its folders too; one
-  // within the count or outside the eight adds nothing.
-  CreateProgramFolders(t.Folder(), 2, 4);
-  CreateProgramFolders(t.Folder(), 2, 1);
-  CreateProgramFolders(t.Folder(), 2, 8);
-  for (const char* f : {"Reports_Vestra/Report5", "Journals_Vestra/Journal5", "Archives_Vestra/Archive5"})
-    EXPECT_EQ(::stat(t.File(f).c_str(), &st), 0) << f;
-  for (const char* f : {"Reports_Vestra/Report3", "Reports_Vestra/Report4", "Reports_Vestra/Report9"})
+  for (const char* f : {"Reports_Vestra/Report3", "Journals_Vestra/Journal3", "Archives_Vestra/Archive3"})
     EXPECT_NE(::stat(t.File(f).c_str(), &st), 0) << f;
 }
 

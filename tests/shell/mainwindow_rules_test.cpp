@@ -366,9 +366,17 @@ TEST(ProgramIni, InstrumentCount) {
       {"[Program]\nInstrumentCount=3x\n", 1},
       {"[Program]\nInstrumentCount=\n", 1},
       {"", 1},
+      // Saved as UTF-8 by Windows Notepad: a byte order mark before the
+      // first section is no part of its name.
+      {"\xEF\xBB\xBF[Program]\r\nInstrumentCount=3\r\n", 3},
+      {"\xEF\xBB\xBF; комментарий\r\n[Program]\r\nInstrumentCount=5\r\n", 5},
+      {"\xEF\xBB\xBF", 1},
+      {"\xEF\xBB", 1},
+      // A mark that is not at the start is no mark.
+      {"\n\xEF\xBB\xBF[Program]\nInstrumentCount=3\n", 1},
   };
   for (const auto& c : cases) {
-    std::ofstream(t.File(kProgramIniName), std::ios::trunc) << c.text;
+    std::ofstream(t.File(kProgramIniName), std::ios::trunc | std::ios::binary) << c.text;
     EXPECT_EQ(ProgramInstrumentCount(t.Folder()), c.count) << c.text;
   }
   EXPECT_EQ(ReadInstrumentCount(t.File("missing.ini")), 1);

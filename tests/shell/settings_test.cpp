@@ -690,6 +690,12 @@ TEST_F(LoadSettingsTest, ErrorSoundFromSoundFolderAndUserRegistry) {
       << "@=\"/usr/share/sounds/error.wav\"\n";
   LoadSettings();
   EXPECT_EQ(ErrorSoundFile, "/usr/share/sounds/error.wav");
+  // The same file saved as UTF-8 by Windows Notepad, with its byte order mark.
+  std::ofstream(tmp.File("config/Corvanix/registry.ini"), std::ios::trunc | std::ios::binary)
+      << "\xEF\xBB\xBF[AppEvents\\Schemes\\Apps\\CorvanixWin\\CorvanixError\\.current]\r\n"
+      << "@=\"/usr/share/sounds/notepad.wav\"\r\n";
+  LoadSettings();
+  EXPECT_EQ(ErrorSoundFile, "/usr/share/sounds/notepad.wav");
 
   // A key without a default value leaves the sound as it was.
   std::ofstream(tmp.File("config/Corvanix/registry.ini"))

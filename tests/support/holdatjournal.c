@@ -66,6 +66,25 @@ ssize_t pread64(int fd, void* data, size_t size, off_t offset) {
   return n;
 }
 
+/* A program built with _FORTIFY_SOURCE reads through these in place of
+   pread when the buffer's size is known to the compiler. */
+ssize_t __pread_chk(int fd, void* data, size_t size, off_t offset, size_t space) {
+  ssize_t (*real)(int, void*, size_t, off_t, size_t) =
+      (ssize_t(*)(int, void*, size_t, off_t, size_t))Next("__pread_chk");
+  if (real == NULL) return -1;
+  const ssize_t n = real(fd, data, size, offset, space);
+  Hold(fd, "read");
+  return n;
+}
+ssize_t __pread64_chk(int fd, void* data, size_t size, off_t offset, size_t space) {
+  ssize_t (*real)(int, void*, size_t, off_t, size_t) =
+      (ssize_t(*)(int, void*, size_t, off_t, size_t))Next("__pread64_chk");
+  if (real == NULL) return -1;
+  const ssize_t n = real(fd, data, size, offset, space);
+  Hold(fd, "read");
+  return n;
+}
+
 ssize_t write(int fd, const void* data, size_t size) {
   ssize_t (*real)(int, const void*, size_t) = (ssize_t(*)(int, const void*, size_t))Next("write");
   if (real == NULL) return -1;

@@ -31,7 +31,13 @@ shot root main-window-reference-data.png
 # Preview of the reference data: the printing program is started with this
 # program'"'"'s id and takes the request.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-focus() { xdotool mousemove $((X + 300)) $((Y + 140)) click 1; }
+# A click into the main window, then the keys once it has the input focus
+# (the click hands it over only when the program has taken the click: keys
+# sent before would go to the window that had the focus).
+focus() {
+  xdotool mousemove $((X + 300)) $((Y + 140)) click 1
+  wait_until focused "$wid" || fail "главное окно не получило ввод с клавиатуры"
+}
 focus; xdotool key ctrl+r
 # Taken: a preview window of the printing program, or (while this build of
 # it has no reference-data report) its note that the request was taken.
@@ -57,7 +63,7 @@ vwid=$(find_window --name "Журнал CorvanixVestra - прибор 1")
 shot "$vwid" journal-viewer.png
 viewers_are 1 || fail "запущено просмотрщиков: $(viewers)"
 # Out of the way of the main window'"'"'s point that takes the focus.
-timeout 30 xdotool windowmove --sync "$vwid" 600 620 || fail "окно журнала не перемещено"
+timeout "${E2E_WAIT:-120}" xdotool windowmove --sync "$vwid" 600 620 || fail "окно журнала не перемещено"
 # A second press: no second viewer, the running one takes the focus.
 focus; xdotool key ctrl+j
 viewer_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$vwid" ]; }
@@ -66,9 +72,12 @@ viewers_are 1 || fail "после второго нажатия просмотр
 grep -q "CorvanixJournalGas" "$WORK/run.log" && fail "просмотрщик писал в поток ошибок"
 # Closing the main window ends the viewer it started: the window menu at the
 # title'"'"'s icon, its last item.
+# The viewer has the focus now: the keys of the menu go to the main window once
+# the click has handed the focus back to it.
 windows=$(visible_windows "$pid")
 xdotool mousemove $((X + 15)) $((Y + 8)) click 1
 wait_until more_windows_than "$pid" "$windows" || fail "меню окна не открылось"
+wait_until focused "$wid" || fail "главное окно с меню не получило ввод с клавиатуры"
 xdotool key Up Return
 wait_until ended "$pid" || fail "главное окно не закрылось"
 wait_until viewers_are 0 || fail "просмотрщик остался после закрытия"

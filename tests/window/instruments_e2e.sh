@@ -4,9 +4,10 @@
 # number of instruments (1, no vestra.ini) and once with InstrumentCount=2.
 # Instrument 2's settings differ from instrument 1's by "Вариант с
 # кислородом". Either way the window serves instrument 2 throughout: its
-# caption says "прибор № 2", its folders exist, its settings dialog opens on
+# caption says "прибор № 2", its settings dialog opens on
 # instrument 2 and OK keeps it (the caption stays, instrument 2's settings
-# stay, the change is journalled for instrument 2).
+# stay, the change is journalled for instrument 2). At start the window
+# makes the report and archive folders of the counted instruments only.
 #   instruments_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
 # Exit 77 (skipped) without Xvfb or xdotool.
 set -uo pipefail
@@ -51,7 +52,8 @@ echo "заголовок: $caption"
 case "$caption" in *", прибор № 2 - "*) ;; *) fail "окно /N=1 названо не прибором 2: $caption" ;; esac
 shot "$wid" window
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 300)) $((Y + 140)) click 1; sleep 0.3
+xdotool mousemove $((X + 300)) $((Y + 140)) click 1
+wait_until focused "$wid" || fail "главное окно не получило ввод с клавиатуры"
 xdotool key alt+Return
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
@@ -81,8 +83,18 @@ first, second = d[12 + 4676], d[12 + 6016 + 4676]
 print("вариант с кислородом: прибор 1 -", first, ", прибор 2 -", second)
 sys.exit(0 if (first, second) == (0, 1) else 1)
 PY
-for f in Reports_Vestra/Report2 Journals_Vestra/Journal2 Archives_Vestra/Archive2; do
-  [ -d "$VESTRA_HOME/$f" ] || fail "нет папки прибора 2: $f"
+# At start the window makes the folders of the counted instruments only:
+# instrument 2 beyond the count gets none (its journal folder comes with its
+# first journal line).
+for f in Reports_Vestra/Report1 Journals_Vestra/Journal1 Archives_Vestra/Archive1; do
+  [ -d "$VESTRA_HOME/$f" ] || fail "нет папки прибора 1: $f"
+done
+for f in Reports_Vestra/Report2 Archives_Vestra/Archive2; do
+  if [ "$COUNT" -ge 2 ]; then
+    [ -d "$VESTRA_HOME/$f" ] || fail "нет папки прибора 2: $f"
+  else
+    [ ! -e "$VESTRA_HOME/$f" ] || fail "папка прибора 2 за пределами числа приборов создана: $f"
+  fi
 done
 kill "$pid" 2>/dev/null
 echo "OK"

@@ -16,6 +16,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "shell/window/referencegrid.h"
+#include "shell/window/reportsavedialog.h"
 
 using namespace vestra;
 using namespace vestra::proptest;
@@ -503,6 +504,8 @@ TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {
 // by default; "/N=2" or the data system's block) serves that instrument:
 // its caption, its folders, its journal and its settings dialog, which lists
 // it after the counted instruments, shows its settings and keeps it on OK.
+// At start it makes the folders of the counted instruments only; the report
+// save dialog then opens at the nearest report folder there is.
 // Switching to a counted instrument works as usual, and the list then holds
 // only the counted instruments.
 TEST_F(PropertyDialogTest, WindowBeyondTheCountServesItsInstrument) {
@@ -520,8 +523,16 @@ TEST_F(PropertyDialogTest, WindowBeyondTheCountServesItsInstrument) {
   ASSERT_FALSE(HasFatalFailure());
   ASSERT_EQ(InstrumentCount, 1);
   EXPECT_TRUE(form->windowTitle().contains(QStringLiteral(", прибор № 3 - "))) << form->windowTitle().toStdString();
-  for (const char* f : {"Reports_Vestra/Report3", "Journals_Vestra/Journal3", "Archives_Vestra/Archive3"})
+  for (const char* f : {"Reports_Vestra/Report1", "Journals_Vestra/Journal1", "Archives_Vestra/Archive1"})
     EXPECT_TRUE(std::filesystem::is_directory(home.File(f))) << f;
+  for (const char* f : {"Reports_Vestra/Report3", "Archives_Vestra/Archive3"})
+    EXPECT_FALSE(std::filesystem::exists(home.File(f))) << f;
+  LastReportSaveFolders().clear();
+  AnswerNextReportSave(std::nullopt);
+  form->BSaveAsClick();
+  ASSERT_EQ(LastReportSaveFolders().size(), 1u);
+  EXPECT_EQ(LastReportSaveFolders()[0].toStdString(), home.File("Reports_Vestra"));
+  EXPECT_FALSE(std::filesystem::exists(home.File("Reports_Vestra/Report3")));
 
   Open();
   auto* num = Find<QComboBox>("ComboBox_NumChrom");

@@ -1,0 +1,70 @@
+# The Debian packages' version of a build: the project's version, "+", and
+# the place in the history of the commit built, the number of commits up to
+# it (git rev-list --count HEAD). Every later commit has more commits behind
+# it, so its packages are a higher version, and every such version lies
+# above the plain "1.2.10" of the builds before this numbering:
+#
+#   1.2.10  <  1.2.10+0  <  1.2.10+0+unknown  <  1.2.10+1  <  ...  <  1.2.10+412
+#
+# A source without its history (an archive, a shallow clone, whose count
+# would be that of the commits fetched, or no git at hand) cannot be
+# placed: it is "<version>+0+unknown", above the builds before this
+# numbering, so that it takes over from their single package, and below
+# every build whose place is known, so that any of those replaces it.
+#
+# include()d by the project (vestra_package_version), or run as a script
+# that prints the version of a source folder:
+#
+#   cmake -DSOURCE=<folder> -DBASE=<project version> -P packageversion.cmake
+
+# The first version whose programs' package does not hold the error sound's
+# player: the first of this numbering. The packages before it (1.2.10 and
+# earlier) held libVestraSound.so in corvanix-vestra itself.
+set(VESTRA_SOUND_SPLIT_VERSION "1.2.10+0")
+
+# Sets `out` to the package version of the source in `source` for the
+# project version `base`, and `depends` to the files of the history whose
+# change (a commit, a checkout) calls for the version to be decided again
+# (empty without history).
+function(vestra_package_version out depends source base)
+  set(_version "${base}+0+unknown")
+  set(_files)
+  find_program(VESTRA_GIT git)
+  if(VESTRA_GIT)
+    execute_process(COMMAND ${VESTRA_GIT} rev-parse --is-shallow-repository
+      WORKING_DIRECTORY "${source}" RESULT_VARIABLE _shallow_status
+      OUTPUT_VARIABLE _shallow OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${VESTRA_GIT} rev-parse --show-toplevel
+      WORKING_DIRECTORY "${source}" RESULT_VARIABLE _top_status
+      OUTPUT_VARIABLE _top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    execute_process(COMMAND ${VESTRA_GIT} rev-list --count HEAD
+      WORKING_DIRECTORY "${source}" RESULT_VARIABLE _count_status
+      OUTPUT_VARIABLE _count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # Only the source's own history counts: a source folder unpacked inside
+    # another repository's tree is not that repository's commit.
+    get_filename_component(_source_real "${source}" REALPATH)
+    get_filename_component(_top_real "${_top}" REALPATH)
+    if(_shallow_status EQUAL 0 AND _shallow STREQUAL "false" AND _top_status EQUAL 0
+       AND _top_real STREQUAL _source_real AND _count_status EQUAL 0 AND _count MATCHES "^[1-9][0-9]*$")
+      set(_version "${base}+${_count}")
+      foreach(_name HEAD logs/HEAD)
+        execute_process(COMMAND ${VESTRA_GIT} rev-parse --git-path ${_name}
+          WORKING_DIRECTORY "${source}" OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        get_filename_component(_path "${_path}" ABSOLUTE BASE_DIR "${source}")
+        if(_path AND EXISTS "${_path}")
+          list(APPEND _files "${_path}")
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set(${out} "${_version}" PARENT_SCOPE)
+  set(${depends} "${_files}" PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  if(NOT DEFINED SOURCE OR NOT DEFINED BASE)
+    message(FATAL_ERROR "usage: cmake -DSOURCE=<folder> -DBASE=<version> -P packageversion.cmake")
+  endif()
+  vestra_package_version(_version _depends "${SOURCE}" "${BASE}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${_version}")
+endif()

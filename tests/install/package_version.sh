@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The Debian packages' version (packaging/packageversion.cmake): the
+# project's version and the commit's place in the history, so that the
+# package of every later commit is a higher version than the one before
+# and than the plain "1.2.10" of the earlier builds; a source without its
+# history (no .git, a shallow clone, a folder inside another repository)
+# says so, above the earlier builds and below every build whose place is
+# known. The build at hand carries its source's version: the packages
+# cpack makes and the programs' "--version".
+#
+#   package_version.sh BUILD SOURCE
+#
+# Skips (77) without git or dpkg.
+set -uo pipefail
+build="$1"
+source="$2"
+for tool in git dpkg; do
+  command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
+done
+base="$(sed -n 's/^project(CorvanixVestra VERSION \([0-9.]*\) .*/\1/p' "$source/CMakeLists.txt")"
+[ -n "$base" ] || { echo "FAIL: no project version in $source/CMakeLists.txt"; exit 1; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+status=0
+version_of() { cmake -DSOURCE="$1" -DBASE="$base" -P "$source/packaging/packageversion.cmake" 2>&1; }
+commit() { git -C "$1" -c user.name=test -c user.email=test@example.org commit -q --allow-empty -m "$2"; }
+# `older A B`: Debian orders version A below version B.
+older() {
+  dpkg --compare-versions "$1" lt "$2" || { echo "FAIL: $1 is not below $2 in Debian's order"; status=1; }
+}
+
+# A history of three commits, then a fourth.
+repo="$work/repo"
+git init -q "$repo"
+for n in 1 2 3; do commit "$repo" "commit $n"; done
+third="$(version_of "$repo")"
+commit "$repo" "commit 4"
+fourth="$(version_of "$repo")"
+git clone -q "$repo" "$work/clone"
+git clone -q --depth 1 "file://$repo" "$work/shallow"
+mkdir "$work/archive"
+git -C "$repo" archive HEAD | tar -x -C "$work/archive"
+mkdir "$repo/unpacked"
+
+# Each source folder and the version it must give.
+while read -r folder expected; do
+  got="$(version_of "$work/$folder")"
+  [ "$got" = "$expected" ] || { echo "FAIL: the source in $folder gives \"$got\", not \"$expected\""; status=1; }
+done <<EOF
+repo $base+4
+clone $base+4
+shallow $base+0+unknown
+archive $base+0+unknown
+repo/unpacked $base+0+unknown
+EOF
+[ "$third" = "$base+3" ] || { echo "FAIL: three commits give \"$third\", not \"$base+3\""; status=1; }
+
+# Debian's order: the earlier builds, a build without history, then the
+# builds of the history commit by commit (9 below 10 as numbers).
+older "$base" "$base+0+unknown"
+older "$base+0+unknown" "$base+1"
+older "$third" "$fourth"
+older "$base+9" "$base+10"
+
+# The build at hand: its packages' version and the programs' --version.
+own="$(version_of "$source")"
+if [ -d "$source/.git" ] || [ -f "$source/.git" ]; then
+  count="$(git -C "$source" rev-list --count HEAD 2>/dev/null || true)"
+  [ "$(git -C "$source" rev-parse --is-shallow-repository 2>/dev/null)" = false ] && [ -n "$count" ] &&
+    { [ "$own" = "$base+$count" ] || { echo "FAIL: the source's version is \"$own\", not \"$base+$count\""; status=1; }; }
+fi
+packaged="$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")"
+[ "$packaged" = "$own" ] || { echo "FAIL: the build's packages are version \"$packaged\", its source's is \"$own\""; status=1; }
+if [ -x "$build/bin/CorvanixVestra" ]; then
+  said="$("$build/bin/CorvanixVestra" --version | head -1)"
+  [ "$said" = "CorvanixVestra $own" ] || { echo "FAIL: CorvanixVestra --version says \"$said\", not \"CorvanixVestra $own\""; status=1; }
+fi
+[ "$status" -eq 0 ] && echo "package version: $own; every later commit a higher version, a source without history $base+0+unknown below them"
+exit "$status"
