@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
-#include <sys/statvfs.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -31,6 +30,7 @@
 #include "sharedstate/player.h"
 #include "sharedstate/runjournal.h"
 #include "support/accounts.h"
+#include "support/fulldisk.h"
 #include "support/sharedblock.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -482,12 +482,7 @@ TEST_F(AutoRunEndToEnd, JournalLineCutShortByAFullDiskStaysAndTheNextRunClosesIt
   const std::string before = std::string(4096 - 20 - 2, 'x') + "\r\n";
   WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
   const std::string filler = root + "/filler";
-  struct statvfs vfs {};
-  ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
-  const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize)), 0);
-  ::close(fd);
+  ASSERT_TRUE(testsupport::FillUpWith(filler));
   Analysis("a1.chr", {.time = "13.12.2026 11:20:00"});
   Played first = Play(3);
   EXPECT_TRUE(Has(RunSection(first, 1), "Не записаны: строки журнала (1)")) << first.output;

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +26,7 @@
 #include "shell/core/autorun.h"
 #include "shell/core/journal.h"
 #include "shell/core/settings.h"
+#include "support/fulldisk.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace vestra {
@@ -34,13 +34,55 @@ namespace {
 
 class AutoRunJournal : public NoLockRunTest {
  protected:
+  // The run's chromatogram "a1.chr" of the test day; empty when it could
+  // not be made.
+  std::string MakeRunChrom() {
+    const std::string desc = root_.File("a1.txt");
+    std::ofstream(desc) << Describe({.time = "13.12.2026 12:00:00"});
+    std::string error;
+    const std::string a1 = Path("a1.chr");
+    if (!chromsim::MakeChromFile(desc, a1, error)) {
+      ADD_FAILURE() << error;
+      return {};
+    }
+    return a1;
+  }
+  // Starts a run of `chrom` that holds at `holdAt` of its append to the day
+  // file `day` (tests/support/holdatjournal.c), with `extra` in its
+  // environment, and waits until it holds there; its pid, or -1.
+  pid_t StartHeld(const std::string& chrom, const std::string& day, const std::string& holdAt,
+                  std::vector<std::string> extra = {}) {
+    const std::string held = root_.File("held");
+    go_ = root_.File("go");
+    std::filesystem::remove(held);
+    std::filesystem::remove(go_);
+    if (mkfifo(held.c_str(), 0600) != 0 || mkfifo(go_.c_str(), 0600) != 0) return -1;
+    extra.insert(extra.end(), {"VESTRA_HOLD_FILE=" + day, "VESTRA_HOLD_AT=" + holdAt, "VESTRA_HOLD_HELD=" + held,
+                               "VESTRA_HOLD_GO=" + go_});
+    const pid_t pid = Start(chrom, extra, root_.File("first.err"), "libvestra_holdatjournal.so");
+    if (pid <= 0) return -1;
+    if (!ReachesTheHold(pid, held)) {
+      ADD_FAILURE() << "the run did not hold: " << TextOfFile(root_.File("first.err"));
+      return -1;
+    }
+    return pid;
+  }
+  // Lets the held run go on.
+  void LetGo() const {
+    const int g = open(go_.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(g, 0);
+    ASSERT_EQ(write(g, "G", 1), 1);
+    close(g);
+  }
+
+ private:
+  std::string go_;
 };
 
-class AutoRunJournalWithLocks : public NoLockRunTest {
+class AutoRunJournalWithLocks : public AutoRunJournal {
  protected:
   AutoRunJournalWithLocks() { withLocks_ = true; }
 };
-
 
 // The day file ends in a torn line (its writer was killed). The first run
 // is held right after it read how the file ends, or just before it first
@@ -54,14 +96,8 @@ TEST_F(AutoRunJournal, RunHeldAtItsJournalCutWhileAnotherAppendsLosesNothing) {
     const char* holdAt;
     bool emptyLine;
   } cases[] = {{"read", false}, {"change", true}};
-  std::string a1;
-  {
-    const std::string desc = root_.File("a1.txt");
-    std::ofstream(desc) << Describe({.time = "13.12.2026 12:00:00"});
-    std::string error;
-    a1 = Path("a1.chr");
-    ASSERT_TRUE(chromsim::MakeChromFile(desc, a1, error)) << error;
-  }
+  const std::string a1 = MakeRunChrom();
+  ASSERT_FALSE(a1.empty());
   std::string whole = "0,25\t0\t1\t2\tfirst\t", torn = "0,3\t0\t1\t2\tkil";
   EncodeLogStr(whole);
   EncodeLogStr(torn);
@@ -73,22 +109,10 @@ TEST_F(AutoRunJournal, RunHeldAtItsJournalCutWhileAnotherAppendsLosesNothing) {
     std::filesystem::create_directories(Home() + "/Journals_Vestra/Journal1");
     const std::string before = whole + torn;
     WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
-    const std::string held = root_.File("held"), go = root_.File("go");
-    std::filesystem::remove(held);
-    std::filesystem::remove(go);
-    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
-    const pid_t first = Start(a1,
-                              {"VESTRA_HOLD_FILE=" + day, "VESTRA_HOLD_AT=" + std::string(c.holdAt),
-                               "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go},
-                              root_.File("first.err"), "libvestra_holdatjournal.so");
+    const pid_t first = StartHeld(a1, day, c.holdAt);
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOfFile(root_.File("first.err"));
     EXPECT_EQ(ExitOf(Start(a1, {}, root_.File("second.err"))), kExitDone) << TextOfFile(root_.File("second.err"));
-    const int g = open(go.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(g, 0);
-    ASSERT_EQ(write(g, "G", 1), 1);
-    close(g);
+    LetGo();
     EXPECT_EQ(ExitOf(first), kExitDone) << TextOfFile(root_.File("first.err"));
     EXPECT_EQ(TextOfFile(root_.File("first.err")), "");
     EXPECT_EQ(TextOfFile(root_.File("second.err")), "");
@@ -152,14 +176,8 @@ TEST_F(AutoRunJournalWithLocks, RunHeldAtItsJournalWriteKeepsTheLineAnotherAppen
   // The test day's clock stands still; the bound of the second run's wait
   // for the day file's lock is kept by the monotonic clock, which must move.
   const std::string kMovingMonotonicClock = "FAKETIME_DONT_FAKE_MONOTONIC=1";
-  std::string a1;
-  {
-    const std::string desc = root_.File("a1.txt");
-    std::ofstream(desc) << Describe({.time = "13.12.2026 12:00:00"});
-    std::string error;
-    a1 = Path("a1.chr");
-    ASSERT_TRUE(chromsim::MakeChromFile(desc, a1, error)) << error;
-  }
+  const std::string a1 = MakeRunChrom();
+  ASSERT_FALSE(a1.empty());
   const std::string root = Home() + "/Journals_Vestra";
   const std::string day = RunJournalPath(Home());
   const std::string filler = root + "/filler";
@@ -195,33 +213,16 @@ TEST_F(AutoRunJournalWithLocks, RunHeldAtItsJournalWriteKeepsTheLineAnotherAppen
     const std::string content = before + torn;
     WriteBytes(day, std::vector<unsigned char>(content.begin(), content.end()));
     if (c.fullDisk) {
-      struct statvfs vfs {};
-      ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
-      const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-      ASSERT_GE(fd, 0);
-      EXPECT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize)), 0);
-      ::close(fd);
+      ASSERT_TRUE(testsupport::FillUpWith(filler));
     }
-    const std::string held = root_.File("held"), go = root_.File("go");
-    std::filesystem::remove(held);
-    std::filesystem::remove(go);
-    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
-    ASSERT_EQ(mkfifo(go.c_str(), 0600), 0);
-    const pid_t first = Start(a1,
-                              {"VESTRA_HOLD_FILE=" + day, "VESTRA_HOLD_AT=" + std::string(c.holdAt),
-                               "VESTRA_HOLD_HELD=" + held, "VESTRA_HOLD_GO=" + go, kMovingMonotonicClock},
-                              root_.File("first.err"), "libvestra_holdatjournal.so");
+    const pid_t first = StartHeld(a1, day, c.holdAt, {kMovingMonotonicClock});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(ReachesTheHold(first, held)) << TextOfFile(root_.File("first.err"));
     // Room for the second run's line.
     std::filesystem::remove(filler);
     EXPECT_EQ(ExitOf(Start(a1, {kMovingMonotonicClock}, root_.File("second.err"))), kExitDone)
         << TextOfFile(root_.File("second.err"));
     EXPECT_EQ(TextOfFile(root_.File("second.err")), "");
-    const int g = open(go.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(g, 0);
-    ASSERT_EQ(write(g, "G", 1), 1);
-    close(g);
+    LetGo();
     EXPECT_EQ(ExitOf(first), c.firstExit) << TextOfFile(root_.File("first.err"));
 
     const std::vector<unsigned char> bytes = ReadBytes(day);

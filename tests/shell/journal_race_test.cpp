@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +26,7 @@
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
 #include "shell/core/shellstate.h"
+#include "support/fulldisk.h"
 #include "support/lockholder.h"
 #include "support/tempfolder.h"
 
@@ -243,12 +243,7 @@ TEST_F(JournalRace, LineCutShortByAFullDiskStaysAndTheNextLineClosesIt) {
     lost_.clear();
     std::filesystem::remove(filler);
     SetDayBytes(before);
-    struct statvfs vfs {};
-    ASSERT_EQ(::statvfs(Root().c_str(), &vfs), 0);
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::posix_fallocate(fd, 0, static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize)), 0);
-    ::close(fd);
+    ASSERT_TRUE(testsupport::FillUpWith(filler));
     std::optional<testsupport::LockHolder> holder;
     if (c.lockHeld) {
       holder.emplace(Day(), [](int) {}, [](int) {});

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "shell/core/journalviewer.h"
 #include "shell/core/shellstate.h"
 #include "support/accounts.h"
+#include "support/fulldisk.h"
 #include "support/journalfiles.h"
 #include "support/tempfolder.h"
 #include "support/tornjournal.h"
@@ -397,15 +397,7 @@ TEST_F(JournalTest, LineCutShortByAFullDiskStaysAndIsClosedByTheNextLine) {
     const std::string before = testsupport::CodedLogLine("0,25\t0\t1\t2\t" + earlier + "\t") + "\r\n";
     ASSERT_EQ(before.size(), 4096 - room);
     WriteBytes(day, std::vector<unsigned char>(before.begin(), before.end()));
-    struct statvfs vfs {};
-    ASSERT_EQ(::statvfs(root.c_str(), &vfs), 0);
-    const int fd = ::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    const auto avail = static_cast<off_t>(uint64_t{vfs.f_bavail} * vfs.f_bsize);
-    if (avail > 0) {
-      EXPECT_EQ(::posix_fallocate(fd, 0, avail), 0);
-    }
-    ::close(fd);
+    ASSERT_TRUE(testsupport::FillUpWith(filler));
     LogEvent(0, ek_AUTORESULT, text);
     ASSERT_EQ(lost.size(), 1u);
     EXPECT_EQ(Cp1251ToUtf8(lost[0]), "Выполнен расчет по МИ 01.11.30, файлы: a1.chr, a2.chr");

@@ -22,8 +22,9 @@ enum class PlayView { Fields, Story };
 bool PlaySequence(const std::string& sequencePath, std::ostream& out, std::string& error,
                   PlayView view = PlayView::Fields);
 
-// Prints the decoded lines of a journal file: time, value, busy flag, kind
-// and text, TAB-separated, texts in UTF-8.
+// Prints the decoded whole lines of a journal file: time, value, busy flag,
+// kind and text, TAB-separated, texts in UTF-8; a line that is not whole
+// (cut short, continued by another, empty) is passed over.
 bool PrintJournal(const std::string& path, std::ostream& out, std::string& error);
 
 // The main program's settings file in `home` (created with the defaults
