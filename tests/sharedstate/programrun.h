@@ -91,11 +91,17 @@ inline pid_t StartProgram(const ProgramRun& run) {
   std::string preloads;
   if (run.noLocks) preloads = bin + "libvestra_noflock.so";
   if (!run.preload.empty()) preloads += (preloads.empty() ? "" : " ") + bin + run.preload;
+  const char* given = std::getenv("ASAN_OPTIONS");
+  std::string asanOptions = given != nullptr ? given : "";
   if (!preloads.empty()) {
     mine.push_back("LD_PRELOAD=" + preloads);
-    const char* given = std::getenv("ASAN_OPTIONS");
-    mine.push_back("ASAN_OPTIONS=" + std::string(given != nullptr ? given : "") + ":verify_asan_link_order=0");
+    asanOptions += ":verify_asan_link_order=0";
   }
+  // A sanitized program that is the first process of its own PID namespace
+  // cannot stop its threads for the leak check, which then ends it with a
+  // fatal error: there the leak check is left out.
+  if (run.ownPidNamespace) asanOptions += ":detect_leaks=0";
+  if (asanOptions != (given != nullptr ? given : "")) mine.push_back("ASAN_OPTIONS=" + asanOptions);
   mine.insert(mine.end(), run.env.begin(), run.env.end());
   std::vector<std::string> env = RunEnvironment(mine, run.as.has_value());
   std::vector<std::string> args{OnPath("faketime"), "-f", kTestDay, bin + "CorvanixVestra", "/R", "/F=" + run.file};
