@@ -864,8 +864,7 @@ std::string ChromHold::Text() const {
   if (busy) return ChromBusyText(waitedMs);
   if (!recordNotMade.empty()) return recordNotMade;
   if (overtaken)
-    return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
-             "оставлена такой, какой ее оставил тот расчет");
+    return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма оставлена такой, какой ее оставил тот расчет");
   return UndoOutcomeText(record);
 }
 
