@@ -22,7 +22,6 @@
 #include "shell/core/shellstate.h"
 #include "support/accounts.h"
 #include "support/fulldisk.h"
-#include "support/journalfiles.h"
 #include "support/tempfolder.h"
 #include "support/tornjournal.h"
 
@@ -418,9 +417,11 @@ TEST_F(JournalTest, LineCutShortByAFullDiskStaysAndIsClosedByTheNextLine) {
   LostEventHandler = nullptr;
 }
 
-// Every reader of the journal here, the one the tools share and the tests'
-// own, reads the whole lines of a day file and passes over the others.
-TEST_F(JournalTest, ReadersPassOverLinesThatAreNotWhole) {
+// The reader that the tools share reads the whole lines of a day file and
+// passes over the others. (The journal viewer and chromsim run the same
+// cases in their own tests; the tests' helper ReadJournalFile is this reader
+// with the texts converted, so it is not checked again here.)
+TEST_F(JournalTest, SharedReaderPassesOverLinesThatAreNotWhole) {
   const std::string day = home_.File("day.g_log");
   for (const testsupport::JournalReadCase& c : testsupport::JournalReadCases()) {
     SCOPED_TRACE(c.what);
@@ -429,10 +430,7 @@ TEST_F(JournalTest, ReadersPassOverLinesThatAreNotWhole) {
     ASSERT_TRUE(ReadLogFile(day, events));
     std::vector<std::string> texts;
     for (const TChromEvent& e : events) texts.push_back(e.Text);
-    EXPECT_EQ(texts, c.texts) << "the shared reader";
-    texts.clear();
-    for (const TChromEvent& e : testsupport::ReadJournalFile(day)) texts.push_back(e.Text);
-    EXPECT_EQ(texts, c.texts) << "the tests' reader";
+    EXPECT_EQ(texts, c.texts);
   }
 }
 

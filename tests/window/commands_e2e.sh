@@ -15,30 +15,29 @@ set -uo pipefail
 # Every instrument block opens on the reference tab.
 open_on_tab 5 || { echo "не изменен файл настроек"; exit 1; }
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
-xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+start_display 1280x1024x24 || exit 1
+bash -c '
 set -uo pipefail
 . "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
 viewers() { pgrep -u "$(id -u)" -f "^$(readlink -f "$BUILD/bin")/CorvanixJournalGas" | wc -l; }
 viewers_are() { [ "$(viewers)" = "$1" ]; }
 logged() { grep -q "$1" "$WORK/run.log"; }
-shot() { [ -z "$SHOTS" ] || { sleep 1; import -window "$1" "$SHOTS/$2"; }; }
+# `shot WID FILE [root]`: the window WID, once drawn, photographed (or the
+# whole screen).
+shot() { [ -z "$SHOTS" ] || { await_drawn "$1"; import -window "${3:-$1}" "$SHOTS/$2"; }; }
 "$BUILD/bin/CorvanixVestra" >"$WORK/run.log" 2>&1 &
 pid=$!
 wid=$(find_window --name "Справочные данные")
 [ -n "$wid" ] || fail "главное окно не появилось на вкладке справочных данных"
-shot root main-window-reference-data.png
+shot "$wid" main-window-reference-data.png root
 # Preview of the reference data: the printing program is started with this
 # program'"'"'s id and takes the request.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # A click into the main window, then the keys once it has the input focus
-# (the click hands it over only when the program has taken the click: keys
-# sent before would go to the window that had the focus).
-focus() {
-  xdotool mousemove $((X + 300)) $((Y + 140)) click 1
-  wait_until focused "$wid" || fail "главное окно не получило ввод с клавиатуры"
-}
-focus; xdotool key ctrl+r
+# (keys_to in e2e_wait.sh).
+click_main() { xdotool mousemove $((X + 300)) $((Y + 140)) click 1; }
+click_main; keys_to "$wid" ctrl+r || fail "клавиши не дошли до главного окна"
 # Taken: a preview window of the printing program, or (while this build of
 # it has no reference-data report) its note that the request was taken.
 taken=""
@@ -57,7 +56,7 @@ wait_until printer_took
 [ -n "$taken" ] || fail "программа печати не приняла запрос"
 echo "программа печати приняла запрос ($taken)"
 # The journal: Ctrl+J starts the viewer of instrument 1.
-focus; xdotool key ctrl+j
+click_main; keys_to "$wid" ctrl+j || fail "клавиши не дошли до главного окна"
 vwid=$(find_window --name "Журнал CorvanixVestra - прибор 1")
 [ -n "$vwid" ] || fail "окно журнала не появилось"
 shot "$vwid" journal-viewer.png
@@ -65,9 +64,8 @@ viewers_are 1 || fail "запущено просмотрщиков: $(viewers)"
 # Out of the way of the main window'"'"'s point that takes the focus.
 timeout "${E2E_WAIT:-120}" xdotool windowmove --sync "$vwid" 600 620 || fail "окно журнала не перемещено"
 # A second press: no second viewer, the running one takes the focus.
-focus; xdotool key ctrl+j
-viewer_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$vwid" ]; }
-wait_until viewer_focused || fail "просмотрщик не вышел вперед по второму нажатию"
+click_main; keys_to "$wid" ctrl+j || fail "клавиши не дошли до главного окна"
+wait_until focused "$vwid" || fail "просмотрщик не вышел вперед по второму нажатию"
 viewers_are 1 || fail "после второго нажатия просмотрщиков: $(viewers)"
 grep -q "CorvanixJournalGas" "$WORK/run.log" && fail "просмотрщик писал в поток ошибок"
 # Closing the main window ends the viewer it started: the window menu at the
@@ -77,8 +75,7 @@ grep -q "CorvanixJournalGas" "$WORK/run.log" && fail "просмотрщик п�
 windows=$(visible_windows "$pid")
 xdotool mousemove $((X + 15)) $((Y + 8)) click 1
 wait_until more_windows_than "$pid" "$windows" || fail "меню окна не открылось"
-wait_until focused "$wid" || fail "главное окно с меню не получило ввод с клавиатуры"
-xdotool key Up Return
+keys_to "$wid" Up Return || fail "главное окно с меню не получило ввод с клавиатуры"
 wait_until ended "$pid" || fail "главное окно не закрылось"
 wait_until viewers_are 0 || fail "просмотрщик остался после закрытия"
 echo "OK"

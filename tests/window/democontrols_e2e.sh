@@ -10,4 +10,5 @@ set -uo pipefail
 E2E_TOOLS="xprop convert"
 . "$2/tests/window/e2e_setup.sh"
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
-xvfb-run -a -s '-screen 0 1366x768x24 -noreset' bash "$src/tests/window/democontrols_e2e_run.sh"
+start_display 1366x768x24 || exit 1
+bash "$src/tests/window/democontrols_e2e_run.sh"

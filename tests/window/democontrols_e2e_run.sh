@@ -37,19 +37,21 @@ run() {
   pid=$!
   wid=$(find_window --name " V1\.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
-  sleep 1
+  await_drawn "$wid" || fail "главное окно не отрисовалось"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   # The start lists the stability tab for МИ ФР.1.31.2013.15152 only: the
   # operator refreshes the folders ("Обновить" on the tool bar).
-  if [ "$1" = 4 ]; then xdotool mousemove $((X + 329)) $((Y + 50)) click 1; sleep 1; fi
+  if [ "$1" = 4 ]; then
+    xdotool mousemove $((X + 329)) $((Y + 50)) click 1
+    await_drawn "$wid" || fail "главное окно не отрисовалось после обновления"
+  fi
   xdotool mousemove $((X + 60)) $((Y + 127 + 14 * $2)) click 1
-  sleep 0.3
-  for _ in $(seq 2 "$3"); do xdotool key shift+Down; sleep 0.1; done
+  for _ in $(seq 2 "$3"); do keys_to "$wid" shift+Down || fail "клавиши не дошли до главного окна"; done
   local red dark changed=""
-  sleep 0.3
+  await_drawn "$wid" || fail "главное окно не отрисовалось после выбора строк"
   status_pixels >/dev/null
   cp "$WORK/status.png" "$WORK/before.png"
-  xdotool key F9
+  keys_to "$wid" F9 || fail "клавиша F9 не дошла до главного окна"
   status_changed() { status_pixels >/dev/null; ! cmp -s "$WORK/status.png" "$WORK/before.png"; }
   wait_until status_changed && changed=1
   [ -n "$changed" ] || fail "вкладка $1, строки с $2: строка состояния не изменилась после F9"

@@ -4,7 +4,8 @@
 # work folder removed at exit; a program folder made from the bundled
 # chromsim descriptions; `open_on_tab TAB [METHOD]` makes every instrument
 # block of the settings file open on that tab (and the general block hold
-# that method).
+# that method); `start_display SCREEN` (e2e_display.sh) gives the script a
+# virtual display of its own, ended at exit.
 #
 # With SCREENSHOT_DIR the pictures show the package's data folder
 # /var/lib/corvanix-vestra, as an installed program shows it: the script
@@ -14,7 +15,7 @@
 build="$1"
 src="$2"
 shots="${3:-}"
-for tool in xvfb-run xdotool import ${E2E_TOOLS:-}; do
+for tool in Xvfb xdotool import ${E2E_TOOLS:-}; do
   command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
 done
 if [ -n "$shots" ] && [ -z "${VESTRA_E2E_OVERLAY:-}" ]; then
@@ -30,8 +31,11 @@ if [ -n "$shots" ] && [ -z "${VESTRA_E2E_OVERLAY:-}" ]; then
   rm -rf "$overlay"
   exit "$status"
 fi
+. "$src/tests/window/e2e_display.sh"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+trap 'stop_display; rm -rf "$work"' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 home="$work/Программа"
 # Inside the overlay (and only there: the marker is the overlay's own file)
 # the program folder is the package's data folder.

@@ -31,3 +31,62 @@ find_window() {
 }
 # `focused WID`: the window has the input focus (keys go to it).
 focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# `focus_holder`: the window that holds the input focus, as "id «name»".
+focus_holder() {
+  local f
+  f=$(xdotool getwindowfocus 2>/dev/null)
+  echo "${f:-нет} «$(xdotool getwindowname "$f" 2>/dev/null)»"
+}
+# `await_focus WID`: waits until the window WID holds the input focus (a
+# click hands it over only once the program has taken the click; a key sent
+# before would go to the window that held the focus). After the safety net
+# it says on the error output which window held the focus, and fails.
+await_focus() {
+  wait_until focused "$1" && return 0
+  echo "ОШИБКА: окно $1 «$(xdotool getwindowname "$1" 2>/dev/null)» не получило ввод с клавиатуры: ввод у окна $(focus_holder)" >&2
+  return 1
+}
+# `keys_to WID KEY...`: each key sent once the window WID holds the focus
+# (the main window or the dialog the keys are meant for); fails, sending
+# nothing more, when it does not get the focus.
+keys_to() {
+  local wid="$1" key
+  shift
+  for key in "$@"; do
+    await_focus "$wid" || return 1
+    xdotool key "$key" || return 1
+  done
+}
+# `type_to WID TEXT`: TEXT typed into the window WID, each character once
+# the window holds the focus.
+type_to() {
+  local wid="$1" text="$2" i
+  for ((i = 0; i < ${#text}; i++)); do
+    await_focus "$wid" || return 1
+    xdotool type "${text:i:1}" || return 1
+  done
+}
+# `window_drawn WID`: the window is drawn and still: two looks at it in a
+# row show the same place and the same picture, and the picture is the
+# program's own (many colours, not an undrawn area of one or two).
+window_drawn() {
+  local look="${TMPDIR:-/tmp}/e2e-look-$$-$1"
+  xdotool getwindowgeometry "$1" >"$look.place" 2>/dev/null || return 1
+  import -window "$1" "$look.png" 2>/dev/null || return 1
+  if cmp -s "$look.png" "$look.last.png" && cmp -s "$look.place" "$look.last.place" &&
+    [ "$(convert "$look.png" -format '%k' info: 2>/dev/null)" -gt 16 ]; then
+    rm -f "$look".*
+    return 0
+  fi
+  mv "$look.png" "$look.last.png"
+  mv "$look.place" "$look.last.place"
+  return 1
+}
+# `await_drawn WID`: waits until the window is drawn and still.
+await_drawn() {
+  local look="${TMPDIR:-/tmp}/e2e-look-$$-$1"
+  wait_until window_drawn "$1" && return 0
+  rm -f "$look".*
+  echo "ОШИБКА: окно $1 «$(xdotool getwindowname "$1" 2>/dev/null)» не отрисовалось" >&2
+  return 1
+}

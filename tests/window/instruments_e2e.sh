@@ -38,11 +38,13 @@ for count in 1 2; do
   cp "$work/statevestra.dat" "$home/statevestra.dat"
   rm -rf "$home/Journals_Vestra" "$home/Reports_Vestra" "$home/Archives_Vestra" "$home/vestra.ini"
   [ "$count" = 1 ] || printf '[Program]\nInstrumentCount=%s\n' "$count" > "$home/vestra.ini"
-  COUNT="$count" xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+  # A display of its own for each run: no window of the run before is left.
+  start_display 1280x1024x24 || exit 1
+  COUNT="$count" bash -c '
 set -uo pipefail
 . "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
-shot() { [ -z "$SHOTS" ] || import -window "$1" "$SHOTS/instrument-2-count-$COUNT-$2.png"; }
+shot() { [ -z "$SHOTS" ] || { await_drawn "$1"; import -window "$1" "$SHOTS/instrument-2-count-$COUNT-$2.png"; }; }
 "$BUILD/bin/CorvanixVestra" /N=1 >"$WORK/run.log" 2>&1 &
 pid=$!
 wid=$(find_window --name "прибор №")
@@ -53,13 +55,12 @@ case "$caption" in *", прибор № 2 - "*) ;; *) fail "окно /N=1 наз
 shot "$wid" window
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdotool mousemove $((X + 300)) $((Y + 140)) click 1
-wait_until focused "$wid" || fail "главное окно не получило ввод с клавиатуры"
-xdotool key alt+Return
+keys_to "$wid" alt+Return || fail "главное окно не получило ввод с клавиатуры"
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
 wait_until focused "$did" || fail "диалог настроек не получил ввод с клавиатуры"
 shot "$did" settings
-xdotool key Return
+keys_to "$did" Return || fail "диалог настроек не получил ввод с клавиатуры"
 settings_closed() { ! xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1; }
 wait_until settings_closed || fail "диалог настроек не закрылся"
 journal_has_change() { ls "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log >/dev/null 2>&1 &&

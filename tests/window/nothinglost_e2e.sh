@@ -20,4 +20,5 @@ sed -e "s/^dtAnalysis=.*/dtAnalysis=12.12.2026 16:03:30/" -e "s|^szMixFile=.*|sz
 # The window opens on the reference tab (5) with М-МВИ-268-13 (3).
 open_on_tab 5 3 || { echo "не изменен файл настроек"; exit 1; }
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" SRC="$src" LC_ALL=C.UTF-8
-xvfb-run -a -s '-screen 0 1366x768x24' bash "$src/tests/window/nothinglost_e2e_run.sh"
+start_display 1366x768x24 || exit 1
+bash "$src/tests/window/nothinglost_e2e_run.sh"

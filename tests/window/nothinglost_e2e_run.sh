@@ -9,7 +9,7 @@ start() {
   pid=$!
   wid=$(find_window --pid "$pid" --name "Природный газ V1.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
-  sleep 1
+  await_drawn "$wid" || fail "главное окно не отрисовалось"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 # What a window manager sends when the title bar's close button is pressed:
@@ -85,7 +85,7 @@ select_rows() {
   xdotool mousemove $((X + 60)) $((Y + 127)) click 1
   wait_until rows_shown "$(first_rows 1)" || fail "вкладка \"$caption\": не выбрана первая строка ($rows)"
   for ((k = 2; k <= $3; k++)); do
-    xdotool key shift+Down
+    keys_to "$wid" shift+Down || fail "вкладка \"$caption\": клавиши не дошли до главного окна"
     wait_until rows_shown "$(first_rows "$k")" || fail "вкладка \"$caption\": выбраны строки $rows, а не $(first_rows "$k")"
   done
 }
@@ -111,9 +111,10 @@ PY
 start
 [ "$((Y + HEIGHT))" -le 768 ] && [ "$((X + WIDTH))" -le 1366 ] || echo "окно больше экрана: ${WIDTH}x${HEIGHT}+$X+$Y"
 # Row 1 of the grid, then row 2's synonym cell; typing opens its editor.
-xdotool mousemove $((X + 80)) $((Y + 127)) click 1; sleep 0.3
-xdotool key Down Right Right; sleep 0.2
-xdotool type --delay 60 "Ethane-2"; sleep 0.3
+xdotool mousemove $((X + 80)) $((Y + 127)) click 1
+keys_to "$wid" Down Right Right || fail "клавиши не дошли до главного окна"
+type_to "$wid" "Ethane-2" || fail "синоним не набран в главном окне"
+await_drawn "$wid" || fail "главное окно не отрисовалось после набора"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-synonym-typed.png"
 wm_close "$wid" || fail "запрос закрытия не отправлен"
 wait_end
@@ -129,7 +130,7 @@ echo "синоним сохранен при закрытии кнопкой з�
 settings_edit "d[b+1575] = 0; d[b+1125:b+1129] = struct.pack('<i', 2); d[b+1141:b+1149] = struct.pack('<ii', 0, 1)"
 start
 select_rows 264 "Контроль градуировки" 3
-xdotool key F9
+keys_to "$wid" F9 || fail "клавиша F9 не дошла до главного окна"
 red=0
 red_shown() { red=$(red_in_status); [ "${red:-0}" -gt 50 ]; }
 wait_until red_shown
@@ -147,16 +148,12 @@ echo "вывод контроля красным в строке состоян�
 
 # 3. Settings confirmed with a new method (М-МВИ-268-13 -> МИ 01.11.30) on
 # the calculation tab, whose two analyses are selected: nothing calculated.
-xdotool key alt+Return
+keys_to "$wid" alt+Return || fail "клавиши не дошли до главного окна"
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
-wait_until focused "$did" || fail "диалог настроек не получил ввод с клавиатуры"
 # The tree has the focus: its first node is the general page, whose fifth
 # control is the method list; Home picks the first method.
-xdotool key Home; sleep 0.3
-xdotool key Tab Tab Tab Tab Tab; sleep 0.2
-xdotool key Home; sleep 0.5
-xdotool key Return
+keys_to "$did" Home Tab Tab Tab Tab Tab Home Return || fail "клавиши не дошли до диалога настроек"
 # A box of a calculation that should not have run is answered, so that the
 # journal tells.
 settings_closed() {
@@ -183,21 +180,15 @@ echo "смена методики: ничего не рассчитано"
 # МИ 01.11.30: its tab is empty (the picture, for a person to look at).
 xdotool mousemove $((X + 264)) $((Y + 85)) click 1
 wait_until caption_ends "Контроль градуировки" || fail "вкладка контроля градуировки не открылась"
-# The picture once the window is drawn: two looks 0.1 s apart the same.
-drawn() {
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$WORK/look.png" 2>/dev/null
-  cmp -s "$WORK/look.png" "$WORK/last-look.png" && return 0
-  mv "$WORK/look.png" "$WORK/last-look.png"
-  return 1
-}
-[ -n "$SHOTS" ] && wait_until drawn
+# The picture once the window is drawn.
+[ -n "$SHOTS" ] && await_drawn "$wid"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-method-changed-calibration-tab.png"
 
 # 5. A calculation that fails (natural-gas analyses under МИ 01.11.30): the
 # window killed while the failure's box is open has journalled the failure,
 # and nothing reads "Выполнен".
 select_rows 90 "Расчет по МИ 01.11.30" 2
-xdotool key F9
+keys_to "$wid" F9 || fail "клавиша F9 не дошла до главного окна"
 box=$(find_window --name "^Ошибка$")
 [ -n "$box" ] || fail "нет сообщения о неудачном расчете"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-failed-calculation-box.png"

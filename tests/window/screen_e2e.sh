@@ -12,4 +12,5 @@ E2E_TOOLS=xprop
 . "$2/tests/window/e2e_setup.sh"
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work"
 export LC_ALL=C.UTF-8
-xvfb-run -a -s '-screen 0 1366x768x24 -noreset' bash "$src/tests/window/screen_e2e_run.sh"
+start_display 1366x768x24 || exit 1
+bash "$src/tests/window/screen_e2e_run.sh"

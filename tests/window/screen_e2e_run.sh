@@ -42,7 +42,7 @@ start() {
   pid=$!
   wid=$(find_window --name " V1\.2")
   [ -n "$wid" ] || fail "главное окно не появилось"
-  sleep 1
+  await_drawn "$wid" || fail "главное окно не отрисовалось"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
 
@@ -80,7 +80,7 @@ for area in "0 0 1366 728" "0 40 1366 728"; do
   pid=$!
   wid=$(find_window --name "Журнал CorvanixVestra")
   [ -n "$wid" ] || fail "окно журнала не появилось"
-  sleep 1
+  await_drawn "$wid" || fail "окно журнала не отрисовалось"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
   within "журнал, свободная часть $area"
   [ -n "$SHOTS" ] && [ "$free_y" = 40 ] && import -window root "$SHOTS/journal-viewer-top-bar.png"

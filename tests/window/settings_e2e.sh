@@ -12,7 +12,8 @@ set -uo pipefail
 # whose caption depends on the method.
 open_on_tab 2 0 || { echo "не изменен файл настроек"; exit 1; }
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work" LC_ALL=C.UTF-8
-xvfb-run -a -s '-screen 0 1280x1024x24' bash -c '
+start_display 1280x1024x24 || exit 1
+bash -c '
 set -uo pipefail
 . "$E2E_WAIT_SH"
 fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; exit 1; }
@@ -20,21 +21,18 @@ fail() { echo "ОШИБКА: $*"; cat "$WORK/run.log"; kill "$pid" 2>/dev/null; 
 pid=$!
 wid=$(find_window --name "Контроль качества измерений")
 [ -n "$wid" ] || fail "главное окно не появилось на вкладке контроля качества"
-sleep 1
+await_drawn "$wid" || fail "главное окно не отрисовалось"
 before=$(xdotool getwindowname "$wid")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 300)) $((Y + 140)) click 1; sleep 0.3
-xdotool key alt+Return
+xdotool mousemove $((X + 300)) $((Y + 140)) click 1
+keys_to "$wid" alt+Return || fail "клавиши не дошли до главного окна"
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
-wait_until focused "$did" || fail "диалог настроек не получил ввод с клавиатуры"
 # The page tree has the focus: its first node is the general page, whose
 # fifth control is the method list; End picks its last method.
-xdotool key Home; sleep 0.3
-xdotool key Tab Tab Tab Tab Tab; sleep 0.2
-xdotool key End; sleep 0.8
-[ -n "$SHOTS" ] && import -window "$did" "$SHOTS/settings-dialog-method-9.png"
-xdotool key Return
+keys_to "$did" Home Tab Tab Tab Tab Tab End || fail "клавиши не дошли до диалога настроек"
+[ -n "$SHOTS" ] && { await_drawn "$did"; import -window "$did" "$SHOTS/settings-dialog-method-9.png"; }
+keys_to "$did" Return || fail "клавиша Enter не дошла до диалога настроек"
 settings_closed() { ! xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1; }
 wait_until settings_closed
 xdotool search --onlyvisible --name "Настройки программы" >/dev/null 2>&1 && fail "диалог настроек не закрылся"
@@ -49,7 +47,7 @@ case "$after" in
   *) fail "заголовок окна не сменился: $after" ;;
 esac
 [ "$before" != "$after" ] || fail "заголовок окна не изменился"
-[ -n "$SHOTS" ] && import -window "$wid" "$SHOTS/main-window-method-9.png"
+[ -n "$SHOTS" ] && { await_drawn "$wid"; import -window "$wid" "$SHOTS/main-window-method-9.png"; }
 method=$(python3 -c "import sys; print(open(sys.argv[1], \"rb\").read()[48140])" "$VESTRA_HOME/statevestra.dat")
 [ "$method" = 9 ] || fail "в файле настроек методика $method, а не 9"
 journal=$(ls "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log | head -1)

@@ -11,4 +11,5 @@ E2E_TOOLS=convert  # imagemagick reads the screenshots
 . "$2/tests/window/e2e_setup.sh"
 export VESTRA_HOME="$home" BUILD="$build" SHOTS="$shots" WORK="$work"
 export LC_ALL=C.UTF-8
-xvfb-run -a -s '-screen 0 1280x1024x24' bash "$src/tests/window/window_e2e_run.sh"
+start_display 1280x1024x24 || exit 1
+bash "$src/tests/window/window_e2e_run.sh"
