@@ -1,7 +1,7 @@
 // The real programs on a virtual display, driven as an operator would drive
 // them: one Xvfb for a test program (started on a free display number that
-// the server picks itself), xdotool for clicks and keys, imagemagick's
-// import for screenshots. Every command runs from an argument list under
+// the server picks itself), xdotool for clicks and keys (each key once its
+// window holds the input focus), imagemagick's import for screenshots. Every command runs from an argument list under
 // `timeout`, so a window that never appears fails the test instead of
 // hanging it.
 #pragma once
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -138,16 +139,6 @@ inline bool Click(int x, int y) {
   return RunFor(5, {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-inline bool Keys(const std::vector<std::string>& keys) {
-  std::vector<std::string> argv = {"xdotool", "key", "--delay", "60"};
-  argv.insert(argv.end(), keys.begin(), keys.end());
-  return RunFor(10, argv);
-}
-
-inline bool TypeText(const std::string& text) {
-  return RunFor(20, {"xdotool", "type", "--delay", "20", text});
-}
-
 // A PNG of the whole screen, or of one window.
 inline bool Screenshot(const std::string& png, const std::string& window = "root") {
   return RunFor(10, {"import", "-window", window, png});
@@ -171,6 +162,90 @@ bool WaitUntil(Done done) {
     Pause(100);
   }
   return true;
+}
+
+// The first line of what `argv` prints, or empty.
+inline std::string FirstLine(const std::vector<std::string>& argv) {
+  std::string out;
+  if (!RunFor(5, argv, &out)) return {};
+  return out.substr(0, out.find('\n'));
+}
+
+// The window that holds the input focus, as "id «name»".
+inline std::string FocusHolder() {
+  const std::string id = FirstLine({"xdotool", "getwindowfocus"});
+  if (id.empty()) return "нет";
+  return id + " «" + FirstLine({"xdotool", "getwindowname", id}) + "»";
+}
+
+// How many windows of the process owning the window `id` are mapped (a
+// menu or a list's popup is one more).
+inline int VisibleWindowsOf(const std::string& id) {
+  const std::string pid = FirstLine({"xdotool", "getwindowpid", id});
+  std::string out;
+  if (pid.empty() || !RunFor(5, {"xdotool", "search", "--onlyvisible", "--pid", pid}, &out)) return 0;
+  int n = 0;
+  std::stringstream lines(out);
+  for (std::string l; std::getline(lines, l);) n += !l.empty();
+  return n;
+}
+
+// Waits until the window `id` holds the input focus: a click hands it over
+// only once the program has taken the click, and a key sent before would go
+// to the window that held the focus. Empty once it holds it; after the
+// safety net, which window held the focus instead.
+inline std::string AwaitFocus(const std::string& id) {
+  if (WaitUntil([&] { return FirstLine({"xdotool", "getwindowfocus"}) == id; })) return {};
+  return "окно " + id + " «" + FirstLine({"xdotool", "getwindowname", id}) +
+         "» не получило ввод с клавиатуры: ввод у окна " + FocusHolder();
+}
+
+// Sends each of `keys` once the window `id` (the main window or the dialog
+// the keys are meant for) holds the input focus. Empty when all were sent;
+// else what went wrong (nothing more is sent).
+inline std::string KeysTo(const std::string& id, const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    if (std::string why = AwaitFocus(id); !why.empty()) return why;
+    if (!RunFor(10, {"xdotool", "key", key})) return "клавиша " + key + " не отправлена";
+  }
+  return {};
+}
+
+// Types `text` (UTF-8) into the window `id`, each character once the window
+// holds the focus. Empty when all was typed; else what went wrong.
+inline std::string TypeTo(const std::string& id, const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+    if (std::string why = AwaitFocus(id); !why.empty()) return why;
+    if (!RunFor(10, {"xdotool", "type", text.substr(i, n)})) return "текст не набран: " + text;
+    i += n;
+  }
+  return {};
+}
+
+// Whether the window `id` is drawn and still: its place and picture are
+// those of the look before (`last`, updated), and the picture is the
+// program's own (many colours, not an undrawn area of one or two).
+inline bool WindowDrawn(const std::string& id, std::string& last) {
+  std::string place, picture;
+  if (!RunFor(5, {"xdotool", "getwindowgeometry", id}, &place)) return false;
+  if (!RunFor(10, {"import", "-window", id, "rgb:-"}, &picture) || picture.size() < 3) return false;
+  const std::string look = place + picture;
+  if (look != last) {
+    last = look;
+    return false;
+  }
+  std::set<std::string> colours;
+  for (std::size_t i = 0; i + 3 <= picture.size() && colours.size() <= 16; i += 3) colours.insert(picture.substr(i, 3));
+  return colours.size() > 16;
+}
+
+// Waits until the window `id` is drawn and still (WindowDrawn); false after
+// the safety net.
+inline bool AwaitDrawn(const std::string& id) {
+  std::string last;
+  return WaitUntil([&] { return WindowDrawn(id, last); });
 }
 
 }  // namespace testsupport

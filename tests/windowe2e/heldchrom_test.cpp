@@ -121,7 +121,7 @@ class HeldChromWindow : public testsupport::VirtualDisplayTest {
   // Selects the first `rows` chromatograms of the shown tab.
   void SelectRows(int rows) {
     ASSERT_TRUE(testsupport::Click(main_.x + 60, main_.y + 127));
-    for (int i = 1; i < rows; ++i) ASSERT_TRUE(testsupport::Keys({"shift+Down"}));
+    for (int i = 1; i < rows; ++i) ASSERT_EQ(testsupport::KeysTo(main_.id, {"shift+Down"}), "");
   }
 
   std::vector<std::string> Journal(int kind) const {
@@ -157,8 +157,7 @@ TEST_F(HeldChromWindow, ClickOnAHeldRowLeavesTheWindowAnswering) {
   ASSERT_TRUE(StartMainProgram()) << "главное окно не появилось\n" << Log();
   Hold(2);
   SelectRows(1);
-  ASSERT_TRUE(testsupport::Keys({"Down"}));
-  ASSERT_TRUE(testsupport::Keys({"F1"}));
+  ASSERT_EQ(testsupport::KeysTo(main_.id, {"Down", "F1"}), "");
   WindowPlace help;
   EXPECT_TRUE(testsupport::FindWindow("Справка CorvanixVestra", 0, testsupport::kEventWaitSeconds, help))
       << "окно не ответило на клавишу после выбора занятой хроматограммы\n" << Log();
@@ -178,7 +177,7 @@ TEST_F(HeldChromWindow, CalculationOnAHeldPairKeepsTheWindowDrawing) {
   const std::string before = StatusBarPixels();
   ASSERT_FALSE(before.empty());
   for (int n : {1, 2}) Hold(n);
-  ASSERT_TRUE(testsupport::Keys({"F9"}));
+  ASSERT_EQ(testsupport::KeysTo(main_.id, {"F9"}), "");
   struct stat first {};
   ASSERT_EQ(::stat(Path(1).c_str(), &first), 0);
   ASSERT_TRUE(testsupport::WaitUntil([&] { return testsupport::LockRequestWaits(first.st_ino); }))

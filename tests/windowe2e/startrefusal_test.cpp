@@ -65,7 +65,7 @@ TEST(StartRefusal, DataFolderOfAnotherGroupIsToldAndEndsWithTheDocumentedStatus)
   if (shown) {
     if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) Screenshot(std::string(keep) + "/data-folder-refused.png");
     Click(box.x + box.width / 2, box.y + 10);
-    Keys({"Return"});
+    EXPECT_EQ(KeysTo(box.id, {"Return"}), "");
   }
   const int status = WaitForExit(pid, 30);
   ASSERT_TRUE(shown) << "no box at start";

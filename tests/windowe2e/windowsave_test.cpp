@@ -248,22 +248,21 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     mainPid_ = testsupport::SpawnMainProgram(VESTRA_MAIN_PROGRAM, home_.Folder(), log_);
     ASSERT_GT(mainPid_, 0);
     ASSERT_TRUE(testsupport::FindWindow("", mainPid_, testsupport::kEventWaitSeconds, main_)) << "главное окно не появилось\n" << Log();
-    testsupport::Pause(800);
+    ASSERT_TRUE(testsupport::AwaitDrawn(main_.id)) << "главное окно не отрисовалось\n" << Log();
   }
 
   // Selects the first `rows` chromatograms of the shown tab and runs its
   // calculation with F9.
   void SelectAndRun(int rows) {
     ASSERT_TRUE(testsupport::Click(main_.x + 60, main_.y + 127));
-    testsupport::Pause(200);
-    for (int i = 1; i < rows; ++i) ASSERT_TRUE(testsupport::Keys({"shift+Down"}));
-    testsupport::Pause(200);
-    ASSERT_TRUE(testsupport::Keys({"F9"}));
+    std::vector<std::string> keys(static_cast<std::size_t>(rows - 1), "shift+Down");
+    keys.push_back("F9");
+    ASSERT_EQ(testsupport::KeysTo(main_.id, keys), "");
   }
 
   void ShowTab(int x) {
     ASSERT_TRUE(testsupport::Click(main_.x + x, main_.y + 85));
-    testsupport::Pause(400);
+    ASSERT_TRUE(testsupport::AwaitDrawn(main_.id)) << "главное окно не отрисовалось";
   }
 
   // Ctrl+S, the format picked in the dialog's type list (by its place), the
@@ -272,30 +271,39 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     // The keyboard goes to the main window after a click on its status bar
     // (there is no window manager to give it the focus back).
     testsupport::Click(main_.x + 400, main_.y + main_.height - 8);
-    testsupport::Pause(200);
-    if (!testsupport::Keys({"ctrl+s"})) return false;
+    if (const std::string why = testsupport::KeysTo(main_.id, {"ctrl+s"}); !why.empty()) {
+      ADD_FAILURE() << why;
+      return false;
+    }
     WindowPlace dialog;
     if (!testsupport::FindWindow("Записать отчет как", 0, testsupport::kEventWaitSeconds, dialog)) {
       if (!shots_.empty()) testsupport::Screenshot(shots_ + "/no-dialog.png");
       ADD_FAILURE() << "диалог записи не появился\n" << Log();
       return false;
     }
-    testsupport::Pause(500);
-    // The type list: the lowest line of the dialog, right of its label.
+    EXPECT_TRUE(testsupport::AwaitDrawn(dialog.id)) << "диалог записи не отрисовался";
+    // The type list: the lowest line of the dialog, right of its label. Its
+    // popup opens on the click and closes with Return: the next click waits
+    // for it to be gone (it would take the click).
+    const int windows = testsupport::VisibleWindowsOf(dialog.id);
     testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 20);
-    testsupport::Pause(400);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindowsOf(dialog.id) > windows; }))
+        << "список типов не открылся";
     std::vector<std::string> keys = {"Home"};
     for (int i = 0; i < format; ++i) keys.push_back("Down");
     keys.push_back("Return");
-    testsupport::Keys(keys);
-    testsupport::Pause(300);
+    std::string why = testsupport::KeysTo(dialog.id, keys);
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindowsOf(dialog.id) == windows; }))
+        << "список типов не закрылся";
     // The name field, above it.
     testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 54);
-    testsupport::Keys({"ctrl+a"});
-    testsupport::TypeText(target);
-    testsupport::Pause(300);
-    if (!shot.empty() && !shots_.empty()) testsupport::Screenshot(shots_ + "/" + shot, dialog.id);
-    return testsupport::Keys({"Return"});
+    if (why.empty()) why = testsupport::KeysTo(dialog.id, {"ctrl+a"});
+    if (why.empty()) why = testsupport::TypeTo(dialog.id, target);
+    if (!shot.empty() && !shots_.empty() && testsupport::AwaitDrawn(dialog.id))
+      testsupport::Screenshot(shots_ + "/" + shot, dialog.id);
+    if (why.empty()) why = testsupport::KeysTo(dialog.id, {"Return"});
+    if (!why.empty()) ADD_FAILURE() << why;
+    return why.empty();
   }
 
   // Saves the report as `name` in the output folder (see AskSave); waits
@@ -319,9 +327,11 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     if (mainPid_ <= 0) return;
     // As the operator closes it: Файл, its last item "Выход"; the program
     // then saves its settings.
+    const int windows = testsupport::VisibleWindowsOf(main_.id);
     testsupport::Click(main_.x + 15, main_.y + 8);
-    testsupport::Pause(400);
-    testsupport::Keys({"Up", "Return"});
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindowsOf(main_.id) > windows; }))
+        << "меню Файл не открылось";
+    EXPECT_EQ(testsupport::KeysTo(main_.id, {"Up", "Return"}), "");
     int status = 0;
     if (!testsupport::WaitUntil([&] { return ::waitpid(mainPid_, &status, WNOHANG) != 0; })) {
       ADD_FAILURE() << "главное окно не закрылось через меню";
@@ -571,8 +581,7 @@ TEST_F(WindowSave, FailedSaveIsShownAndTheNextSaveWorks) {
   WindowPlace box;
   ASSERT_TRUE(testsupport::FindWindow("Ошибка", 0, testsupport::kEventWaitSeconds, box))
       << "нет окна с ошибкой записи\n" << Log();
-  testsupport::Pause(400);
-  if (!shots_.empty()) testsupport::Screenshot(shots_ + "/save-error.png", box.id);
+  if (!shots_.empty() && testsupport::AwaitDrawn(box.id)) testsupport::Screenshot(shots_ + "/save-error.png", box.id);
   // Its one button, "OK", at the lower right.
   testsupport::Click(box.x + box.width - 50, box.y + box.height - 25);
   testsupport::WaitUntil([&] { return !PrintProgramRunsFor(mainPid_); });
