@@ -97,6 +97,11 @@ struct ChromHold {
   // The cause as the messages say it after the file's name and ": "
   // (Windows-1251), or empty when there is none to say.
   std::string Text() const;
+  // Another program's lock past the bound, or an undo record that stays:
+  // the file was not used, whatever it holds.
+  bool KeptFromUse() const {
+    return busy || record.kind == UndoOutcome::Kind::Kept || record.kind == UndoOutcome::Kind::Held;
+  }
 };
 // ": " and the hold's text, or empty: what a failure message about the
 // file ends with.

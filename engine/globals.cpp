@@ -10,6 +10,7 @@ std::array<std::string, kRunFiles> RunChromNames;
 std::array<std::string, kRunFiles> RunResultNames;
 std::array<uint8_t, kRunFiles> RunChromWritten{};
 bool RunWriteOvertaken = false;
+bool RunChromHeld = false;
 int32_t CalcErrorBits = 0;
 int32_t GradErrorBits = 0;
 std::array<double, kAnalysisTimes> ChromAnalysisTimes{};
@@ -27,6 +28,7 @@ void ResetEngineGlobals() {
   RunResultNames = {};
   RunChromWritten = {};
   RunWriteOvertaken = false;
+  RunChromHeld = false;
   CalcErrorBits = 0;
   GradErrorBits = 0;
   ChromAnalysisTimes = {};

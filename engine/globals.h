@@ -34,6 +34,13 @@ extern std::array<uint8_t, kRunFiles> RunChromWritten;
 // stopped for longer than a write-back can last): that process's file is
 // the file, and the run writes no error protocol into its chromatograms.
 extern bool RunWriteOvertaken;
+// Set when the operation failed because one of its chromatograms was held
+// by another program past the wait's bound, or kept from use by an undo
+// record that stays (LastErrorText names the file and the cause), not
+// because of what the chromatograms hold: the hold says nothing of the
+// analyses, and the automatic run writes no error protocol into its
+// chromatograms. The automatic run clears it before its operation.
+extern bool RunChromHeld;
 // Error bits of the current calculation and calibration control; the engine
 // only ORs bits in.
 extern int32_t CalcErrorBits;

@@ -105,4 +105,9 @@ std::string UnreadableChromMessage(TOperationKind kind, int i) {
   return ChromReadErrorText(ChromMessageName(kind, i));
 }
 
+bool ChromReadHeld() {
+  const TChromFile::ReadFailure failure = ChromFile.LastReadFailure();
+  return failure == TChromFile::ReadFailure::Busy || failure == TChromFile::ReadFailure::UndoRecord;
+}
+
 }  // namespace vestra

@@ -27,4 +27,9 @@ std::string ChromMessageName(TOperationKind kind, int i);
 // ChromReadErrorText) with that name (Windows-1251).
 std::string UnreadableChromMessage(TOperationKind kind, int i);
 
+// Whether the last failed ReadChromFile could not use its file because
+// another program held it past the wait's bound or an undo record that
+// stays keeps it unread: the file itself may be sound.
+bool ChromReadHeld();
+
 }  // namespace vestra

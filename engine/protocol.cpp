@@ -95,6 +95,7 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
     if (result == TChromFile::Update::Failed) {
       LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
                       ChromHoldSuffix(hold);
+      if (hold.KeptFromUse()) RunChromHeld = true;
       errorBits |= writeFailedBit;
       return false;
     }

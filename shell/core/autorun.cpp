@@ -169,18 +169,15 @@ void SaySkippedChrom(const std::string& path, const ChromHold& held) {
 }
 
 // A file that may stand as a stored parallel: a regular file whose header,
-// when it can be read, holds a date-time (one that cannot be read is left to
-// the operation, which reports it). One that another program held for the
-// whole wait, or that an undo record keeps unread, is skipped, as the folder
-// search skips it, and journalled.
+// when it can be read, holds a date-time. One that cannot be read, for
+// whatever cause (another program holding it past the bound, an undo record
+// that keeps it unread), is left to the operation, whose read of it fails
+// and says why: the pair stays the stored one.
 bool IsDatedChrom(const std::string& path) {
   if (!IsRegularFile(path)) return false;
   auto h = NewHeader();
-  ChromHold held;
-  if (ReadSearchHeader(path, *h, &held)) return IsStoredDateTime(h->dtAnalysis);
-  if (held.Text().empty()) return true;
-  SaySkippedChrom(path, held);
-  return false;
+  if (ReadSearchHeader(path, *h)) return IsStoredDateTime(h->dtAnalysis);
+  return true;
 }
 
 std::string RunFolder() { return FolderOfPath(RunChromNames[0]); }
@@ -191,7 +188,9 @@ void SetRelatedResultNames() {
 }
 
 // The chromatogram names that a previous computation stored in the run's
-// header; false when there are none or the first is missing on disk.
+// header; false when there are none or the first is missing on disk. A
+// stored name whose file exists is taken, readable or not: no other
+// analysis stands in for it.
 bool TakeParallelChroms() {
   auto h = NewHeader();
   if (!ReadSearchHeader(RunChromNames[0], *h)) return false;
@@ -389,8 +388,18 @@ void MarkWritten(int count) {
   for (int i = 0; i < count && i < kRunFiles; ++i) RunChromWritten[i] = 1;
 }
 
+// The error protocol of a failed operation, unless it failed only because a
+// chromatogram was held by another program past the bound or kept by its
+// undo record: that says nothing of the analyses, and a file may hold a
+// result that another run is writing at that moment. The journal and the
+// run's state say the failure.
+void WriteOperationErrorProtocol(int kind, const std::string& prefix) {
+  if (!RunChromHeld) WriteErrorProtocol(kind, prefix);
+}
+
 int32_t RunDriver(int32_t (*driver)(), const std::string& missingText) {
   OperationNotCarried = false;
+  RunChromHeld = false;
   if (driver != nullptr) return driver();
   LastErrorText = missingText;
   return 0;
@@ -429,7 +438,7 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
     text += ". " + LastErrorText;
     state = 4;
     MarkWritten(needed);
-    WriteErrorProtocol(kErrorKindAnalysis, prefix);
+    WriteOperationErrorProtocol(kErrorKindAnalysis, prefix);
   }
   LogEvent(CurrentChrom, ek_AUTORESULT, text);
   if (!WaterWriteBackFailure().empty()) {
@@ -467,7 +476,7 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
     text += ". " + LastErrorText;
     state = 4;
     MarkWritten(3);
-    WriteErrorProtocol(kErrorKindCalibration, prefix);
+    WriteOperationErrorProtocol(kErrorKindCalibration, prefix);
   }
   LogEvent(CurrentChrom, ek_AUTORESULT, text);
   return state;

@@ -119,7 +119,9 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
 // journal line of kind 8 naming the record, no error protocol written).
 // Beside another chromatogram of the folder, here one of a week before the
 // run: that file is skipped and said once, the search goes on, and the run
-// computes its pair. The records: a link under the record's name, an
+// computes its pair. Beside the parallel that a previous computation stored
+// in the run's file: the operation fails on that parallel (state 4, one
+// journal line naming the record), and no file is written. The records: a link under the record's name, an
 // empty file that an account without write access to the chromatogram left
 // there (in a folder the group may write), and a record of a layout no
 // version of the program has made yet (as a later version would leave it
@@ -153,7 +155,7 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
     if (std::string(kind.what) != "a link" && geteuid() != 0) continue;  // chown needs root
     // Where the record lies: beside the run's own file, beside an old file
     // the search looks at, beside the parallel a previous computation
-    // stored in the run's file (that re-run then has too few files).
+    // stored in the run's file (that re-run then fails on it).
     enum class Beside { Own, OldFile, StoredParallel };
     for (const Beside beside : {Beside::Own, Beside::OldFile, Beside::StoredParallel}) {
       const bool own = beside == Beside::Own;
@@ -170,6 +172,7 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
           stored ? Make("a2.chr", {.time = "13.12.2026 12:00:00", .parallel1 = "a1.chr", .calculated = 1})
                  : Make("a2.chr", {.time = "13.12.2026 12:00:00"});
       const std::vector<unsigned char> before = ReadBytes(run);
+      const std::vector<unsigned char> partnerBefore = ReadBytes(partner);
       struct stat st {};
       ASSERT_EQ(stat((own ? run : stored ? partner : old).c_str(), &st), 0);
       const std::string record = Path(ChromUndoName(st.st_ino));
@@ -181,7 +184,7 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
       for (const TChromEvent& e : ReadRunJournal(Home()))
         if (e.Text.find(record) != std::string::npos) said.push_back(e);
       ASSERT_EQ(said.size(), 1u) << text;
-      EXPECT_EQ(said[0].Kind, ek_READERROR);
+      EXPECT_EQ(said[0].Kind, stored ? ek_AUTORESULT : ek_READERROR);
       EXPECT_NE(said[0].Text.find(kind.cause), std::string::npos) << said[0].Text;
       EXPECT_EQ(said[0].Text.find("удалите"), std::string::npos) << said[0].Text;
       if (own) {
@@ -195,12 +198,20 @@ TEST_F(AutoRunUndo, UnplayableRecordKeepsOnlyItsOwnFileUnread) {
         EXPECT_EQ(ReadBytes(run), before);  // no error protocol
         EXPECT_FALSE(JournalHas("Выполнен расчет"));
       } else if (stored) {
-        EXPECT_EQ(status, kExitDone) << text;
-        EXPECT_EQ(said[0].Text.rfind("Хроматограмма a1.chr не прочитана: файл отката прерванной записи " + record, 0),
+        EXPECT_EQ(status, kExitFailed) << text;
+        EXPECT_EQ(said[0].Text.rfind("Расчет после анализа. Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a1.chr. "
+                                     "Ошибка чтения файла хроматограммы a1.chr: файл отката прерванной записи " +
+                                         record,
+                                     0),
                   0u)
             << said[0].Text;
-        EXPECT_TRUE(JournalHas("Для расчета нет требуемого количества файлов хроматограмм")) << text;
-        EXPECT_FALSE(JournalHas("Ошибка")) << text;
+        EXPECT_NE(text.find("Ошибка чтения файла хроматограммы a1.chr: файл отката прерванной записи " + record),
+                  std::string::npos)
+            << text;
+        EXPECT_FALSE(JournalHas("Для расчета нет требуемого количества файлов хроматограмм")) << text;
+        EXPECT_FALSE(JournalHas("a0-old.chr")) << text;
+        EXPECT_EQ(ReadBytes(run), before);  // no error protocol
+        EXPECT_EQ(ReadBytes(partner), partnerBefore);
       } else {
         EXPECT_EQ(status, kExitDone) << text;
         EXPECT_EQ(said[0].Text.rfind("Хроматограмма a0-old.chr не прочитана: файл отката прерванной записи " + record,

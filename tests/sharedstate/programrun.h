@@ -36,13 +36,14 @@ extern char** environ;
 
 namespace vestra {
 
-// What a test starts: the program "/R /F=<file>" on the test day (faketime),
-// its error output into `errors`.
+// What a test starts: the program "/R /F=<file>" (or "/R /A /F=<file>") on
+// the test day (faketime), its error output into `errors`.
 struct ProgramRun {
   std::string file;
   std::string home;    // VESTRA_HOME (and HOME)
   std::string errors;  // the error output, replaced
   std::vector<std::string> env;                 // more "NAME=value"
+  bool additional = false;                      // "/A" after "/R": an additional analysis
   bool noLocks = false;                         // every flock fails (ENOLCK)
   std::string preload;                          // another preload from bin/
   std::optional<testsupport::Account> as;       // the account it runs as (umask 002)
@@ -105,6 +106,7 @@ inline pid_t StartProgram(const ProgramRun& run) {
   mine.insert(mine.end(), run.env.begin(), run.env.end());
   std::vector<std::string> env = RunEnvironment(mine, run.as.has_value());
   std::vector<std::string> args{OnPath("faketime"), "-f", kTestDay, bin + "CorvanixVestra", "/R", "/F=" + run.file};
+  if (run.additional) args.insert(args.end() - 1, "/A");
   const bool found = !args[0].empty() && (!run.ownPidNamespace || !OnPath("unshare").empty());
   if (run.ownPidNamespace) args.insert(args.begin(), {OnPath("unshare"), "--pid", "--fork", "--mount-proc"});
   std::vector<char*> argv, envp;

@@ -29,17 +29,18 @@ inline bool LockRequestWaits(ino_t inode) {
   return false;
 }
 
-// A helper process that holds an exclusive lock on `path`, runs `before` at
-// once, and on the word of the test runs `change` and lets go.
+// A helper process that holds an exclusive lock (or the flock `operation`)
+// on `path`, runs `before` at once, and on the word of the test runs
+// `change` and lets go.
 class LockHolder {
  public:
   LockHolder(const std::string& path, const std::function<void(int)>& before,
-             const std::function<void(int)>& change) {
+             const std::function<void(int)>& change, int operation = LOCK_EX) {
     if (pipe(locked_) != 0 || pipe(go_) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       const int fd = open(path.c_str(), O_RDWR);
-      if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(1);
+      if (fd < 0 || flock(fd, operation) != 0) _exit(1);
       before(fd);
       char c = 'L';
       if (write(locked_[1], &c, 1) != 1) _exit(1);

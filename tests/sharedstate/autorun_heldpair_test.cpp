@@ -1,0 +1,191 @@
+// A re-run of a computed pair whose other file cannot be used: held by
+// another program past the wait's bound, or kept unread by an undo record
+// this version cannot play back. The real program, with a wait bound of
+// 1.5 s; a.chr 10:15 and b.chr 10:20 computed as a pair, c.chr 10:10 of the
+// same kind beside them. The run is the operation's failure on a.chr: no
+// other analysis stands in for it, nothing is written into any file, the
+// stored pairs stay as they were.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/chromundo.h"
+#include "sharedstate/gaschrom.h"
+#include "sharedstate/programrun.h"
+#include "sharedstate/runjournal.h"
+#include "shell/core/autorun.h"
+#include "shell/core/settings.h"
+#include "support/lockholder.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace vestra {
+namespace {
+
+constexpr const char* kBoundMs = "1500";
+
+class AutoRunHeldPair : public InProcessRunTest {
+ protected:
+  void SetUp() override {
+    InProcessRunTest::SetUp();
+    SYSSTATE_ALL rec{};
+    const std::string settings = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(rec, settings);
+    rec.General.TypeCalc = 3;
+    rec.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+  }
+  // A fresh instrument folder and journal.
+  void Clear() {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+  }
+  void Make(const std::string& name, const Chrom& c, const std::string& extra = "") {
+    const std::string desc = root_.File(name + ".txt");
+    std::ofstream(desc) << extra << Describe(c);
+    std::string error;
+    ASSERT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
+  }
+  // Runs the program on b.chr; its exit status, its error output.
+  int RunOnB(bool additional, std::string& said) {
+    ProgramRun run;
+    run.file = Path("b.chr");
+    run.home = Home();
+    run.errors = root_.File("run.err");
+    run.env = {std::string("VESTRA_CHROM_LOCK_WAIT_MS=") + kBoundMs};
+    run.additional = additional;
+    const int status = EndOf(StartProgram(run));
+    said = TextOfFile(run.errors);
+    return status;
+  }
+  std::string Journal() const {
+    std::string text;
+    for (const TChromEvent& e : ReadRunJournal(Home())) text += e.Text + "\n";
+    return text;
+  }
+  // The undo record's name of the file `name`.
+  std::string RecordOf(const std::string& name) const {
+    struct stat st {};
+    EXPECT_EQ(::stat(Path(name).c_str(), &st), 0);
+    return Path(ChromUndoName(st.st_ino));
+  }
+};
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// What keeps a.chr from the run.
+enum class Keep { Lock, LaterVersionRecord, LinkRecord };
+
+TEST_F(AutoRunHeldPair, StoredParallelThatCannotBeUsedFailsTheRunAndChangesNoFile) {
+  struct Case {
+    Keep keep;
+    bool additional;  // "/A"; c.chr was computed in a negative pair
+    bool withC;       // c.chr lies beside the pair
+  };
+  const std::vector<Case> cases = {
+      {Keep::Lock, false, true},
+      {Keep::Lock, true, true},
+      {Keep::Lock, false, false},
+      {Keep::LaterVersionRecord, false, true},
+      {Keep::LaterVersionRecord, true, true},
+      {Keep::LaterVersionRecord, false, false},
+      {Keep::LinkRecord, false, true},
+      {Keep::LinkRecord, true, true},
+  };
+  const std::map<Keep, const char*> keeps = {
+      {Keep::Lock, "a.chr held"},
+      {Keep::LaterVersionRecord, "a.chr kept by a later version's record"},
+      {Keep::LinkRecord, "a.chr kept by a link under its record's name"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(keeps.at(c.keep)) + (c.additional ? ", /R /A" : ", /R") +
+                 (c.withC ? ", c.chr beside" : ", no other analysis"));
+    Clear();
+    ASSERT_NO_FATAL_FAILURE(Make("a.chr", {.time = "13.12.2026 10:15:00", .parallel1 = "b.chr", .calculated = 1}));
+    ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00", .parallel1 = "a.chr", .calculated = 1}));
+    if (c.withC) {
+      if (c.additional)
+        ASSERT_NO_FATAL_FAILURE(Make("c.chr", {.time = "13.12.2026 10:10:00", .parallel1 = "x.chr", .calculated = 1},
+                                     "bResultNegative=1\n"));
+      else
+        ASSERT_NO_FATAL_FAILURE(Make("c.chr", {.time = "13.12.2026 10:10:00"}));
+    }
+    std::unique_ptr<testsupport::LockHolder> holder;
+    std::string cause;
+    const std::string record = RecordOf("a.chr");
+    switch (c.keep) {
+      case Keep::Lock:
+        holder = std::make_unique<testsupport::LockHolder>(Path("a.chr"), [](int) {}, [](int) {});
+        ASSERT_TRUE(holder->held());
+        cause = "файл занят другой программой и не освободился за 2 с";
+        break;
+      case Keep::LaterVersionRecord: {
+        std::vector<char> bytes(700, '\x5a');
+        std::memcpy(bytes.data(), "VESTRAU9", 8);
+        std::ofstream(record, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_EQ(chmod(record.c_str(), 0600), 0);
+        cause = "файл отката прерванной записи " + record;
+        break;
+      }
+      case Keep::LinkRecord:
+        ASSERT_EQ(symlink("elsewhere", record.c_str()), 0);
+        cause = "файл отката прерванной записи " + record;
+        break;
+    }
+    std::map<std::string, std::vector<unsigned char>> before;
+    for (const char* name : {"a.chr", "b.chr", "c.chr"})
+      if (std::filesystem::exists(Path(name))) before[name] = ReadBytes(Path(name));
+    std::string said;
+    const int status = RunOnB(c.additional, said);
+    holder.reset();
+    const std::string journal = Journal();
+    EXPECT_EQ(status, kExitFailed) << said << journal;
+    const std::string failure = "Ошибка чтения файла хроматограммы a.chr: " + cause;
+    EXPECT_NE(said.find(failure), std::string::npos) << said;
+    EXPECT_EQ(Count(journal, failure), 1u) << journal;
+    EXPECT_EQ(Count(journal, "Выполнен расчет"), Count(journal, failure)) << "no verdict: " << journal;
+    EXPECT_EQ(Count(journal, "Для расчета нет требуемого количества файлов хроматограмм"), 0u) << journal;
+    EXPECT_EQ(Count(said + journal, "c.chr"), 0u) << said << journal;
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadBytes(Path(name)) == bytes) << name << " changed";
+  }
+}
+
+// The run's own file held shared by another program while the run would
+// write its result back: the run fails on its own file and writes nothing
+// into the partner it read.
+TEST_F(AutoRunHeldPair, OwnFileHeldAtItsWriteBackWritesNothingIntoThePartner) {
+  Clear();
+  ASSERT_NO_FATAL_FAILURE(Make("a.chr", {.time = "13.12.2026 10:15:00"}));
+  ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00"}));
+  const std::vector<unsigned char> a = ReadBytes(Path("a.chr")), b = ReadBytes(Path("b.chr"));
+  testsupport::LockHolder holder(Path("b.chr"), [](int) {}, [](int) {}, LOCK_SH);
+  ASSERT_TRUE(holder.held());
+  std::string said;
+  const int status = RunOnB(false, said);
+  holder.Release();
+  const std::string journal = Journal();
+  EXPECT_EQ(status, kExitFailed) << said << journal;
+  const std::string failure =
+      "Ошибка записи расчета в хроматограмму b.chr: файл занят другой программой и не освободился за 2 с";
+  EXPECT_NE(said.find(failure), std::string::npos) << said;
+  EXPECT_EQ(Count(journal, failure), 1u) << journal;
+  EXPECT_EQ(Count(journal, "протокола ошибки"), 0u) << journal;
+  EXPECT_TRUE(ReadBytes(Path("a.chr")) == a) << "the partner changed";
+  EXPECT_TRUE(ReadBytes(Path("b.chr")) == b) << "the run's own file changed";
+}
+
+}  // namespace
+}  // namespace vestra
