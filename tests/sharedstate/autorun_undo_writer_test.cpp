@@ -438,22 +438,25 @@ TEST_F(AutoRunUndoWriter, ReRunBesideAnotherFilesRecordLooksAtNoEntryOfTheFolder
     close(fd);
   }
   ComputesThePair(RunOf("first.err"));
-  const auto statsOfReRun = [&](const std::string& errors) -> uint64_t {
+  // The run's stat calls and its listings of the instrument folder.
+  const auto costOfReRun = [&](const std::string& errors) -> std::pair<uint64_t, uint64_t> {
     const std::string counter = root_.File("stats");
     std::filesystem::remove(counter);
     ProgramRun run = RunOf(errors);
     run.preload = "libvestra_countstat.so";
     run.env.push_back("VESTRA_STAT_COUNT=" + counter);
+    run.env.push_back("VESTRA_LISTED_FOLDER=" + std::filesystem::canonical(Folder()).string());
     EXPECT_EQ(EndOf(StartProgram(run)), kExitDone) << TextOfFile(run.errors);
     const std::vector<unsigned char> bytes = ReadBytes(counter);
-    uint64_t n = 0;
-    if (bytes.size() == sizeof n) std::memcpy(&n, bytes.data(), sizeof n);
-    return n;
+    uint64_t n[2] = {0, 0};
+    if (bytes.size() == sizeof n) std::memcpy(n, bytes.data(), sizeof n);
+    return {n[0], n[1]};
   };
-  const uint64_t without = statsOfReRun("without.err");
+  const uint64_t without = costOfReRun("without.err").first;
   ASSERT_EQ(rename(kept.c_str(), record.c_str()), 0);
-  const uint64_t beside = statsOfReRun("beside.err");
+  const auto [beside, listings] = costOfReRun("beside.err");
   ASSERT_GT(without, 0u) << "the counter counts";
+  EXPECT_LE(listings, 1u) << "listings of the folder in one run";
   EXPECT_LE(beside * 2, without * 3) << beside << " stat calls beside the record, " << without << " without";
   EXPECT_LT(beside, without + 20000) << "a look at every entry of the folder";
   EXPECT_EQ(Records(), std::vector<std::string>{record}) << "the record stays for its file";
