@@ -546,12 +546,14 @@ std::shared_ptr<const ChromFolderList> ListChromFolder(int dir) {
   if (::fstat(dir, &folder) != 0) return nullptr;
   const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
   ListingCache& cache = Listings();
+  bool kept = false;
   {
     const std::lock_guard<std::mutex> guard(cache.lock);
-    if (cache.scopes == 0) return ReadFolderList(dir);
-    if (const auto found = cache.folders.find(key); found != cache.folders.end()) return found->second;
+    kept = cache.scopes > 0;
+    if (const auto found = cache.folders.find(key); kept && found != cache.folders.end()) return found->second;
   }
   std::shared_ptr<const ChromFolderList> list = ReadFolderList(dir);
+  if (!kept) return list;
   const std::lock_guard<std::mutex> guard(cache.lock);
   if (list != nullptr && cache.scopes > 0) cache.folders.emplace(key, list);
   return list;
