@@ -729,7 +729,7 @@ bool ChangedSinceListing(const struct stat& st, const ListedChromFolder& listing
 bool UndoRecordNow(const ListedChromFolder& listing, int fd, const struct stat& st, const std::string& path) {
   if (listing.folder < 0) return ChromUndoExists(fd, path);
   const std::size_t slash = path.rfind('/');
-  return !FindChromUndo(listing.folder, st, slash == std::string::npos ? path : path.substr(slash + 1)).empty();
+  return !FindChromUndo(listing.folder, fd, st, slash == std::string::npos ? path : path.substr(slash + 1)).empty();
 }
 
 // Whether the listing showed a record of the file `st` by the name `entry`:

@@ -146,9 +146,10 @@ struct ListedChromFolder {
   // The names of the folder's symbolic links: their files' records lie in
   // the folders they lead to.
   std::set<std::string> links;
-  // The names of files of the folder that an undo record whose inode no
-  // entry has keeps (the file system numbered its files anew): their
-  // records are looked for by name.
+  // The names of files of the folder that an undo record keeps, where the
+  // record's number is not that file's (the file system numbered its files
+  // anew, and another file may carry the number): their records are looked
+  // for by name.
   std::set<std::string> named;
   struct timespec listedAt {};
   int folder = -1;

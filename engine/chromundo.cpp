@@ -392,7 +392,7 @@ bool ChromUndoExists(int fd, const std::string& path) {
   const std::string resolved = ResolvedPath(fd, path);
   const OwnedFd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  return dir.get() >= 0 && ::fstat(fd, &st) == 0 && !FindChromUndo(dir.get(), st, EntryNameOf(resolved)).empty();
+  return dir.get() >= 0 && ::fstat(fd, &st) == 0 && !FindChromUndo(dir.get(), fd, st, EntryNameOf(resolved)).empty();
 }
 
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,

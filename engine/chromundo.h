@@ -40,9 +40,17 @@
 // before named it ".vestra-undo-<device>-<inode>", and such names are read
 // too) and lies in the folder of the file itself (its path resolved, links
 // followed); it keeps the file's name. A device number is never asked: a
-// remount may give the file system another. A file's record is the one of
-// its inode, or, where no entry of the folder has a record's inode (a file
-// system that numbered its files anew), the one that keeps its name.
+// remount may give the file system another. A copy of the folder onto
+// another file system numbers its files anew, and another file may take a
+// record's number: so a record belongs to the file whose name it keeps when
+// that file's bytes match it, and to the file of its number only when that
+// file's bytes match it too (or when it keeps that file's name, or no name:
+// the layouts before kept none). A file that merely carries a record's
+// number is not judged by it: its read neither plays the record back nor
+// drops it, and the record stays for its own file. A record is looked for
+// by its name (the file's number) and among the folder's records, read from
+// one listing of the folder per run (ChromListingScope), never by a look at
+// every entry of the folder.
 // Whether a record belongs to its file is told by what the file holds: the
 // result section as it was, the overwritten part block for block the old or
 // the new image. It is removed unplayed only when it restores nothing (torn,
@@ -58,10 +66,12 @@
 
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -164,9 +174,41 @@ constexpr int kUndoWriterLifetimeSeconds = 600;
 // name in it.
 std::string ChromUndoFolder(int fd, const std::string& path, std::string* entry = nullptr);
 
-// The name of the record of the file `file` (its stat), the entry `entry` of
-// the folder open as `dir`, or empty when it has none.
-std::string FindChromUndo(int dir, const struct stat& file, const std::string& entry);
+// One listing of a folder: its entries as the listing gives them (the
+// number may differ from what fstat says on some file systems), the names
+// of its undo records among them, and the time just before it was read.
+struct ChromFolderEntry {
+  std::string name;
+  ino_t inode = 0;
+  unsigned char type = 0;  // the listing's d_type
+};
+struct ChromFolderList {
+  std::vector<ChromFolderEntry> entries;
+  std::set<std::string> records;
+  struct timespec listedAt {};
+};
+// The listing of the folder open as `dir` (nullptr when it cannot be read):
+// within a ChromListingScope a folder is listed once and its listing kept;
+// outside one it is listed anew at every call.
+std::shared_ptr<const ChromFolderList> ListChromFolder(int dir);
+// While one lives (a run, an operation), each folder is listed at most once:
+// the records that a write-back makes meanwhile are found by their names,
+// which are their files' numbers.
+class ChromListingScope {
+ public:
+  ChromListingScope();
+  ~ChromListingScope();
+  ChromListingScope(const ChromListingScope&) = delete;
+  ChromListingScope& operator=(const ChromListingScope&) = delete;
+};
+
+// The name of the record of the file `file` (its stat; open for reading as
+// `fd`), the entry `entry` of the folder open as `dir`, or empty when it
+// has none: the record of its number unless that one keeps another name
+// and does not match the file's bytes, or a record that keeps its name and
+// matches them, or, when no file of the folder matches the record that
+// keeps its name, that one (the file was replaced under the name).
+std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::string& entry);
 // True when a record for the file open as `fd` (by the name `path`) exists.
 bool ChromUndoExists(int fd, const std::string& path);
 // Plays back the record of the file open as `fd` (read-write) by the name
@@ -197,15 +239,15 @@ bool RestoreChromImage(int fd, const ChromUndoImage& image);
 // nowhere (another process played it back or replaced it).
 bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record);
 
-// Looks at the records among `records` (names in `folder`) whose file no
-// entry of the folder has (`inodes`: those of the folder's listing, looked
-// at again by fstat before a record goes): one that restores nothing, or
-// whose file was replaced under its name by another file, is removed and
-// journalled; one whose file has left the folder stays, said once per
-// process with what restores the file. A record whose write-back may be
-// under way is left alone. One that keeps the name of a file of the folder
-// which is its own file under another number stays for that file's read to
-// play back: `named` receives that name.
+// Looks at the records among `records` (names in `folder`) as one listing
+// of the folder shows them (`inodes`: the numbers of its entries; no entry
+// is looked at beyond it). A record whose file no entry has: one that
+// restores nothing, or whose file was replaced under its name by another
+// file, is removed and journalled; one whose file has left the folder
+// stays, said once per process with what restores the file. A record whose
+// write-back may be under way is left alone. The name that a record keeps
+// of a file of the folder goes into `named`, for that file's read to look
+// for the record (its own file under another number plays it back).
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
                             std::vector<ino_t> inodes, std::set<std::string>* named = nullptr);
 

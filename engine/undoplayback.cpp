@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -387,40 +390,6 @@ UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, cons
   return meaning;
 }
 
-// The inodes of the folder's entries, undo records aside.
-std::vector<ino_t> FolderInodes(int dir) {
-  std::vector<ino_t> inodes;
-  const int again = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = again < 0 ? nullptr : ::fdopendir(again);
-  if (d == nullptr) {
-    if (again >= 0) ::close(again);
-    return inodes;
-  }
-  while (const dirent* e = ::readdir(d)) {
-    struct stat st {};
-    if (!IsChromUndoName(e->d_name) && ::fstatat(dir, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-      inodes.push_back(st.st_ino);
-  }
-  ::closedir(d);
-  std::sort(inodes.begin(), inodes.end());
-  return inodes;
-}
-
-// The records of the folder `dir`, by name.
-std::set<std::string> FolderRecords(int dir) {
-  std::set<std::string> names;
-  const int again = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = again < 0 ? nullptr : ::fdopendir(again);
-  if (d == nullptr) {
-    if (again >= 0) ::close(again);
-    return names;
-  }
-  while (const dirent* e = ::readdir(d))
-    if (IsChromUndoName(e->d_name)) names.insert(e->d_name);
-  ::closedir(d);
-  return names;
-}
-
 // The name a record keeps of its file, read from its fixed part (any
 // layout that keeps one), or empty.
 std::string KeptName(int dir, const std::string& name) {
@@ -511,24 +480,137 @@ std::function<void(const std::string& text)>& ChromUndoNotice() {
   return notice;
 }
 
-std::string FindChromUndo(int dir, const struct stat& file, const std::string& entry) {
+namespace {
+
+// The listings kept while a ChromListingScope lives, by folder.
+struct ListingCache {
+  std::mutex lock;
+  int scopes = 0;
+  std::map<std::pair<dev_t, ino_t>, std::shared_ptr<const ChromFolderList>> folders;
+};
+ListingCache& Listings() {
+  static ListingCache cache;
+  return cache;
+}
+
+std::shared_ptr<ChromFolderList> ReadFolderList(int dir) {
+  auto list = std::make_shared<ChromFolderList>();
+  ::clock_gettime(CLOCK_REALTIME, &list->listedAt);
+  const int again = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = again < 0 ? nullptr : ::fdopendir(again);
+  if (d == nullptr) {
+    if (again >= 0) ::close(again);
+    return nullptr;
+  }
+  while (const dirent* e = ::readdir(d)) {
+    list->entries.push_back({e->d_name, static_cast<ino_t>(e->d_ino), e->d_type});
+    if (IsChromUndoName(e->d_name)) list->records.insert(e->d_name);
+  }
+  ::closedir(d);
+  return list;
+}
+
+// Whether the file of the number `inode`, as the listing `list` of the
+// folder `dir` shows it, is the one the write-back of `record` left (a file
+// held by another program now counts as one: it is not judged here).
+bool NumberedFileIsOwn(int dir, const ChromFolderList& list, ino_t inode, const UndoRecord& record) {
+  for (const ChromFolderEntry& e : list.entries) {
+    if (e.inode != inode || IsChromUndoName(e.name)) continue;
+    const OwnedFd fd(::openat(dir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    MetFile file;
+    file.fd = fd.get();
+    if (fd.get() < 0 || ::fstat(fd.get(), &file.chrom) != 0 || !S_ISREG(file.chrom.st_mode) ||
+        file.chrom.st_ino != inode)
+      continue;
+    const LockTake lock = TakeChromLock(fd.get(), LOCK_SH, 0);
+    if (lock == LockTake::TimedOut) return true;
+    const bool own = LeftByWriteBack(file, record);
+    if (lock == LockTake::Held) ::flock(fd.get(), LOCK_UN);
+    if (own) return true;
+  }
+  return false;
+}
+
+// The whole record `name` of the folder `dir`, read beside the file of stat
+// `chrom`; false when it is no whole record of a played layout.
+bool WholeRecord(int dir, const std::string& name, const struct stat& chrom, UndoRecord& record) {
+  MetRecord met;
+  return MeetRecord(dir, {}, name, &chrom, met) && met.openError == 0 && met.readError == 0 &&
+         S_ISREG(met.st.st_mode) && ParseUndoRecord(met.bytes, record) == UndoParse::Good;
+}
+
+}  // namespace
+
+std::shared_ptr<const ChromFolderList> ListChromFolder(int dir) {
+  struct stat folder {};
+  if (::fstat(dir, &folder) != 0) return nullptr;
+  const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
+  ListingCache& cache = Listings();
+  bool kept = false;
+  {
+    const std::lock_guard<std::mutex> guard(cache.lock);
+    kept = cache.scopes > 0;
+    if (const auto found = cache.folders.find(key); kept && found != cache.folders.end()) return found->second;
+  }
+  std::shared_ptr<const ChromFolderList> list = ReadFolderList(dir);
+  if (!kept) return list;
+  const std::lock_guard<std::mutex> guard(cache.lock);
+  if (list != nullptr && cache.scopes > 0) cache.folders.emplace(key, list);
+  return list;
+}
+
+ChromListingScope::ChromListingScope() {
+  const std::lock_guard<std::mutex> guard(Listings().lock);
+  ++Listings().scopes;
+}
+
+ChromListingScope::~ChromListingScope() {
+  const std::lock_guard<std::mutex> guard(Listings().lock);
+  if (--Listings().scopes == 0) Listings().folders.clear();
+}
+
+std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::string& entry) {
+  MetFile self;
+  self.fd = fd;
+  self.chrom = file;
+  // Whether the file's bytes are what the record's write-back left.
+  const auto matches = [&](const std::string& name) {
+    UndoRecord record;
+    return fd >= 0 && WholeRecord(dir, name, file, record) && LeftByWriteBack(self, record);
+  };
+  // A record of the file's number is its own unless it keeps another name
+  // and the file's bytes are not its write-back's.
+  const auto ownByNumber = [&](const std::string& name) {
+    const std::string kept = KeptName(dir, name);
+    return kept.empty() || kept == entry || matches(name);
+  };
   const std::string own = ChromUndoName(file.st_ino);
   struct stat st {};
-  if (::fstatat(dir, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return own;
-  const std::set<std::string> records = FolderRecords(dir);
+  if (::fstatat(dir, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ownByNumber(own)) return own;
+  const std::shared_ptr<const ChromFolderList> list = ListChromFolder(dir);
+  if (list == nullptr) return {};
   // A name of the versions before, of whatever device the file system had.
-  std::vector<std::string> left;
-  for (const std::string& name : records) {
+  std::vector<std::string> named;
+  for (const std::string& name : list->records) {
     const std::optional<ino_t> inode = ChromUndoNameInode(name);
-    if (inode == file.st_ino) return name;
-    if (inode) left.push_back(name);
+    if (!inode || name == own || ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (*inode == file.st_ino) {
+      if (ownByNumber(name)) return name;
+    } else if (!entry.empty() && KeptName(dir, name) == entry) {
+      named.push_back(name);
+    }
   }
-  if (left.empty() || entry.empty()) return {};
-  // A record whose file no entry has, if it keeps this file's name.
-  const std::vector<ino_t> inodes = FolderInodes(dir);
-  for (const std::string& name : left)
-    if (!std::binary_search(inodes.begin(), inodes.end(), *ChromUndoNameInode(name)) && KeptName(dir, name) == entry)
+  // A record that keeps the file's name: the file's own when its bytes
+  // match; otherwise the file of its number's when that one's match; else
+  // no file of the folder is its own, and the file replaced it under the name.
+  for (const std::string& name : named)
+    if (matches(name)) return name;
+  for (const std::string& name : named) {
+    UndoRecord record;
+    if (!WholeRecord(dir, name, file, record) ||
+        !NumberedFileIsOwn(dir, *list, *ChromUndoNameInode(name), record))
       return name;
+  }
   return {};
 }
 
@@ -540,7 +622,7 @@ UndoOutcome PlayBackChromUndo(int fd, const std::string& path, bool locked) {
   file.fd = fd;
   file.path = path;
   if (dir.get() < 0 || ::fstat(fd, &file.chrom) != 0) return {};
-  const std::string name = FindChromUndo(dir.get(), file.chrom, entry);
+  const std::string name = FindChromUndo(dir.get(), fd, file.chrom, entry);
   if (name.empty()) return {};
   file.byName = ChromUndoNameInode(name) != file.chrom.st_ino;
   MetRecord met;
@@ -555,18 +637,18 @@ void DropReplacedChromUndos(const std::string& folder, const std::set<std::strin
   const OwnedFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (records.empty() || dir.get() < 0) return;
   std::sort(inodes.begin(), inodes.end());
-  bool looked = false;  // the inodes as fstat gives them (a listing's may differ)
   for (const std::string& name : records) {
     const std::optional<ino_t> inode = ChromUndoNameInode(name);
     if (!inode) continue;
-    const auto listed = [&] { return std::binary_search(inodes.begin(), inodes.end(), *inode); };
-    if (listed()) continue;
-    if (!looked) {
-      inodes = FolderInodes(dir.get());
-      looked = true;
-      if (listed()) continue;
+    if (!std::binary_search(inodes.begin(), inodes.end(), *inode)) {
+      LookAtLeftRecord(dir.get(), folder, name, *inode, named);
+      continue;
     }
-    LookAtLeftRecord(dir.get(), folder, name, *inode, named);
+    // Another file may carry its number (the folder copied onto a file
+    // system that numbered its files anew): the file of the name it keeps
+    // looks for it too.
+    if (named != nullptr)
+      if (std::string kept = KeptName(dir.get(), name); !kept.empty()) named->insert(std::move(kept));
   }
 }
 

@@ -298,47 +298,49 @@ void PickRelatedChroms(const std::vector<Candidate>& list, bool calibration) {
 
 // Whether the entry is a symbolic link (looked at only where the listing
 // does not say).
-bool IsLink(const dirent& e, int folder) {
-  if (e.d_type != DT_UNKNOWN) return e.d_type == DT_LNK;
+bool IsLink(const std::string& name, int folder) {
   struct stat st {};
-  return folder >= 0 && ::fstatat(folder, e.d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+  return folder >= 0 && ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Whether the listed name is one of a chromatogram other than the run's own.
+bool IsOtherChromName(const std::string& name, const std::string& own) {
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos || name == own) return false;
+  const std::string_view ext = std::string_view(name).substr(dot);
+  return ext.find(".chr") != std::string_view::npos || ext.find(".CHR") != std::string_view::npos;
 }
 
 // Names of the folder's chromatograms other than the run's own, in name order.
 std::vector<std::string> ListFolderChroms(const std::string& folder, const std::string& own,
                                           ListedChromFolder* listing) {
   std::vector<std::string> names;
-  std::vector<ino_t> inodes;  // of every entry but the records
-  DIR* dir = nullptr;
   if (listing != nullptr) {
-    // The names and the records come from the folder the search then looks in.
+    // The names and the records come from the folder the search then looks
+    // in, from the run's one listing of it.
     StartChromFolderListing(*listing, folder);
-    const int fd = listing->folder >= 0 ? ::fcntl(listing->folder, F_DUPFD_CLOEXEC, 0) : -1;
-    dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
-    if (dir == nullptr && fd >= 0) ::close(fd);
-  } else {
-    dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  }
-  if (dir == nullptr) return names;
-  while (dirent* e = ::readdir(dir)) {
-    std::string name = e->d_name;
-    if (listing != nullptr && IsChromUndoName(name)) {
-      listing->records.insert(name);
-      continue;
+    const std::shared_ptr<const ChromFolderList> list =
+        listing->folder >= 0 ? ListChromFolder(listing->folder) : nullptr;
+    if (list == nullptr) return names;
+    listing->listedAt = list->listedAt;
+    listing->records = list->records;
+    std::vector<ino_t> inodes;  // of every entry but the records
+    for (const ChromFolderEntry& e : list->entries) {
+      if (IsChromUndoName(e.name)) continue;
+      if (e.type == DT_LNK || (e.type == DT_UNKNOWN && IsLink(e.name, listing->folder)))
+        listing->links.insert(e.name);
+      inodes.push_back(e.inode);
+      if (IsOtherChromName(e.name, own)) names.push_back(e.name);
     }
-    if (listing != nullptr && IsLink(*e, listing->folder)) listing->links.insert(name);
-    if (listing != nullptr) inodes.push_back(e->d_ino);
-    auto dot = name.find_last_of('.');
-    if (dot == std::string::npos || name == own) continue;
-    std::string_view ext = std::string_view(name).substr(dot);
-    if (ext.find(".chr") == std::string_view::npos && ext.find(".CHR") == std::string_view::npos)
-      continue;
-    names.push_back(name);
+    // The records of files the data system has since replaced by new ones.
+    if (!listing->records.empty()) DropReplacedChromUndos(folder, listing->records, inodes, &listing->named);
+  } else {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* e = ::readdir(dir))
+      if (IsOtherChromName(e->d_name, own)) names.emplace_back(e->d_name);
+    ::closedir(dir);
   }
-  ::closedir(dir);
-  // The records of files the data system has since replaced by new ones.
-  if (listing != nullptr && !listing->records.empty())
-    DropReplacedChromUndos(folder, listing->records, inodes, &listing->named);
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -648,6 +650,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   RunFailures failures;
   Failures = &failures;
   const ChromLockRun lockWaits;  // a held chromatogram costs the run one bound
+  const ChromListingScope listings;  // a folder is listed once in the run
   ResetPrintWaitBound();  // one bound for all the run's waits for the printing program
   const std::string given = RunChromNames[0];
   const std::string givenResult = RunResultNames[0];

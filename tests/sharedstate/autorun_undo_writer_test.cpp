@@ -340,6 +340,129 @@ TEST_F(AutoRunUndoWriter, RecordIsPlayedBackAfterItsFolderIsMountedAgainUnderAno
   }
 }
 
+// A run killed in the middle of its write-back into a2.chr, then the
+// instrument folder copied onto a file system of its own that numbers its
+// files anew (a restore, a fresh volume), the other chromatogram copied
+// first: it takes the number that names a2.chr's record. That file is no
+// business of the record: its run neither drops the record nor reads a2.chr
+// torn, and the run on a2.chr plays the record back and computes the pair,
+// whichever run comes first and whether the other file's name sorts before
+// or after a2.chr's.
+TEST_F(AutoRunUndoWriter, RecordIsTiedToItsFileWhenAnotherFileTookItsNumber) {
+  struct Case {
+    const char* other;
+    bool otherRunsFirst;
+  };
+  for (const Case c : {Case{"a1.chr", true}, Case{"a1.chr", false}, Case{"b1.chr", true}, Case{"b1.chr", false}}) {
+    SCOPED_TRACE(std::string(c.other) + (c.otherRunsFirst ? ", its run first" : ", a2.chr's run first"));
+    Pair();
+    if (std::string(c.other) != "a1.chr") {
+      ASSERT_EQ(rename(Path("a1.chr").c_str(), Path(c.other).c_str()), 0);
+    }
+    const auto stageOf = [&](const std::string& stage, const std::vector<std::string>& names) {
+      std::filesystem::remove_all(stage);
+      std::filesystem::create_directory(stage);
+      for (const std::string& name : names) std::filesystem::copy_file(Path(name), stage + "/" + name);
+    };
+    const auto copyIn = [&](const std::string& stage, const std::vector<std::string>& names) {
+      for (const std::string& name : names) std::filesystem::copy_file(stage + "/" + name, Path(name));
+    };
+    const std::string first = root_.File("first"), second = root_.File("second");
+    stageOf(first, {"a2.chr", c.other});
+    std::string record;
+    ino_t number = 0;
+    {
+      // a2.chr numbered first on a fresh file system; its write-back killed there.
+      std::filesystem::remove(root_.File("first.img"));
+      LoopFolder folder(root_.File("first.img"), Folder());
+      if (const std::string why = folder.Mount(); !why.empty()) GTEST_SKIP() << why;
+      copyIn(first, {"a2.chr", c.other});
+      KilledWriteBack();
+      record = Records()[0].substr(Folder().size() + 1);
+      struct stat st {};
+      ASSERT_EQ(stat(Run().c_str(), &st), 0);
+      ASSERT_EQ(record, ChromUndoName(st.st_ino));
+      number = st.st_ino;
+      stageOf(second, {"a2.chr", c.other, record});
+    }
+    // The copy: the other file numbered first.
+    std::filesystem::remove(root_.File("second.img"));
+    LoopFolder folder(root_.File("second.img"), Folder());
+    if (const std::string why = folder.Mount(); !why.empty()) GTEST_SKIP() << why;
+    copyIn(second, {c.other, "a2.chr", record});
+    struct stat other {}, torn {};
+    ASSERT_EQ(stat(Path(c.other).c_str(), &other), 0);
+    ASSERT_EQ(stat(Run().c_str(), &torn), 0);
+    ASSERT_EQ(other.st_ino, number) << "the other file took the record's number";
+    ASSERT_NE(torn.st_ino, number);
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    ProgramRun otherRun = RunOf("other.err");
+    otherRun.file = Path(c.other);
+    ProgramRun tornRun = RunOf("torn.err");
+    if (c.otherRunsFirst) EndOf(StartProgram(otherRun));
+    EXPECT_EQ(EndOf(StartProgram(tornRun)), kExitDone) << TextOfFile(tornRun.errors);
+    if (!c.otherRunsFirst) EndOf(StartProgram(otherRun));
+    const std::string said = TextOfFile(otherRun.errors) + TextOfFile(tornRun.errors) + JournalText();
+    EXPECT_TRUE(Records().empty()) << said;
+    EXPECT_EQ(said.find("удален без восстановления"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Ошибка чтения файла хроматограммы"), std::string::npos) << said;
+    EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, " + std::string(c.other))) << said;
+    EXPECT_TRUE(Calculated()) << said;
+  }
+}
+
+// A folder of twenty thousand files (years of a data system's output) with
+// the pair computed in it, and beside them the record of a chromatogram
+// that has left the folder: a re-run of the pair asks the file system about
+// files by name about as often as without that record (the record is found
+// among the folder's records, no entry of the folder is looked at for it).
+TEST_F(AutoRunUndoWriter, ReRunBesideAnotherFilesRecordLooksAtNoEntryOfTheFolder) {
+  Pair();
+  KilledWriteBack();
+  // The torn file leaves the folder (it keeps its number elsewhere); its
+  // record, made to keep the name "gone.chr", waits for it outside meanwhile.
+  const std::string record = Records()[0];
+  const std::string kept = root_.File("record.kept");
+  ASSERT_EQ(rename(record.c_str(), kept.c_str()), 0);
+  ASSERT_EQ(rename(Run().c_str(), root_.File("gone.chr").c_str()), 0);
+  ASSERT_TRUE(RewriteRecord(kept, [](std::vector<unsigned char>& bytes) {
+    std::memset(bytes.data() + 216, 0, 256);
+    std::memcpy(bytes.data() + 216, "gone.chr", 8);
+  }));
+  Pair();
+  for (int i = 0; i < 20000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/f%05d.dat", i);
+    const int fd = open((Folder() + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  ComputesThePair(RunOf("first.err"));
+  // The run's stat calls and its listings of the instrument folder.
+  const auto costOfReRun = [&](const std::string& errors) -> std::pair<uint64_t, uint64_t> {
+    const std::string counter = root_.File("stats");
+    std::filesystem::remove(counter);
+    ProgramRun run = RunOf(errors);
+    run.preload = "libvestra_countstat.so";
+    run.env.push_back("VESTRA_STAT_COUNT=" + counter);
+    run.env.push_back("VESTRA_LISTED_FOLDER=" + std::filesystem::canonical(Folder()).string());
+    EXPECT_EQ(EndOf(StartProgram(run)), kExitDone) << TextOfFile(run.errors);
+    const std::vector<unsigned char> bytes = ReadBytes(counter);
+    uint64_t n[2] = {0, 0};
+    if (bytes.size() == sizeof n) std::memcpy(n, bytes.data(), sizeof n);
+    return {n[0], n[1]};
+  };
+  const uint64_t without = costOfReRun("without.err").first;
+  ASSERT_EQ(rename(kept.c_str(), record.c_str()), 0);
+  const auto [beside, listings] = costOfReRun("beside.err");
+  ASSERT_GT(without, 0u) << "the counter counts";
+  EXPECT_LE(listings, 1u) << "listings of the folder in one run";
+  EXPECT_LE(beside * 2, without * 3) << beside << " stat calls beside the record, " << without << " without";
+  EXPECT_LT(beside, without + 20000) << "a look at every entry of the folder";
+  EXPECT_EQ(Records(), std::vector<std::string>{record}) << "the record stays for its file";
+  EXPECT_TRUE(Calculated());
+}
+
 // /proc mounted hidepid=2: operator A's run cannot see the processes of
 // other accounts. Operator B's record names a living process of another
 // account (its pid and start). Where the lock is held it decides: played
