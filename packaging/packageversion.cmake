@@ -18,8 +18,9 @@
 #   cmake -DSOURCE=<folder> -DBASE=<project version> -P packageversion.cmake
 
 # The first version whose programs' package does not hold the error sound's
-# player: the first of this numbering. The packages before it (1.2.10 and
-# earlier) held libVestraSound.so in corvanix-vestra itself.
+# player: the first of this numbering. The first packages, of version
+# 1.2.10, held libVestraSound.so in corvanix-vestra itself (those built
+# after the player got a package of its own were 1.2.10 too).
 set(VESTRA_SOUND_SPLIT_VERSION "1.2.10+0")
 
 # Sets `out` to the package version of the source in `source` for the
