@@ -18,8 +18,9 @@
 #   cmake -DSOURCE=<folder> -DBASE=<project version> -P packageversion.cmake
 
 # The first version whose programs' package does not hold the error sound's
-# player: the first of this numbering. The packages before it (1.2.10 and
-# earlier) held libVestraSound.so in corvanix-vestra itself.
+# player: the first of this numbering. The first packages, of version
+# 1.2.10, held libVestraSound.so in corvanix-vestra itself (those built
+# after the player got a package of its own were 1.2.10 too).
 set(VESTRA_SOUND_SPLIT_VERSION "1.2.10+0")
 
 # Sets `out` to the package version of the source in `source` for the
@@ -31,30 +32,52 @@ function(vestra_package_version out depends source base)
   set(_files)
   find_program(VESTRA_GIT git)
   if(VESTRA_GIT)
-    execute_process(COMMAND ${VESTRA_GIT} rev-parse --is-shallow-repository
+    # The history is read whoever owns the checkout: root builds an
+    # operator's clone as it is ("Everything is done as root"), and git
+    # refuses a repository of another account unless told that this one
+    # folder is safe, for these calls alone.
+    get_filename_component(_source_real "${source}" REALPATH)
+    set(_git ${VESTRA_GIT} -c "safe.directory=${_source_real}")
+    execute_process(COMMAND ${_git} rev-parse --is-shallow-repository
       WORKING_DIRECTORY "${source}" RESULT_VARIABLE _shallow_status
-      OUTPUT_VARIABLE _shallow OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${VESTRA_GIT} rev-parse --show-toplevel
+      OUTPUT_VARIABLE _shallow OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_VARIABLE _shallow_error ERROR_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${_git} rev-parse --show-toplevel
       WORKING_DIRECTORY "${source}" RESULT_VARIABLE _top_status
-      OUTPUT_VARIABLE _top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${VESTRA_GIT} rev-list --count HEAD
+      OUTPUT_VARIABLE _top OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_VARIABLE _top_error ERROR_STRIP_TRAILING_WHITESPACE)
+    execute_process(COMMAND ${_git} rev-list --count HEAD
       WORKING_DIRECTORY "${source}" RESULT_VARIABLE _count_status
-      OUTPUT_VARIABLE _count OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      OUTPUT_VARIABLE _count OUTPUT_STRIP_TRAILING_WHITESPACE
+      ERROR_VARIABLE _count_error ERROR_STRIP_TRAILING_WHITESPACE)
     # Only the source's own history counts: a source folder unpacked inside
     # another repository's tree is not that repository's commit.
-    get_filename_component(_source_real "${source}" REALPATH)
     get_filename_component(_top_real "${_top}" REALPATH)
     if(_shallow_status EQUAL 0 AND _shallow STREQUAL "false" AND _top_status EQUAL 0
        AND _top_real STREQUAL _source_real AND _count_status EQUAL 0 AND _count MATCHES "^[1-9][0-9]*$")
       set(_version "${base}+${_count}")
       foreach(_name HEAD logs/HEAD)
-        execute_process(COMMAND ${VESTRA_GIT} rev-parse --git-path ${_name}
+        execute_process(COMMAND ${_git} rev-parse --git-path ${_name}
           WORKING_DIRECTORY "${source}" OUTPUT_VARIABLE _path OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
         get_filename_component(_path "${_path}" ABSOLUTE BASE_DIR "${source}")
         if(_path AND EXISTS "${_path}")
           list(APPEND _files "${_path}")
         endif()
       endforeach()
+    elseif(EXISTS "${source}/.git" AND NOT (_shallow_status EQUAL 0 AND _top_status EQUAL 0 AND _count_status EQUAL 0))
+      # A source with a history of its own that git cannot read (a broken
+      # .git, a git too old for it) is not a source without history: say
+      # why, in git's words, rather than number it as an archive.
+      set(_words)
+      foreach(_error _shallow_error _top_error _count_error)
+        if(${_error} AND NOT _words)
+          set(_words "${${_error}}")
+        endif()
+      endforeach()
+      # git's words on lines of their own, as git wrote them (a line that
+      # starts with a space is not refilled).
+      string(REPLACE "\n" "\n  " _words "${_words}")
+      message(WARNING "The packages' version is ${_version}: git cannot read the source's history:\n  ${source}: ${_words}")
     endif()
   endif()
   set(${out} "${_version}" PARENT_SCOPE)

@@ -30,7 +30,9 @@
 # the player, made from the two), installed first on the clean system, by
 # the README's step; apt-get autoremove then frees what the README says, and
 # the sound package comes later. Last, that package again, and both
-# packages at once.
+# packages at once. Then an upgrade with the data folder's link pointing to
+# nothing (its disk not mounted) stops, saying so, until the folder is back
+# and dpkg --configure -a finishes it.
 #
 #   scripts/package-check.sh [BUILD]
 #
@@ -536,4 +538,28 @@ if [ "$(installed_version corvanix-vestra)" != "$version" ] || [ "$(installed_ve
   echo "package check: from 1.2.10 with both packages at once, $version of both is not what is installed (player of: $(player_owner))" >&2
   exit 1
 fi
-echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"
+# The data folder's link whose target is missing at an upgrade (the disk of
+# the moved folder not mounted): the set-up stops, says so and what to do,
+# and makes neither a folder in the link's place nor the target; with the
+# folder back, dpkg --configure -a finishes the install.
+mv "$root/srv/vestra-data" "$root/srv/vestra-data.unmounted"
+if chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --reinstall "/tmp/$(basename "$deb")" \
+     > "$root/tmp/unmounted.log" 2>&1; then
+  cat "$root/tmp/unmounted.log"
+  echo "package check: the install succeeded with the data folder a link to a missing target" >&2
+  exit 1
+fi
+if ! grep -qF "the data folder $data is a symbolic link to /srv/vestra-data, which is missing" "$root/tmp/unmounted.log" ||
+   ! grep -qF "then run: dpkg --configure -a" "$root/tmp/unmounted.log" ||
+   [ ! -L "$root$data" ] || [ -e "$root/srv/vestra-data" ]; then
+  cat "$root/tmp/unmounted.log"
+  echo "package check: with the data folder a link to a missing target, the install did not stop and say so, or made a folder" >&2
+  exit 1
+fi
+mv "$root/srv/vestra-data.unmounted" "$root/srv/vestra-data"
+chroot "$root" dpkg --configure -a > "$root/tmp/configure.log" 2>&1 &&
+  [ "$(chroot "$root" dpkg-query -W -f '${Status}' corvanix-vestra)" = "install ok installed" ] &&
+  [ "$(chroot "$root" dpkg-query -W -f '${Status}' corvanix-vestra-sound)" = "install ok installed" ] &&
+  [ -L "$root$data" ] && [ -n "$(ls -A "$root/srv/vestra-data")" ] ||
+  { cat "$root/tmp/configure.log"; echo "package check: dpkg --configure -a did not finish the install once the data folder was back" >&2; exit 1; }
+echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"

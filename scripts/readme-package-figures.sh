@@ -6,7 +6,9 @@
 #   package (its header names the package in backticks), rows "package
 #   file" (the file name and its size), "`Installed-Size`" (KiB), "`Depends`"
 #   and "`Suggests`" (package names in backticks, in the package's order,
-#   without versions; "none" for an empty field);
+#   without versions; "none" for an empty field), "`Breaks`" and
+#   "`Replaces`" (each relation whole, with its version, in backticks;
+#   "none" for an empty field);
 # - every package file name the README gives with a version: it must be one
 #   of the packages'. The README names the files as cpack names them, the
 #   commit's place in the history as "<n>" (corvanix-vestra_1.2.10+<n>_amd64.deb,
@@ -23,9 +25,10 @@
 #
 #   readme-package-figures.sh [--names-only] README DEB... [-- FIGURES]
 #
-# --names-only compares the file names, Depends and Suggests but not the
-# sizes (which change with every change of the code). Says each difference
-# and ends with 1 when there is one, with 2 when the README lacks a table.
+# --names-only compares the file names and the relations but not the sizes.
+# Says each difference, naming the figure, what the package says and what
+# the README says, and ends with 1 when there is one, with 2 when the
+# README lacks a table.
 set -euo pipefail
 names_only=0
 if [ "${1:-}" = "--names-only" ]; then names_only=1; shift; fi
@@ -87,7 +90,9 @@ mapfile -t file_cells < <(row_cells 'package file')
 mapfile -t size_cells < <(row_cells '`Installed-Size` [(]KiB[)]')
 mapfile -t depends_cells < <(row_cells '`Depends`')
 mapfile -t suggests_cells < <(row_cells '`Suggests`')
-for row in file_cells size_cells depends_cells suggests_cells; do
+mapfile -t breaks_cells < <(row_cells '`Breaks`')
+mapfile -t replaces_cells < <(row_cells '`Replaces`')
+for row in file_cells size_cells depends_cells suggests_cells breaks_cells replaces_cells; do
   declare -n row_ref="$row"
   [ ${#row_ref[@]} -eq $((${#columns[@]} + 1)) ] ||
     { echo "readme figures: the package table's row ${row%_cells} does not have one cell per package" >&2; exit 2; }
@@ -139,6 +144,13 @@ for i in "${!columns[@]}"; do
     real="$(field_names "${control_of[$name]}" "$field" | paste -sd' ')"
     if [ "$said" = "none" ]; then said=""; else said="$(ticked "$said" | paste -sd' ')"; fi
     [ "$real" = "$said" ] || differs "$name's $field is \"$real\", the README says \"$said\""
+  done
+  # Breaks and Replaces whole: their versions are what they are about.
+  for field in Breaks Replaces; do
+    if [ "$field" = Breaks ]; then said="${breaks_cells[$cell]}"; else said="${replaces_cells[$cell]}"; fi
+    real="$(field "${control_of[$name]}" "$field" | tr ',' '\n' | sed 's/^ *//; s/ *$//' | grep -v '^$' | paste -sd'|' || true)"
+    if [ "$said" = "none" ]; then said=""; else said="$(ticked "$said" | paste -sd'|')"; fi
+    [ "$real" = "$said" ] || differs "$name's $field is \"${real//|/, }\", the README says \"${said//|/, }\""
   done
 done
 

@@ -7,14 +7,14 @@ cd "$(dirname "$0")/.."
 mode="${1:-test}"
 jobs="$(nproc)"
 
+# What the tests alone need; the build's own packages (compiler, CMake,
+# Ninja, GoogleTest, ...) are those of scripts/packages/build.list.
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
   locales unrtf faketime
 )
 
-# Further packages, one list per part of the system: scripts/packages/*.list
-# (one package a line, "#" starts a comment).
+# The packages of the build and of each part of the system:
+# scripts/packages/*.list (one package a line, "#" starts a comment).
 for list in scripts/packages/*.list; do
   [ -e "$list" ] || continue
   while read -r p _; do

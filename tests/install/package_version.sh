@@ -5,7 +5,9 @@
 # and than the plain "1.2.10" of the earlier builds; a source without its
 # history (no .git, a shallow clone, a folder inside another repository)
 # says so, above the earlier builds and below every build whose place is
-# known. The build at hand carries its source's version: the packages
+# known. A clone of another account's (root builds it) is placed as any;
+# a history that git cannot read gives the version of no history and git's
+# words why. The build at hand carries its source's version: the packages
 # cpack makes and the programs' "--version".
 #
 #   package_version.sh BUILD SOURCE
@@ -41,6 +43,16 @@ git clone -q --depth 1 "file://$repo" "$work/shallow"
 mkdir "$work/archive"
 git -C "$repo" archive HEAD | tar -x -C "$work/archive"
 mkdir "$repo/unpacked"
+# A clone of another account's, which root builds as it is.
+git clone -q "$repo" "$work/owned"
+owner=""
+if [ "$(id -u)" -eq 0 ] && getent passwd nobody >/dev/null; then
+  chown -R nobody "$work/owned"
+  owner=nobody
+fi
+# A history that git cannot read: the source says why, in git's words.
+git clone -q "$repo" "$work/broken"
+echo "not a commit" > "$work/broken/.git/HEAD"
 
 # Each source folder and the version it must give.
 while read -r folder expected; do
@@ -52,7 +64,18 @@ clone $base+4
 shallow $base+0+unknown
 archive $base+0+unknown
 repo/unpacked $base+0+unknown
+owned $base+4
 EOF
+[ -n "$owner" ] || echo "note: not root, so the clone of another account is the test's own"
+broken="$(cmake -DSOURCE="$work/broken" -DBASE="$base" -P "$source/packaging/packageversion.cmake" 2>"$work/broken.log")"
+[ "$broken" = "$base+0+unknown" ] || { echo "FAIL: a broken history gives \"$broken\", not \"$base+0+unknown\""; status=1; }
+grep -q "git cannot read the source's" "$work/broken.log" && sed 's/^ *//' "$work/broken.log" | grep -qxF "$work/broken: fatal: not a git repository (or any of the parent directories): .git" ||
+  { echo "FAIL: a broken history does not say why in git's words on a line of their own:"; cat "$work/broken.log"; status=1; }
+# Sources that git reads, or that have no history of their own, say nothing.
+for folder in repo owned shallow archive repo/unpacked; do
+  said="$(cmake -DSOURCE="$work/$folder" -DBASE="$base" -P "$source/packaging/packageversion.cmake" 2>&1 >/dev/null)"
+  [ -z "$said" ] || { echo "FAIL: the source in $folder gives a message: $said"; status=1; }
+done
 [ "$third" = "$base+3" ] || { echo "FAIL: three commits give \"$third\", not \"$base+3\""; status=1; }
 
 # Debian's order: the earlier builds, a build without history, then the

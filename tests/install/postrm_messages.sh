@@ -3,10 +3,10 @@
 # run as dpkg runs it: "remove" alone, and "remove" then "purge" for a purge,
 # with the folder empty, holding files, or absent, or moved elsewhere and
 # left as a symbolic link (to a folder with files, to an empty one, to
-# nothing). Each step says what it did, ends with 0, and the folder is left
-# or removed as it says; a link stays with what it points to. The script runs in a mount
-# namespace of its own with an empty /var/lib, so the machine's folders stay
-# untouched.
+# nothing: a disk not mounted, which both steps name). Each step says what
+# it did, ends with 0, and the folder is left or removed as it says; a link
+# stays with what it points to. The script runs in a mount namespace of its
+# own with an empty /var/lib, so the machine's folders stay untouched.
 #
 #   postrm_messages.sh SOURCE
 #
@@ -77,8 +77,15 @@ $purgeLink
 folder: stays
 link: stays, to /var/lib/moved
 moved folder: stays, holding: " "$(run link-empty remove purge)"
-check "purge, link to nothing" "$removeLink
-$purgeLink
+# A link whose target is missing (the moved folder's disk not mounted): both
+# steps say so, and neither makes the target nor a folder in the link's place.
+removeMissing="corvanix-vestra: remove leaves the data folder $data, a symbolic link to /var/lib/moved, which is missing (is its disk not mounted?), in place"
+purgeMissing="corvanix-vestra: purge keeps the data folder $data, a symbolic link to /var/lib/moved, which is missing (is its disk not mounted?); remove the link by hand if it is no longer needed"
+check "remove, link to nothing" "$removeMissing
+folder: gone
+link: stays, to /var/lib/moved" "$(run link-nothing remove)"
+check "purge, link to nothing" "$removeMissing
+$purgeMissing
 folder: gone
 link: stays, to /var/lib/moved" "$(run link-nothing remove purge)"
 [ "$status" -eq 0 ] && echo "postrm: remove and purge each say what they did with the data folder"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The README's quotes of the Debian packages against the packages
-# (scripts/readme-package-figures.sh): the README names the packages'
-# files, Depends and Suggests as they are (their sizes change with the code,
-# so scripts/package-check.sh compares those); and the comparison finds each
-# kind of drift in a README whose tables hold the packages' own figures but
-# one.
+# (scripts/readme-package-figures.sh): the README gives the packages'
+# files and their sizes, Installed-Size, Depends, Suggests, Breaks and
+# Replaces as the build makes them, so that a change that moves one of them
+# fails here, saying which figure and what the package says (apt's figures
+# on a clean system are scripts/package-check.sh's); a copy of the README
+# with one figure changed fails; and the comparison finds each kind of
+# drift in a README whose tables hold the packages' own figures but one.
 #
 #   readme_figures.sh BUILD SOURCE
 #
@@ -25,8 +27,8 @@ sound="$(ls "$work"/corvanix-vestra-sound_*.deb | head -1)"
 check=(bash "$source/scripts/readme-package-figures.sh")
 status=0
 
-"${check[@]}" --names-only "$source/README.md" "$deb" "$sound" ||
-  { echo "FAIL: the README's file names, Depends or Suggests are not the packages' (README.md, \"Install the package\")"; status=1; }
+"${check[@]}" "$source/README.md" "$deb" "$sound" ||
+  { echo "FAIL: the package table of README.md (\"1. Install the package\") is not the packages': set there the figures that the lines above give"; status=1; }
 
 # A README whose tables hold the packages' own figures, and apt's figures.
 names() { dpkg-deb -f "$1" "$2" | tr ',' '\n' | sed 's/([^)]*)//g; s/^ *//; s/ *$//' | grep -v '^$' | sed 's/.*/`&`/' | paste -sd, | sed 's/,/, /g'; }
@@ -41,6 +43,8 @@ Install with \`apt-get install ./$(basename "$deb") ./$(basename "$sound")\`.
 | \`Installed-Size\` (KiB) | $(dpkg-deb -f "$deb" Installed-Size) | $(dpkg-deb -f "$sound" Installed-Size) |
 | \`Depends\` | $(names "$deb" Depends) | $(names "$sound" Depends) |
 | \`Suggests\` | $(names "$deb" Suggests) | none |
+| \`Breaks\` | none | \`$(dpkg-deb -f "$sound" Breaks)\` |
+| \`Replaces\` | none | \`$(dpkg-deb -f "$sound" Replaces)\` |
 
 | packages installed | packages | downloaded | on disk |
 |---|---|---|---|
@@ -70,6 +74,13 @@ drift "s/| \`Depends\` | \`/| \`Depends\` | \`libqt6multimedia6\`, \`/" 1 "corva
 drift "s/| \`Suggests\` | \`corvanix-vestra-sound\` |/| \`Suggests\` | none |/" 1 \
   "corvanix-vestra's Suggests is \"corvanix-vestra-sound\", the README says \"\""
 drift "s/\`, [0-9]* kB |\$/\`, 900 kB |/" 1 "corvanix-vestra-sound's file is"
+# Breaks and Replaces with their versions: what the sound package takes over.
+drift "s/^| \`Breaks\` | none | \`\(.*\) (<< [^)]*)\`/| \`Breaks\` | none | \`\\1 (<< 1.2.9)\`/" 1 \
+  "corvanix-vestra-sound's Breaks is \"$(dpkg-deb -f "$sound" Breaks)\", the README says \"corvanix-vestra (<< 1.2.9)\""
+drift "s/^| \`Replaces\` | none | .*/| \`Replaces\` | none | none |/" 1 \
+  "corvanix-vestra-sound's Replaces is \"$(dpkg-deb -f "$sound" Replaces)\", the README says \"\""
+drift "s/^| \`Breaks\` | none |/| \`Breaks\` | \`corvanix-vestra-sound\` |/" 1 \
+  "corvanix-vestra's Breaks is \"\", the README says \"corvanix-vestra-sound\""
 drift "1s/_${version}_/_0.9_/" 1 "it names the package file corvanix-vestra_0.9_"
 # The file names as the README gives them, the commit's place as "<n>".
 drift "s/_${version}_/_${version%%+*}+<n>_/g" 0 ""
@@ -86,5 +97,18 @@ drift "/^| \`corvanix-vestra\` and/a| \`corvanix-vestra-sound\` | 90 | 53 MB | 2
 # A README whose table cannot be read fails rather than passes.
 drift "s/^| field |/| name |/" 2 "no package table"
 drift "/^| \`Suggests\`/d" 2 "does not have one cell per package"
-[ "$status" -eq 0 ] && echo "readme figures: the README names the packages' files, Depends and Suggests; each drift of a figure is found"
+
+# The README itself with one figure changed: the check that keeps it true
+# fails on it and says which figure and what the package says.
+real_size="$(awk -F'|' '$2 ~ /Installed-Size/ { gsub(/ /, "", $3); print $3; exit }' "$source/README.md")"
+sed "s/^| \`Installed-Size\` (KiB) | $real_size |/| \`Installed-Size\` (KiB) | $((real_size + 100)) |/" "$source/README.md" > "$work/copy.md"
+got=0
+"${check[@]}" "$work/copy.md" "$deb" "$sound" > "$work/copy.log" 2>&1 || got=$?
+if cmp -s "$source/README.md" "$work/copy.md" || [ "$got" -ne 1 ] ||
+   ! grep -qF "corvanix-vestra's Installed-Size is $installed, the README says $((real_size + 100))" "$work/copy.log"; then
+  echo "FAIL: a copy of README.md with corvanix-vestra's Installed-Size $((real_size + 100)) ended the check with $got:"
+  cat "$work/copy.log"
+  status=1
+fi
+[ "$status" -eq 0 ] && echo "readme figures: the README gives the packages' files, sizes and relations as they are; each drift of a figure is found"
 exit "$status"
