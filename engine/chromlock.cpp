@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <utility>
 
 #include "common/cp1251.h"
@@ -28,11 +30,13 @@ constexpr int kChromLockWaitMs = 30000;
 // that came just before the wait began is followed by one that ends it.
 constexpr long kTickNs = 20'000'000;
 
-// Set by the timer's signal. Locks are waited for on one thread at a time
-// (the engine's), so one flag serves.
-volatile sig_atomic_t WaitOver = 0;
-
-void OnWaitOver(int) { WaitOver = 1; }
+// The end of one wait, set by its timer's signal: each wait has its own,
+// which its timer carries to the handler, so that waits on several threads
+// at once never end one another's.
+void OnWaitOver(int, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_value.sival_ptr != nullptr)
+    *static_cast<volatile sig_atomic_t*>(info->si_value.sival_ptr) = 1;
+}
 
 // The signal that ends a wait: a real-time one nobody else uses, handled
 // without SA_RESTART so that it interrupts flock.
@@ -40,9 +44,9 @@ int WaitSignal() {
   static const int signal = [] {
     const int s = SIGRTMIN + 4;
     struct sigaction action {};
-    action.sa_handler = OnWaitOver;
+    action.sa_sigaction = OnWaitOver;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;
+    action.sa_flags = SA_SIGINFO;
     sigaction(s, &action, nullptr);
     return s;
   }();
@@ -68,17 +72,7 @@ LockTake WaitInPauses(int fd, int operation, int waitMs) {
   }
 }
 
-// What the current run knows of its waits.
-struct RunWaits {
-  bool active = false;
-  bool boundSpent = false;                           // a wait ran into its end
-  std::map<std::pair<dev_t, ino_t>, int> held;       // files held past their wait, and that wait
-};
-
-RunWaits& Waits() {
-  static RunWaits waits;
-  return waits;
-}
+thread_local ChromLockRun* currentRun = nullptr;
 
 }  // namespace
 
@@ -92,9 +86,11 @@ LockTake TakeChromLock(int fd, int operation, int waitMs) {
   pthread_sigmask(SIG_BLOCK, &only, &before);
   sigset_t during = before;
   sigdelset(&during, signal);
+  volatile sig_atomic_t waitOver = 0;
   struct sigevent event {};
   event.sigev_notify = SIGEV_THREAD_ID;
   event.sigev_signo = signal;
+  event.sigev_value.sival_ptr = const_cast<sig_atomic_t*>(&waitOver);
   event._sigev_un._tid = ::gettid();
   timer_t timer{};
   if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0) {
@@ -105,7 +101,6 @@ LockTake TakeChromLock(int fd, int operation, int waitMs) {
   when.it_value.tv_sec = waitMs / 1000;
   when.it_value.tv_nsec = static_cast<long>(waitMs % 1000) * 1'000'000L;
   when.it_interval.tv_nsec = kTickNs;
-  WaitOver = 0;
   ::timer_settime(timer, 0, &when, nullptr);
   LockTake result = LockTake::TimedOut;
   for (;;) {
@@ -121,11 +116,11 @@ LockTake TakeChromLock(int fd, int operation, int waitMs) {
       result = LockTake::NoLocks;
       break;
     }
-    if (WaitOver != 0) break;
+    if (waitOver != 0) break;
   }
   ::timer_delete(timer);
   // A tick that came meanwhile is taken here, never delivered later to
-  // interrupt another call.
+  // interrupt another call or to reach this wait's flag once it is gone.
   const struct timespec none {};
   while (sigtimedwait(&only, nullptr, &none) == signal) {
   }
@@ -149,31 +144,65 @@ std::string ChromBusyText(int waitedMs) {
   return W("файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
 }
 
-ChromLockRun::ChromLockRun() {
-  Waits() = RunWaits{};
-  Waits().active = true;
+// What a run knows of its waits.
+struct ChromLockRun::State {
+  mutable std::mutex mutex;
+  bool boundSpent = false;                      // a wait ran into its end
+  std::map<std::pair<dev_t, ino_t>, int> held;  // files held past their wait, and that wait
+};
+
+ChromLockRun::ChromLockRun() : state_(std::make_unique<State>()), previous_(currentRun) { currentRun = this; }
+
+ChromLockRun::~ChromLockRun() { currentRun = previous_; }
+
+ChromLockRun* ChromLockRun::Current() { return currentRun; }
+
+ChromLockRun::Joined::Joined(ChromLockRun* run) : previous_(currentRun) { currentRun = run; }
+
+ChromLockRun::Joined::~Joined() { currentRun = previous_; }
+
+int ChromLockRun::NextWaitMs() const {
+  const int bound = ChromLockWaitMs();
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  return state_->boundSpent ? std::min(kChromShortWaitMs, bound) : bound;
 }
 
-ChromLockRun::~ChromLockRun() { Waits() = RunWaits{}; }
+int ChromLockRun::HeldMs(const std::string& path) const {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return 0;
+  const std::lock_guard<std::mutex> lock(state_->mutex);
+  const auto it = state_->held.find({st.st_dev, st.st_ino});
+  return it != state_->held.end() ? it->second : 0;
+}
 
 LockTake TakeRunChromLock(int fd, int operation, int* waitedMs) {
-  const int bound = ChromLockWaitMs();
-  RunWaits& run = Waits();
+  ChromLockRun* run = currentRun;
+  if (run == nullptr) {
+    const int bound = ChromLockWaitMs();
+    const LockTake taken = TakeChromLock(fd, operation, bound);
+    if (taken == LockTake::TimedOut && waitedMs != nullptr) *waitedMs = bound;
+    return taken;
+  }
+  ChromLockRun::State& state = *run->state_;
   struct stat st {};
-  const bool known = run.active && ::fstat(fd, &st) == 0;
+  const bool known = ::fstat(fd, &st) == 0;
   const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   if (known) {
-    const auto it = run.held.find(id);
-    if (it != run.held.end()) {
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    const auto it = state.held.find(id);
+    if (it != state.held.end()) {
       if (waitedMs != nullptr) *waitedMs = it->second;
       return LockTake::TimedOut;
     }
   }
-  const int wait = run.active && run.boundSpent ? std::min(kChromShortWaitMs, bound) : bound;
+  // The wait itself holds nothing of the run: another thread of it may
+  // wait meanwhile.
+  const int wait = run->NextWaitMs();
   const LockTake taken = TakeChromLock(fd, operation, wait);
   if (taken == LockTake::TimedOut) {
-    if (run.active) run.boundSpent = true;
-    if (known) run.held.emplace(id, wait);
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.boundSpent = true;
+    if (known) state.held.emplace(id, wait);
     if (waitedMs != nullptr) *waitedMs = wait;
   }
   return taken;

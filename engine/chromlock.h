@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 
 namespace vestra {
@@ -33,20 +34,61 @@ int ChromLockWaitMs();
 // освободился за N с", N the wait in whole seconds, rounded up.
 std::string ChromBusyText(int waitedMs);
 
-// The waits of one run (an automatic run; the whole process) for the locks
-// of the chromatograms it reads and writes. A held file costs the run one
-// bound: a file that another program held for its whole wait is held for the
-// rest of the run, and every later lock of it on any path gives up at once,
-// without a try. Once one wait has reached the bound, every later file still
-// gets a short wait (kChromShortWaitMs) rather than one try, so that a file
-// held for a moment (another run's write-back, a backup program reading it)
-// is not taken for a held one. Outside a run every wait has the whole bound.
+// TakeChromLock with the wait the current run gives the file `fd` (outside a
+// run: the bound). On TimedOut, `waitedMs` (when given) receives how long the
+// file was waited for: for a file already held in the run, its first wait.
+LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr);
+
+// The waits of one run for the locks of the chromatograms it reads and
+// writes: an automatic run (the whole process) or one operation of the
+// window (F9, the calculation after the settings' OK). A held file costs the
+// run one bound: a file that another program held for its whole wait is held
+// for the rest of the run, and every later lock of it on any path gives up at
+// once, without a try. Once one wait has reached the bound, every later file
+// still gets a short wait (kChromShortWaitMs) rather than one try, so that a
+// file held for a moment (another run's write-back, a backup program reading
+// it) is not taken for a held one. Outside a run every wait has the whole
+// bound.
+//
+// A run is the run of the thread that made it, for as long as it lives (the
+// thread's run before it comes back afterwards); a thread that waits on
+// behalf of another thread's run joins it (Joined). Its state is its own and
+// guarded: the threads of one run, and the runs of different threads, wait
+// at the same time without disturbing one another.
 class ChromLockRun {
  public:
   ChromLockRun();
   ~ChromLockRun();
   ChromLockRun(const ChromLockRun&) = delete;
   ChromLockRun& operator=(const ChromLockRun&) = delete;
+
+  // The calling thread's run, or null outside one.
+  static ChromLockRun* Current();
+
+  // Makes `run` (may be null) the calling thread's run while it lives.
+  class Joined {
+   public:
+    explicit Joined(ChromLockRun* run);
+    ~Joined();
+    Joined(const Joined&) = delete;
+    Joined& operator=(const Joined&) = delete;
+
+   private:
+    ChromLockRun* previous_;
+  };
+
+  // How long a file that this run has not found held is waited for now: the
+  // bound, or the short wait once a wait has run into its end.
+  int NextWaitMs() const;
+  // How long the file at `path` was waited for when this run found it held
+  // past its wait, or 0 when it did not (or the file cannot be looked at).
+  int HeldMs(const std::string& path) const;
+
+ private:
+  friend LockTake TakeRunChromLock(int fd, int operation, int* waitedMs);
+  struct State;
+  std::unique_ptr<State> state_;
+  ChromLockRun* previous_;
 };
 
 // The wait after the bound was spent. A write-back holds a file's lock while
@@ -57,10 +99,5 @@ class ChromLockRun {
 // cover both, and keep a folder with several files held for good from
 // costing many bounds. Never longer than the bound itself.
 constexpr int kChromShortWaitMs = 2000;
-
-// TakeChromLock with the wait the current run gives the file `fd` (outside a
-// run: the bound). On TimedOut, `waitedMs` (when given) receives how long the
-// file was waited for: for a file already held in the run, its first wait.
-LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr);
 
 }  // namespace vestra

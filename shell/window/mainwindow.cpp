@@ -1,6 +1,11 @@
 #include "shell/window/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -494,10 +499,27 @@ void FormMain::SettleSingleAnalysis(int tab) {
 }
 
 LockTake FormMain::WaitForChromLock(const std::string& path, const std::function<LockTake()>& wait) {
+  // The operation's run is joined by the thread that waits for it.
+  ChromLockRun* run = ChromLockRun::Current();
+  // A file the operation already found held gives up at once: nothing to show.
+  if (run != nullptr && run->HeldMs(path) > 0) return wait();
+  const int waitMs = run != nullptr ? run->NextWaitMs() : ChromLockWaitMs();
   const QString before = StatusText();
   const bool negative = StatusNegative();
-  SetStatus(Q(ChromWaitText(QFileInfo(Q(path)).fileName().toStdString(), (ChromLockWaitMs() + 999) / 1000)), false);
+  SetStatus(Q(ChromWaitText(QFileInfo(Q(path)).fileName().toStdString(), (waitMs + 999) / 1000)), false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
+  // A dialog up meanwhile (the settings' OK started the operation) shows the
+  // wait too: beside the busy cursor its buttons do not look live.
+  std::vector<QPointer<QAbstractButton>> stilled;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == this || !top->isVisible() || qobject_cast<QDialog*>(top) == nullptr) continue;
+    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+      if (qobject_cast<QPushButton*>(b) == nullptr && qobject_cast<QToolButton*>(b) == nullptr) continue;
+      if (b->testAttribute(Qt::WA_ForceDisabled)) continue;
+      b->setEnabled(false);
+      stilled.emplace_back(b);
+    }
+  }
   LockTake result = LockTake::TimedOut;
   {
     chromWaiting_ = true;
@@ -506,7 +528,10 @@ LockTake FormMain::WaitForChromLock(const std::string& path, const std::function
     std::thread waiter;
     try {
       waiter = std::thread([&] {
-        result = wait();
+        {
+          const ChromLockRun::Joined joined(run);
+          result = wait();
+        }
         QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
       });
     } catch (const std::system_error&) {
@@ -518,6 +543,8 @@ LockTake FormMain::WaitForChromLock(const std::string& path, const std::function
     }
     chromWaiting_ = false;
   }
+  for (const QPointer<QAbstractButton>& b : stilled)
+    if (b) b->setEnabled(true);
   QApplication::restoreOverrideCursor();
   SetStatus(before, negative);
   return result;
@@ -613,7 +640,13 @@ void FormMain::BCalcClick() {
   // its box is shown (JournalOperationFailure), so that a window that ends
   // with the box open has journalled it; a success with its verdict.
   const std::string files = Utf8ToCp1251(op.journalText.substr(OperationJournalText(tab, CurrentMethod).size()));
-  pendingOperation_ = PendingOperation{tab, CurrentMethod, files, false};
+  // The operation is one run for the waits of its reads and writes: a file
+  // held past the bound is not waited for again, later files wait the short
+  // wait.
+  const ChromLockRun lockWaits;
+  pendingOperation_ = PendingOperation{tab, CurrentMethod, files, false, &lockWaits, {}};
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    pendingOperation_->chroms.emplace_back(paths[i], model.Item(op.indexes[i]).name);
   struct EndPending {
     std::optional<PendingOperation>& pending;
     ~EndPending() { pending.reset(); }
@@ -631,7 +664,8 @@ void FormMain::BCalcClick() {
   for (ResultListModel* m : results_) m->FlagsChanged();
   if (result == 0) {
     if (!ended.failureJournalled)
-      LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(tab, ended.method, files, LastErrorText));
+      LogEvent(CurrentChrom, ek_READERROR,
+               OperationFailedLine(tab, ended.method, files, WithHeldChroms(LastErrorText, "; ")));
     OperationFailed(tab);
     return;
   }
@@ -649,8 +683,24 @@ void FormMain::BCalcClick() {
 void FormMain::JournalOperationFailure(const std::string& reason) {
   if (!pendingOperation_ || pendingOperation_->failureJournalled) return;
   const PendingOperation& p = *pendingOperation_;
-  LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(p.tab, p.method, p.files, reason));
+  LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(p.tab, p.method, p.files, WithHeldChroms(reason, "; ")));
   pendingOperation_->failureJournalled = true;
+}
+
+std::string FormMain::WithHeldChroms(const std::string& text, const std::string& joiner) const {
+  if (!pendingOperation_ || pendingOperation_->lockWaits == nullptr) return text;
+  std::string out = text;
+  for (const auto& [path, name] : pendingOperation_->chroms) {
+    const int waited = pendingOperation_->lockWaits->HeldMs(path);
+    if (waited <= 0) continue;
+    // Already said (by the read or the write-back that gave up on it): its
+    // name, after a blank, followed by the cause.
+    const std::string cause = Utf8ToCp1251(name) + ": " + ChromBusyText(waited);
+    const std::size_t at = out.find(cause);
+    if (at != std::string::npos && (at == 0 || out[at - 1] == ' ')) continue;
+    out += (out.empty() ? "" : joiner) + W("Ошибка чтения файла хроматограммы ") + cause;
+  }
+  return out;
 }
 
 void FormMain::OperationFailed(int tab) {
@@ -659,7 +709,8 @@ void FormMain::OperationFailed(int tab) {
   ClearTabResults(tab);
   // The sentence of its box stays in the status bar once the box is closed,
   // where a control's verdict would stand.
-  if (!LastErrorText.empty()) SetStatus(Q(Cp1251ToUtf8(LastErrorText)), false);
+  if (const std::string said = WithHeldChroms(LastErrorText, "; "); !said.empty())
+    SetStatus(Q(Cp1251ToUtf8(said)), false);
   // One that this installation does not carry was not done: its sentence
   // also stands across the tab's result lists, where a result would stand.
   if (!OperationNotCarried || LastErrorText.empty()) return;
@@ -679,6 +730,9 @@ void FormMain::OperationFailed(int tab) {
 
 void FormMain::SetStatus(const QString& text, bool negative) {
   statusLabel_->setText(text);
+  // A text longer than the bar is cut at its edge: the whole of it is the
+  // label's tooltip.
+  statusLabel_->setToolTip(text);
   QPalette palette = statusBar()->palette();
   if (negative) palette.setColor(QPalette::WindowText, QColor(192, 0, 0));
   statusLabel_->setPalette(palette);

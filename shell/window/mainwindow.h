@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/printrequest.h"
 #include "engine/chromlock.h"
@@ -76,6 +78,11 @@ class FormMain final : public QMainWindow {
   // While an operation runs: journals its failure with `reason` (Windows-1251,
   // the text of the box about to be shown), once.
   void JournalOperationFailure(const std::string& reason);
+  // While an operation runs: its failure `text` (Windows-1251) followed by
+  // what each of its chromatograms that was held past its wait says, when
+  // the text does not say it already, each after `joiner`: the operation
+  // names every file that stopped it, not only the first.
+  std::string WithHeldChroms(const std::string& text, const std::string& joiner) const;
   // The other commands of the tool bar and the menu.
   void BPreViewClick();
   void BPrintClick();
@@ -187,13 +194,16 @@ class FormMain final : public QMainWindow {
   std::array<int, 5> listedCount_{};
   // What each chromatogram tab shows, by which method.
   TabResults tabResults_;
-  // The operation that runs: its tab, method and selected captions, and
-  // whether its failure was journalled.
+  // The operation that runs: its tab, method and selected captions, whether
+  // its failure was journalled, the waits of its reads (one bound for the
+  // whole operation) and its chromatograms' paths (UTF-8) and names.
   struct PendingOperation {
     int tab = 0;
     int method = 0;
     std::string files;
     bool failureJournalled = false;
+    const ChromLockRun* lockWaits = nullptr;
+    std::vector<std::pair<std::string, std::string>> chroms;
   };
   std::optional<PendingOperation> pendingOperation_;
   // Per chromatogram tab, the height of its result pages as the operator

@@ -22,11 +22,13 @@ void WindowShellPort::ShowMessage(const std::string& text, const std::string& ca
   // An error box of a running operation tells its failure: journalled
   // before the box, which the operator may leave open.
   if (icon == MessageIcon::Error) form_.JournalOperationFailure(text);
+  // It names every file that was held past its wait, one to a line.
+  const std::string said = icon == MessageIcon::Error ? form_.WithHeldChroms(text, "\n") : text;
   const BoxKind kind = BoxKindOfCaption(FromCp1251(caption));
   QMessageBox::Icon qicon = QMessageBox::Information;
   if (icon == MessageIcon::Error) qicon = QMessageBox::Critical;
   else if (icon == MessageIcon::Warning) qicon = QMessageBox::Warning;
-  ShowMessageBox(&form_, kind, FromCp1251(text), QMessageBox::Ok, qicon);
+  ShowMessageBox(&form_, kind, FromCp1251(said), QMessageBox::Ok, qicon);
 }
 
 }  // namespace vestra

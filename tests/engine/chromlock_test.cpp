@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -201,6 +202,136 @@ TEST_F(ChromLockWait, WaitLeavesNoSignalBehind) {
   close(fd);
   close(pipeFds[0]);
   close(pipeFds[1]);
+}
+
+// Milliseconds since `from`.
+long long MsSince(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from).count();
+}
+
+void Ignore(int) {}
+
+// Waits on two threads at once, for two files another process never lets
+// go, each end at their own bound: the short one's end does not end the
+// long one, not even when another part of the program interrupts the long
+// wait with a signal of its own (handled without SA_RESTART, so that its
+// flock returns EINTR) after the short wait is over.
+TEST_F(ChromLockWait, WaitsOnTwoThreadsEachEndAtTheirOwnBound) {
+  const std::string other = folder_.File("other.chr");
+  std::ofstream(other) << "chromatogram";
+  LockHolder holdLong(path_, [](int) {}, [](int) {});
+  LockHolder holdShort(other, [](int) {}, [](int) {});
+  ASSERT_TRUE(holdLong.held());
+  ASSERT_TRUE(holdShort.held());
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = Ignore;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGUSR1, &ignore, &before), 0);
+  constexpr int kLongMs = 3000, kShortMs = 300;
+  const int fdLong = Open(), fdShort = open(other.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fdLong, 0);
+  ASSERT_GE(fdShort, 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<long long> longMs{-1}, shortMs{-1};
+  vestra::LockTake longTaken = vestra::LockTake::Held, shortTaken = vestra::LockTake::Held;
+  std::thread waitLong([&] {
+    longTaken = vestra::TakeChromLock(fdLong, LOCK_EX, kLongMs);
+    longMs = MsSince(start);
+  });
+  std::thread waitShort([&] {
+    shortTaken = vestra::TakeChromLock(fdShort, LOCK_EX, kShortMs);
+    shortMs = MsSince(start);
+  });
+  waitShort.join();
+  // The long wait is still in the kernel: interrupted there.
+  bool interrupted = false;
+  for (int i = 0; i < 400 && longMs < 0 && !interrupted; ++i) {
+    if (LockRequestWaits(inode_)) {
+      pthread_kill(waitLong.native_handle(), SIGUSR1);
+      interrupted = true;
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  waitLong.join();
+  sigaction(SIGUSR1, &before, nullptr);
+  EXPECT_TRUE(interrupted) << "the long wait was not seen in the kernel after the short one";
+  EXPECT_EQ(shortTaken, vestra::LockTake::TimedOut);
+  EXPECT_EQ(longTaken, vestra::LockTake::TimedOut);
+  EXPECT_GE(shortMs, kShortMs - 50);
+  EXPECT_LT(shortMs, kLongMs - 1000) << "the short wait lasted as long as the other";
+  EXPECT_GE(longMs, kLongMs - 50) << "the long wait ended with the short one's";
+  close(fdLong);
+  close(fdShort);
+}
+
+// Two runs on two threads at once (an operation of the window and another
+// one's waits) keep their own waits: a run that spent its bound gives its
+// next held file the short wait and its held file up at once, while the
+// other run, made meanwhile, gives its own first held file the whole bound,
+// and neither its start nor its end makes the first run forget.
+TEST_F(ChromLockWait, RunsOnTwoThreadsKeepTheirOwnWaits) {
+  constexpr int kBound = 2500;
+  static_assert(kBound > vestra::kChromShortWaitMs);
+  const char* old = std::getenv("VESTRA_CHROM_LOCK_WAIT_MS");
+  const std::string oldWait = old != nullptr ? old : "";
+  setenv("VESTRA_CHROM_LOCK_WAIT_MS", std::to_string(kBound).c_str(), 1);
+  const std::string y = folder_.File("y.chr"), z = folder_.File("z.chr");
+  std::ofstream(y) << "chromatogram";
+  std::ofstream(z) << "chromatogram";
+  LockHolder holdX(path_, [](int) {}, [](int) {}), holdY(y, [](int) {}, [](int) {}), holdZ(z, [](int) {}, [](int) {});
+  ASSERT_TRUE(holdX.held() && holdY.held() && holdZ.held());
+  const int fdX = Open(), fdY = open(y.c_str(), O_RDONLY | O_CLOEXEC), fdZ = open(z.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_TRUE(fdX >= 0 && fdY >= 0 && fdZ >= 0);
+  std::atomic<int> step{0};  // 1: the first run spent its bound; 2: the second run made; 3: it ended
+  const auto until = [&](int s) {
+    for (int i = 0; i < 12'000 && step < s; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  struct Wait {
+    vestra::LockTake taken = vestra::LockTake::Held;
+    int waited = -1;
+    long long ms = -1;
+  };
+  const auto take = [](int fd) {
+    Wait w;
+    const auto from = std::chrono::steady_clock::now();
+    w.taken = vestra::TakeRunChromLock(fd, LOCK_SH, &w.waited);
+    w.ms = MsSince(from);
+    return w;
+  };
+  Wait x1, z1, x2, y2;
+  std::thread first([&] {
+    const vestra::ChromLockRun run;
+    x1 = take(fdX);
+    step = 1;
+    until(2);
+    z1 = take(fdZ);
+    until(3);
+    x2 = take(fdX);
+  });
+  std::thread second([&] {
+    until(1);
+    {
+      const vestra::ChromLockRun run;
+      step = 2;
+      y2 = take(fdY);
+    }
+    step = 3;
+  });
+  first.join();
+  second.join();
+  if (oldWait.empty()) unsetenv("VESTRA_CHROM_LOCK_WAIT_MS");
+  else setenv("VESTRA_CHROM_LOCK_WAIT_MS", oldWait.c_str(), 1);
+  for (const Wait* w : {&x1, &z1, &x2, &y2}) EXPECT_EQ(w->taken, vestra::LockTake::TimedOut);
+  EXPECT_EQ(x1.waited, kBound) << "the first run's first held file";
+  EXPECT_EQ(y2.waited, kBound) << "the second run's first held file";
+  EXPECT_EQ(z1.waited, vestra::kChromShortWaitMs) << "the first run's next file after its bound was spent";
+  EXPECT_LT(z1.ms, kBound - 250);
+  EXPECT_EQ(x2.waited, kBound) << "a file held in the run says its first wait";
+  EXPECT_LT(x2.ms, 250) << "a file held in the run is not waited for again";
+  close(fdX);
+  close(fdY);
+  close(fdZ);
 }
 
 }  // namespace

@@ -13,11 +13,14 @@
 #include <QCursor>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,6 +131,13 @@ class HeldChromTest : public windowtest::WindowTest {
         if (model.Item(r).name == n) selection.select(model.index(r, 0), model.index(r, model.columnCount() - 1));
     view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
   }
+  // The journal's lines of a failed operation, whatever their kind.
+  std::vector<std::string> FailedLines() const {
+    std::vector<std::string> out;
+    for (const windowtest::JournalLine& l : Journal())
+      if (l.text.find(" не выполнен, файлы:") != std::string::npos) out.push_back(l.text);
+    return out;
+  }
   std::vector<std::string> Lines(int kind) const {
     std::vector<std::string> out;
     for (const windowtest::JournalLine& l : Journal(kind)) out.push_back(l.text);
@@ -203,6 +213,15 @@ TEST_F(HeldChromTest, LookAtAFileKeptByAnUndoRecordSaysTheRecord) {
   const std::string status = form->StatusText().toStdString();
   EXPECT_EQ(status.rfind("Хроматограмма Анализ_2.chr не прочитана: файл отката прерванной записи " + record, 0), 0u)
       << status;
+  // On the operator's 1366 x 768 screen the bar cuts the text; its tooltip
+  // gives it whole.
+  auto* label = form->findChild<QLabel*>(QStringLiteral("StatusBar_Folder"));
+  ASSERT_NE(label, nullptr);
+  form->resize(1366, 700);
+  form->show();
+  QApplication::processEvents();
+  EXPECT_GT(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << "the text is not cut";
+  EXPECT_EQ(label->toolTip(), label->text());
   ::unlink(record.c_str());
   Select({kAnalyses[0], kAnalyses[1]});
   EXPECT_EQ(form->StatusText(), Folder());
@@ -263,39 +282,152 @@ TEST_F(HeldChromTest, OperationWaitsForAHeldPairWithTheWindowAlive) {
   EXPECT_EQ(view->selectionModel()->selectedRows().size(), 2);
 }
 
-// F9 on a pair of which files stay held past the bound: the box, the status
-// bar and the journal line name the file and the cause as the automatic run
-// does. Cases: both held, only the first, only the second.
+// F9 on a pair of which files stay held past the bound: the operation is
+// one run for its waits: the first held file costs it the bound, a later
+// one the short wait, and a file found held is not waited for again (the
+// engine reads each file twice). The box names every held file with the
+// time it was waited for, one to a line; the status bar and the journal
+// line name them too. The bound is long enough beside the short wait that
+// a second wait of the bound shows in the time.
 TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
+  constexpr int kBoundMs = 4000;
+  constexpr int kShortMs = 2000;
+  const std::string busy = ": файл занят другой программой и не освободился за ";
   const struct {
     std::vector<std::string> held;
-    const char* named;
+    std::vector<std::string> named;  // as the box says them
+    int waitMs;                      // what the operation waits for
   } cases[] = {
-      {{"Анализ_1.chr", "Анализ_2.chr"}, "Анализ_1.chr"},
-      {{"Анализ_1.chr"}, "Анализ_1.chr"},
-      {{"Анализ_2.chr"}, "Анализ_2.chr"},
+      {{"Анализ_1.chr", "Анализ_2.chr"},
+       {"Анализ_1.chr" + busy + "4 с", "Анализ_2.chr" + busy + "2 с"},
+       kBoundMs + kShortMs},
+      {{"Анализ_1.chr"}, {"Анализ_1.chr" + busy + "4 с"}, kBoundMs},
+      {{"Анализ_2.chr"}, {"Анализ_2.chr" + busy + "4 с"}, kBoundMs},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.named + std::string(" of ") + std::to_string(c.held.size()));
+    SCOPED_TRACE(c.named.front() + " of " + std::to_string(c.held.size()));
     form.reset();
     holders_.clear();
     std::filesystem::remove_all(home.Folder() + "Journals_Vestra");
     LastMessageBoxes().clear();
-    Prepare(1000);
+    Prepare(kBoundMs);
     Start();
     Select(kAnalyses);
     for (const std::string& name : c.held) Hold(name);
     AnswerNextMessageBox(QMessageBox::Ok);
+    const auto start = std::chrono::steady_clock::now();
     form->BCalcClick();
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(waited, c.waitMs - 100);
+    EXPECT_LT(waited, c.waitMs + 1500) << "a held file was waited for more than once, or later files the whole bound";
+    std::string box, line;
+    for (const std::string& n : c.named) {
+      box += (box.empty() ? "" : "\n") + ("Ошибка чтения файла хроматограммы " + n);
+      line += (line.empty() ? "" : "; ") + ("Ошибка чтения файла хроматограммы " + n);
+    }
     ASSERT_EQ(LastMessageBoxes().size(), 1u);
-    const std::string box = LastMessageBoxes()[0].text.toStdString();
-    EXPECT_EQ(box, "Ошибка чтения файла хроматограммы " + std::string(c.named) +
-                       ": файл занят другой программой и не освободился за 1 с");
-    EXPECT_EQ(Lines(ek_READERROR),
-              std::vector<std::string>{"Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. " + box});
-    EXPECT_EQ(form->StatusText().toStdString(), box);
+    EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(), box);
+    EXPECT_EQ(FailedLines(),
+              std::vector<std::string>{"Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. " + line});
+    EXPECT_EQ(form->StatusText().toStdString(), line);
     EXPECT_TRUE(Lines(ek_DONE).empty());
   }
+}
+
+// The first calibration control of ten files that another program holds,
+// all of them: one bound for the first, the short wait for each of the nine
+// others, never ten bounds; the box and the journal name all ten.
+TEST_F(HeldChromTest, TenHeldFilesOfAControlCostOneBound) {
+  constexpr int kBoundMs = 4000;
+  constexpr int kShortMs = 2000;
+  setenv("VESTRA_CHROM_LOCK_WAIT_MS", std::to_string(kBoundMs).c_str(), 1);
+  std::string chrom = ReadText(VESTRA_SOURCE_DIR "/demo/controls/low.txt");
+  const std::size_t flag = chrom.find("bFirstGrad=0");
+  ASSERT_NE(flag, std::string::npos);
+  chrom.replace(flag, 12, "bFirstGrad=1");
+  std::vector<std::string> names;
+  for (int n = 1; n <= 10; ++n) {
+    names.push_back("Град_" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".chr");
+    testsupport::WriteChromFixture(Path(names.back()), chrom);
+  }
+  WriteSettings(4);
+  Start();
+  auto* pages = form->findChild<QTabWidget*>(QStringLiteral("PageControl_Main"));
+  ASSERT_NE(pages, nullptr);
+  pages->setCurrentIndex(kTabControl);
+  QTreeView* view = form->ChromView(kTabControl);
+  ASSERT_EQ(view->model()->rowCount(), 10);
+  view->selectionModel()->select(QItemSelection(view->model()->index(0, 0), view->model()->index(9, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  for (const std::string& name : names) Hold(name);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  const auto start = std::chrono::steady_clock::now();
+  form->BCalcClick();
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(waited, kBoundMs + 9 * kShortMs - 100);
+  EXPECT_LT(waited, kBoundMs + 9 * kShortMs + 3000) << "ten bounds would be " << 10 * kBoundMs << " ms";
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  const std::string box = LastMessageBoxes()[0].text.toStdString();
+  const std::vector<std::string> failed = FailedLines();
+  ASSERT_EQ(failed.size(), 1u);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string said = "Ошибка чтения файла хроматограммы " + names[i] +
+                             ": файл занят другой программой и не освободился за " + (i == 0 ? "4" : "2") + " с";
+    EXPECT_NE(box.find(said), std::string::npos) << box;
+    EXPECT_NE(failed[0].find(said), std::string::npos) << failed[0];
+  }
+  EXPECT_EQ(failed[0].rfind("Контроль первичной градуировки не выполнен, файлы: Град_01.chr, ", 0), 0u) << failed[0];
+}
+
+// The settings' OK starts the calculation while a file of the pair is held:
+// as long as the operation waits, the dialog, still up, shows it too: the
+// busy cursor, and its buttons are not live (disabled, so that they do not
+// look as if a click would do something); they are live again afterwards.
+TEST_F(HeldChromTest, DialogUpWhileTheOperationWaitsShowsTheWait) {
+  Prepare(1500);
+  Start();
+  Select(kAnalyses);
+  Hold(kAnalyses[1]);
+  std::map<std::string, bool> liveWhileWaiting;
+  bool busyCursor = false, seenWaiting = false;
+  std::vector<std::string> liveAfter;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<FormProperty*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    if (form->StatusText().startsWith(QStringLiteral("Ожидание"))) {
+      seenWaiting = true;
+      const QCursor* cursor = QApplication::overrideCursor();
+      busyCursor = cursor != nullptr && cursor->shape() == Qt::BusyCursor;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isVisible()) liveWhileWaiting[b->text().toStdString()] = b->isEnabled();
+    }
+  });
+  watch.start();
+  const windowtest::OnNextModal confirm([&](QWidget* modal) {
+    auto* ok = modal->findChild<QPushButton*>(QStringLiteral("Button_OK"));
+    ASSERT_NE(ok, nullptr);
+    AnswerNextMessageBox(QMessageBox::Ok);
+    ok->click();
+    // The operation has ended; the dialog is still up until its OK ends.
+    for (const char* name : {"Button_OK", "Button_Cancel"})
+      if (auto* b = modal->findChild<QPushButton*>(QString::fromLatin1(name)); b != nullptr && b->isEnabled())
+        liveAfter.push_back(name);
+  });
+  form->BPropertyClick();
+  watch.stop();
+  ASSERT_TRUE(confirm.ran());
+  ASSERT_TRUE(seenWaiting) << "the operation did not wait while the dialog was up";
+  EXPECT_TRUE(busyCursor);
+  ASSERT_FALSE(liveWhileWaiting.empty());
+  for (const auto& [text, live] : liveWhileWaiting) EXPECT_FALSE(live) << text << " looked live while the operation waited";
+  EXPECT_EQ(liveAfter, (std::vector<std::string>{"Button_OK", "Button_Cancel"}));
+  ASSERT_EQ(LastMessageBoxes().size(), 1u);
+  EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(),
+            "Ошибка чтения файла хроматограммы Анализ_2.chr: файл занят другой программой и не освободился за 2 с");
 }
 
 }  // namespace
