@@ -609,9 +609,10 @@ void FormMain::BCalcClick() {
                                            model.Item(op.indexes[same->second]).name)));
     return;
   }
-  // The operation is journalled once its outcome is known: a failure before
-  // its box is shown (JournalOperationFailure), so that a window that ends
-  // with the box open has journalled it; a success with its verdict.
+  // The operation is journalled under its own kind once its outcome is
+  // known: a failure ("... не выполнен") before its box is shown
+  // (JournalOperationFailure), so that a window that ends with the box open
+  // has journalled it; a success with its verdict.
   const std::string files = Utf8ToCp1251(op.journalText.substr(OperationJournalText(tab, CurrentMethod).size()));
   pendingOperation_ = PendingOperation{tab, CurrentMethod, files, false};
   struct EndPending {
@@ -631,7 +632,7 @@ void FormMain::BCalcClick() {
   for (ResultListModel* m : results_) m->FlagsChanged();
   if (result == 0) {
     if (!ended.failureJournalled)
-      LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(tab, ended.method, files, LastErrorText));
+      LogEvent(CurrentChrom, ek_DONE, OperationFailedLine(tab, ended.method, files, LastErrorText));
     OperationFailed(tab);
     return;
   }
@@ -649,7 +650,7 @@ void FormMain::BCalcClick() {
 void FormMain::JournalOperationFailure(const std::string& reason) {
   if (!pendingOperation_ || pendingOperation_->failureJournalled) return;
   const PendingOperation& p = *pendingOperation_;
-  LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(p.tab, p.method, p.files, reason));
+  LogEvent(CurrentChrom, ek_DONE, OperationFailedLine(p.tab, p.method, p.files, reason));
   pendingOperation_->failureJournalled = true;
 }
 

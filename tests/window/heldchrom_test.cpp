@@ -291,10 +291,10 @@ TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
     const std::string box = LastMessageBoxes()[0].text.toStdString();
     EXPECT_EQ(box, "Ошибка чтения файла хроматограммы " + std::string(c.named) +
                        ": файл занят другой программой и не освободился за 1 с");
-    EXPECT_EQ(Lines(ek_READERROR),
+    EXPECT_EQ(Lines(ek_DONE),
               std::vector<std::string>{"Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. " + box});
     EXPECT_EQ(form->StatusText().toStdString(), box);
-    EXPECT_TRUE(Lines(ek_DONE).empty());
+    EXPECT_TRUE(Lines(ek_READERROR).empty());
   }
 }
 
