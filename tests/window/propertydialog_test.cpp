@@ -355,7 +355,9 @@ TEST_F(PropertyDialogTest, PeriodArchiveButtonChecksItsDates) {
   const auto journalBefore = JournalTexts();
   beg->setDate(QDate(2026, 3, 1));
   end->setDate(QDate(2026, 3, 1));
+  AnswerNextMessageBox(QMessageBox::Ok);  // a box would fail the test, not wait
   write->click();
+  ForgetMessageBoxAnswers();
   EXPECT_EQ(handedOver, 1);
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(std::filesystem::exists(handedFile)) << handedFile;
@@ -451,10 +453,19 @@ TEST_F(PropertyDialogTest, TitleFileMustExist) {
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
   EXPECT_EQ(Boxes(), (std::vector<QString>{"Такой файл не существует"}));
   EXPECT_TRUE(Find<QLineEdit>("Edit_FileBeg")->text().isEmpty());
-  // An extension in capitals is the file's own: the file is taken as it is.
+  // An extension in capitals is the file's own: the file is taken as it is,
+  // without a box. (A refusal would be answered and the dialog, asked
+  // again, cancelled, so that it fails the test rather than wait.)
   AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/END.RTF"));
+  AnswerNextFileDialog(std::nullopt);
+  AnswerNextMessageBox(QMessageBox::Ok);
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_End"))->click();
+  ForgetMessageBoxAnswers();
   EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileEnd")->text(), QStringLiteral("END"));
+  // The dialog cancelled keeps the file taken.
+  if (Find<QLineEdit>("Edit_FileEnd")->text() == QStringLiteral("END"))
+    dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_End"))->click();
   EXPECT_EQ(Find<QLineEdit>("Edit_FileEnd")->text(), QStringLiteral("END"));
   AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/head"));
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
