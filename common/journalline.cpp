@@ -148,8 +148,11 @@ bool IsWholeLogLine(std::string_view line) {
 }
 
 bool GetDecodedEvent(std::string_view line, TChromEvent& event) {
+  std::string plain(line);
+  DecodeLogStr(plain);
   std::vector<std::string> fields;
-  if (!WholeLineFields(line, fields)) return false;
+  StrToStrings(plain, '\t', fields, true);
+  if (fields.size() < kLineFields) return false;
   event.EventTime = DecodeEventTime(fields[0]);
   event.Value = SafeStrToFloat(fields[1]);
   event.Busy = SafeStrToInt(fields[2]);

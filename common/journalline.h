@@ -48,8 +48,11 @@ double DecodeEventTime(std::string_view text);
 // while it wrote, a full disk), one that another line continues, and an
 // empty line are not.
 bool IsWholeLogLine(std::string_view line);
-// Reads one line of a journal file (without its CR LF) into `event`; a line
-// that is not whole leaves the event unchanged and gives false.
+// Reads one line of a journal file (without its CR LF) into `event`: a line
+// of five or more fields gives its first five (a number that is no number
+// reads as 0, a time of 0 as today at 00:00); a shorter line leaves the event
+// unchanged and gives false. Whether a line is whole is the readers' test
+// (IsWholeLogLine, WholeLogLines), not this one's.
 bool GetDecodedEvent(std::string_view line, TChromEvent& event);
 // The whole lines of a journal file's content, in order, without their
 // CR LF: a line that is not ended by CR LF (the file's last, torn or still

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -14,6 +16,34 @@
 #include "printer/handover/reporttext.h"
 
 namespace vestra {
+
+namespace {
+
+// A printer as a 24 x 24 picture: the sheet fed in at the top, the body, and
+// the printed sheet coming out at the bottom.
+QIcon DrawnPrinterIcon() {
+  QPixmap picture(24, 24);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(QStringLiteral("#404040"));
+  p.setPen(QPen(ink, 1));
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(6.5, 2.5, 11, 7));     // the sheet fed in
+  p.setBrush(QColor(QStringLiteral("#9a9a9a")));
+  p.drawRoundedRect(QRectF(2.5, 8.5, 19, 9), 2, 2);  // the body
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(6.5, 14.5, 11, 7));    // the printed sheet
+  p.drawLine(QPointF(8.5, 17.5), QPointF(15.5, 17.5));
+  p.drawLine(QPointF(8.5, 19.5), QPointF(13.5, 19.5));
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(QStringLiteral("#30a030")));
+  p.drawEllipse(QPointF(18.5, 11.5), 1, 1);  // the lamp
+  p.end();
+  return QIcon(picture);
+}
+
+}  // namespace
 
 TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   setObjectName("MainForm");
@@ -33,11 +63,12 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   SpeedButton1 = new QToolButton(this);
   SpeedButton1->setObjectName("SpeedButton1");
   SpeedButton1->setAutoRaise(true);
-  // Flat, it is seen by its caption (and the system's print icon where the
-  // icon theme has one); a button of neither would be an empty square.
-  SpeedButton1->setText(QStringLiteral("Пробная печать"));
-  SpeedButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
-  SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  // Flat and without caption, it is seen by its printer picture (the icon
+  // theme's, else one drawn here, so that it is never an empty square) and
+  // named by its tooltip.
+  SpeedButton1->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), DrawnPrinterIcon()));
+  SpeedButton1->setIconSize(QSize(24, 24));
+  SpeedButton1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   SpeedButton1->setToolTip(QStringLiteral("Пробная печать"));
   SpeedButton1->setVisible(TestPrint() != nullptr);
   connect(SpeedButton1, &QToolButton::clicked, this, [this] {

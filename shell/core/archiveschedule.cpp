@@ -528,9 +528,9 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   CreateFoldersNoCase(ArchiveMonthFolder(root, today));
   const double begin = DateOf(input.beginDate);
   const double end = DateOf(input.endDate);
-  // The rule of leaving the archive page: the end day after the begin day
-  // (one day to itself would write an empty sheet).
-  if (end <= begin) {
+  // Only an end day before the begin day is refused: one day to itself is a
+  // report of that day.
+  if (end < begin) {
     result.outcome = PeriodArchiveOutcome::BadRange;
     result.endDate = input.beginDate;
     result.message = W("Неверно задан диапазон дат");
@@ -558,23 +558,29 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   record->dtBegin = begin + hour / 24.0;
   record->dtEnd = end + hour / 24.0;
   record->bArchiveType = static_cast<uint8_t>(TArchiveType::atPeriod);
-  // What was written, or that nothing was, is journalled as a save: the
-  // workbook's path, then on failure the reason as a second line.
-  LogEvent(CurrentChrom, ek_SAVE, Utf8ToCp1251(file));
-  const bool handed = SetNames(*record, file, root) && HandOver(*record, file);
-  result.outcome = handed ? PeriodArchiveOutcome::HandedOver : PeriodArchiveOutcome::Failed;
-  result.written = handed && FileExistsNoCase(file);
-  if (result.written) {
-    result.message = W("Периодический архив записан в файл ") + Utf8ToCp1251(file);
-    // What the workbook holds when it holds less than the period.
-    const std::string note = PrintProgramNoteText;
-    if (!note.empty()) {
-      result.message += "\n" + note;
-      LogEvent(CurrentChrom, ek_SAVE, note);
-    }
-  } else {
+  // Nothing is journalled. A failure is said once: a hand-over that failed
+  // has shown its own box; a name the record cannot carry, or a workbook the
+  // printing program did not leave, is said here.
+  if (!SetNames(*record, file, root)) {
+    result.outcome = PeriodArchiveOutcome::Failed;
     result.message = W("Ошибка записи архива ") + NameOnly(file);
-    LogEvent(CurrentChrom, ek_SAVE, result.message);
+    result.caption = W(kCaptionError);
+    return result;
+  }
+  if (!HandOver(*record, file)) {
+    result.outcome = PeriodArchiveOutcome::Failed;
+    return result;
+  }
+  result.outcome = PeriodArchiveOutcome::HandedOver;
+  result.written = FileExistsNoCase(file);
+  if (!result.written) {
+    result.message = W("Ошибка записи архива ") + NameOnly(file);
+    result.caption = W(kCaptionError);
+  } else {
+    // A workbook that holds less than the period: the printing program's
+    // note of what it holds.
+    result.message = PrintProgramNoteText;
+    result.caption = W(kCaptionWarning);
   }
   return result;
 }

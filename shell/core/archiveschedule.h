@@ -112,16 +112,19 @@ enum class PeriodArchiveOutcome {
   TooLong,         // more than 90 days: message shown
   Declined,        // the file exists and the operator kept it
   HandedOver,      // the request went to the printing program
-  Failed,          // the hand-over failed (it has shown its own message)
+  Failed,          // nothing handed over, or the hand-over failed
 };
 
 struct PeriodArchiveResult {
   PeriodArchiveOutcome outcome = PeriodArchiveOutcome::NotAsked;
-  std::string message;    // Windows-1251: the box's text (BadRange, TooLong, Failed for a
-                          // data folder the archive cannot serve; after a hand-over the
-                          // file written or the failure)
+  std::string message;    // Windows-1251: the one box to show, empty for none: BadRange,
+                          // TooLong; a failure not said yet (a data folder the archive
+                          // cannot serve, a name the record cannot carry, a workbook not
+                          // written); the printing program's note of a workbook that
+                          // holds less than the period. A written workbook and a failed
+                          // hand-over (which has shown its own box) leave it empty.
   bool written = false;   // the workbook exists after the hand-over
-  std::string caption;    // Windows-1251: "Повторите ввод" ("Ошибка" for Failed)
+  std::string caption;    // Windows-1251: the box's caption
   double endDate = 0;     // the date DatePickerEnd shows afterwards
   std::string fileName;   // the period report (UTF-8 path)
 };
@@ -131,9 +134,10 @@ struct PeriodArchiveResult {
 using OverwriteQuestion = std::function<bool(const std::string& question)>;
 
 // The action of the archive page's button "Записать" for the instrument
-// CurrentChrom: checks the dates, asks before overwriting, and hands the
-// period report over. The dialog shows `message` with an error icon for
-// BadRange and TooLong and puts `endDate` into DatePickerEnd.
+// CurrentChrom: checks the dates (an end day before the begin day is
+// refused), asks before overwriting, and hands the period report over;
+// nothing is journalled. The dialog shows `message` when it is not empty and
+// puts `endDate` into DatePickerEnd.
 PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const OverwriteQuestion& ask);
 
 // The most days a period report may span.

@@ -92,6 +92,15 @@ bool EndsWithNoCase(const std::string& text, const std::string& tail) {
                     [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
 }
 
+// Whether `text` holds `part`, letters compared without regard to case (as
+// the file names of the title, end and mixture files are).
+bool ContainsNoCase(const std::string& text, const std::string& part) {
+  const auto same = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), same) != text.end();
+}
+
 PropertyFault Fault(int page, const char* control, const std::string& message, const std::string& correction = {}) {
   return PropertyFault{page, control, message, correction};
 }
@@ -257,7 +266,7 @@ bool IsValidFileName(const std::string& path) {
 }
 
 std::string WithRtfExtension(const std::string& name) {
-  return name.find(".rtf") == std::string::npos ? name + ".rtf" : name;
+  return ContainsNoCase(name, ".rtf") ? name : name + ".rtf";
 }
 
 std::string WithGrdExtension(const std::string& name) {
@@ -302,7 +311,7 @@ MixtureHeaderRead ReadMixturePassport(const std::string& path, MixturePassport& 
 
 std::string DialogCheckedName(const std::string& name, const std::string& extension) {
   const std::string tail = "." + extension;
-  return name.find(tail) == std::string::npos ? name + tail : name;
+  return ContainsNoCase(name, tail) ? name : name + tail;
 }
 
 std::optional<PropertyFault> CheckPropertyPage(int page, const PropertyInput& in, bool leaving) {

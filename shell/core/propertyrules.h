@@ -115,13 +115,14 @@ PasportLayout PasportLayoutFor(int method, int typeIndex);
 // / : * . ? < > | " \ and does not end with a blank.
 bool IsValidFileName(const std::string& path);
 // A chosen protocol title or end file: ".rtf" appended when the name holds no
-// ".rtf".
+// ".rtf" in any letter case.
 std::string WithRtfExtension(const std::string& name);
 // A chosen gas mixture: ".grd" appended unless the name ends in ".grd" in any
 // letter case.
 std::string WithGrdExtension(const std::string& name);
 // The name check of a file dialog's OK: the name with "." + `extension`
-// appended when it holds no such text (a lone "." for an empty extension).
+// appended when it holds no such text in any letter case (a lone "." for an
+// empty extension).
 std::string DialogCheckedName(const std::string& name, const std::string& extension);
 // The file name of a path (after the last "/" or "\").
 std::string PathFileName(const std::string& path);

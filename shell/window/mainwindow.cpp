@@ -636,9 +636,10 @@ void FormMain::BCalcClick() {
                                            model.Item(op.indexes[same->second]).name)));
     return;
   }
-  // The operation is journalled once its outcome is known: a failure before
-  // its box is shown (JournalOperationFailure), so that a window that ends
-  // with the box open has journalled it; a success with its verdict.
+  // The operation is journalled under its own kind once its outcome is
+  // known: a failure ("... не выполнен") before its box is shown
+  // (JournalOperationFailure), so that a window that ends with the box open
+  // has journalled it; a success with its verdict.
   const std::string files = Utf8ToCp1251(op.journalText.substr(OperationJournalText(tab, CurrentMethod).size()));
   // The operation is one run for the waits of its reads and writes: a file
   // held past the bound is not waited for again, later files wait the short
@@ -664,7 +665,7 @@ void FormMain::BCalcClick() {
   for (ResultListModel* m : results_) m->FlagsChanged();
   if (result == 0) {
     if (!ended.failureJournalled)
-      LogEvent(CurrentChrom, ek_READERROR,
+      LogEvent(CurrentChrom, ek_DONE,
                OperationFailedLine(tab, ended.method, files, WithHeldChroms(LastErrorText, "; ")));
     OperationFailed(tab);
     return;
@@ -683,7 +684,7 @@ void FormMain::BCalcClick() {
 void FormMain::JournalOperationFailure(const std::string& reason) {
   if (!pendingOperation_ || pendingOperation_->failureJournalled) return;
   const PendingOperation& p = *pendingOperation_;
-  LogEvent(CurrentChrom, ek_READERROR, OperationFailedLine(p.tab, p.method, p.files, WithHeldChroms(reason, "; ")));
+  LogEvent(CurrentChrom, ek_DONE, OperationFailedLine(p.tab, p.method, p.files, WithHeldChroms(reason, "; ")));
   pendingOperation_->failureJournalled = true;
 }
 

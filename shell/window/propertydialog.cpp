@@ -808,14 +808,13 @@ void FormProperty::ButtonWriteClick() {
       break;
     case PeriodArchiveOutcome::HandedOver:
     case PeriodArchiveOutcome::Failed:
-      // Written or not, the operator is told which file.
-      ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, FromCp1251(result.message));
+      // Said once, and only what is not plain success.
+      if (!result.message.empty())
+        ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, FromCp1251(result.message));
       break;
     case PeriodArchiveOutcome::NotAsked:
     case PeriodArchiveOutcome::Declined: break;
   }
-  if (result.outcome == PeriodArchiveOutcome::Failed && !result.message.empty())
-    ShowMessageBox(this, BoxKind::Error, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
 }
 
 }  // namespace vestra

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrinter>
@@ -29,10 +30,20 @@ TEST(FallbackWindow, SaysThereIsNothingToPrintAndCloses) {
   EXPECT_EQ(form.Label2->text(), QStringLiteral("1.2.10.0"));
   EXPECT_EQ(form.Button1->text(), QStringLiteral("Закрыть"));
   EXPECT_EQ(form.SpeedButton1->isVisible(), TestPrint() != nullptr);
-  // The flat test-print button is seen by what it shows: its caption whole.
-  EXPECT_EQ(form.SpeedButton1->text(), QStringLiteral("Пробная печать"));
-  EXPECT_NE(form.SpeedButton1->toolButtonStyle(), Qt::ToolButtonIconOnly);
-  EXPECT_GE(form.SpeedButton1->width(), form.SpeedButton1->fontMetrics().horizontalAdvance(form.SpeedButton1->text()));
+  // The test-print button is flat and without caption: it is seen by its
+  // picture, whole, and named by its tooltip.
+  EXPECT_TRUE(form.SpeedButton1->autoRaise());
+  EXPECT_EQ(form.SpeedButton1->text(), QString());
+  EXPECT_EQ(form.SpeedButton1->toolButtonStyle(), Qt::ToolButtonIconOnly);
+  EXPECT_EQ(form.SpeedButton1->toolTip(), QStringLiteral("Пробная печать"));
+  const QSize iconSize = form.SpeedButton1->iconSize();
+  EXPECT_FALSE(form.SpeedButton1->icon().pixmap(iconSize).isNull()) << "an empty square";
+  EXPECT_GE(form.SpeedButton1->width(), iconSize.width());
+  EXPECT_GE(form.SpeedButton1->height(), iconSize.height());
+  EXPECT_GT(form.SpeedButton1->x(), form.Button1->x()) << "at the right of the window";
+  // With VESTRA_SHOT_DIR set, the window as the operator sees it.
+  if (const char* dir = std::getenv("VESTRA_SHOT_DIR"))
+    form.grab().save(QString::fromUtf8(dir) + QStringLiteral("/printer-fallback-window.png"));
   // Nothing is cut: the message and the version fit their labels.
   EXPECT_GE(form.width(), 417);
   EXPECT_GE(form.height(), 112);

@@ -398,9 +398,8 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
       {true, At(2023, 1, 1), At(2023, 4, 2), PeriodArchiveOutcome::TooLong,
        "Диапазон времени периодического архива ограничен 90 днями"},
       {true, At(2023, 2, 5), At(2023, 2, 4), PeriodArchiveOutcome::BadRange, "Неверно задан диапазон дат"},
-      // One day to itself: refused by the rule of leaving the page (the
-      // sheet would be empty).
-      {true, At(2023, 2, 5, 1), At(2023, 2, 5, 20), PeriodArchiveOutcome::BadRange, "Неверно задан диапазон дат"},
+      // One day to itself, as the page opens by default: that day's report.
+      {true, At(2023, 2, 5, 1), At(2023, 2, 5, 20), PeriodArchiveOutcome::HandedOver, ""},
   };
   for (const Case& c : cases) {
     requests_.clear();
@@ -416,6 +415,8 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
       EXPECT_EQ(Cp1251ToUtf8(r.caption), "Повторите ввод");
     }
   }
+  requests_.clear();
+  fs::remove_all(Root());
   ButtonWriteClick({true, At(2023, 1, 1, 15, 20), At(2023, 4, 1, 3, 0), 9}, nullptr);
   ASSERT_EQ(requests_.size(), 1u);
   EXPECT_EQ(requests_[0].file, Root() + "/апрель/2023-04-20-9.xls");
@@ -424,54 +425,48 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
   EXPECT_DOUBLE_EQ(requests_[0].end, At(2023, 4, 1, 9));
 }
 
-// The period report says what it wrote: the box's text names the workbook,
-// the journal has its path as a save; a workbook that was not written (the
-// hand-over failed, or the printing program wrote nothing) is said as the
-// failure, journalled as a second line; what the printing program noted of a
-// workbook that holds less than the period is said and journalled too.
+// The period report journals nothing and says only what is not plain
+// success, once: a written workbook nothing (or the printing program's note
+// of a workbook that holds less than the period), one the printing program
+// did not leave "Ошибка записи архива", a failed hand-over nothing more (it
+// has shown its own box).
 TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
   AutomaticRun = 0;
   ChromLog = TChromLogMaker{};
   ResetEventSlots();
   ClockAt(At(2023, 4, 20, 14, 0));
   StartJournal(false);
-  const std::string file = Root() + "/апрель/2023-04-20-9.xls";
   const std::string note =
       "Периодический отчет 2023-04-20-9.xls содержит анализы только по 01.04.2023 16:32: анализов за период больше 30001";
   struct Case {
+    const char* what;
     bool handOver, writes;
     std::string note;
     PeriodArchiveOutcome outcome;
     std::string message;
-    std::vector<std::string> journal;
   } cases[] = {
-      {true, true, "", PeriodArchiveOutcome::HandedOver, "Периодический архив записан в файл " + file, {file}},
-      {true, true, note, PeriodArchiveOutcome::HandedOver, "Периодический архив записан в файл " + file + "\n" + note,
-       {file, note}},
-      {true, false, "", PeriodArchiveOutcome::HandedOver, "Ошибка записи архива 2023-04-20-9.xls",
-       {file, "Ошибка записи архива 2023-04-20-9.xls"}},
-      {false, false, "", PeriodArchiveOutcome::Failed, "Ошибка записи архива 2023-04-20-9.xls",
-       {file, "Ошибка записи архива 2023-04-20-9.xls"}},
+      {"written", true, true, "", PeriodArchiveOutcome::HandedOver, ""},
+      {"written short of the period", true, true, note, PeriodArchiveOutcome::HandedOver, note},
+      {"not left by the printing program", true, false, "", PeriodArchiveOutcome::HandedOver,
+       "Ошибка записи архива 2023-04-20-9.xls"},
+      {"hand-over failed", false, false, "", PeriodArchiveOutcome::Failed, ""},
   };
-  std::size_t before = 0;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
+    SCOPED_TRACE(c.what);
     fs::remove_all(Root());
     handOverOk_ = c.handOver;
     writeFiles_ = c.writes;
     note_ = Utf8ToCp1251(c.note);
-    const PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, nullptr);
+    const PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 1), 9}, nullptr);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.written, c.writes);
     EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
-    std::vector<std::string> saves;
     std::vector<TChromEvent> events;
     ReadLogFile(home_.File("Journals_Vestra/Journal3/20-4-2023.g_log"), events);
+    std::vector<std::string> texts;
     for (const TChromEvent& ev : events)
-      if (ev.Kind == ek_SAVE) saves.push_back(Cp1251ToUtf8(ev.Text));
-    ASSERT_GE(saves.size(), before);
-    EXPECT_EQ(std::vector<std::string>(saves.begin() + static_cast<std::ptrdiff_t>(before), saves.end()), c.journal);
-    before = saves.size();
+      if (ev.Kind != ek_START) texts.push_back(Cp1251ToUtf8(ev.Text));
+    EXPECT_EQ(texts, std::vector<std::string>{}) << "nothing journalled";
   }
 }
 

@@ -193,6 +193,41 @@ TEST_F(JournalTest, ShortLineLeavesEventUnchanged) {
   EXPECT_EQ(e.Kind, 0);
 }
 
+// A line is read into its event whenever it has five fields or more, whole
+// or not (the readers pass over the lines that are not whole, not this
+// reading); a shorter line leaves the event as it was.
+TEST_F(JournalTest, LineOfFiveOrMoreFieldsIsDecoded) {
+  struct Case {
+    const char* what;
+    std::string plain;
+    bool read;
+    double time;
+    int32_t kind;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"five fields", "0,4\t0\t1\t2\ta\t", true, 0.4, 2, "a"},
+      {"six fields", "0,4\t0\t1\t2\tc\td\t", true, 0.4, 2, "c"},
+      {"a time cut short and continued by another line", "0,450,5\t0\t1\t10\tb\t", true,
+       At(2024, 1, 5), 10, "b"},
+      {"a text cut short", "0,45\t0\t1\t2\tki", true, 0.45, 2, "ki"},
+      {"four fields", "0,5\t0\t1\t7\t", false, -1, 99, "kept"},
+      {"an empty line", "", false, -1, 99, "kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TChromEvent e;
+    e.EventTime = -1, e.Kind = 99, e.Text = "kept";
+    std::string line = c.plain;
+    EncodeLogStr(line);
+    EXPECT_EQ(GetDecodedEvent(line, e), c.read);
+    EXPECT_DOUBLE_EQ(e.EventTime, c.time);
+    EXPECT_EQ(e.Kind, c.kind);
+    EXPECT_EQ(e.Text, c.text);
+    EXPECT_EQ(IsWholeLogLine(line), std::string(c.what) == "five fields") << "the readers' test";
+  }
+}
+
 TEST_F(JournalTest, WindowRunJournalsItsStartAutomaticRunDoesNot) {
   StartJournal(false);
   EXPECT_FALSE(std::filesystem::exists(JournalFile(1, "5-1-2024.g_log")));

@@ -254,7 +254,11 @@ TEST(PropertyFiles, ValidNamesAndExtensions) {
 
   EXPECT_EQ(WithRtfExtension("/p/title"), "/p/title.rtf");
   EXPECT_EQ(WithRtfExtension("/p/title.rtf"), "/p/title.rtf");
-  EXPECT_EQ(WithRtfExtension("/p/TITLE.RTF"), "/p/TITLE.RTF.rtf");  // the test is case-sensitive
+  // An extension in capitals is the file's own: nothing appended, the name passes the check.
+  EXPECT_EQ(WithRtfExtension("/p/TITLE.RTF"), "/p/TITLE.RTF");
+  EXPECT_EQ(WithRtfExtension("/p/Head.Rtf"), "/p/Head.Rtf");
+  EXPECT_EQ(DialogCheckedName("/p/HEAD.RTF", "rtf"), "/p/HEAD.RTF");
+  EXPECT_TRUE(IsValidFileName(DialogCheckedName("/p/HEAD.RTF", "rtf")));
   EXPECT_EQ(WithGrdExtension("/g/mix"), "/g/mix.grd");
   EXPECT_EQ(WithGrdExtension("/g/mix.grd"), "/g/mix.grd");
   EXPECT_EQ(WithGrdExtension("/g/MIX.GRD"), "/g/MIX.GRD");  // no second extension in any case

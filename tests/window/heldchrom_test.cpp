@@ -331,7 +331,8 @@ TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
     EXPECT_EQ(FailedLines(),
               std::vector<std::string>{"Расчет по М-МВИ-268-13 не выполнен, файлы: Анализ_1.chr, Анализ_2.chr. " + line});
     EXPECT_EQ(form->StatusText().toStdString(), line);
-    EXPECT_TRUE(Lines(ek_DONE).empty());
+    EXPECT_EQ(Lines(ek_DONE), FailedLines());
+    EXPECT_TRUE(Lines(ek_READERROR).empty());
   }
 }
 

@@ -170,10 +170,11 @@ TEST_F(MainWindowTest, TwelveSelectedTenJournalledAndHandedOnSecondStartIgnored)
   // The hand-over: ten indexes in list order.
   EXPECT_EQ(CurrentChromState->SelCountCalc, 10);
   for (int i = 0; i < 10; ++i) EXPECT_EQ(CurrentChromState->SelCalc[i], i);
-  // The operation's line once (the start inside the driver was ignored):
-  // the driver failed, so it reads not done, with the driver's box text.
-  EXPECT_TRUE(Journal(ek_DONE).empty());
-  const auto failed = Journal(ek_READERROR);
+  // The operation's line once, under its own kind (the start inside the
+  // driver was ignored): the driver failed, so it reads not done, with the
+  // driver's box text.
+  EXPECT_TRUE(Journal(ek_READERROR).empty());
+  const auto failed = Journal(ek_DONE);
   ASSERT_EQ(failed.size(), 1u);
   ASSERT_FALSE(port.messages.empty());
   std::string want = "Расчет по МИ 01.11.30 не выполнен, файлы:";

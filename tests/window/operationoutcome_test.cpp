@@ -143,15 +143,16 @@ class OperationOutcomeTest : public windowtest::WindowTest {
       EXPECT_EQ(view->isColumnHidden(c), col.width == 0) << c;
     }
   }
-  std::vector<std::string> Done() const {
+  // The operations' journal lines (their own kind) of those done, and of
+  // those not done ("... не выполнен, файлы: ..."); no operation's line goes
+  // under another kind.
+  std::vector<std::string> Done() const { return Operations(true); }
+  std::vector<std::string> Failed() const { return Operations(false); }
+  std::vector<std::string> Operations(bool done) const {
+    EXPECT_TRUE(Journal(ek_READERROR).empty());
     std::vector<std::string> out;
-    for (const windowtest::JournalLine& l : Journal(ek_DONE)) out.push_back(l.text);
-    return out;
-  }
-  // The journal lines of operations that were not done.
-  std::vector<std::string> Failed() const {
-    std::vector<std::string> out;
-    for (const windowtest::JournalLine& l : Journal(ek_READERROR)) out.push_back(l.text);
+    for (const windowtest::JournalLine& l : Journal(ek_DONE))
+      if ((l.text.rfind("Выполнен ", 0) == 0) == done) out.push_back(l.text);
     return out;
   }
   // Runs the operation of `tab` without answering its box in advance: when

@@ -13,6 +13,7 @@
 
 #include "propertydialog_fixture.h"
 #include "shell/core/archiveschedule.h"
+#include "shell/core/printhandover.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "shell/window/referencegrid.h"
@@ -339,36 +340,47 @@ TEST_F(PropertyDialogTest, PeriodArchiveButtonChecksItsDates) {
   AnswerNextMessageBox(QMessageBox::Ok);
   write->click();
   EXPECT_EQ(Boxes(), (std::vector<QString>{"Диапазон времени периодического архива ограничен 90 днями"}));
-  // One day to itself, as the page opens by default: refused by the rule of
-  // leaving the page, nothing written.
+  // One day to itself, as the page opens by default: that day's report,
+  // written without a box or a journal line of its own.
   int handedOver = 0;
+  bool writes = true;
+  std::string handedFile;
   SetArchiveHandOverForTests([&](const INFORM_ARCHIVE& r) {
     ++handedOver;
-    const std::string file = Cp1251ToUtf8(FieldText(r.szNameFile));
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream(file) << "x";
+    handedFile = Cp1251ToUtf8(FieldText(r.szNameFile));
+    std::filesystem::create_directories(std::filesystem::path(handedFile).parent_path());
+    if (writes) std::ofstream(handedFile) << "x";
     return true;
   });
+  const auto journalBefore = JournalTexts();
   beg->setDate(QDate(2026, 3, 1));
   end->setDate(QDate(2026, 3, 1));
-  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextMessageBox(QMessageBox::Ok);  // a box would fail the test, not wait
   write->click();
-  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неверно задан диапазон дат"}));
-  EXPECT_EQ(handedOver, 0);
-  // A right range: the box names the workbook, the journal has it.
-  end->setDate(QDate(2026, 3, 2));
-  AnswerNextMessageBox(QMessageBox::Ok);
-  write->click();
-  SetArchiveHandOverForTests({});
+  ForgetMessageBoxAnswers();
   EXPECT_EQ(handedOver, 1);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(std::filesystem::exists(handedFile)) << handedFile;
+  EXPECT_EQ(JournalTexts(), journalBefore) << "nothing journalled";
+  // A workbook the printing program did not leave: said once.
+  std::filesystem::remove(handedFile);
+  writes = false;
+  AnswerNextMessageBox(QMessageBox::Ok);
+  write->click();
+  EXPECT_EQ(handedOver, 2);
+  const QString name = QString::fromStdString(std::filesystem::path(handedFile).filename().string());
+  EXPECT_EQ(Boxes(), (std::vector<QString>{QStringLiteral("Ошибка записи архива ") + name}));
+  // The printing program missing: its hand-over's box is the one box.
+  SetArchiveHandOverForTests({});
+  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  write->click();
+  ForgetMessageBoxAnswers();
   const auto boxes = Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  const QString prefix = QStringLiteral("Периодический архив записан в файл ");
-  ASSERT_TRUE(boxes[0].startsWith(prefix)) << boxes[0].toStdString();
-  const std::string file = boxes[0].mid(prefix.size()).toStdString();
-  EXPECT_TRUE(std::filesystem::exists(file)) << file;
-  const auto journal = JournalTexts();
-  EXPECT_NE(std::find(journal.begin(), journal.end(), file), journal.end());
+  EXPECT_EQ(boxes[0].toStdString(), Cp1251ToUtf8(PrintProgramMissingText()));
+  EXPECT_EQ(JournalTexts(), journalBefore) << "nothing journalled";
 }
 
 TEST_F(PropertyDialogTest, SameStandardSampleNames) {
@@ -383,6 +395,8 @@ TEST_F(PropertyDialogTest, SameStandardSampleNames) {
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix2"))->click();
   EXPECT_EQ(Find<QLineEdit>("Edit_Mix1")->text(), QStringLiteral("gso.grd"));
   EXPECT_EQ(Find<QLineEdit>("Edit_Mix2")->text(), QStringLiteral("GSO.GRD"));
+  // An extension in capitals is the file's own: kept as it is, no second one.
+  EXPECT_EQ(dialog->FilePath(kFileMix2), QString::fromStdString(home.Folder() + "b/GSO.GRD"));
   ASSERT_EQ(LastFileDialogRequests().size(), 2u);
   // The instrument's mixture folder is missing: the dialog opens at the program folder.
   EXPECT_EQ(LastFileDialogRequests()[0].folder, QString::fromStdString(home.Folder()));
@@ -429,17 +443,30 @@ TEST_F(PropertyDialogTest, TitleFileMustExist) {
   Start(0);
   std::filesystem::create_directories(home.Folder() + "Print");
   std::ofstream(home.Folder() + "Print/head.rtf") << "{\\rtf1 }";
+  std::ofstream(home.Folder() + "Print/END.RTF") << "{\\rtf1 }";
   Open();
   Find<QCheckBox>("CheckBox_BegProt")->click();
-  // A capital extension gets ".rtf" appended and the name is refused (a dot
-  // in the name); a missing file is refused after the dialog.
-  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/HEAD.RTF"));
-  AnswerNextMessageBox(QMessageBox::Ok);
+  Find<QCheckBox>("CheckBox_EndProt")->click();
+  // A missing file is refused after the dialog.
   AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/missing"));
   AnswerNextMessageBox(QMessageBox::Ok);
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
-  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неправильное имя файла", "Такой файл не существует"}));
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Такой файл не существует"}));
   EXPECT_TRUE(Find<QLineEdit>("Edit_FileBeg")->text().isEmpty());
+  // An extension in capitals is the file's own: the file is taken as it is,
+  // without a box. (A refusal would be answered and the dialog, asked
+  // again, cancelled, so that it fails the test rather than wait.)
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/END.RTF"));
+  AnswerNextFileDialog(std::nullopt);
+  AnswerNextMessageBox(QMessageBox::Ok);
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_End"))->click();
+  ForgetMessageBoxAnswers();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileEnd")->text(), QStringLiteral("END"));
+  // The dialog cancelled keeps the file taken.
+  if (Find<QLineEdit>("Edit_FileEnd")->text() == QStringLiteral("END"))
+    dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_End"))->click();
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileEnd")->text(), QStringLiteral("END"));
   AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/head"));
   dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
   EXPECT_EQ(Find<QLineEdit>("Edit_FileBeg")->text(), QStringLiteral("head"));
@@ -447,6 +474,8 @@ TEST_F(PropertyDialogTest, TitleFileMustExist) {
   Ok();
   EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.General.FileBeg), home.Folder() + "Print/head.rtf");
   EXPECT_EQ(Val(SettingsRecord.General.BegProt), 1);
+  EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.General.FileEnd), home.Folder() + "Print/END.RTF");
+  EXPECT_EQ(Val(SettingsRecord.General.EndProt), 1);
 }
 
 TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {

@@ -190,6 +190,11 @@ TEST_F(HeldChromWindow, CalculationOnAHeldPairKeepsTheWindowDrawing) {
   holders_.clear();
   EXPECT_TRUE(testsupport::WaitUntil([&] { return !Journal(vestra::ek_DONE).empty(); }))
       << "расчет не выполнен после освобождения хроматограмм\n" << Log();
+  // The operation's kind holds its failure too ("... не выполнен"): done is
+  // the line that says so.
+  const std::vector<std::string> done = Journal(vestra::ek_DONE);
+  EXPECT_TRUE(!done.empty() && done[0].rfind("Выполнен расчет", 0) == 0)
+      << (done.empty() ? "" : done[0]) << "\n" << Log();
   Shot("held-pair-done.png");
 }
 
