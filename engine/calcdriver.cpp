@@ -441,6 +441,8 @@ void PrefixPlusMinusBlocks(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL&
 
 int32_t RunCalc() {
   OperationNotCarried = false;
+  // The protocols and the water content go only over what the operation read.
+  const ChromReadRun reads;
   CalcRun run;
   run.method = CurrentMethod;
   const CalcRoutine routine = run.method < kMethodCount ? kCalcRoutines[run.method] : nullptr;

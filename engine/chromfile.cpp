@@ -11,6 +11,9 @@
 #include <csignal>
 #include <cstring>
 #include <array>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <span>
 
 #include "common/atomicfile.h"
@@ -65,36 +68,100 @@ ChromHold RecordHold(const UndoOutcome& record) {
   return hold;
 }
 
-// Notes that another process played back the undo record of this process's
-// write-back while the write-back was stopped (a file system without locks,
-// a writer stopped for longer than a write-back can last): the file is as
-// that process left it, and this run writes no error protocol into its
-// chromatograms.
-void NoteOvertaken(bool& overtaken) {
-  overtaken = true;
-  RunWriteOvertaken = true;
+ChromWriteOutcome WriteOutcome(ChromWriteOutcome::Kind kind) {
+  ChromWriteOutcome outcome;
+  outcome.kind = kind;
+  return outcome;
 }
 
-// What a write-back says of a file whose record another process played back
-// while the write-back was stopped.
-ChromHold OvertakenHold() {
-  ChromHold hold;
-  hold.overtaken = true;
-  return hold;
+ChromWriteOutcome HeldOutcome(ChromHold hold) {
+  ChromWriteOutcome outcome = WriteOutcome(ChromWriteOutcome::Kind::Held);
+  outcome.hold = std::move(hold);
+  return outcome;
+}
+
+ChromWriteOutcome FailedOutcome(std::string cause = {}) {
+  ChromWriteOutcome outcome = WriteOutcome(ChromWriteOutcome::Kind::Failed);
+  outcome.cause = std::move(cause);
+  return outcome;
 }
 
 // Puts the old image back into the file open as `fd` (`path`) while the
 // record `record` of this write-back still stands, and removes the record
 // (when even the old image cannot be written, the record stays for the next
-// open). Once another process has played the record back, that process's
-// file is the file: nothing of it is overwritten, not even with the old
-// image, and the write-back is noted as overtaken.
-void PutBackOldImage(int fd, const std::string& path, const ChromUndoImage& old, ino_t record, bool& overtaken) {
-  if (!OwnChromUndoStands(fd, path, record)) {
-    NoteOvertaken(overtaken);
-    return;
-  }
+// open): the write-back failed. Once another process has played the record
+// back, that process's file is the file: nothing of it is overwritten, not
+// even with the old image, and the write-back was overtaken.
+ChromWriteOutcome PutBackOldImage(int fd, const std::string& path, const ChromUndoImage& old,
+                                  const OwnChromUndo& record) {
+  if (!OwnChromUndoStands(fd, path, record)) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
   if (RestoreChromImage(fd, old)) RemoveOwnChromUndo(fd, path, record);
+  return FailedOutcome();
+}
+
+// The files the current run read, by device and inode (while a
+// ChromReadRun lives; `depth` counts the nested ones).
+struct RunReadings {
+  std::mutex lock;
+  int depth = 0;
+  std::map<std::pair<dev_t, ino_t>, ChromReading> files;
+  bool superseded = false;  // a write of the run found its file another run's
+};
+RunReadings& Readings() {
+  static RunReadings readings;
+  return readings;
+}
+
+std::optional<std::pair<dev_t, ino_t>> FileIdOf(int fd) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return std::nullopt;
+  return std::make_pair(st.st_dev, st.st_ino);
+}
+
+uint32_t HeaderSum(const INFORM_CHROM& h) {
+  return ChromUndoChecksum(reinterpret_cast<const uint8_t*>(&h), sizeof h);
+}
+
+// A read of the file `id` during a run: the run's first read of it is what
+// it read; a whole read completes a read of the same header alone.
+void NoteRunRead(std::pair<dev_t, ino_t> id, const ChromReading& reading) {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  if (r.depth == 0) return;
+  const auto [it, added] = r.files.emplace(id, reading);
+  if (!added && !it->second.whole && reading.whole && it->second.header == reading.header) it->second = reading;
+}
+
+void NoteRunRead(int fd, const ChromReading& reading) {
+  if (const auto id = FileIdOf(fd)) NoteRunRead(*id, reading);
+}
+
+// A write of this run into the file open as `fd`: what it wrote is what it
+// read from now on.
+void NoteRunWrite(int fd, const ChromReading& reading) {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  if (r.depth == 0) return;
+  if (const auto id = FileIdOf(fd)) r.files[*id] = reading;
+}
+
+void NoteRunWriteSuperseded() {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  if (r.depth > 0) r.superseded = true;
+}
+
+// Whether the file open as `fd`, found as `now`, is what the run read of
+// it (or one the run has not read, or no run is under way).
+bool AsTheRunRead(int fd, const ChromReading& now) {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  if (r.depth == 0) return true;
+  const auto id = FileIdOf(fd);
+  if (!id) return true;
+  const auto it = r.files.find(*id);
+  if (it == r.files.end()) return true;
+  return it->second.whole ? it->second == now : it->second.header == now.header;
 }
 
 bool SyncFile(int fd) {
@@ -390,7 +457,7 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
   }
   // A record that stays and keeps the file unread is said; one whose old
   // image could not be put back names none.
-  const bool held = !busy && !undo.FileMayBeRead() && !undo.record.empty();
+  const bool held = !busy && undo.kind == UndoOutcome::Kind::Held;
   if (!ok) {
     Free();
     failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
@@ -399,6 +466,7 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
   }
   failure_ = ReadFailure::None;
   hold_ = {};
+  NoteRunRead(fd_, reading_);
   return true;
 }
 
@@ -412,9 +480,13 @@ bool TChromFile::Load() {
     return hs;
   };
   uint64_t fileSize = 0;
-  bool ok = ReadChromHeaderAt(fd_, *header_, kFirstBytes, rule, &fileSize) && LoadSections(fileSize);
-  if (ok) asRead_ = std::make_unique<INFORM_CHROM>(*header_);
-  return ok;
+  if (!ReadChromHeaderAt(fd_, *header_, kFirstBytes, rule, &fileSize)) return false;
+  // The header as the file holds it, before the sizes of older layouts are replaced.
+  const uint32_t headerSum = HeaderSum(*header_);
+  if (!LoadSections(fileSize)) return false;
+  asRead_ = std::make_unique<INFORM_CHROM>(*header_);
+  reading_ = ReadingOf(fileSize, headerSum);
+  return true;
 }
 
 bool TChromFile::LoadSections(uint64_t fileSize) {
@@ -510,62 +582,70 @@ void TChromFile::TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const {
   }
 }
 
-bool TChromFile::Write(bool onlyWithProtocol) {
-  if (!header_) return true;
-  if (onlyWithProtocol && header_->iProtocolSize == 0) return true;
-  if (header_->iProtocolSize < 0 || static_cast<uint64_t>(header_->iProtocolSize) != protocol_.size()) return false;
-  hold_ = {};
-  const Update result = UpdateOpenFile(
-      fd_, path_,
-      [&](TChromFile& fresh) {
-        TakeOwnedChanges(fresh, onlyWithProtocol);
-        return true;
-      },
-      &hold_);
-  if (result != Update::Written) return false;
-  // The image now holds what was written as its new reading.
-  *asRead_ = *header_;
-  return true;
+ChromReading TChromFile::ReadingOf(uint64_t fileSize, uint32_t headerSum) const {
+  ChromReading r;
+  r.size = fileSize;
+  r.header = headerSum;
+  r.result = ChromUndoChecksum(result_.data(), result_.size());
+  const std::vector<uint8_t> tail = BuildTail();
+  r.tail = ChromUndoChecksum(tail.data(), tail.size());
+  return r;
 }
 
-TChromFile::Update TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change,
-                                          ChromHold* hold) {
+ChromWriteOutcome TChromFile::Write(bool onlyWithProtocol) {
+  if (!header_) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
+  if (onlyWithProtocol && header_->iProtocolSize == 0) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
+  if (header_->iProtocolSize < 0 || static_cast<uint64_t>(header_->iProtocolSize) != protocol_.size())
+    return FailedOutcome();
+  ChromWriteOutcome result = UpdateOpenFile(fd_, path_, [&](TChromFile& fresh) {
+    TakeOwnedChanges(fresh, onlyWithProtocol);
+    return true;
+  });
+  // The image now holds what was written as its new reading.
+  if (result.Written()) *asRead_ = *header_;
+  return result;
+}
+
+ChromWriteOutcome TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change) {
   const int fd = OpenRegularFile(path, O_RDWR);
-  if (fd < 0) return Update::Unreadable;
-  const Update result = UpdateOpenFile(fd, path, change, hold);
+  if (fd < 0) return WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
+  ChromWriteOutcome result = UpdateOpenFile(fd, path, change);
   close(fd);
   return result;
 }
 
-TChromFile::Update TChromFile::UpdateOpenFile(int fd, const std::string& path,
-                                              const std::function<bool(TChromFile&)>& change, ChromHold* hold) {
+ChromWriteOutcome TChromFile::UpdateOpenFile(int fd, const std::string& path,
+                                             const std::function<bool(TChromFile&)>& change) {
   FileLock lock(fd, path, LOCK_EX);
-  if (lock.TimedOut()) {
-    if (hold != nullptr) *hold = BusyHold(lock.WaitedMs());
-    return Update::Failed;
-  }
+  if (lock.TimedOut()) return HeldOutcome(BusyHold(lock.WaitedMs()));
   TChromFile fresh;
   fresh.fd_ = fd;
-  Update result = Update::Unreadable;
+  ChromWriteOutcome result = WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
   const UndoOutcome undo = PlayBackChromUndo(fd, path, lock.Held());
   // A record that stays makes the write-back fail, naming it: one this
   // process cannot play back, or one it cannot remove (no write-back begins
   // while a record that cannot be removed lies beside the file).
-  if (!undo.FileMayBeWritten() && !undo.record.empty()) {
-    result = Update::Failed;
-    if (hold != nullptr) *hold = RecordHold(undo);
+  if (undo.kind == UndoOutcome::Kind::Held || undo.kind == UndoOutcome::Kind::Kept) {
+    result = HeldOutcome(RecordHold(undo));
   } else if (undo.FileMayBeRead() && fresh.Load()) {
     fresh.path_ = path;
-    result = !change(fresh) ? Update::Unchanged : fresh.WriteImage() ? Update::Written : Update::Failed;
-    if (result == Update::Failed && fresh.overtaken_ && hold != nullptr) *hold = OvertakenHold();
-    if (result == Update::Failed && !fresh.recordNotMade_.empty() && hold != nullptr)
-      hold->recordNotMade = fresh.recordNotMade_;
+    // Right before it writes, under the lock: a file another run or the
+    // data system wrote since this run read it is theirs, and this run's
+    // decisions on it are void.
+    if (!AsTheRunRead(fd, fresh.reading_))
+      result = WriteOutcome(ChromWriteOutcome::Kind::Changed);
+    else if (!change(fresh))
+      result = WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
+    else
+      result = fresh.WriteImage();
+    if (result.Written()) NoteRunWrite(fd, fresh.reading_);
   }
   fresh.fd_ = -1;  // the caller's descriptor
+  if (result.Superseded()) NoteRunWriteSuperseded();
   return result;
 }
 
-bool TChromFile::WriteImage() {
+ChromWriteOutcome TChromFile::WriteImage() {
   INFORM_CHROM& h = *header_;
   // The header written must describe the file: its sizes must still be those
   // read, with the protocol size of the protocol buffer.
@@ -573,7 +653,7 @@ bool TChromFile::WriteImage() {
   if (h.iProtocolSize < 0 || static_cast<uint64_t>(h.iProtocolSize) != protocol_.size() ||
       !ComputeChromSections(h, now) || now.ResultOffset() != sections_.ResultOffset() ||
       now.resultSize != sections_.resultSize || now.TablesSize() != sections_.TablesSize())
-    return false;
+    return FailedOutcome();
   // The new image is built in memory first, the old one read from the file
   // for the undo record.
   const std::vector<uint8_t> tail = BuildTail();
@@ -581,7 +661,7 @@ bool TChromFile::WriteImage() {
   std::vector<uint8_t> head(static_cast<std::size_t>(headerBytes));
   std::memcpy(head.data(), &h, head.size());
   struct stat st {};
-  if (fstat(fd_, &st) != 0) return false;
+  if (fstat(fd_, &st) != 0) return FailedOutcome();
   ChromUndoImage old;
   old.device = static_cast<uint64_t>(st.st_dev);
   old.inode = static_cast<uint64_t>(st.st_ino);
@@ -596,52 +676,46 @@ bool TChromFile::WriteImage() {
   old.tail.resize(static_cast<std::size_t>(oldEnd - old.tailOffset));
   if (!ReadAt(fd_, old.header.data(), old.header.size(), 0) ||
       !ReadAt(fd_, old.tail.data(), old.tail.size(), old.tailOffset))
-    return false;
+    return FailedOutcome();
   // Nothing of the file is overwritten before the record is on the disk.
   IgnoreFileSizeSignal();
-  ino_t record = 0;
+  OwnChromUndo record;
   if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) {
     const int error = errno;
-    recordNotMade_ = ChromUndoNotMadeText(ChromUndoFolder(fd_, path_), error);
-    return false;
+    // The record's name taken by another writer's record: another run is
+    // writing the file (a file system without locks).
+    if (error == EEXIST) return WriteOutcome(ChromWriteOutcome::Kind::Changed);
+    return FailedOutcome(ChromUndoNotMadeText(ChromUndoFolder(fd_, path_), error));
   }
   // Where there are no locks, a writer stopped for longer than a write-back
   // can last may find its record played back by another process meanwhile,
   // and the file written since: so the record is asked for right before the
   // file is overwritten, and before the old image would go back.
-  if (!OwnChromUndoStands(fd_, path_, record)) {
-    NoteOvertaken(overtaken_);
-    return false;
-  }
+  if (!OwnChromUndoStands(fd_, path_, record)) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
   // The new size is reserved while the file is whole: a full disk or the
   // file-size limit fails here, not in the middle of the new tail.
   const uint64_t newEnd = old.tailOffset + tail.size();
   const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
-  if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0) {
-    PutBackOldImage(fd_, path_, old, record, overtaken_);  // a reservation may have grown the file
-    return false;
-  }
+  if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0)
+    return PutBackOldImage(fd_, path_, old, record);  // a reservation may have grown the file
   // Asked again after the reservation (a longer file left to the process
   // that played the record back is harmless).
-  if (!OwnChromUndoStands(fd_, path_, record)) {
-    NoteOvertaken(overtaken_);
-    return false;
-  }
-  if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_)) {
-    PutBackOldImage(fd_, path_, old, record, overtaken_);
-    return false;
-  }
+  if (!OwnChromUndoStands(fd_, path_, record)) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
+  if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_))
+    return PutBackOldImage(fd_, path_, old, record);
   // Only a removed record makes the new image the one the next open sees,
   // and only the file as written, under this write-back's own record, is a
   // written file. On a file system without locks another process may have
   // played the record back and written the file meanwhile: the write-back
   // failed, and the file stays as that process left it.
-  if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset) || !RemoveOwnChromUndo(fd_, path_, record)) {
-    PutBackOldImage(fd_, path_, old, record, overtaken_);
-    return false;
-  }
+  if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset) || !RemoveOwnChromUndo(fd_, path_, record))
+    return PutBackOldImage(fd_, path_, old, record);
   sections_.protocolSize = protocol_.size();
-  return true;
+  // What a read of the file now gives: the header as written, zero beyond.
+  std::memset(reinterpret_cast<uint8_t*>(&h) + headerBytes, 0, sizeof h - headerBytes);
+  reading_ = ReadingOf(fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : std::max(old.fileSize, newEnd),
+                       HeaderSum(h));
+  return WriteOutcome(ChromWriteOutcome::Kind::Written);
 }
 
 void TChromFile::Free() {
@@ -831,7 +905,7 @@ bool ReadChromFile(const std::string& path) { return ChromFile.Read(path); }
 bool SeekChromResult(uint8_t mode, int32_t block, int32_t point) {
   return ChromFile.Seek(mode, block, point);
 }
-bool WriteChromFile(bool onlyWithProtocol) { return ChromFile.Write(onlyWithProtocol); }
+ChromWriteOutcome WriteChromFile(bool onlyWithProtocol) { return ChromFile.Write(onlyWithProtocol); }
 void FreeChromFile() { ChromFile.Free(); }
 
 std::string ChromReadErrorText(const std::string& name) {
@@ -848,29 +922,76 @@ std::string ChromReadErrorText(const std::string& name) {
   }
 }
 
-TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
-                                      const std::function<bool(INFORM_CHROM&)>& fields, ChromHold* hold) {
-  return TChromFile::UpdateFile(
-      path,
-      [&](TChromFile& file) {
-        if (!fields(file.Header())) return false;
-        file.SetProtocol(rtf);
-        return true;
-      },
-      hold);
+ChromWriteOutcome StoreChromProtocol(const std::string& path, std::string_view rtf,
+                                     const std::function<bool(INFORM_CHROM&)>& fields) {
+  return TChromFile::UpdateFile(path, [&](TChromFile& file) {
+    if (!fields(file.Header())) return false;
+    file.SetProtocol(rtf);
+    return true;
+  });
+}
+
+void NoteChromHeaderRead(std::pair<dev_t, ino_t> id, const INFORM_CHROM& h) {
+  ChromReading reading;
+  reading.whole = false;
+  reading.header = HeaderSum(h);
+  NoteRunRead(id, reading);
+}
+
+bool ChromHold::Held() const {
+  return busy || record.kind == UndoOutcome::Kind::Held || record.kind == UndoOutcome::Kind::Kept;
 }
 
 std::string ChromHold::Text() const {
   if (busy) return ChromBusyText(waitedMs);
-  if (!recordNotMade.empty()) return recordNotMade;
-  if (overtaken)
-    return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма оставлена такой, какой ее оставил тот расчет");
   return UndoOutcomeText(record);
 }
 
 std::string ChromHoldSuffix(const ChromHold& hold) {
   const std::string text = hold.Text();
   return text.empty() ? std::string() : ": " + text;
+}
+
+std::string ChromWriteOutcome::Text() const {
+  switch (kind) {
+    case Kind::Held:
+      return hold.Text();
+    case Kind::Overtaken:
+      return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
+               "оставлена такой, какой ее оставил тот расчет");
+    case Kind::Changed:
+      return W("хроматограмма изменена другой программой во время расчета");
+    case Kind::Failed:
+      return cause;
+    default:
+      return {};
+  }
+}
+
+std::string ChromWriteSuffix(const ChromWriteOutcome& outcome) {
+  const std::string text = outcome.Text();
+  return text.empty() ? std::string() : ": " + text;
+}
+
+ChromReadRun::ChromReadRun() {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  ++r.depth;
+}
+
+ChromReadRun::~ChromReadRun() {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  if (--r.depth == 0) {
+    r.files.clear();
+    r.superseded = false;
+  }
+}
+
+bool ChromReadRun::Superseded() const {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  return r.superseded;
 }
 
 }  // namespace vestra

@@ -86,14 +86,15 @@ struct ChromSections {
 // Why a read or a write-back of a chromatogram could not use the file:
 // another program held its lock past the wait's bound, or its undo record
 // stays (Kept: no write-back begins; Held: the file is neither read nor
-// written), or (a write-back) another process played back the write-back's
-// own record while it was stopped, and the file is as that process left it.
+// written).
 struct ChromHold {
   bool busy = false;
   int waitedMs = 0;  // with busy: how long the file was waited for
-  bool overtaken = false;
-  std::string recordNotMade;  // the cause of a record that could not be made
   UndoOutcome record;
+  // Whether another program or an undo record kept the file: a cause the
+  // messages name (a record whose old image could not be put back names
+  // none: its file is merely unreadable now).
+  bool Held() const;
   // The cause as the messages say it after the file's name and ": "
   // (Windows-1251), or empty when there is none to say.
   std::string Text() const;
@@ -101,6 +102,68 @@ struct ChromHold {
 // ": " and the hold's text, or empty: what a failure message about the
 // file ends with.
 std::string ChromHoldSuffix(const ChromHold& hold);
+
+// What one write into a chromatogram did: the one value its callers act on.
+struct ChromWriteOutcome {
+  enum class Kind {
+    Written,     // the new image is the file's
+    Unchanged,   // the change asked for nothing: the file is left as it is
+    Unreadable,  // the file could not be opened or read: nothing written
+    Held,        // another program's lock or an undo record kept it (`hold`)
+    Overtaken,   // another process played back this write-back's undo record
+                 // while it was stopped: the file is as that process left it
+    Changed,     // another run or program wrote the file since this run read
+                 // it (or is writing it now): nothing written
+    Failed,      // the write itself failed (`cause`, when one is known)
+  };
+  Kind kind = Kind::Unreadable;
+  ChromHold hold;     // Held: which
+  std::string cause;  // Failed: why (Windows-1251), or empty
+
+  bool Written() const { return kind == Kind::Written; }
+  // The file is another run's now: this run writes nothing more into the
+  // chromatograms of its pair, not even its error protocol.
+  bool Superseded() const { return kind == Kind::Overtaken || kind == Kind::Changed; }
+  // The cause as the messages say it after the file's name and ": "
+  // (Windows-1251), or empty when there is none to say.
+  std::string Text() const;
+};
+// ": " and the outcome's text, or empty.
+std::string ChromWriteSuffix(const ChromWriteOutcome& outcome);
+
+// What a read of a chromatogram found: its size and the checksums of its
+// header (as kept, the rest zero), its result section and the sections
+// behind it; a read of the header alone (`whole` false) knows the header's.
+struct ChromReading {
+  bool whole = true;
+  uint64_t size = 0;
+  uint32_t header = 0, result = 0, tail = 0;
+  bool operator==(const ChromReading&) const = default;
+};
+
+// The chromatograms one run reads and writes. While a ChromReadRun lives,
+// the first complete read of each file (its size and the checksums of its
+// header, result section and the sections behind it) is what the run read of
+// it, and every write into that file checks, under the file's exclusive
+// lock and right before it writes, that the file still holds it; after
+// each of the run's own writes, what it wrote is what it read. Runs nest
+// (the inner one joins the outer); once the outermost ends, nothing is kept.
+// Without one, writes check nothing of an earlier read.
+//
+// A search that reads only a header (the stored parallels, the folder's
+// candidates) notes it by NoteChromHeaderRead: until the run reads the whole
+// file, the header is what it read of it, and a whole read that finds
+// another header does not replace it.
+class ChromReadRun {
+ public:
+  ChromReadRun();
+  ~ChromReadRun();
+  ChromReadRun(const ChromReadRun&) = delete;
+  ChromReadRun& operator=(const ChromReadRun&) = delete;
+  // Whether a write of the run found its file another run's (Superseded):
+  // the pair is that run's, and the run writes no error protocol into it.
+  bool Superseded() const;
+};
 
 // Computes the sections of a header whose record sizes 0 have already been
 // replaced (iExtraRecSize 128, iLastRecSize 66). False when a size or count is
@@ -125,6 +188,10 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 // held it for the whole wait or an undo record keeps it unread.
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
                          const ChromHeaderRule& rule, ChromHold* held = nullptr);
+
+// Notes, during a ChromReadRun, the header `h` (as the header readers keep
+// it) of the file `id` (device, inode) that the run read.
+void NoteChromHeaderRead(std::pair<dev_t, ino_t> id, const INFORM_CHROM& h);
 
 // What one listing of a folder tells a search that reads the headers of
 // many of its files: the names of the undo records in it (".vestra-undo-*")
@@ -221,46 +288,40 @@ class TChromFile {
   ReadFailure LastReadFailure() const { return failure_; }
   // The folder (UTF-8) of the last Read that failed with FolderNotWritable.
   const std::string& DeniedFolder() const { return deniedFolder_; }
-  // With UndoRecord or Busy: why the last Read could not use the file; after
-  // a failed Write: why that write-back could not.
+  // With UndoRecord or Busy: why the last Read could not use the file.
   const ChromHold& Hold() const { return hold_; }
   bool Seek(uint8_t mode, int32_t block, int32_t point);
   // Writes this image's changes back: under the exclusive lock the file is
   // read again, and the fields this image changed since its read (parallel
   // names, extra component values; with `onlyWithProtocol` the protocol and
   // both result flags as well) are put into what the file holds now.
-  bool Write(bool onlyWithProtocol);
+  ChromWriteOutcome Write(bool onlyWithProtocol);
   void Free();
 
   // The one locked write-back: opens the chromatogram at `path`, takes the
   // exclusive lock, loads the file as it is, lets `change` set what the
   // write-back owns and writes the result back. `change` returns false to
-  // leave the file as it is. `hold` receives why a Failed write-back could
-  // not use the file, when another program or an undo record kept it.
-  enum class Update { Written, Unchanged, Unreadable, Failed };
-  static Update UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change,
-                           ChromHold* hold = nullptr);
+  // leave the file as it is (Unchanged).
+  static ChromWriteOutcome UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change);
 
  private:
   // Loads the open descriptor's file (the caller holds a lock on it).
   bool Load();
   bool LoadSections(uint64_t fileSize);
   std::vector<uint8_t> BuildTail() const;
+  ChromReading ReadingOf(uint64_t fileSize, uint32_t headerSum) const;
   // Writes the header and the sections from the protocol on into the file
   // the image was loaded from (the caller holds the exclusive lock).
-  bool WriteImage();
-  static Update UpdateOpenFile(int fd, const std::string& path, const std::function<bool(TChromFile&)>& change,
-                               ChromHold* hold);
+  ChromWriteOutcome WriteImage();
+  static ChromWriteOutcome UpdateOpenFile(int fd, const std::string& path,
+                                          const std::function<bool(TChromFile&)>& change);
   void TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const;
 
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;
   ChromHold hold_;
-  // WriteImage found its record played back by another process.
-  bool overtaken_ = false;
-  // Why the last write-back could not make its undo record, or empty.
-  std::string recordNotMade_;
+  ChromReading reading_;  // the file as loaded, or as this image last wrote it
   std::string deniedFolder_;
   std::unique_ptr<INFORM_CHROM> header_;
   std::unique_ptr<INFORM_CHROM> asRead_;  // the header as loaded (record sizes replaced)
@@ -282,9 +343,10 @@ bool ReadChromFile(const std::string& path);
 // as unreadable input.
 bool SeekChromResult(uint8_t mode, int32_t block, int32_t point = 0);
 // Writes the header and the sections from the protocol on back into the open
-// file. True when written, when nothing is open, or when `onlyWithProtocol`
-// is set and there is no protocol; false on any failed or short write.
-bool WriteChromFile(bool onlyWithProtocol);
+// file. Written when written, Unchanged when nothing is open or
+// `onlyWithProtocol` is set and there is no protocol; Failed on any failed
+// or short write.
+ChromWriteOutcome WriteChromFile(bool onlyWithProtocol);
 void FreeChromFile();
 
 // The message for a chromatogram that ReadChromFile could not open, with
@@ -299,8 +361,8 @@ std::string ChromReadErrorText(const std::string& name);
 // Stores the protocol `rtf` into the chromatogram at `path` under its
 // exclusive lock, after `fields` has set the header fields of the file as it
 // is then (false from `fields`: the file is left alone). Touches nothing of
-// the open image ChromFile. `hold` as for TChromFile::UpdateFile.
-TChromFile::Update StoreChromProtocol(const std::string& path, std::string_view rtf,
-                                      const std::function<bool(INFORM_CHROM&)>& fields, ChromHold* hold = nullptr);
+// the open image ChromFile.
+ChromWriteOutcome StoreChromProtocol(const std::string& path, std::string_view rtf,
+                                     const std::function<bool(INFORM_CHROM&)>& fields);
 
 }  // namespace vestra

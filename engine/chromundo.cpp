@@ -395,8 +395,12 @@ bool ChromUndoExists(int fd, const std::string& path) {
   return dir.get() >= 0 && ::fstat(fd, &st) == 0 && !FindChromUndo(dir.get(), st, EntryNameOf(resolved)).empty();
 }
 
+OwnChromUndo::~OwnChromUndo() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
-                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail, ino_t* record) {
+                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail, OwnChromUndo* record) {
   struct stat chrom {};
   const std::string name = ChromUndoNameOf(fd);
   const std::string resolved = ResolvedPath(fd, path);
@@ -407,7 +411,7 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
     return false;
   }
   const std::vector<uint32_t> sums = NewImageSums(image, newHeader, newTail);
-  const OwnedFd rec(::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const OwnedFd rec(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (rec.get() < 0) return false;
   // Nobody but its owner may write it, in a folder shared by a group too;
   // it is readable by the chromatogram's group only when it has that group
@@ -419,10 +423,9 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
   if (ok && (chrom.st_mode & S_IRGRP) != 0 &&
       (own.st_gid == chrom.st_gid || ::fchown(rec.get(), static_cast<uid_t>(-1), chrom.st_gid) == 0))
     mode |= S_IRGRP;
-  ok = ok && ::fchmod(rec.get(), mode) == 0 && [&] {
-    const std::vector<uint8_t> bytes = SerializeUndoRecord(image, newTail.size(), sums, EntryNameOf(resolved));
-    return WriteAll(rec.get(), bytes.data(), bytes.size(), 0);
-  }() && UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;
+  const std::vector<uint8_t> bytes = SerializeUndoRecord(image, newTail.size(), sums, EntryNameOf(resolved));
+  ok = ok && ::fchmod(rec.get(), mode) == 0 && WriteAll(rec.get(), bytes.data(), bytes.size(), 0) &&
+       UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;
   if (!ok) {
     const int error = errno;
     if (IsRecordOf(dir.get(), name, rec.get())) ::unlinkat(dir.get(), name.c_str(), 0);
@@ -435,8 +438,29 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
     errno = EEXIST;
     return false;
   }
-  if (record != nullptr) *record = own.st_ino;
+  if (record != nullptr) {
+    // Kept open while the write-back lasts: the record's inode stays its own.
+    const int kept = ::fcntl(rec.get(), F_DUPFD_CLOEXEC, 0);
+    if (kept < 0) {
+      const int error = errno;
+      ::unlinkat(dir.get(), name.c_str(), 0);
+      errno = error;
+      return false;
+    }
+    if (record->fd_ >= 0) ::close(record->fd_);
+    record->fd_ = kept;
+    record->bytes_ = bytes;
+  }
   return true;
+}
+
+bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record) {
+  if (record.fd_ < 0 || !IsRecordOf(dir, name, record.fd_)) return false;
+  // The same file, still holding what this write-back wrote into it.
+  struct stat st {};
+  if (::fstat(record.fd_, &st) != 0 || static_cast<uint64_t>(st.st_size) != record.bytes_.size()) return false;
+  std::vector<uint8_t> now(record.bytes_.size());
+  return TransferAt(record.fd_, now.data(), now.size(), 0, pread) && now == record.bytes_;
 }
 
 bool RestoreChromImage(int fd, const ChromUndoImage& image) {
@@ -450,21 +474,16 @@ bool RestoreChromImage(int fd, const ChromUndoImage& image) {
   return UndoSync(fd);
 }
 
-bool OwnChromUndoStands(int fd, const std::string& path, ino_t record) {
+bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& record) {
   const std::string name = ChromUndoNameOf(fd);
   const OwnedFd dir(OpenUndoFolder(fd, path));
-  struct stat st {};
-  return !name.empty() && dir.get() >= 0 &&
-         ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_ino == record;
+  return !name.empty() && dir.get() >= 0 && IsOwnChromUndo(dir.get(), name, record);
 }
 
-bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record) {
+bool RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record) {
   const std::string name = ChromUndoNameOf(fd);
   const OwnedFd dir(OpenUndoFolder(fd, path));
-  struct stat st {};
-  if (name.empty() || dir.get() < 0 || ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-      st.st_ino != record)
-    return false;
+  if (name.empty() || dir.get() < 0 || !IsOwnChromUndo(dir.get(), name, record)) return false;
   return ::unlinkat(dir.get(), name.c_str(), 0) == 0 && UndoSync(dir.get());
 }
 

@@ -133,20 +133,21 @@ struct UndoOutcome {
     Kept,        // the file may be read (put back, or the record restores nothing), but the record
                  // stays, as this account cannot remove it: no write-back begins beside it
     Held,        // the record stays and the file is neither read nor written
+    NotPutBack,  // the old image could not be put back: the record stays for
+                 // the next open, and the file is neither read nor written now
   };
   Kind kind = Kind::None;
   UndoDrop drop = UndoDrop::Torn;  // Dropped: why
   // Kept and Held: the record (UTF-8), its owner, the cause (Windows-1251)
   // and what makes the file usable again (FinishBy: by the moment `by`).
-  // A record that could not be put back holds its file with no record named.
   std::string record;
   uid_t owner = 0;
   std::string cause;
   UndoRemedy remedy = UndoRemedy::Untrusted;
   std::string by;
 
-  bool FileMayBeRead() const { return kind != Kind::Held; }
-  bool FileMayBeWritten() const { return kind != Kind::Held && kind != Kind::Kept; }
+  bool FileMayBeRead() const { return kind != Kind::Held && kind != Kind::NotPutBack; }
+  bool FileMayBeWritten() const { return FileMayBeRead() && kind != Kind::Kept; }
 };
 
 // What the messages say of a record that stays (Windows-1251): "файл отката
@@ -175,27 +176,51 @@ bool ChromUndoExists(int fd, const std::string& path);
 // the record's writer block decides.
 UndoOutcome PlayBackChromUndo(int fd, const std::string& path, bool locked);
 
+// The record a write-back made, as that write-back knows it: the record
+// kept open (so that no other file can take its inode while the write-back
+// lasts) and the bytes written into it. Whether the record under its name
+// is still this one is told by these, never by an inode number alone, which
+// a file system gives again at once once freed.
+class OwnChromUndo {
+ public:
+  OwnChromUndo() = default;
+  ~OwnChromUndo();
+  OwnChromUndo(const OwnChromUndo&) = delete;
+  OwnChromUndo& operator=(const OwnChromUndo&) = delete;
+  bool Made() const { return fd_ >= 0; }
+
+ private:
+  friend bool WriteChromUndo(int, const std::string&, const ChromUndoImage&, const std::vector<uint8_t>&,
+                             const std::vector<uint8_t>&, OwnChromUndo*);
+  friend bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record);
+  int fd_ = -1;
+  std::vector<uint8_t> bytes_;
+};
+
 // Writes `image` as the record of the file open as `fd` by the name `path`,
 // with the block checksums of what the write-back puts in its place (the new
 // header at 0, the new tail at image.tailOffset), and syncs it and its
-// folder; `record` receives the record's inode. False (nothing left behind,
+// folder; `record` receives the record as made. False (nothing left behind,
 // errno saying why) when it cannot, or when its name no longer leads to it
-// once written.
+// once written; EEXIST: the name was taken by another writer's record.
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
                     const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail,
-                    ino_t* record = nullptr);
-// Whether the record of inode `record` that this write-back made still
-// stands under its name. A write-back asks right before it overwrites the
-// file: on a file system without locks another process may have played the
-// record back meanwhile (a writer stopped for longer than a write-back can
-// last), and then nothing of the file is overwritten.
-bool OwnChromUndoStands(int fd, const std::string& path, ino_t record);
+                    OwnChromUndo* record = nullptr);
+// Whether the entry `name` of the folder open as `dir` is the record
+// `record`: the same file as the one kept open, holding what was written.
+bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record);
+// Whether the record `record` that this write-back made still stands under
+// its name. A write-back asks right before it overwrites the file: on a file
+// system without locks another process may have played the record back
+// meanwhile (a writer stopped for longer than a write-back can last), and
+// then nothing of the file is overwritten.
+bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& record);
 // Puts `image` back into the file open as `fd` and syncs it.
 bool RestoreChromImage(int fd, const ChromUndoImage& image);
-// The same for the record of inode `record` that this write-back made:
-// false, removing nothing, when the record's name leads elsewhere or
-// nowhere (another process played it back or replaced it).
-bool RemoveOwnChromUndo(int fd, const std::string& path, ino_t record);
+// Removes the record `record` that this write-back made: false, removing
+// nothing, when the record's name leads elsewhere or nowhere (another
+// process played it back or replaced it).
+bool RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record);
 
 // Looks at the records among `records` (names in `folder`) whose file no
 // entry of the folder has (`inodes`: those of the folder's listing, looked

@@ -7,6 +7,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
+#include "engine/chromfile.h"
 #include "engine/controllines.h"
 #include "engine/controlroutes.h"
 #include "engine/dataall.h"
@@ -79,6 +80,8 @@ void StoreResult(const Header& header, MemoryStream& report) {
 
 int32_t RunControlGrad() {
   OperationNotCarried = false;
+  // The protocols go only over what the operation read.
+  const ChromReadRun reads;
   const ControlRoutine routine = GradExport();
   if (RefusedControl(routine, LibOperation::Grad)) return kControlFailed;
   if (!AutomaticRun) {

@@ -136,36 +136,26 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
   return true;
 }
 
-std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind, std::vector<ChromHold>* holds) {
+std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
   INFORM_REPORT_ERROR report;
-  if (holds != nullptr) holds->clear();
   if (!BuildErrorReport(in, kind, report)) return {};
-  std::vector<bool> written(static_cast<std::size_t>(report.iCountFile), false);
-  if (holds != nullptr) holds->resize(written.size());
+  std::vector<ChromWriteOutcome> outcomes;
   RtfDocument doc;
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
   for (int i = 0; i < report.iCountFile; ++i) {
-    // Once another process has played back the record of a write-back of
-    // this run, the pair is that process's: no file gets more.
-    if (RunWriteOvertaken) {
-      written.resize(static_cast<std::size_t>(i));
-      if (holds != nullptr) holds->resize(written.size());
-      break;
-    }
-    const auto result = StoreChromProtocol(
-        in.files[i], rtf,
-        [](INFORM_CHROM& h) {
-          h.bResultNegative = 0;
-          return true;
-        },
-        holds != nullptr ? &(*holds)[static_cast<std::size_t>(i)] : nullptr);
-    written[i] = result == TChromFile::Update::Written;
+    outcomes.push_back(StoreChromProtocol(in.files[static_cast<std::size_t>(i)], rtf, [](INFORM_CHROM& h) {
+      h.bResultNegative = 0;
+      return true;
+    }));
+    // Another run wrote this file since this run read it, or is writing it:
+    // the pair is that run's, and no file gets more.
+    if (outcomes.back().Superseded()) break;
   }
-  return written;
+  return outcomes;
 }
 
-std::vector<bool> WriteErrorReport(int kind, std::vector<ChromHold>* holds) {
+std::vector<ChromWriteOutcome> WriteErrorReport(int kind) {
   ErrorReportInput in;
   in.automatic_run = AutomaticRun != 0;
   in.error_text = LastErrorText;
@@ -174,7 +164,7 @@ std::vector<bool> WriteErrorReport(int kind, std::vector<ChromHold>* holds) {
   in.files = RunChromNames;
   for (std::size_t i = 0; i < in.analysis_times.size(); ++i) in.analysis_times[i] = ChromAnalysisTimes[i];
   in.version = ProgramVersionText;
-  return WriteErrorReportFor(in, kind, holds);
+  return WriteErrorReportFor(in, kind);
 }
 
 }  // namespace vestra

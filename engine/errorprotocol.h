@@ -69,21 +69,18 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
 // Writes the error protocol into every listed chromatogram: the negative-
 // verdict byte cleared, the protocol section replaced (at most
 // kChromMaxProtocol bytes, cut at a paragraph), the later sections kept.
-// Returns one entry per listed chromatogram: true when its protocol was
-// written, false when the file could not be read or the write failed;
-// `holds`, when given, receives for each why its write could not use the
-// file (another program's lock, its undo record), or nothing to say.
-// Nothing is written (empty result) outside an automatic run or without an
-// error text. Once a write-back of the run has found its undo record played
-// back by another process (RunWriteOvertaken), no file is tried any more:
-// the entries end with the last file tried.
-std::vector<bool> WriteErrorReportFor(const ErrorReportInput& in, int kind, std::vector<ChromHold>* holds = nullptr);
+// Returns the outcome of the write into each listed chromatogram, in
+// order. Nothing is written (empty result) outside an automatic run or
+// without an error text. Once a write finds its file another run's (changed
+// since this run read it, or its undo record played back meanwhile), no
+// file is tried any more: the outcomes end with that file's.
+std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, int kind);
 
 // The error protocol of the automatic run after a failed calculation (kind
 // 0) or calibration control (kind 1), from the program's globals
 // (AutomaticRun, LastErrorText, SingleAnalysisMode, CurrentMethod,
 // RunChromNames, ChromAnalysisTimes). Returns the outcome of each write, as
 // WriteErrorReportFor, so that the run can journal a failed write.
-std::vector<bool> WriteErrorReport(int kind, std::vector<ChromHold>* holds = nullptr);
+std::vector<ChromWriteOutcome> WriteErrorReport(int kind);
 
 }  // namespace vestra

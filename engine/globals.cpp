@@ -9,7 +9,6 @@ bool OperationNotCarried = false;
 std::array<std::string, kRunFiles> RunChromNames;
 std::array<std::string, kRunFiles> RunResultNames;
 std::array<uint8_t, kRunFiles> RunChromWritten{};
-bool RunWriteOvertaken = false;
 int32_t CalcErrorBits = 0;
 int32_t GradErrorBits = 0;
 std::array<double, kAnalysisTimes> ChromAnalysisTimes{};
@@ -26,7 +25,6 @@ void ResetEngineGlobals() {
   RunChromNames = {};
   RunResultNames = {};
   RunChromWritten = {};
-  RunWriteOvertaken = false;
   CalcErrorBits = 0;
   GradErrorBits = 0;
   ChromAnalysisTimes = {};

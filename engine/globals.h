@@ -29,11 +29,6 @@ extern std::array<std::string, kRunFiles> RunChromNames;
 extern std::array<std::string, kRunFiles> RunResultNames;
 // Per run chromatogram: handled (its protocol was written).
 extern std::array<uint8_t, kRunFiles> RunChromWritten;
-// Set when a chromatogram write-back of this process found its undo record
-// played back by another process (a file system without locks, the writer
-// stopped for longer than a write-back can last): that process's file is
-// the file, and the run writes no error protocol into its chromatograms.
-extern bool RunWriteOvertaken;
 // Error bits of the current calculation and calibration control; the engine
 // only ORs bits in.
 extern int32_t CalcErrorBits;

@@ -188,10 +188,11 @@ void FillExtras(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, TYPE_DATA
     ++k;
   }
   r.ExtraCount = k;
-  if (replaced && !WriteChromFile(false)) {
+  if (!replaced) return;
+  const ChromWriteOutcome written = WriteChromFile(false);
+  if (!written.Written())
     WaterFailure() = W("Ошибка записи влагосодержания в хроматограмму ") + ChromMessageName(kind, i) +
-                     ChromHoldSuffix(ChromFile.Hold());
-  }
+                     ChromWriteSuffix(written);
 }
 
 // Methods 3-5: the position of methane when it is the calibration's main

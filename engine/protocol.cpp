@@ -87,14 +87,14 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
   for (int k = 0; k < std::min(count, kRunFiles); ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
     if (RunChromNames[i].empty()) continue;
-    ChromHold hold;
-    const auto result =
-        StoreChromProtocol(RunChromNames[i], rtf, [&](INFORM_CHROM& h) { return fields(k, h); }, &hold);
-    if (result == TChromFile::Update::Unreadable || result == TChromFile::Update::Unchanged) continue;
+    const ChromWriteOutcome result =
+        StoreChromProtocol(RunChromNames[i], rtf, [&](INFORM_CHROM& h) { return fields(k, h); });
+    using Kind = ChromWriteOutcome::Kind;
+    if (result.kind == Kind::Unreadable || result.kind == Kind::Unchanged) continue;
     RunChromWritten[i] = 1;
-    if (result == TChromFile::Update::Failed) {
+    if (!result.Written()) {
       LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
-                      ChromHoldSuffix(hold);
+                      ChromWriteSuffix(result);
       errorBits |= writeFailedBit;
       return false;
     }

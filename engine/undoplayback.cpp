@@ -367,13 +367,13 @@ void SayDropped(const std::string& path, const UndoOutcome& dropped, const std::
 // Does what `meaning` says of the record `name` (met as `met`) of the folder
 // `dir` beside the file `file`, open read-write: plays it back or drops it;
 // one that this account cannot remove stays (Kept), one whose old image
-// cannot be put back keeps the file unread (Held, no record named).
+// cannot be put back keeps the file unread (NotPutBack).
 UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, const MetRecord& met,
                      const UndoRecord& record, UndoOutcome meaning) {
   if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
   if (meaning.kind == UndoOutcome::Kind::PlayedBack && !RestoreChromImage(file.fd, record.old)) {
     UndoOutcome unrestored;
-    unrestored.kind = UndoOutcome::Kind::Held;
+    unrestored.kind = UndoOutcome::Kind::NotPutBack;
     return unrestored;
   }
   const auto kept = [&](std::string cause) {

@@ -340,7 +340,7 @@ int KillWriteBackAt(const std::string& path, const std::string& rtf, int step) {
       h.bCalculated = 1;
       return true;
     };
-    ::_exit(StoreChromProtocol(path, rtf, calculated) == TChromFile::Update::Written ? 0 : 1);
+    ::_exit(StoreChromProtocol(path, rtf, calculated).Written() ? 0 : 1);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

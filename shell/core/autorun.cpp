@@ -162,10 +162,9 @@ std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM
 // Journals, once per run, a chromatogram that the run could not read for
 // a cause worth the journal (`held`: why it could not be used).
 void SaySkippedChrom(const std::string& path, const ChromHold& held) {
-  const std::string cause = held.Text();
-  if (!cause.empty() && SkippedChromsSaid.insert(path).second)
+  if (held.Held() && SkippedChromsSaid.insert(path).second)
     LogEvent(CurrentChrom, ek_READERROR,
-             W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") + cause);
+             W("Хроматограмма ") + Utf8ToCp1251(FileNameOfPath(path)) + W(" не прочитана: ") + held.Text());
 }
 
 // A file that may stand as a stored parallel: a regular file whose header,
@@ -178,7 +177,7 @@ bool IsDatedChrom(const std::string& path) {
   auto h = NewHeader();
   ChromHold held;
   if (ReadSearchHeader(path, *h, &held)) return IsStoredDateTime(h->dtAnalysis);
-  if (held.Text().empty()) return true;
+  if (!held.Held()) return true;
   SaySkippedChrom(path, held);
   return false;
 }
@@ -215,7 +214,11 @@ bool TakeParallelChroms() {
     }
     RunChromNames[i + 1] = found;
     auto parallel = NewHeader();
-    if (ReadSearchHeader(found, *parallel)) ChromAnalysisTimes[i + 1] = parallel->dtAnalysis;
+    if (ReadSearchHeader(found, *parallel)) {
+      ChromAnalysisTimes[i + 1] = parallel->dtAnalysis;
+      // What the run decides on: a write into it checks that it still holds it.
+      if (const auto id = FileIdentity(found)) NoteChromHeaderRead(*id, *parallel);
+    }
   }
   SetRelatedResultNames();
   return true;
@@ -256,6 +259,8 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   if (RoundToMillisecond(time) > RoundToMillisecond(runTime)) return;
   if (WholeMinutesBetween(time, runTime) > window) return;
   list.push_back({path, time, h->bGrad, h->bFirstGrad, id});
+  // What the run decides on: a write into it checks that it still holds it.
+  NoteChromHeaderRead(id, *h);
 }
 
 bool IsOtherKind(const Candidate& c, bool calibration) {
@@ -368,21 +373,49 @@ const std::string& TooFewText() {
   return text;
 }
 
+// The chromatograms this run read and wrote (set while the run lasts).
+const ChromReadRun* RunChromReads = nullptr;
+
+// What the error protocol's writes came to: whether one found its file
+// another run's (changed since this run read it, or its undo record played
+// back meanwhile), and then the message that says so.
+struct ErrorProtocolWrite {
+  bool superseded = false;
+  std::string failure;  // Windows-1251, without the run's prefix
+};
+
 // The error protocol; a chromatogram that could not take it is journalled.
-// After a write-back whose undo record another process played back (its run
-// may have computed the pair since) the run's chromatograms get none: the
+// Once a write of the run has found its file another run's (that run may
+// have computed the pair since), the run's chromatograms get none: the
 // run's failure says why.
-void WriteErrorProtocol(int kind, const std::string& prefix) {
-  if (RunWriteOvertaken) return;
-  std::vector<ChromHold> holds;
-  std::vector<bool> written = WriteErrorReport(kind, &holds);
-  for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i)
-    if (!written[i]) {
-      const std::string text = prefix + W("Ошибка записи протокола ошибки в хроматограмму ") +
-                               NameOf(RunResultNames[i]) + (i < holds.size() ? ChromHoldSuffix(holds[i]) : "");
-      NoteWriteFailure(text);
-      LogEvent(CurrentChrom, ek_AUTORESULT, text);
+ErrorProtocolWrite WriteErrorProtocol(int kind, const std::string& prefix) {
+  ErrorProtocolWrite outcome;
+  if (RunChromReads != nullptr && RunChromReads->Superseded()) return outcome;
+  const std::vector<ChromWriteOutcome> written = WriteErrorReport(kind);
+  for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i) {
+    if (written[i].Written()) continue;
+    const std::string failure =
+        W("Ошибка записи протокола ошибки в хроматограмму ") + NameOf(RunResultNames[i]) + ChromWriteSuffix(written[i]);
+    NoteWriteFailure(prefix + failure);
+    LogEvent(CurrentChrom, ek_AUTORESULT, prefix + failure);
+    if (written[i].Superseded() && !outcome.superseded) {
+      outcome.superseded = true;
+      outcome.failure = failure;
     }
+  }
+  return outcome;
+}
+
+// A run that found too few chromatograms: its error protocol, and its
+// line. State 0, or 4 when its own file turned out another run's since it
+// was read (that run may have computed it): the run then failed.
+int32_t TooFewChroms(int kind, const std::string& prefix, const std::string& line) {
+  LastErrorText = TooFewText();
+  const ErrorProtocolWrite protocol = WriteErrorProtocol(kind, prefix);
+  LogEvent(CurrentChrom, ek_AUTORESULT, line + LastErrorText);
+  if (!protocol.superseded) return 0;
+  LastErrorText = protocol.failure;
+  return 4;
 }
 
 void MarkWritten(int count) {
@@ -401,13 +434,9 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
   const int needed = single || method == 9 ? 1 : 2;
   const std::string title = AutoRunMethodTitle(method);
   const bool found = FindRelatedChroms(needed, false);
-  if (!found) {
-    std::string text = prefix + W("Расчет по ") + title + W(", файл: ") + NameOf(RunResultNames[0]) + ".";
-    LastErrorText = TooFewText();
-    WriteErrorProtocol(kErrorKindAnalysis, prefix);
-    LogEvent(CurrentChrom, ek_AUTORESULT, text + LastErrorText);
-    return 0;
-  }
+  if (!found)
+    return TooFewChroms(kErrorKindAnalysis, prefix,
+                        prefix + W("Расчет по ") + title + W(", файл: ") + NameOf(RunResultNames[0]) + ".");
   auto archive = std::make_unique<INFORM_ARCHIVE>();
   ArchiveRecord = archive.get();
   int32_t state = RunDriver(drivers.calc, W("Расчет по ") + title +
@@ -446,13 +475,9 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
 
 int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix, int method) {
   const bool found = FindRelatedChroms(3, true);
-  if (!found) {
-    std::string text = prefix + W("Контроль градуировки, файл: ") + NameOf(RunResultNames[0]) + ".";
-    LastErrorText = TooFewText();
-    WriteErrorProtocol(kErrorKindCalibration, prefix);
-    LogEvent(CurrentChrom, ek_AUTORESULT, text + LastErrorText);
-    return 0;
-  }
+  if (!found)
+    return TooFewChroms(kErrorKindCalibration, prefix,
+                        prefix + W("Контроль градуировки, файл: ") + NameOf(RunResultNames[0]) + ".");
   int32_t state = RunDriver(drivers.grad, W("Контроль градуировки по ") + AutoRunMethodTitle(method) +
                                               W(" в автоматическом режиме не выполняется: "
                                                 "программа контроля градуировки не подключена"));
@@ -639,13 +664,15 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   RunFailures failures;
   Failures = &failures;
   const ChromLockRun lockWaits;  // a held chromatogram costs the run one bound
+  // Every write into a chromatogram goes only over what the run read of it.
+  const ChromReadRun chromReads;
+  RunChromReads = &chromReads;
   ResetPrintWaitBound();  // one bound for all the run's waits for the printing program
   const std::string given = RunChromNames[0];
   const std::string givenResult = RunResultNames[0];
   MakeRunPathAbsolute();
   RefusalText.clear();
   SkippedChromsSaid.clear();
-  RunWriteOvertaken = false;
   StartUp();
   const int method = CurrentMethod;
   const std::string prefix = RunPrefix();
@@ -683,6 +710,7 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   LostEventHandler = nullptr;
   LostArchiveHandler = nullptr;
   Failures = nullptr;
+  RunChromReads = nullptr;
   if (state == 3 || state == 4) failures.texts.insert(failures.texts.begin(), Cp1251ToUtf8(LastErrorText));
   for (const std::string& text : failures.texts) std::cerr << "CorvanixVestra: " << text << '\n';
   return AutoRunExitStatus(reached, state, failures.writeFailed);

@@ -145,7 +145,7 @@ TEST_F(ChromBytes, ProtocolWriteBackShiftsTheTablesAndKeepsTheRest) {
   vestra::ChromFile.SetProtocol("XY");
   vestra::ChromFile.Header().bCalculated = 1;  // beyond the 2600-byte header: not written
   vestra::ChromFile.Header().bModel = 2;       // not the write-back's: the file keeps its own
-  ASSERT_TRUE(vestra::WriteChromFile(true));
+  ASSERT_TRUE(vestra::WriteChromFile(true).Written());
   vestra::FreeChromFile();
 
   const std::vector<uint8_t> after = ReadFile(path_);
@@ -175,7 +175,7 @@ TEST_F(ChromBytes, ZeroRecordSizesAreWrittenBackReplaced) {
   EXPECT_EQ(Copy(vestra::ChromFile.Header().iLastRecSize), 66);
   EXPECT_EQ(Copy(vestra::ChromFile.Header().iExtraRecSize), 128);
   EXPECT_TRUE(vestra::ChromFile.LastTable().empty());
-  EXPECT_TRUE(vestra::WriteChromFile(false));
+  EXPECT_TRUE(vestra::WriteChromFile(false).Written());
   vestra::FreeChromFile();
   const std::vector<uint8_t> after = ReadFile(path_);
   EXPECT_EQ(LoadAt<int32_t>(after.data(), 2592), 66);

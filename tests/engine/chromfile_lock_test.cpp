@@ -99,7 +99,7 @@ TEST_F(ChromLock, WriteBackWaitsAndBuildsOnTheFileAsItIsThen) {
   LockHolder holder(path, [](int) {}, [&](int fd) { Replace(fd, changed); });
   ASSERT_TRUE(holder.held());
   bool written = false;
-  EXPECT_TRUE(RunWhileHeld(holder, path, [&] { written = vestra::WriteChromFile(true); }))
+  EXPECT_TRUE(RunWhileHeld(holder, path, [&] { written = vestra::WriteChromFile(true).Written(); }))
       << "the write-back did not wait for the lock";
   EXPECT_TRUE(written);
   vestra::FreeChromFile();
@@ -127,14 +127,14 @@ TEST_F(ChromLock, ProtocolStoreWaitsAndBuildsOnTheFileAsItIsThen) {
   const Loaded expected = Load(Write("expected.chr", changed));
   LockHolder holder(path, [](int) {}, [&](int fd) { Replace(fd, changed); });
   ASSERT_TRUE(holder.held());
-  auto result = vestra::TChromFile::Update::Failed;
+  auto result = vestra::ChromWriteOutcome::Kind::Failed;
   EXPECT_TRUE(RunWhileHeld(holder, path, [&] {
     result = vestra::StoreChromProtocol(path, "{\\rtf1 P\\par}", [](INFORM_CHROM& h) {
       h.bResultNegative = 1;
       return true;
-    });
+    }).kind;
   }));
-  EXPECT_EQ(result, vestra::TChromFile::Update::Written);
+  EXPECT_EQ(result, vestra::ChromWriteOutcome::Kind::Written);
   const Loaded after = Load(path);
   ASSERT_TRUE(after.ok);
   EXPECT_EQ(after.protocol, "{\\rtf1 P\\par}");

@@ -126,7 +126,7 @@ TEST_P(ChromRoundTrip, ProtocolReplacedEverythingElseCarried) {
 
   ASSERT_TRUE(vestra::ReadChromFile(path_));
   ChromFile.SetProtocol(rt.protocol);
-  ASSERT_TRUE(vestra::WriteChromFile(true));
+  ASSERT_TRUE(vestra::WriteChromFile(true).Written());
   vestra::FreeChromFile();
 
   const std::vector<uint8_t> after = FileBytes(path_);
@@ -171,7 +171,7 @@ TEST_F(ChromFileTest, HeaderOnlyWriteBackKeepsTheStoredProtocol) {
   Save(img.bytes);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
   ASSERT_GT(ChromFile.Protocol().size(), 0u);
-  ASSERT_TRUE(vestra::WriteChromFile(false));
+  ASSERT_TRUE(vestra::WriteChromFile(false).Written());
   vestra::FreeChromFile();
   std::vector<uint8_t> expected = img.bytes;
   const std::vector<uint8_t> header = WrittenBackHeader(img);
@@ -180,12 +180,12 @@ TEST_F(ChromFileTest, HeaderOnlyWriteBackKeepsTheStoredProtocol) {
 }
 
 TEST_F(ChromFileTest, WriteWithoutProtocolOrFileIsANoOp) {
-  EXPECT_TRUE(vestra::WriteChromFile(true));  // nothing open
+  EXPECT_EQ(vestra::WriteChromFile(true).kind, vestra::ChromWriteOutcome::Kind::Unchanged);  // nothing open
   cs::ChromImage img = Build("[components]\nМетан; 100\n");
   Save(img.bytes);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
   ChromFile.Header().bModel = 9;
-  EXPECT_TRUE(vestra::WriteChromFile(true));  // no protocol: nothing written
+  EXPECT_EQ(vestra::WriteChromFile(true).kind, vestra::ChromWriteOutcome::Kind::Unchanged);  // no protocol: nothing written
   vestra::FreeChromFile();
   EXPECT_EQ(FileBytes(path_), img.bytes);
 }
@@ -197,7 +197,7 @@ TEST_F(ChromFileTest, WriteBuildsOnTheFileNotOnAChangedLayout) {
   // A section size is not the write-back's to change: the file keeps its own
   // and stays readable.
   ChromFile.Header().iResultSize += 8;
-  EXPECT_TRUE(vestra::WriteChromFile(false));
+  EXPECT_TRUE(vestra::WriteChromFile(false).Written());
   vestra::FreeChromFile();
   std::string after;
   ASSERT_TRUE(cs::ReadWholeFile(path_, after));
@@ -206,7 +206,7 @@ TEST_F(ChromFileTest, WriteBuildsOnTheFileNotOnAChangedLayout) {
   EXPECT_EQ(std::memcmp(after.data() + 12188, img.bytes.data() + 12188, after.size() - 12188), 0);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
   ChromFile.Header().iProtocolSize = 3;  // the buffer holds another size
-  EXPECT_FALSE(vestra::WriteChromFile(false));
+  EXPECT_FALSE(vestra::WriteChromFile(false).Written());
 }
 
 TEST_F(ChromFileTest, FailedWriteIsReported) {
@@ -216,7 +216,7 @@ TEST_F(ChromFileTest, FailedWriteIsReported) {
   // The writer may not grow the file: the longer protocol cannot be written.
   ChromFile.SetProtocol(std::string(5000, 'z'));
   const auto report = testsupport::RunUnderFileSizeLimit(img.bytes.size(), [] {
-    return std::string(vestra::WriteChromFile(true) ? "written" : "refused");
+    return std::string(vestra::WriteChromFile(true).Written() ? "written" : "refused");
   });
   ASSERT_TRUE(report.has_value());
   EXPECT_EQ(*report, "refused");

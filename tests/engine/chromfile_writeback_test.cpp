@@ -110,15 +110,13 @@ std::string Protocol(std::size_t n) {
   return rtf + "\\par}";
 }
 
-vestra::TChromFile::Update Store(const std::string& path, const std::string& rtf,
-                                 vestra::ChromHold* hold = nullptr) {
-  return vestra::StoreChromProtocol(
-      path, rtf,
-      [](INFORM_CHROM& h) {
-        h.bCalculated = 1;
-        return true;
-      },
-      hold);
+using Kind = vestra::ChromWriteOutcome::Kind;
+
+vestra::ChromWriteOutcome::Kind Store(const std::string& path, const std::string& rtf) {
+  return vestra::StoreChromProtocol(path, rtf, [](INFORM_CHROM& h) {
+           h.bCalculated = 1;
+           return true;
+         }).kind;
 }
 
 // Runs `work` in a child and returns its wait status.
@@ -153,7 +151,7 @@ bool KillWriteBack(const std::string& path, const std::string& rtf, KillAt at,
       if ((o == 0 || at == KillAt::FirstWrite) && fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino) _exit(9);
       return real.write(fd, d, n, o);
     };
-    return vestra::StoreChromProtocol(path, rtf, fields) == vestra::TChromFile::Update::Written ? 0 : 1;
+    return vestra::StoreChromProtocol(path, rtf, fields).Written() ? 0 : 1;
   });
   return WIFEXITED(status) && WEXITSTATUS(status) == 9;
 }
@@ -208,7 +206,7 @@ class ChromWriteBack : public ::testing::Test {
   Image Meant(const std::string& rtf) {
     const std::string copy = folder_.File("copy.chr");
     EXPECT_TRUE(cs::WriteWholeFile(copy, original_.data(), original_.size()));
-    EXPECT_EQ(Store(copy, rtf), vestra::TChromFile::Update::Written);
+    EXPECT_EQ(Store(copy, rtf), Kind::Written);
     Image im = ReadImage(copy);
     std::remove(copy.c_str());
     EXPECT_TRUE(im.read);
@@ -254,7 +252,7 @@ TEST_F(ChromWriteBack, KillAtAnyStepLeavesTheOldOrTheNewImage) {
           calls.write = [=](int fd, const void* d, std::size_t n, off_t o) { return cut([&] { return real.write(fd, d, n, o); }); };
           calls.sync = [=](int fd) { return cut([&] { return real.sync(fd); }); };
           calls.reserve = [=](int fd, off_t o, off_t n) { return cut([&] { return real.reserve(fd, o, n); }); };
-          return Store(path_, rtf) == vestra::TChromFile::Update::Written ? 0 : 1;
+          return Store(path_, rtf) == Kind::Written ? 0 : 1;
         });
         ASSERT_TRUE(WIFEXITED(status));
         completed = WEXITSTATUS(status) == 0;
@@ -285,7 +283,7 @@ TEST_F(ChromWriteBack, FileSizeLimitFailsTheWriteBackAndKeepsTheFile) {
     Reset();
     // SIGXFSZ at its default, as a program that does not ignore it gets it.
     const auto outcome = testsupport::RunChildUnderFileSizeLimit(limit, testsupport::PastTheLimit::Kills, [&] {
-      return std::string(Store(path_, rtf) == vestra::TChromFile::Update::Failed ? "failed" : "not failed");
+      return std::string(Store(path_, rtf) == Kind::Failed ? "failed" : "not failed");
     });
     ASSERT_TRUE(outcome.has_value());
     ASSERT_TRUE(WIFEXITED(outcome->status)) << "signal " << WTERMSIG(outcome->status);
@@ -325,13 +323,13 @@ TEST(ChromWriteBackDisk, FullDiskKeepsTheOldImage) {
     const auto result = Store(path, rtf);
     const Image now = ReadImage(path);
     ASSERT_TRUE(now.read);
-    if (result == vestra::TChromFile::Update::Written) {
+    if (result == Kind::Written) {
       ++written;
       EXPECT_EQ(now.protocol, std::vector<uint8_t>(rtf.begin(), rtf.end()));
       EXPECT_EQ(now.comps, old.comps);
     } else {
       ++failed;
-      EXPECT_EQ(result, vestra::TChromFile::Update::Failed);
+      EXPECT_EQ(result, Kind::Failed);
       EXPECT_EQ(now, old);
     }
     EXPECT_FALSE(HasUndoRecord(mnt));
@@ -372,9 +370,9 @@ TEST(ChromWriteBackDisk, RecordThatCannotBeMadeNamesItsFolderAndCause) {
     const Image old = ReadImage(path);
     const auto outcome = testsupport::RunChildUnderFileSizeLimit(RLIM_INFINITY, testsupport::PastTheLimit::Fails, [&] {
       if (c.as && !testsupport::BecomeAccount(*c.as, 022)) return std::string("no account");
-      vestra::ChromHold hold;
-      const bool failed = Store(path, Protocol(700), &hold) == vestra::TChromFile::Update::Failed;
-      return std::string(failed ? "failed" : "not failed") + vestra::Cp1251ToUtf8(vestra::ChromHoldSuffix(hold));
+      const vestra::ChromWriteOutcome result = vestra::StoreChromProtocol(path, Protocol(700), SetCalculated);
+      return std::string(result.kind == Kind::Failed ? "failed" : "not failed") +
+             vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result));
     });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->report, "failed: файл отката не создается в папке " +
@@ -413,7 +411,6 @@ TEST_F(ChromWriteBack, WriteBackWhoseRecordWasPlayedBackLeavesTheFileAlone) {
     SCOPED_TRACE(c.what);
     Reset();
     ASSERT_EQ(stat(path_.c_str(), &chrom), 0);
-    vestra::RunWriteOvertaken = false;
     // The other process: the record played back and gone, its own analysis
     // written into the file (the same inode).
     const auto overtake = [&] {
@@ -442,19 +439,16 @@ TEST_F(ChromWriteBack, WriteBackWhoseRecordWasPlayedBackLeavesTheFileAlone) {
       errno = EIO;
       return c.stepFails ? -1 : 0;
     };
-    vestra::ChromHold hold;
-    const vestra::TChromFile::Update result = vestra::StoreChromProtocol(path_, Protocol(c.length), SetCalculated, &hold);
+    const vestra::ChromWriteOutcome result = vestra::StoreChromProtocol(path_, Protocol(c.length), SetCalculated);
     calls = real;
     ASSERT_TRUE(overtaken);
-    EXPECT_EQ(result, vestra::TChromFile::Update::Failed);
+    EXPECT_EQ(result.kind, Kind::Overtaken);
     EXPECT_EQ(vestra::ReadBytes(path_), std::vector<unsigned char>(other.begin(), other.end()));
     EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
-    EXPECT_TRUE(vestra::RunWriteOvertaken);
-    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromHoldSuffix(hold)),
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
               ": файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
               "оставлена такой, какой ее оставил тот расчет");
   }
-  vestra::RunWriteOvertaken = false;
 }
 
 // A record left by a write-back that was cut off is played back by the next
@@ -470,7 +464,7 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   ASSERT_TRUE(HasUndoRecord(folder_.Folder()));
   EXPECT_EQ(ReadImage(path_), old_);
   EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
-  EXPECT_EQ(Store(path_, rtf), vestra::TChromFile::Update::Written);
+  EXPECT_EQ(Store(path_, rtf), Kind::Written);
   EXPECT_EQ(ReadImage(path_), meant);
 
   // A torn record of this layout (the write-back was cut while writing it:
@@ -508,7 +502,7 @@ TEST_F(ChromWriteBack, NextOpenPlaysBackCompleteRecordsOnly) {
   ASSERT_TRUE(cs::WriteWholeFile(target, "keep", 4));
   ASSERT_EQ(symlink(target.c_str(), name.c_str()), 0);
   EXPECT_FALSE(ReadImage(path_).read);
-  EXPECT_EQ(Store(path_, rtf), vestra::TChromFile::Update::Failed);
+  EXPECT_EQ(Store(path_, rtf), Kind::Held);
   EXPECT_EQ(vestra::ReadBytes(target), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
   std::remove(name.c_str());
   EXPECT_EQ(ReadImage(path_), old_);
@@ -573,7 +567,7 @@ TEST_F(ChromWriteBack, RecordOfAFileWrittenSinceIsDroppedAndJournalled) {
         << journal.lines[0];
     EXPECT_NE(journal.lines[0].find("изменен после прерванной записи"), std::string::npos) << journal.lines[0];
     // The next write-back is of the new analysis.
-    EXPECT_EQ(Store(path_, Protocol(300)), vestra::TChromFile::Update::Written);
+    EXPECT_EQ(Store(path_, Protocol(300)), Kind::Written);
     Image now = ReadImage(path_);
     EXPECT_EQ(now.comps, otherImage.comps);
     EXPECT_EQ(now.header.size(), otherImage.header.size());
@@ -627,7 +621,7 @@ TEST_F(ChromWriteBack, OnlyARecordKnownToRestoreNothingIsDropped) {
               0u)
         << text;
     EXPECT_NE(text.find(c.cause), std::string::npos) << text;
-    EXPECT_EQ(Store(path_, Protocol(300)), vestra::TChromFile::Update::Failed);
+    EXPECT_EQ(Store(path_, Protocol(300)), Kind::Held);
     EXPECT_TRUE(journal.lines.empty()) << journal.All();
     EXPECT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(vestra::ReadBytes(path_), original_);
@@ -677,7 +671,7 @@ TEST_F(ChromWriteBack, RecordsOfThePreviousLayoutsArePlayedBack) {
     EXPECT_FALSE(std::filesystem::exists(record));
     EXPECT_TRUE(journal.lines.empty()) << journal.All();
     EXPECT_EQ(vestra::ReadBytes(path_), original_);
-    EXPECT_EQ(Store(path_, rtf), vestra::TChromFile::Update::Written);
+    EXPECT_EQ(Store(path_, rtf), Kind::Written);
     EXPECT_EQ(ReadImage(path_), meant);
   }
 }
@@ -771,7 +765,7 @@ TEST(ChromWriteBackAccounts, ForgedRecordInAnOpenSetgidFolderIsNeverPlayedBack) 
   const std::vector<unsigned char> planted = vestra::ReadBytes(record);
   ASSERT_EQ(unlink(record.c_str()), 0);
   ASSERT_TRUE(cs::WriteWholeFile(path, forgedBytes.data(), forgedBytes.size()));
-  ASSERT_EQ(vestra::StoreChromProtocol(path, rtf, genuine), vestra::TChromFile::Update::Written);
+  ASSERT_TRUE(vestra::StoreChromProtocol(path, rtf, genuine).Written());
   const std::vector<unsigned char> genuineBytes = vestra::ReadBytes(path);
   // The outsider plants it.
   ASSERT_EQ(testsupport::RunAs(testsupport::kOutsider, 022,
@@ -797,7 +791,7 @@ TEST(ChromWriteBackAccounts, ForgedRecordInAnOpenSetgidFolderIsNeverPlayedBack) 
                                      return 3;
                                    return vestra::StoreChromProtocol(path, Protocol(500), [](INFORM_CHROM&) {
                                             return true;
-                                          }) == vestra::TChromFile::Update::Failed
+                                          }).kind == Kind::Held
                                               ? 0
                                               : 4;
                                  }),
@@ -942,7 +936,7 @@ TEST(ChromWriteBackAccounts, RecordForgedInAGroupWritableFileIsNeverPlayedBack) 
   const std::vector<unsigned char> planted = vestra::ReadBytes(record);
   ASSERT_EQ(unlink(record.c_str()), 0);
   ASSERT_TRUE(cs::WriteWholeFile(lab.path, forgedBytes.data(), forgedBytes.size()));
-  ASSERT_EQ(vestra::StoreChromProtocol(lab.path, rtf, genuine), vestra::TChromFile::Update::Written);
+  ASSERT_TRUE(vestra::StoreChromProtocol(lab.path, rtf, genuine).Written());
   const std::vector<unsigned char> genuineBytes = vestra::ReadBytes(lab.path);
   // A's group-writable file, filled and renamed by B.
   const std::string dayFile = lab.folder + "/day.txt";
@@ -967,8 +961,7 @@ TEST(ChromWriteBackAccounts, RecordForgedInAGroupWritableFileIsNeverPlayedBack) 
       if (text.find(record) == std::string::npos || text.find("владелец vestra-a") == std::string::npos ||
           text.find("доступен на запись группе") == std::string::npos || text.find("удалите") != std::string::npos)
         return 3;
-      return vestra::StoreChromProtocol(lab.path, Protocol(500), SetCalculated) ==
-                     vestra::TChromFile::Update::Failed
+      return vestra::StoreChromProtocol(lab.path, Protocol(500), SetCalculated).kind == Kind::Held
                  ? 0
                  : 4;
     }));
@@ -1006,3 +999,183 @@ TEST(ChromWriteBackAccounts, ReaderThatMayNotWriteNeverReadsATornFile) {
 }
 
 }  // namespace
+
+// What another program does to the run's chromatogram between the run's
+// read and its write.
+enum class Meanwhile {
+  OtherWriteBack,    // another run stores its protocol (a write-back of its own)
+  OtherAnalysis,     // the data system writes another analysis into the file
+  ProtocolByteSame,  // one protocol byte changes, the size and header stay
+};
+
+void DoMeanwhile(Meanwhile what, const std::string& path) {
+  switch (what) {
+    case Meanwhile::OtherWriteBack:
+      ASSERT_EQ(InChild([&] { return Store(path, Protocol(400)) == Kind::Written ? 0 : 1; }), 0);
+      break;
+    case Meanwhile::OtherAnalysis: {
+      const std::vector<uint8_t> other = testsupport::ChromImageOf(OtherAnalysis()).bytes;
+      ASSERT_TRUE(cs::WriteWholeFile(path, other.data(), other.size()));
+      break;
+    }
+    case Meanwhile::ProtocolByteSame: {
+      ASSERT_TRUE(vestra::ReadChromFile(path));
+      vestra::ChromSections s;
+      ASSERT_TRUE(vestra::ComputeChromSections(vestra::ChromFile.Header(), s));
+      vestra::FreeChromFile();
+      std::vector<unsigned char> bytes = vestra::ReadBytes(path);
+      ASSERT_GT(bytes.size(), s.ProtocolOffset() + 8);
+      bytes[s.ProtocolOffset() + 7] ^= 1;
+      const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+      close(fd);
+      break;
+    }
+  }
+}
+
+// A run reads its chromatogram; another run or the data system writes the
+// file; then the run writes into it (its calculation's or error protocol
+// by name, or the water content from the open image). The run writes
+// nothing over the other's bytes and says that the file was changed, even
+// when it read the file again after the change: what it read first is what
+// its decisions rest on. Without a run, a write builds on the file as it is.
+TEST_F(ChromWriteBack, RunWritesOnlyOverWhatItRead) {
+  enum class Writer { ProtocolByName, OpenImage };
+  const struct {
+    const char* what;
+    Meanwhile meanwhile;
+    Writer writer;
+    bool readAgain;
+  } cases[] = {
+      {"another run's write-back, the protocol stored by name", Meanwhile::OtherWriteBack, Writer::ProtocolByName, false},
+      {"another run's write-back, the image written back", Meanwhile::OtherWriteBack, Writer::OpenImage, false},
+      {"another analysis written in place, by name", Meanwhile::OtherAnalysis, Writer::ProtocolByName, false},
+      {"another analysis written in place, the image", Meanwhile::OtherAnalysis, Writer::OpenImage, false},
+      {"one protocol byte, the size kept, by name", Meanwhile::ProtocolByteSame, Writer::ProtocolByName, false},
+      {"another run's write-back, read again since", Meanwhile::OtherWriteBack, Writer::ProtocolByName, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    const vestra::ChromReadRun run;
+    ASSERT_TRUE(vestra::ReadChromFile(path_));
+    if (c.writer == Writer::ProtocolByName) vestra::FreeChromFile();
+    DoMeanwhile(c.meanwhile, path_);
+    const std::vector<unsigned char> theirs = vestra::ReadBytes(path_);
+    if (c.readAgain) {
+      ASSERT_TRUE(vestra::ReadChromFile(path_));
+      vestra::FreeChromFile();
+    }
+    vestra::ChromWriteOutcome result;
+    if (c.writer == Writer::ProtocolByName) {
+      result = vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
+    } else {
+      vestra::ChromFile.Header().dExtraConc[0] = 0.125;
+      result = vestra::WriteChromFile(false);
+      vestra::FreeChromFile();
+    }
+    EXPECT_EQ(result.kind, Kind::Changed);
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
+              ": хроматограмма изменена другой программой во время расчета");
+    EXPECT_TRUE(run.Superseded());
+    EXPECT_EQ(vestra::ReadBytes(path_), theirs);
+    EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
+  }
+  // No run: the write builds on the file as it is now.
+  Reset();
+  ASSERT_TRUE(vestra::ReadChromFile(path_));
+  vestra::FreeChromFile();
+  DoMeanwhile(Meanwhile::OtherWriteBack, path_);
+  EXPECT_EQ(Store(path_, Protocol(300)), Kind::Written);
+}
+
+// A run writes the same chromatogram more than once (the water content from
+// its image, then its calculation's protocol by name, then its error
+// protocol): each of its own writes is what it read from then on. Another
+// program's write after them is still a change.
+TEST_F(ChromWriteBack, RunsOwnSuccessiveWritesAreNoChange) {
+  const vestra::ChromReadRun run;
+  ASSERT_TRUE(vestra::ReadChromFile(path_));
+  vestra::ChromFile.Header().dExtraConc[0] = 0.25;
+  EXPECT_EQ(vestra::WriteChromFile(false).kind, Kind::Written);
+  EXPECT_EQ(Store(path_, Protocol(700)), Kind::Written);
+  EXPECT_EQ(Store(path_, Protocol(20)), Kind::Written);
+  vestra::ChromFile.Header().dExtraConc[0] = 0.5;
+  EXPECT_EQ(vestra::WriteChromFile(false).kind, Kind::Written);
+  vestra::FreeChromFile();
+  EXPECT_EQ(Store(path_, Protocol(300)), Kind::Written);
+  ASSERT_TRUE(vestra::ReadChromFile(path_));
+  EXPECT_EQ(vestra::ChromFile.Header().dExtraConc[0], 0.5);
+  vestra::FreeChromFile();
+  EXPECT_FALSE(run.Superseded());
+  DoMeanwhile(Meanwhile::OtherWriteBack, path_);
+  EXPECT_EQ(Store(path_, Protocol(300)), Kind::Changed);
+}
+
+// A write-back whose record's name another writer's record takes while it
+// makes its own (a file system without locks): it was overtaken, writes
+// nothing, says that the file is being changed, and leaves the other
+// writer's record alone.
+TEST_F(ChromWriteBack, RecordNameTakenWhileMadeIsAChange) {
+  const std::string record = RecordPathOf(path_);
+  const std::string theirs = folder_.File("theirs");
+  ASSERT_TRUE(cs::WriteWholeFile(theirs, "other writer's record", 21));
+  vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+  const vestra::ChromWriteCalls real = calls;
+  bool taken = false;
+  calls.write = [&](int fd, const void* d, std::size_t n, off_t o) {
+    struct stat st {}, rec {};
+    if (!taken && fstat(fd, &st) == 0 && stat(record.c_str(), &rec) == 0 && st.st_ino == rec.st_ino)
+      taken = std::rename(theirs.c_str(), record.c_str()) == 0;
+    return real.write(fd, d, n, o);
+  };
+  const vestra::ChromWriteOutcome result = vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
+  calls = real;
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(result.kind, Kind::Changed);
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
+            ": хроматограмма изменена другой программой во время расчета");
+  EXPECT_EQ(vestra::ReadBytes(path_), std::vector<unsigned char>(original_.begin(), original_.end()));
+  const std::vector<unsigned char> left = vestra::ReadBytes(record);
+  EXPECT_EQ(std::string(left.begin(), left.end()), "other writer's record");
+}
+
+// While a write-back is stopped after writing its image, its record is
+// replaced by another record under the same name: one rewritten in place
+// (the same inode), or a new file (which ext4 may give the freed inode).
+// Neither is taken for the write-back's own: the write-back does not remove
+// it and does not report success.
+TEST_F(ChromWriteBack, AnotherRecordUnderTheOwnNameIsNotTheOwn) {
+  enum class Replace { InPlace, NewFile };
+  for (const Replace how : {Replace::InPlace, Replace::NewFile}) {
+    SCOPED_TRACE(how == Replace::InPlace ? "rewritten in place" : "removed and made anew");
+    Reset();
+    const std::string record = RecordPathOf(path_);
+    struct stat chrom {};
+    ASSERT_EQ(stat(path_.c_str(), &chrom), 0);
+    std::vector<unsigned char> other;
+    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+    const vestra::ChromWriteCalls real = calls;
+    calls.sync = [&](int fd) {
+      struct stat st {};
+      if (!other.empty() || fstat(fd, &st) != 0 || st.st_ino != chrom.st_ino) return real.sync(fd);
+      other = vestra::ReadBytes(record);
+      if (other.empty()) return real.sync(fd);
+      other.back() ^= 0x5a;  // another write-back's record: other bytes
+      if (how == Replace::NewFile) std::remove(record.c_str());
+      const int rec = open(record.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      const bool ok = rec >= 0 && write(rec, other.data(), other.size()) == static_cast<ssize_t>(other.size());
+      if (rec >= 0) close(rec);
+      if (!ok) other.clear();
+      return real.sync(fd);
+    };
+    const vestra::ChromWriteOutcome result = vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
+    calls = real;
+    ASSERT_FALSE(other.empty());
+    EXPECT_EQ(result.kind, Kind::Overtaken);
+    EXPECT_EQ(vestra::ReadBytes(record), other);
+    std::remove(record.c_str());
+  }
+}

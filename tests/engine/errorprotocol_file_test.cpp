@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +31,13 @@ using namespace vestra;
 using namespace protocol_test;
 
 namespace {
+
+// Which of the error protocol's writes wrote their file.
+std::vector<bool> WrittenFlags(const std::vector<ChromWriteOutcome>& outcomes) {
+  std::vector<bool> flags;
+  for (const ChromWriteOutcome& o : outcomes) flags.push_back(o.Written());
+  return flags;
+}
 
 // Every section present: signal, result, an old protocol, detector, component,
 // group, extra and last tables; the header bytes without a name carry a
@@ -99,7 +107,7 @@ TEST(ErrorProtocolFile, WritesProtocolAndKeepsLaterSections) {
   ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
   RunGlobals globals(a, b);
 
-  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{true, true}));
+  EXPECT_EQ(WrittenFlags(WriteErrorReport(kErrorKindAnalysis)), (std::vector<bool>{true, true}));
 
   const auto& s = img.sections;
   const std::vector<unsigned char> before(img.bytes.begin(), img.bytes.end());
@@ -158,14 +166,14 @@ TEST(ErrorProtocolFile, SingleAnalysisWritesFirstOnly) {
   ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
   RunGlobals globals(a, b);
   SingleAnalysisMode = 1;
-  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{true}));
+  EXPECT_EQ(WrittenFlags(WriteErrorReport(kErrorKindAnalysis)), (std::vector<bool>{true}));
   EXPECT_NE(ReadBytes(a), std::vector<unsigned char>(img.bytes.begin(), img.bytes.end()));
   EXPECT_EQ(ReadBytes(b), std::vector<unsigned char>(img.bytes.begin(), img.bytes.end()));
 
   // No error text: nothing is written.
   LastErrorText.clear();
   const auto first = ReadBytes(a);
-  EXPECT_TRUE(WriteErrorReport(kErrorKindAnalysis).empty());
+  EXPECT_TRUE(WrittenFlags(WriteErrorReport(kErrorKindAnalysis)).empty());
   EXPECT_EQ(ReadBytes(a), first);
 }
 
@@ -178,7 +186,7 @@ TEST(ErrorProtocolFile, ReportsFailedWrites) {
   const std::string b = dir.File("a2.chr");
   ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
   RunGlobals globals(missing, b);
-  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{false, true}));
+  EXPECT_EQ(WrittenFlags(WriteErrorReport(kErrorKindAnalysis)), (std::vector<bool>{false, true}));
 
   // A file-size limit below the grown file: the write fails and says so.
   const std::string c = dir.File("a3.chr");
@@ -186,7 +194,7 @@ TEST(ErrorProtocolFile, ReportsFailedWrites) {
   RunChromNames = {c, "", ""};
   const auto report = testsupport::RunUnderFileSizeLimit(img.bytes.size(), [] {
     std::string flags;
-    for (bool written : WriteErrorReport(kErrorKindAnalysis)) flags += written ? '1' : '0';
+    for (bool written : WrittenFlags(WriteErrorReport(kErrorKindAnalysis))) flags += written ? '1' : '0';
     return flags;
   });
   ASSERT_TRUE(report.has_value());
@@ -227,10 +235,51 @@ TEST(ErrorProtocolFile, NothingMoreIsWrittenOnceARecordWasPlayedBackByAnother) {
     if (own >= 0) close(own);
     return 0;
   };
-  const std::vector<bool> written = WriteErrorReport(kErrorKindAnalysis);
+  const std::vector<bool> written = WrittenFlags(WriteErrorReport(kErrorKindAnalysis));
   calls = real;
   ASSERT_TRUE(overtaken);
   EXPECT_EQ(written, std::vector<bool>{false});
   EXPECT_EQ(ReadBytes(a), other);
+  EXPECT_EQ(ReadBytes(b), before);
+}
+
+// The run read both chromatograms; then another run computed the pair and
+// wrote its protocol into the first (the second is still as read). The
+// error protocol writes nothing into the first, says that it was changed,
+// and tries no further file: the pair is the other run's.
+TEST(ErrorProtocolFile, NothingIsWrittenIntoAFileChangedSinceTheRunReadIt) {
+  FixedClock clock;
+  TempFolder dir;
+  const cs::ChromImage img = MakeImage();
+  const std::vector<unsigned char> before(img.bytes.begin(), img.bytes.end());
+  const std::string a = dir.File("a2.chr");
+  const std::string b = dir.File("a1.chr");
+  ASSERT_TRUE(cs::WriteWholeFile(a, img.bytes.data(), img.bytes.size()));
+  ASSERT_TRUE(cs::WriteWholeFile(b, img.bytes.data(), img.bytes.size()));
+  RunGlobals globals(a, b);
+  const ChromReadRun run;
+  for (const std::string& path : {a, b}) {
+    ASSERT_TRUE(ReadChromFile(path));
+    FreeChromFile();
+  }
+  // The other run's write-back, from another process.
+  const pid_t pid = fork();
+  if (pid == 0)
+    _exit(StoreChromProtocol(a, "{\\rtf1 computed\\par}", [](INFORM_CHROM& h) {
+            h.bCalculated = 1;
+            return true;
+          }).Written()
+              ? 0
+              : 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::vector<unsigned char> theirs = ReadBytes(a);
+  const std::vector<ChromWriteOutcome> outcomes = WriteErrorReport(kErrorKindAnalysis);
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].kind, ChromWriteOutcome::Kind::Changed);
+  EXPECT_EQ(Cp1251ToUtf8(ChromWriteSuffix(outcomes[0])), ": хроматограмма изменена другой программой во время расчета");
+  EXPECT_TRUE(run.Superseded());
+  EXPECT_EQ(ReadBytes(a), theirs);
   EXPECT_EQ(ReadBytes(b), before);
 }

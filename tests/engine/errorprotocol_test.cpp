@@ -14,6 +14,13 @@ using namespace protocol_test;
 
 namespace {
 
+// Which of the error protocol's writes wrote their file.
+std::vector<bool> WrittenFlags(const std::vector<ChromWriteOutcome>& outcomes) {
+  std::vector<bool> flags;
+  for (const ChromWriteOutcome& o : outcomes) flags.push_back(o.Written());
+  return flags;
+}
+
 std::vector<std::string> SplitLines(const std::string& s) {
   std::vector<std::string> out;
   std::size_t start = 0;
@@ -198,9 +205,9 @@ TEST(ErrorProtocol, WriteFromGlobalsReportsEachFile) {
   SingleAnalysisMode = 0;
   LastErrorText = W("Ошибка");
   RunChromNames = {"/nonexistent/a1.chr", "/nonexistent/a2.chr", "/nonexistent/a3.chr"};
-  EXPECT_EQ(WriteErrorReport(kErrorKindCalibration), (std::vector<bool>{false, false, false}));
-  EXPECT_EQ(WriteErrorReport(kErrorKindAnalysis), (std::vector<bool>{false, false}));
+  EXPECT_EQ(WrittenFlags(WriteErrorReport(kErrorKindCalibration)), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(WrittenFlags(WriteErrorReport(kErrorKindAnalysis)), (std::vector<bool>{false, false}));
   AutomaticRun = 0;
-  EXPECT_TRUE(WriteErrorReport(kErrorKindAnalysis).empty());
+  EXPECT_TRUE(WrittenFlags(WriteErrorReport(kErrorKindAnalysis)).empty());
   ResetEngineGlobals();
 }

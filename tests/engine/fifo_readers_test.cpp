@@ -30,8 +30,8 @@ TEST(FifoReaders, ChromatogramAndMixtureReadersRefuseAFifoAtOnce) {
        }},
       {"chromatogram write-back", "analysis.chr",
        [](const std::string& path) {
-         return vestra::StoreChromProtocol(path, "{\\rtf1 x}", [](INFORM_CHROM&) { return true; }) ==
-                vestra::TChromFile::Update::Unreadable;
+         return vestra::StoreChromProtocol(path, "{\\rtf1 x}", [](INFORM_CHROM&) { return true; }).kind ==
+                vestra::ChromWriteOutcome::Kind::Unreadable;
        }},
       {"chromatogram header", "analysis.chr3",
        [](const std::string& path) {
