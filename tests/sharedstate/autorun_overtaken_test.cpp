@@ -107,14 +107,23 @@ class OvertakenRun : public InProcessRunTest {
   void Pair() {
     for (const auto& e : std::filesystem::directory_iterator(Folder()))
       if (e.path().filename() != "lost+found") std::filesystem::remove_all(e.path());
+    PairAgain();
+  }
+  // The pair made anew beside the other files of the folder, no record,
+  // no journal.
+  void PairAgain() {
+    for (const std::string& record : Records()) std::filesystem::remove(record);
     std::filesystem::remove_all(Home() + "/Journals_Vestra");
-    for (const auto& [name, time] : {std::pair<const char*, const char*>{"a1.chr", "13.12.2026 11:20:00"},
-                                     {"a2.chr", "13.12.2026 12:00:00"}}) {
-      const std::string desc = root_.File(std::string(name) + ".txt");
-      std::ofstream(desc) << Describe({.time = time});
-      std::string error;
-      ASSERT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
-    }
+    Make("a1.chr", "13.12.2026 11:20:00");
+    Make("a2.chr", "13.12.2026 12:00:00");
+  }
+  // The analysis `name` of the moment `time`, made anew.
+  void Make(const std::string& name, const char* time) {
+    const std::string desc = root_.File(name + ".txt");
+    std::ofstream(desc) << Describe({.time = time});
+    std::string error;
+    std::filesystem::remove(Path(name));
+    ASSERT_TRUE(chromsim::MakeChromFile(desc, Path(name), error)) << error;
   }
   ProgramRun RunOn(const std::string& name, const std::string& errors, bool noLocks,
                    const char* clock = kTestDay) const {
@@ -342,7 +351,7 @@ TEST_F(OvertakenRun, VerdictIsNotWrittenOverAPairComputedMeanwhile) {
 }
 
 // With locks, four runs started at once on a pair, two on each file, round
-// after round on a fresh pair. Whatever order their reads and writes take,
+// after round on a fresh pair among a day's other analyses. Whatever order their reads and writes take,
 // a file ends with a protocol that a run reported for it (a computed pair,
 // or a1.chr's "too few files"), and where a run reported the pair computed
 // and written, both files hold a computed protocol of the pair, never the
@@ -365,9 +374,15 @@ TEST_F(OvertakenRun, FourRunsAtOnceLeaveWhatTheyReported) {
       {&byA2, "the pair computed by a run of a2.chr"},
       {&byA1, "the pair computed by a run of a1.chr"},
       {&tooFew, "a1.chr's \"too few files\" verdict"}};
+  // Analyses of the morning beside the pair, too old to pair with either,
+  // as in a laboratory's folder late in its day: every run's search reads
+  // each, between its read of its own file and its verdict.
+  constexpr int kMorning = 150;
+  Pair();
+  for (int i = 0; i < kMorning; ++i) Make("m" + std::to_string(i) + ".chr", "13.12.2026 08:00:00");
   for (int round = 1; round <= kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    Pair();
+    PairAgain();
     const Analysis a1Before = AnalysisOf(Path("a1.chr")), a2Before = AnalysisOf(Path("a2.chr"));
     std::vector<ProgramRun> runs;
     for (const char* name : {"a1.chr", "a2.chr", "a1.chr", "a2.chr"})
