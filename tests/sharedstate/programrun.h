@@ -36,8 +36,10 @@ extern char** environ;
 
 namespace vestra {
 
-// What a test starts: the program "/R /F=<file>" (or "/R /A /F=<file>") on
-// the test day (faketime), its error output into `errors`.
+inline constexpr const char* kTestDay = "2026-12-13 12:30:00";
+
+// What a test starts: the program "/R /F=<file>" (or "/R /A /F=<file>") on the test day (faketime,
+// at `clock`), its error output into `errors`.
 struct ProgramRun {
   std::string file;
   std::string home;    // VESTRA_HOME (and HOME)
@@ -51,9 +53,8 @@ struct ProgramRun {
   bool hidePids = false;                        // /proc mounted hidepid=2 for it
   bool ownPidNamespace = false;                 // a PID namespace and /proc of its own, as in a
                                                 // container on this machine (unshare(1))
+  std::string clock = kTestDay;                 // the moment its clock stands at
 };
-
-inline constexpr const char* kTestDay = "2026-12-13 12:30:00";
 
 // The environment of a run: `mine` before this process's own entries,
 // which it replaces.
@@ -105,7 +106,7 @@ inline pid_t StartProgram(const ProgramRun& run) {
   if (asanOptions != (given != nullptr ? given : "")) mine.push_back("ASAN_OPTIONS=" + asanOptions);
   mine.insert(mine.end(), run.env.begin(), run.env.end());
   std::vector<std::string> env = RunEnvironment(mine, run.as.has_value());
-  std::vector<std::string> args{OnPath("faketime"), "-f", kTestDay, bin + "CorvanixVestra", "/R", "/F=" + run.file};
+  std::vector<std::string> args{OnPath("faketime"), "-f", run.clock, bin + "CorvanixVestra", "/R", "/F=" + run.file};
   if (run.additional) args.insert(args.end() - 1, "/A");
   const bool found = !args[0].empty() && (!run.ownPidNamespace || !OnPath("unshare").empty());
   if (run.ownPidNamespace) args.insert(args.begin(), {OnPath("unshare"), "--pid", "--fork", "--mount-proc"});
@@ -206,6 +207,15 @@ inline bool HoldAtTheHeader(ProgramRun& run, const std::string& fifoFolder, bool
   run.env.push_back("VESTRA_HOLD_GO=" + go);
   if (afterTheHeader) run.env.push_back("VESTRA_HOLD_AFTER=1");
   return true;
+}
+
+// Makes `run` hold at another step than the header write (HoldAtTheHeader
+// then gives the FIFOs): "image" before its first write into `run.file`,
+// "record" before its first write into an undo record beside it, "open"
+// before it opens the file `opened` (tests/support/holdatwrite.c).
+inline void HoldAtStep(ProgramRun& run, const std::string& step, const std::string& opened = {}) {
+  run.env.push_back("VESTRA_HOLD_AT=" + step);
+  if (!opened.empty()) run.env.push_back("VESTRA_HOLD_OPEN=" + opened);
 }
 
 // Starts `run` held at the header write of its write-back into `run.file`
