@@ -708,8 +708,16 @@ ChromWriteOutcome TChromFile::WriteImage() {
   // written file. On a file system without locks another process may have
   // played the record back and written the file meanwhile: the write-back
   // failed, and the file stays as that process left it.
-  if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset) || !RemoveOwnChromUndo(fd_, path_, record))
+  if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset))
     return PutBackOldImage(fd_, path_, old, record);
+  if (!RemoveOwnChromUndo(fd_, path_, record)) {
+    ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, old, record);
+    // The record went between the last look and the write: the file holds
+    // this write-back's image, over what the process that played the record
+    // back left, and says so.
+    if (outcome.kind == ChromWriteOutcome::Kind::Overtaken) outcome.imageWritten = true;
+    return outcome;
+  }
   sections_.protocolSize = protocol_.size();
   // What a read of the file now gives: the header as written, zero beyond.
   std::memset(reinterpret_cast<uint8_t*>(&h) + headerBytes, 0, sizeof h - headerBytes);
@@ -957,6 +965,9 @@ std::string ChromWriteOutcome::Text() const {
     case Kind::Held:
       return hold.Text();
     case Kind::Overtaken:
+      if (imageWritten)
+        return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; в хроматограмме "
+                 "записан результат этого расчета поверх записи того расчета");
       return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
                "оставлена такой, какой ее оставил тот расчет");
     case Kind::Changed:

@@ -124,6 +124,11 @@ struct ChromWriteOutcome {
   Kind kind = Kind::Unreadable;
   ChromHold hold;     // Held: which
   std::string cause;  // Failed: why (Windows-1251), or empty
+  // Overtaken: found only once this write-back's image was in the file (a
+  // file system without locks: the record played back between its last
+  // look and its write), so the file holds this run's image, written over
+  // what the other process left.
+  bool imageWritten = false;
 
   bool Written() const { return kind == Kind::Written; }
   // The file is another run's now: this run writes nothing more into the

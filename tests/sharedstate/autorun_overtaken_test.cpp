@@ -304,9 +304,8 @@ TEST_F(OvertakenWriter, StaleWriterLeavesThePairALaterRunComputed) {
 // A writer overtaken after its last look at its record has written its
 // image over the later run's: it finds that out afterwards (its record
 // gone), and says what a2.chr holds, never that it left the file as the
-// later run left it. Disabled until the write-back says so: today its
-// failure still says the file was left as the later run left it.
-TEST_F(OvertakenWriter, DISABLED_WriterOvertakenAtItsImageWriteSaysWhatTheFileHolds) {
+// later run left it.
+TEST_F(OvertakenWriter, WriterOvertakenAtItsImageWriteSaysWhatTheFileHolds) {
   Overtaking o;
   Overtake(Step::ImageWrite, o);
   if (HasFatalFailure()) return;
@@ -317,6 +316,9 @@ TEST_F(OvertakenWriter, DISABLED_WriterOvertakenAtItsImageWriteSaysWhatTheFileHo
         << "the writer says a2.chr is as the later run left it, but it holds " << Shows(o.a2.protocol) << "\n"
         << o.writerSaid;
     EXPECT_FALSE(Has(o.writerJournal, kLeftAsThatRun)) << o.writerJournal;
+    const char* holdsItsOwn = "в хроматограмме записан результат этого расчета поверх записи того расчета";
+    EXPECT_TRUE(Has(o.writerSaid, holdsItsOwn)) << o.writerSaid;
+    EXPECT_TRUE(Has(o.writerJournal, holdsItsOwn)) << o.writerJournal;
   }
 }
 
