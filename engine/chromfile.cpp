@@ -712,9 +712,10 @@ ChromWriteOutcome TChromFile::WriteImage() {
     return PutBackOldImage(fd_, path_, old, record);
   if (!RemoveOwnChromUndo(fd_, path_, record)) {
     ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, old, record);
-    // The record went between the last look and the write: the file holds
-    // this write-back's image, over what the process that played the record
-    // back left, and says so.
+    // The record was played back by another process, before or after this
+    // write-back's image went in (without locks nothing closes the gap
+    // between the last look and the write): the file holds the image this
+    // write-back wrote, and the failure says so.
     if (outcome.kind == ChromWriteOutcome::Kind::Overtaken) outcome.imageWritten = true;
     return outcome;
   }
@@ -967,7 +968,7 @@ std::string ChromWriteOutcome::Text() const {
     case Kind::Overtaken:
       if (imageWritten)
         return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; в хроматограмме "
-                 "записан результат этого расчета поверх записи того расчета");
+                 "записан результат этого расчета");
       return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма "
                "оставлена такой, какой ее оставил тот расчет");
     case Kind::Changed:

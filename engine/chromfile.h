@@ -124,10 +124,10 @@ struct ChromWriteOutcome {
   Kind kind = Kind::Unreadable;
   ChromHold hold;     // Held: which
   std::string cause;  // Failed: why (Windows-1251), or empty
-  // Overtaken: found only once this write-back's image was in the file (a
-  // file system without locks: the record played back between its last
-  // look and its write), so the file holds this run's image, written over
-  // what the other process left.
+  // Overtaken: found only once the file held this write-back's image, as
+  // written (a file system without locks: the record played back before
+  // the write, or in the gap between its last look and its write): the file
+  // holds this run's result.
   bool imageWritten = false;
 
   bool Written() const { return kind == Kind::Written; }

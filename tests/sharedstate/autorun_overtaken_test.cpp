@@ -316,7 +316,7 @@ TEST_F(OvertakenWriter, WriterOvertakenAtItsImageWriteSaysWhatTheFileHolds) {
         << "the writer says a2.chr is as the later run left it, but it holds " << Shows(o.a2.protocol) << "\n"
         << o.writerSaid;
     EXPECT_FALSE(Has(o.writerJournal, kLeftAsThatRun)) << o.writerJournal;
-    const char* holdsItsOwn = "в хроматограмме записан результат этого расчета поверх записи того расчета";
+    const char* holdsItsOwn = "в хроматограмме записан результат этого расчета";
     EXPECT_TRUE(Has(o.writerSaid, holdsItsOwn)) << o.writerSaid;
     EXPECT_TRUE(Has(o.writerJournal, holdsItsOwn)) << o.writerJournal;
   }

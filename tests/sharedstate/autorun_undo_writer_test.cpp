@@ -533,7 +533,9 @@ TEST_F(AutoRunUndoWriter, RecordThatCannotBeRemovedBlocksOnlyWritesAndSaysWhy) {
 // container on this machine). A later run plays the record back and
 // computes the pair; then the writer goes on and finds its record gone: it
 // writes nothing more, neither its old image nor an error protocol, so both
-// files keep what the later run wrote, and its run fails saying why.
+// files keep what the later run wrote, and its run fails saying why and
+// what a2.chr holds (the image it had written, which the later run's
+// computation of the same pair wrote again).
 TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
   struct Case {
     const char* what;
@@ -560,7 +562,7 @@ TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
     const std::string said = TextOfFile(stale.errors);
     const std::string failure =
         "Ошибка записи расчета в хроматограмму a2.chr: файл отката воспроизведен другим расчетом, пока эта запись "
-        "была приостановлена; хроматограмма оставлена такой, какой ее оставил тот расчет";
+        "была приостановлена; в хроматограмме записан результат этого расчета";
     EXPECT_NE(said.find(failure), std::string::npos) << said;
     EXPECT_TRUE(JournalHas(failure)) << JournalText();
     EXPECT_EQ(said.find("Ошибка записи протокола ошибки"), std::string::npos) << said;
