@@ -37,12 +37,7 @@ class AutoRunHeldPair : public InProcessRunTest {
  protected:
   void SetUp() override {
     InProcessRunTest::SetUp();
-    SYSSTATE_ALL rec{};
-    const std::string settings = Home() + "/" + kSettingsFileName;
-    LoadSettingsFile(rec, settings);
-    rec.General.TypeCalc = 3;
-    rec.General.ArchAuto = 0;
-    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+    UseMethodWithoutArchive(3);
   }
   // A fresh instrument folder and journal.
   void Clear() {

@@ -95,12 +95,7 @@ class OvertakenRun : public InProcessRunTest {
   void SetUp() override {
     InProcessRunTest::SetUp();
     // Method 3 and no archive: the chromatograms are the point here.
-    SYSSTATE_ALL rec{};
-    const std::string settings = Home() + "/" + kSettingsFileName;
-    LoadSettingsFile(rec, settings);
-    rec.General.TypeCalc = 3;
-    rec.General.ArchAuto = 0;
-    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+    UseMethodWithoutArchive(3);
   }
   // The pair a1.chr (11:20) and a2.chr (12:00), nothing else in the
   // instrument folder (which may be a file system's root), no journal.

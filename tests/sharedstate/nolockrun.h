@@ -20,12 +20,7 @@ class NoLockRunTest : public InProcessRunTest {
  protected:
   void SetUp() override {
     InProcessRunTest::SetUp();
-    SYSSTATE_ALL rec{};
-    const std::string settings = Home() + "/" + kSettingsFileName;
-    LoadSettingsFile(rec, settings);
-    rec.General.TypeCalc = 3;
-    rec.General.ArchAuto = 0;
-    ASSERT_TRUE(SaveSettingsFile(rec, settings));
+    UseMethodWithoutArchive(3);
   }
   // Starts the real program on the test day for `file` with "/R", every
   // flock failing (unless withLocks_), with `extra` in its environment and

@@ -14,6 +14,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
+#include "common/settingsfile.h"
 #include "engine/chromfile.h"
 #include "engine/globals.h"
 #include "shell/core/archiveschedule.h"
@@ -71,6 +72,16 @@ class InProcessRunTest : public ::testing::Test {
     CloseChromSharedState();
     RemoveSharedBlock();
     ResetEngineGlobals();
+  }
+  // The settings of runs whose chromatograms and journal are all they
+  // touch: the method `method` and no archive.
+  void UseMethodWithoutArchive(uint8_t method) {
+    SYSSTATE_ALL rec{};
+    const std::string settings = Home() + "/" + kSettingsFileName;
+    LoadSettingsFile(rec, settings);
+    rec.General.TypeCalc = method;
+    rec.General.ArchAuto = 0;
+    ASSERT_TRUE(SaveSettingsFile(rec, settings));
   }
   std::string Folder() const { return root_.File("Прибор 1"); }
   std::string Home() const { return root_.File("home"); }
