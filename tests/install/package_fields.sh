@@ -98,12 +98,15 @@ while read -r elf; do
   name="${elf#"$work/root"}"
   dynamic="$(readelf -dW "$elf")"
   grep -qE 'FLAGS.*\bBIND_NOW\b|FLAGS_1.*\bNOW\b' <<<"$dynamic" || { echo "FAIL: $name is not linked with bind-now"; status=1; }
-  readelf -lW "$elf" | grep -q GNU_RELRO || { echo "FAIL: $name has no read-only relocations (relro)"; status=1; }
+  # Each tool's whole output is taken before it is searched: a grep -q that
+  # ends at its first match would leave a long output's writer to SIGPIPE,
+  # which pipefail counts as a failure.
+  grep -q GNU_RELRO <<<"$(readelf -lW "$elf")" || { echo "FAIL: $name has no read-only relocations (relro)"; status=1; }
   if [ "$(readelf -hW "$elf" | awk '/Type:/ { print $2 }')" != DYN ]; then
     echo "FAIL: $name is not position-independent"
     status=1
   fi
-  readelf --dyn-syms -W "$elf" | grep -qE ' UND __[a-z0-9_]+_chk(@|$)' && fortified=$((fortified + 1))
+  grep -qE ' UND __[a-z0-9_]+_chk(@|$)' <<<"$(readelf --dyn-syms -W "$elf")" && fortified=$((fortified + 1))
 done < <(find "$work/root/usr/lib/corvanix-vestra" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
 [ "$fortified" -gt 0 ] || { echo "FAIL: no program or library of the packages calls a fortified function (_FORTIFY_SOURCE)"; status=1; }
 for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
