@@ -1107,7 +1107,8 @@ TEST_F(ChromWriteBack, RunsOwnSuccessiveWritesAreNoChange) {
   vestra::FreeChromFile();
   EXPECT_EQ(Store(path_, Protocol(300)), Kind::Written);
   ASSERT_TRUE(vestra::ReadChromFile(path_));
-  EXPECT_EQ(vestra::ChromFile.Header().dExtraConc[0], 0.5);
+  const double extra = vestra::ChromFile.Header().dExtraConc[0];  // a packed field: copied, never bound
+  EXPECT_EQ(extra, 0.5);
   vestra::FreeChromFile();
   EXPECT_FALSE(run.Superseded());
   DoMeanwhile(Meanwhile::OtherWriteBack, path_);
