@@ -175,9 +175,11 @@ constexpr int kUndoWriterLifetimeSeconds = 600;
 // name in it.
 std::string ChromUndoFolder(int fd, const std::string& path, std::string* entry = nullptr);
 
-// One listing of a folder: its entries as the listing gives them (the
-// number may differ from what fstat says on some file systems), the names
-// of its undo records among them, and the time just before it was read.
+// One listing of a folder: its entries as the listing gives them, the
+// names of its undo records among them, and the time just before it was
+// read. Where it holds records, the entries' numbers are those a stat gives
+// (on some file systems a listing's own numbers differ: then each entry is
+// looked at once); otherwise they are the listing's.
 struct ChromFolderEntry {
   std::string name;
   ino_t inode = 0;

@@ -493,6 +493,36 @@ ListingCache& Listings() {
   return cache;
 }
 
+// Whether the listing's numbers are those a stat gives its files, told by
+// the first entry that can be looked at: a file other than a record where
+// there is one (a record is made by a write-back, a chromatogram by the
+// data system), else a record.
+bool ListedNumbersAreStats(int dir, const ChromFolderList& list) {
+  for (const bool record : {false, true})
+    for (const ChromFolderEntry& e : list.entries) {
+      if (e.name == "." || e.name == ".." || IsChromUndoName(e.name) != record) continue;
+      if (!record && e.type != DT_REG && e.type != DT_UNKNOWN) continue;
+      struct stat st {};
+      if (::fstatat(dir, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return st.st_ino == e.inode;
+    }
+  return true;
+}
+
+// A record is named by its file's number as fstat gives it, while some file
+// systems (FUSE mounts, overlays) give a listing's entries other numbers.
+// Where the listing holds records, one entry's listed number is compared
+// with its stat's, once per listing; where they differ, every entry's
+// number is taken from a stat of it (0 for one that is gone), so that the
+// records and the files are matched in one numbering. A folder without
+// records costs nothing more.
+void TakeNumbersFromStat(int dir, ChromFolderList& list) {
+  if (list.records.empty() || ListedNumbersAreStats(dir, list)) return;
+  for (ChromFolderEntry& e : list.entries) {
+    struct stat st {};
+    e.inode = ::fstatat(dir, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_ino : 0;
+  }
+}
+
 std::shared_ptr<ChromFolderList> ReadFolderList(int dir) {
   auto list = std::make_shared<ChromFolderList>();
   ::clock_gettime(CLOCK_REALTIME, &list->listedAt);
@@ -507,6 +537,7 @@ std::shared_ptr<ChromFolderList> ReadFolderList(int dir) {
     if (IsChromUndoName(e->d_name)) list->records.insert(e->d_name);
   }
   ::closedir(d);
+  TakeNumbersFromStat(dir, *list);
   return list;
 }
 

@@ -329,6 +329,48 @@ TEST_F(AutoRunUndoWriter, RecordIsTiedToItsFileWhenAnotherFileTookItsNumber) {
   }
 }
 
+// A run killed in the middle of its write-back into a2.chr, then the torn
+// file renamed a3.chr, and a new analysis (12:20) written as a2.chr, the
+// name the record keeps. The record is a3.chr's: a run that meets it (the
+// search of a run on a1.chr, the own read of a run on the new a2.chr) plays
+// it back onto a3.chr and drops nothing, also where the folder's listing
+// numbers its entries otherwise than a stat of the files does (some FUSE
+// mounts; a preloaded readdir stands for one).
+TEST_F(AutoRunUndoWriter, RenamedTornFilesRecordIsPlayedBackWhateverTheListingsNumbers) {
+  struct Case {
+    const char* run;
+    bool otherNumbers;
+  };
+  for (const Case c : {Case{"a1.chr", false}, Case{"a1.chr", true}, Case{"a2.chr", false}, Case{"a2.chr", true}}) {
+    SCOPED_TRACE(std::string("run on ") + c.run + (c.otherNumbers ? ", listing numbered otherwise" : ""));
+    Pair();
+    const std::vector<unsigned char> whole = ReadBytes(Run());
+    KilledWriteBack();
+    ASSERT_EQ(rename(Run().c_str(), Path("a3.chr").c_str()), 0);
+    const std::string desc = root_.File("new.txt");
+    std::ofstream(desc) << Describe({.time = "13.12.2026 12:20:00"});
+    std::string error;
+    ASSERT_TRUE(chromsim::MakeChromFile(desc, Run(), error)) << error;
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+    ProgramRun run = RunOf("run.err");
+    run.file = Path(c.run);
+    if (c.otherNumbers) run.preload = "libvestra_xordino.so";
+    EXPECT_EQ(EndOf(StartProgram(run)), kExitDone) << TextOfFile(run.errors);
+    const std::string said = TextOfFile(run.errors) + JournalText();
+    EXPECT_TRUE(Records().empty()) << said;
+    EXPECT_EQ(said.find("Файл отката прерванной записи"), std::string::npos) << said;
+    if (std::string(c.run) == "a1.chr") {
+      // Too early for a partner: the search only read a3.chr, put back whole.
+      EXPECT_EQ(ReadBytes(Path("a3.chr")), whole) << said;
+    } else {
+      EXPECT_TRUE(JournalHas("Выполнен расчет по М-МВИ-268-13, файлы: a2.chr, a3.chr")) << said;
+      ASSERT_TRUE(ReadChromFile(Path("a3.chr"))) << said;
+      EXPECT_EQ(ChromFile.Header().bCalculated, 1) << said;
+      FreeChromFile();
+    }
+  }
+}
+
 // A folder of twenty thousand files (years of a data system's output) with
 // the pair computed in it, and beside them the record of a chromatogram
 // that has left the folder: a re-run of the pair asks the file system about
