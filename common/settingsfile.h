@@ -60,9 +60,10 @@ enum class SettingsRewrite { Allowed, Never, ReadOnly };
 
 // Loads `rec` from the settings file at `path`: defaults first, then what the
 // file holds. A missing file is created with the header and the defaults
-// (unless `rewrite` is ReadOnly); a file of an older layout is rewritten with them (unless it is read-only or
-// `rewrite` forbids it). A file that exists but cannot be read, and a
-// symbolic link that leads to no file, are left alone; the defaults stay.
+// (unless `rewrite` is ReadOnly); a file of an older layout is rewritten
+// with them (unless it is read-only or `rewrite` forbids it). A file that
+// exists but cannot be read, and a symbolic link that leads to no file, are
+// left alone; the defaults stay.
 SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path,
                                     SettingsRewrite rewrite = SettingsRewrite::Allowed);
 

@@ -114,8 +114,10 @@ std::string DataFolderProblem(const std::string& folder) {
 }
 
 bool UnmountedFstabMountPoint(const std::string& folder, const std::string& fstab, const std::string& mountinfo) {
-  // The table names its mount points as written; most are real paths
-  // already, and none is looked up on a disk that is mounted.
+  // fstab names its mount points as written, most of them real paths
+  // already: only a name that differs and is not mounted is resolved, so
+  // that no disk of another mount (a network one that may hang) is looked
+  // at.
   std::vector<std::string> listed;
   if (FILE* table = ::setmntent(fstab.c_str(), "re")) {
     while (const struct mntent* entry = ::getmntent(table))
