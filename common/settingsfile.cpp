@@ -180,7 +180,8 @@ SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path, 
     const bool missing = error == ENOENT && !named;
     result.danglingLink = named && S_ISLNK(there.st_mode);
     SetCurrentHeader(rec);
-    if (missing) result.created = ReplaceFileAtomically(path, &rec, sizeof rec, NewFileMode(path));
+    if (missing && rewrite != SettingsRewrite::ReadOnly)
+      result.created = ReplaceFileAtomically(path, &rec, sizeof rec, NewFileMode(path));
     result.unreadable = !missing;
     result.error = error;
     return result;

@@ -54,14 +54,16 @@ struct SettingsLoadResult {
 };
 
 // Whether LoadSettingsFile may write the file of an older layout over with
-// the defaults (a missing file is created either way).
-enum class SettingsRewrite { Allowed, Never };
+// the defaults (a missing file is created either way), or only reads
+// (ReadOnly: a missing file is not created either).
+enum class SettingsRewrite { Allowed, Never, ReadOnly };
 
 // Loads `rec` from the settings file at `path`: defaults first, then what the
-// file holds. A missing file is created with the header and the defaults; a
-// file of an older layout is rewritten with them (unless it is read-only or
-// `rewrite` forbids it). A file that exists but cannot be read, and a
-// symbolic link that leads to no file, are left alone; the defaults stay.
+// file holds. A missing file is created with the header and the defaults
+// (unless `rewrite` is ReadOnly); a file of an older layout is rewritten
+// with them (unless it is read-only or `rewrite` forbids it). A file that
+// exists but cannot be read, and a symbolic link that leads to no file, are
+// left alone; the defaults stay.
 SettingsLoadResult LoadSettingsFile(SYSSTATE_ALL& rec, const std::string& path,
                                     SettingsRewrite rewrite = SettingsRewrite::Allowed);
 

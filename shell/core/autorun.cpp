@@ -509,14 +509,16 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
   return state;
 }
 
-void StartUp() {
+// `folderRefused`: the data folder cannot serve the run, which then makes
+// no settings file there.
+void StartUp(bool folderRefused) {
   ExeFolder = ProgramFolder();
   LostEventHandler = NoteLostJournalLine;
   LostArchiveHandler = NoteLostArchive;
   LoadComponentTable();
   ResetEventSlots();
   OpenChromSharedState(false);
-  LoadSettings(SettingsRun::Automatic);
+  LoadSettings(SettingsRun::Automatic, !folderRefused);
   if (!SettingsFaultText.empty()) StopRunBeforeCalculation(SettingsFaultText);
   PatchComponentRows();
   LoadSynonyms();
@@ -685,15 +687,18 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   MakeRunPathAbsolute();
   RefusalText.clear();
   SkippedChromsSaid.clear();
-  StartUp();
+  // A data folder that is missing or cannot be written computes nothing
+  // either: its results, journal and archive could not be kept; nor does the
+  // empty mount point of a disk not mounted, where they would lie beside the
+  // disk's. It is the cause named even when the settings in it could not be
+  // read for it. Judged before the start-up, which then creates no settings
+  // file there.
+  const std::string folderProblem = DataFolderProblem(ProgramFolder());
+  StartUp(!folderProblem.empty());
   const int method = CurrentMethod;
   const std::string prefix = RunPrefix();
   RunKind runKind = RunKind::Analysis;
   bool report = true;
-  // A data folder that is missing or cannot be written computes nothing
-  // either: its results, journal and archive could not be kept. It is the
-  // cause named even when the settings in it could not be read for it.
-  const std::string folderProblem = DataFolderProblem(ExeFolder);
   if (!folderProblem.empty()) RefusalText = folderProblem + W(": расчет не выполнен");
   const bool refused = !RefusalText.empty();
   int32_t state = 4;

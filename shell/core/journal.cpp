@@ -184,10 +184,14 @@ void TChromLogMaker::SaveToFile() {
   const std::string path = GetCurrentFileName(current_.Device, Now(), false, {});
   std::error_code ec;
   // The journal root and the instrument's folder are made when missing, but
-  // never the program folder itself: without it the line is lost.
+  // never the program folder itself: without it the line is lost. Nor in a
+  // program folder that is the empty mount point of a disk not mounted
+  // (which the programs refuse): the line is lost rather than kept on the
+  // file system beneath, beside the disk's journal.
   // Made as every folder of the data folder is (common/newfilemode.h).
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  if (std::filesystem::is_directory(ExeFolder, ec)) {
+  if (std::filesystem::is_directory(ExeFolder, ec) &&
+      (std::filesystem::is_directory(folder, ec) || !UnmountedFstabMountPoint(ExeFolder))) {
     MakeFolder(folder.parent_path().string());
     MakeFolder(folder.string());
   }

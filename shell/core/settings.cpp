@@ -182,9 +182,10 @@ std::string SettingsReadOnlyText() {
          W("): изменения настроек не будут сохранены. Сообщите администратору: файл должен быть доступен этой учетной записи на запись");
 }
 
-void LoadSettings(SettingsRun run) {
+void LoadSettings(SettingsRun run, bool createMissing) {
   const std::string path = ExeFolder + kSettingsFileName;
-  const SettingsLoadResult loaded = LoadSettingsFile(SettingsRecord, path, SettingsRewrite::Never);
+  const SettingsLoadResult loaded =
+      LoadSettingsFile(SettingsRecord, path, createMissing ? SettingsRewrite::Never : SettingsRewrite::ReadOnly);
   SettingsReset = loaded.reset || loaded.cut;
   SettingsFaultText.clear();
   SettingsKeptAs.clear();

@@ -63,8 +63,9 @@ enum class SettingsRun { Window, Automatic };
 // "statevestra.dat.damaged-<yyyyMMdd-hhmmss>" and writes the settings in
 // force (the defaults, and what a cut file held) into a new file, except for
 // a symbolic link that leads to no file: that is left as it is and nothing
-// is written in its place.
-void LoadSettings(SettingsRun run = SettingsRun::Window);
+// is written in its place. A missing file is created with the defaults,
+// unless `createMissing` is false (a data folder the run refuses).
+void LoadSettings(SettingsRun run = SettingsRun::Window, bool createMissing = true);
 // The window's box and journal text (Windows-1251) of such a file.
 std::string SettingsFaultWindowText();
 // The run's save of SettingsRecord into ExeFolder's settings file.

@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <mntent.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "common/cp1251.h"
@@ -23,6 +27,41 @@ namespace {
 std::string WithTrailingSlash(std::string folder) {
   if (folder.empty() || folder.back() != '/') folder += '/';
   return folder;
+}
+
+// `path` with its links, "." and ".." resolved; empty when it cannot be.
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return {};
+  std::string out(real);
+  std::free(real);
+  return out;
+}
+
+// An absolute path without repeated and trailing slashes, as the kernel
+// shows mount points.
+std::string WithoutExtraSlashes(const std::string& path) {
+  std::string out;
+  for (const char c : path)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+// A mount point as mountinfo writes it, its blanks, tabs, newlines and
+// backslashes given as "\ooo", decoded.
+std::string MountInfoPath(const std::string& field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+        field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -61,6 +100,12 @@ std::string DataFolderProblem(const std::string& folder) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (::stat(path.c_str(), &st) != 0) return Utf8ToCp1251("Нет папки данных программы ") + shown;
   if (!S_ISDIR(st.st_mode)) return Utf8ToCp1251("Папка данных программы ") + shown + Utf8ToCp1251(" не является папкой");
+  // The empty folder of a disk that is not mounted: whatever were written
+  // there would lie on the file system beneath, beside the laboratory's data
+  // on the disk. Said before the write check, which the folder beneath may
+  // pass or fail by chance.
+  if (UnmountedFstabMountPoint(path))
+    return Utf8ToCp1251("Диск папки данных программы ") + shown + Utf8ToCp1251(" не смонтирован");
   // The effective ids decide, as they do for the files the run creates; a
   // read-only file system answers EROFS here as well.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
@@ -68,10 +113,42 @@ std::string DataFolderProblem(const std::string& folder) {
   return {};
 }
 
+bool UnmountedFstabMountPoint(const std::string& folder, const std::string& fstab, const std::string& mountinfo) {
+  // fstab names its mount points as written, most of them real paths
+  // already: only a name that differs and is not mounted is resolved, so
+  // that no disk of another mount (a network one that may hang) is looked
+  // at.
+  std::vector<std::string> listed;
+  if (FILE* table = ::setmntent(fstab.c_str(), "re")) {
+    while (const struct mntent* entry = ::getmntent(table))
+      if (entry->mnt_dir != nullptr && entry->mnt_dir[0] == '/') listed.push_back(WithoutExtraSlashes(entry->mnt_dir));
+    ::endmntent(table);
+  }
+  if (listed.empty()) return false;
+  const std::string real = RealPath(folder);
+  if (real.empty()) return false;
+  std::ifstream in(mountinfo);
+  if (!in) return false;
+  std::set<std::string> mounted;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, device, root, point;
+    if (fields >> id >> parent >> device >> root >> point) mounted.insert(MountInfoPath(point));
+  }
+  if (mounted.empty() || mounted.count(real) != 0) return false;
+  for (const std::string& point : listed) {
+    if (point == real) return true;
+    if (mounted.count(point) == 0 && RealPath(point) == real) return true;
+  }
+  return false;
+}
+
 std::string DataFolderGroupHint(const std::string& folder) {
   struct stat st {};
   if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWGRP) == 0) return {};
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return {};
+  // The folder of a disk not mounted is refused for that, whatever its group.
+  if (UnmountedFstabMountPoint(folder)) return {};
   const struct group* gr = ::getgrgid(st.st_gid);
   const struct passwd* pw = ::getpwuid(::geteuid());
   const std::string group = gr != nullptr ? std::string(gr->gr_name) : "с номером " + std::to_string(st.st_gid);

@@ -41,14 +41,25 @@ std::string ProgramFolder();
 std::string DefaultDataFolder(const std::string& exeFolder);
 
 // Why the data folder `folder` cannot serve a run, in Windows-1251: it does
-// not exist, is not a folder, or this process may not create files in it.
-// Empty when it can.
+// not exist, is not a folder, is a mount point of /etc/fstab with no disk
+// mounted on it (UnmountedFstabMountPoint), or this process may not create
+// files in it. Empty when it can.
 std::string DataFolderProblem(const std::string& folder);
+
+// Whether the existing folder `folder` is a mount point that the file
+// system table `fstab` (/etc/fstab's form) names and on which nothing is
+// mounted now, by the mount table `mountinfo` (/proc/self/mountinfo's
+// form): what lies there then belongs to the file system beneath, not to
+// the disk. Paths are compared with their links resolved. False whenever
+// either table cannot be read.
+bool UnmountedFstabMountPoint(const std::string& folder, const std::string& fstab = "/etc/fstab",
+                              const std::string& mountinfo = "/proc/self/mountinfo");
 
 // What the window adds to DataFolderProblem for a folder this account may
 // not write (Windows-1251): the group that may write it, which the account
 // has to join, and the command that adds it; empty when the folder is
-// writable, missing, or open to its owner only.
+// writable, missing, open to its owner only, or the mount point of a disk
+// not mounted.
 std::string DataFolderGroupHint(const std::string& folder);
 
 // The real folder of the running executable (/proc/self/exe, links

@@ -192,6 +192,60 @@ TEST_F(AutoRunOutcome, UnusableDataFolderComputesNothing) {
   }
 }
 
+// The data folder on a disk of its own, named in /etc/fstab, whose disk is
+// not mounted: its mount point is an empty folder of the file system
+// beneath, which the run could write. The real program, in a mount
+// namespace whose /etc/fstab names the folder, computes nothing, writes
+// nothing there and says why; once a disk is mounted on the folder (a
+// tmpfs holding the settings) the same run computes the pair.
+TEST_F(AutoRunOutcome, DataFolderOfADiskNotMountedComputesNothing) {
+  if (std::system("unshare -m --propagation private true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no mount namespace (unshare -m)";
+  UseMethodWithoutArchive(3);
+  Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+  Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+  const std::vector<unsigned char> before1 = ReadBytes(Path("a1.chr")), before2 = ReadBytes(Path("a2.chr"));
+  const std::string disk = root_.File("disk");
+  std::filesystem::create_directory(disk);
+  const std::string fstab = root_.File("fstab");
+  std::ofstream(fstab) << "# the laboratory's data disk\nUUID=0f1e2d3c " << disk << " ext4 defaults 0 2\n";
+  const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";
+  const std::string err = root_.File("stderr.txt");
+  // `mountDisk`: a tmpfs is mounted on the folder first, with the settings
+  // of the test's data folder copied into it.
+  const auto run = [&](bool mountDisk) {
+    std::string script = "mount --bind \"$0\" /etc/fstab || exit 120; ";
+    if (mountDisk)
+      script += "mount -t tmpfs disk \"$VESTRA_HOME\" && cp \"$1\" \"$VESTRA_HOME/\" || exit 121; shift; ";
+    script += "exec \"$@\"";
+    std::vector<std::string> args{"unshare", "-m", "--propagation", "private", "sh", "-c", script, fstab};
+    if (mountDisk) args.push_back(Home() + "/" + kSettingsFileName);
+    args.insert(args.end(), {"faketime", "-f", "2026-12-13 12:30:00", program, "/R", "/F=" + Path("a2.chr")});
+    const pid_t pid = SpawnWithEnvironment(args, {"VESTRA_HOME=" + disk}, err);
+    int status = -1;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  };
+  EXPECT_EQ(run(false), kExitFailed);
+  std::string text;
+  ASSERT_TRUE(chromsim::ReadWholeFile(err, text));
+  const std::string refused = "Диск папки данных программы " + disk + "/ не смонтирован: расчет не выполнен";
+  EXPECT_TRUE(Has(text, "CorvanixVestra: " + refused + "\n")) << text;
+  EXPECT_TRUE(std::filesystem::is_empty(disk));
+  EXPECT_EQ(ReadBytes(Path("a1.chr")), before1);
+  EXPECT_EQ(ReadBytes(Path("a2.chr")), before2);
+
+  EXPECT_EQ(run(true), kExitDone);
+  ASSERT_TRUE(chromsim::ReadWholeFile(err, text));
+  EXPECT_FALSE(Has(text, "не смонтирован")) << text;
+  EXPECT_TRUE(std::filesystem::is_empty(disk));
+  for (const char* name : {"a1.chr", "a2.chr"}) {
+    ASSERT_TRUE(ReadChromFile(Path(name))) << name;
+    EXPECT_EQ(ChromFile.Header().bCalculated, 1) << name;
+    FreeChromFile();
+  }
+}
+
 // The real program, as the data system starts it, without a block.
 TEST_F(AutoRunOutcome, ProgramExitStatusWithoutABlock) {
   const std::string program = std::string(VESTRA_BINARY_DIR) + "/bin/CorvanixVestra";

@@ -1,6 +1,7 @@
 // Key sets of the numeric edit boxes, the version texts and the program folder.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,54 @@ TEST(ProgramFolderTest, DataFolderProblems) {
             "Папка данных программы " + dir.File("file") + " не является папкой");
   EXPECT_EQ(Cp1251ToUtf8(DataFolderProblem(dir.File("file/"))),
             "Папка данных программы " + dir.File("file/") + " не является папкой");
+}
+
+// A data folder that /etc/fstab names as a mount point is the disk's only
+// while something is mounted on it: the tables as the system writes them
+// (fstab with its comments, swap and "\040" for a blank; mountinfo's mount
+// points), paths compared with their links resolved. No table, no verdict.
+TEST(ProgramFolderTest, FstabMountPointWithNothingMountedOnIt) {
+  TempFolder dir;
+  const std::string base = std::filesystem::canonical(dir.Folder()).string();
+  std::filesystem::create_directory(base + "/disk");
+  std::filesystem::create_directory(base + "/my disk");
+  std::filesystem::create_directory(base + "/other");
+  std::filesystem::create_directory_symlink(base + "/disk", base + "/link");
+  const std::string disk = base + "/disk", spaced = base + "/my\\040disk";
+  const std::string rootLine = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n";
+  const auto mountLine = [](const std::string& point) {
+    return "40 22 8:17 / " + point + " rw,relatime shared:2 - ext4 /dev/sdb1 rw\n";
+  };
+  const std::string none = "\x01";  // the table is not there
+  const struct {
+    const char* what;
+    std::string folder, fstab, mountinfo;
+    bool unmounted;
+  } cases[] = {
+      {"named, nothing mounted", disk, "UUID=0f1e " + disk + " ext4 defaults 0 2\n", rootLine, true},
+      {"named with extra slashes", disk, "UUID=0f1e " + base + "//disk/ ext4 defaults 0 2\n", rootLine, true},
+      {"named through a link", disk, "UUID=0f1e " + base + "/link ext4 defaults 0 2\n", rootLine, true},
+      {"the folder reached through a link", base + "/link/", "/dev/sdb1 " + disk + " ext4 defaults 0 2\n", rootLine,
+       true},
+      {"a blank in the name", base + "/my disk", "UUID=0f1e " + spaced + " ext4 defaults 0 2\n", rootLine, true},
+      {"mounted", disk, "UUID=0f1e " + disk + " ext4 defaults 0 2\n", rootLine + mountLine(disk), false},
+      {"mounted, a blank in the name", base + "/my disk", "UUID=0f1e " + spaced + " ext4 defaults 0 2\n",
+       rootLine + mountLine(spaced), false},
+      {"another folder named", disk, "UUID=0f1e " + base + "/other ext4 defaults 0 2\n", rootLine, false},
+      {"comments, swap and the root only", disk,
+       "# " + disk + "\nUUID=0f1e / ext4 errors=remount-ro 0 1\n/dev/sda2 none swap sw 0 0\n", rootLine, false},
+      {"no fstab", disk, none, rootLine, false},
+      {"no mount table", disk, "UUID=0f1e " + disk + " ext4 defaults 0 2\n", none, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string fstab = dir.File("fstab"), mountinfo = dir.File("mountinfo");
+    std::filesystem::remove(fstab);
+    std::filesystem::remove(mountinfo);
+    if (c.fstab != none) std::ofstream(fstab) << c.fstab;
+    if (c.mountinfo != none) std::ofstream(mountinfo) << c.mountinfo;
+    EXPECT_EQ(UnmountedFstabMountPoint(c.folder, fstab, mountinfo), c.unmounted);
+  }
 }
 
 TEST(ProgramFolderTest, EnvironmentOverridesTheExecutablesFolder) {

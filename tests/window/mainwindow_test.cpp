@@ -22,7 +22,10 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -605,6 +608,49 @@ TEST_F(MainWindowTest, AccountThatCannotWriteTheDataFolderIsToldAtStart) {
   }
   EXPECT_EQ(start(kOperatorA, ""), 0);
   EXPECT_TRUE(std::filesystem::is_directory(lab + "/Journals_Vestra"));
+}
+
+// A data folder that /etc/fstab names as a disk's mount point, with no disk
+// mounted on it: the empty folder beneath is refused at start for every
+// account, the group's members too, with the automatic run's text and no
+// word of the group, and nothing is written there. Each start runs in a
+// mount namespace whose /etc/fstab names the folder.
+TEST_F(MainWindowTest, DataFolderOfADiskNotMountedIsRefusedAtStart) {
+  using namespace testsupport;
+  if (!CanActAsOthers()) GTEST_SKIP() << "needs root to act as other accounts";
+  if (std::system("unshare -m --propagation private true >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no mount namespace (unshare -m)";
+  const std::string lab = home.File("lab");
+  ASSERT_TRUE(MakeLabFolder(lab));
+  const std::string fstab = home.File("fstab");
+  std::ofstream(fstab) << "UUID=0f1e2d3c " << lab << " ext4 defaults 0 2\n";
+  setenv("VESTRA_HOME", lab.c_str(), 1);
+  const std::string refused = "Диск папки данных программы " + lab + "/ не смонтирован";
+  // 2: refused with the expected text; 3: refused otherwise; 0 or 1:
+  // started (1 with a box); 124: no namespace with that fstab.
+  const auto start = [&](const Account& who) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount(fstab.c_str(), "/etc/fstab", nullptr, MS_BIND, nullptr) != 0)
+        _exit(124);
+      if (!BecomeAccount(who, 002)) _exit(125);
+      try {
+        FormMain window;
+        window.FormCreate();
+        _exit(LastMessageBoxes().empty() ? 0 : 1);
+      } catch (const DataFolderRefused& e) {
+        _exit(e.what() == refused ? 2 : 3);
+      }
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(start(kOutsider), 2);
+  EXPECT_EQ(start(kOperatorA), 2);
+  EXPECT_EQ(start(kRoot), 2);
+  EXPECT_TRUE(std::filesystem::is_empty(lab));
 }
 
 // A data folder the account writes, with a settings file of another account
