@@ -287,12 +287,16 @@ TEST_F(HeldChromTest, OperationWaitsForAHeldPairWithTheWindowAlive) {
 // one the short wait, and a file found held is not waited for again (the
 // engine reads each file twice). The box names every held file with the
 // time it was waited for, one to a line; the status bar and the journal
-// line name them too. The bound is long enough beside the short wait that
-// a second wait of the bound shows in the time.
+// line name them too. Where the read that failed the operation gave its
+// file up at once (the second analysis, read again after the first pass
+// waited for it), it says that the wait was an earlier one. The bound is
+// long enough beside the short wait that a second wait of the bound shows
+// in the time.
 TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
   constexpr int kBoundMs = 4000;
   constexpr int kShortMs = 2000;
   const std::string busy = ": файл занят другой программой и не освободился за ";
+  const std::string earlier = " ранее в этой операции; повторно не ожидался";
   const struct {
     std::vector<std::string> held;
     std::vector<std::string> named;  // as the box says them
@@ -302,7 +306,7 @@ TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
        {"Анализ_1.chr" + busy + "4 с", "Анализ_2.chr" + busy + "2 с"},
        kBoundMs + kShortMs},
       {{"Анализ_1.chr"}, {"Анализ_1.chr" + busy + "4 с"}, kBoundMs},
-      {{"Анализ_2.chr"}, {"Анализ_2.chr" + busy + "4 с"}, kBoundMs},
+      {{"Анализ_2.chr"}, {"Анализ_2.chr" + busy + "4 с" + earlier}, kBoundMs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named.front() + " of " + std::to_string(c.held.size()));
@@ -428,7 +432,8 @@ TEST_F(HeldChromTest, DialogUpWhileTheOperationWaitsShowsTheWait) {
   EXPECT_EQ(liveAfter, (std::vector<std::string>{"Button_OK", "Button_Cancel"}));
   ASSERT_EQ(LastMessageBoxes().size(), 1u);
   EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(),
-            "Ошибка чтения файла хроматограммы Анализ_2.chr: файл занят другой программой и не освободился за 2 с");
+            "Ошибка чтения файла хроматограммы Анализ_2.chr: файл занят другой программой и не освободился за 2 с "
+            "ранее в этой операции; повторно не ожидался");
 }
 
 }  // namespace
