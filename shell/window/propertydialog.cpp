@@ -803,14 +803,14 @@ void FormProperty::ButtonWriteClick() {
   switch (result.outcome) {
     case PeriodArchiveOutcome::BadRange:
     case PeriodArchiveOutcome::TooLong:
-      ShowMessageBox(this, BoxKind::RetryInput, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
+      ShowMessageBox(this, BoxKind::RetryInput, Q(result.message), QMessageBox::Ok, QMessageBox::Critical);
       dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(result.endDate)));
       break;
     case PeriodArchiveOutcome::HandedOver:
     case PeriodArchiveOutcome::Failed:
       // Said once, and only what is not plain success.
       if (!result.message.empty())
-        ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, FromCp1251(result.message));
+        ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, Q(result.message));
       break;
     case PeriodArchiveOutcome::NotAsked:
     case PeriodArchiveOutcome::Declined: break;

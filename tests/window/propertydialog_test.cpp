@@ -340,8 +340,9 @@ TEST_F(PropertyDialogTest, PeriodArchiveButtonChecksItsDates) {
   AnswerNextMessageBox(QMessageBox::Ok);
   write->click();
   EXPECT_EQ(Boxes(), (std::vector<QString>{"Диапазон времени периодического архива ограничен 90 днями"}));
-  // One day to itself, as the page opens by default: that day's report,
-  // written without a box or a journal line of its own.
+  // One day to itself, as the page opens by default: handed over (the
+  // period from the hour to the same hour), without a box or a journal
+  // line of its own.
   int handedOver = 0;
   bool writes = true;
   std::string handedFile;
