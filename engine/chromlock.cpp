@@ -140,8 +140,11 @@ int ChromLockWaitMs() {
 }
 
 std::string ChromBusyText(int waitedMs) {
-  const int seconds = waitedMs / 1000 + (waitedMs % 1000 > 0 ? 1 : 0);
-  return W("файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с");
+  const bool earlier = waitedMs < 0;
+  const int ms = earlier ? -waitedMs : waitedMs;
+  const int seconds = ms / 1000 + (ms % 1000 > 0 ? 1 : 0);
+  return W("файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с") +
+         (earlier ? W(" ранее в этой операции; повторно не ожидался") : std::string());
 }
 
 // What a run knows of its waits.
@@ -191,7 +194,8 @@ LockTake TakeRunChromLock(int fd, int operation, int* waitedMs) {
     const std::lock_guard<std::mutex> lock(state.mutex);
     const auto it = state.held.find(id);
     if (it != state.held.end()) {
-      if (waitedMs != nullptr) *waitedMs = it->second;
+      // Not tried: the text says the wait was an earlier one.
+      if (waitedMs != nullptr) *waitedMs = -it->second;
       return LockTake::TimedOut;
     }
   }

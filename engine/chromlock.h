@@ -31,12 +31,17 @@ int ChromLockWaitMs();
 
 // What a read or write-back that gave up after waiting `waitedMs` says after
 // the file's name and ": " (Windows-1251): "файл занят другой программой и не
-// освободился за N с", N the wait in whole seconds, rounded up.
+// освободился за N с", N the wait in whole seconds, rounded up. A negative
+// `waitedMs` (TakeRunChromLock's answer for a file the run had already found
+// held) adds that the wait was an earlier one and the file was not waited
+// for again: "... за N с ранее в этой операции; повторно не ожидался", N the
+// earlier wait.
 std::string ChromBusyText(int waitedMs);
 
 // TakeChromLock with the wait the current run gives the file `fd` (outside a
 // run: the bound). On TimedOut, `waitedMs` (when given) receives how long the
-// file was waited for: for a file already held in the run, its first wait.
+// file was waited for; for a file already held in the run, which is given up
+// at once, its first wait negated.
 LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr);
 
 // The waits of one run for the locks of the chromatograms it reads and

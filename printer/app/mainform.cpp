@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QHBoxLayout>
@@ -89,10 +90,31 @@ TMainForm::TMainForm(QWidget* parent) : QWidget(parent, Qt::Dialog) {
   layout->addWidget(Label1, 1);
   layout->addLayout(bottom);
 
+  // The window is a dialog to the operator: "Закрыть" holds the focus from
+  // the start, so that Return and Escape work without a Tab first.
+  Button1->setFocus();
+
   // 417 x 112 as designed; the layout grows it where the fonts need more.
   resize(QSize(417, 112).expandedTo(sizeHint()));
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        Button1->click();
+        return;
+      case Qt::Key_Escape:
+        close();
+        return;
+      default:
+        break;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace vestra

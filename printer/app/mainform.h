@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -22,6 +23,11 @@ class TMainForm : public QWidget {
   QLabel* Label2 = nullptr;             // the version
   QPushButton* Button1 = nullptr;       // "Закрыть"
   QToolButton* SpeedButton1 = nullptr;  // test print
+
+ protected:
+  // As in a dialog: Return (and Enter) press the default button "Закрыть",
+  // Escape closes the window.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace vestra

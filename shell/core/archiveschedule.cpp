@@ -192,12 +192,13 @@ bool ArchivePathsFit(int instrument) {
   return true;
 }
 
-std::string ArchiveUnservableText() {
+std::string ArchiveUnservableWindowText() {
   std::string folder = ExeFolder;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return W("Путь к папке данных ") + Utf8ToCp1251(folder) +
-         W(" не может быть передан программе печати: архив не ведется");
+  return "Путь к папке данных " + folder + " не может быть передан программе печати: архив не ведется";
 }
+
+std::string ArchiveUnservableText() { return Utf8ToCp1251(ArchiveUnservableWindowText()); }
 
 void ArchiveWorkEntry() {
   if (ArchiveRecord == nullptr) return;
@@ -517,7 +518,7 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   if (!input.periodic) return result;
   if (!ArchivePathsFit(CurrentInstrument())) {
     result.outcome = PeriodArchiveOutcome::Failed;
-    result.message = ArchiveUnservableText();
+    result.message = ArchiveUnservableWindowText();
     result.caption = W(kCaptionError);
     return result;
   }
@@ -528,19 +529,19 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   CreateFoldersNoCase(ArchiveMonthFolder(root, today));
   const double begin = DateOf(input.beginDate);
   const double end = DateOf(input.endDate);
-  // Only an end day before the begin day is refused: one day to itself is a
-  // report of that day.
+  // Only an end day before the begin day is refused. One day to itself is
+  // the period from its hour to the same hour: a sheet without analyses.
   if (end < begin) {
     result.outcome = PeriodArchiveOutcome::BadRange;
     result.endDate = input.beginDate;
-    result.message = W("Неверно задан диапазон дат");
+    result.message = "Неверно задан диапазон дат";
     result.caption = W(kCaptionRetryInput);
     return result;
   }
   if (WholeDaysBetween(begin, end) > kMaxPeriodArchiveDays) {
     result.outcome = PeriodArchiveOutcome::TooLong;
-    result.message = W("Диапазон времени периодического архива ограничен ") +
-                     std::to_string(kMaxPeriodArchiveDays) + W(" днями");
+    result.message = "Диапазон времени периодического архива ограничен " + std::to_string(kMaxPeriodArchiveDays) +
+                     " днями";
     result.caption = W(kCaptionRetryInput);
     return result;
   }
@@ -563,7 +564,7 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   // printing program did not leave, is said here.
   if (!SetNames(*record, file, root)) {
     result.outcome = PeriodArchiveOutcome::Failed;
-    result.message = W("Ошибка записи архива ") + NameOnly(file);
+    result.message = "Ошибка записи архива " + FileNameOfPath(file);
     result.caption = W(kCaptionError);
     return result;
   }
@@ -574,12 +575,12 @@ PeriodArchiveResult ButtonWriteClick(const PeriodArchiveInput& input, const Over
   result.outcome = PeriodArchiveOutcome::HandedOver;
   result.written = FileExistsNoCase(file);
   if (!result.written) {
-    result.message = W("Ошибка записи архива ") + NameOnly(file);
+    result.message = "Ошибка записи архива " + FileNameOfPath(file);
     result.caption = W(kCaptionError);
   } else {
     // A workbook that holds less than the period: the printing program's
     // note of what it holds.
-    result.message = PrintProgramNoteText;
+    result.message = Cp1251ToUtf8(PrintProgramNoteText);
     result.caption = W(kCaptionWarning);
   }
   return result;

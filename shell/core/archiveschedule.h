@@ -39,7 +39,10 @@ std::string ArchivePeriodFile(const std::string& root, double today, int hour);
 // fields. When not, the archive is not kept from this data folder.
 bool ArchivePathsFit(int instrument);
 // "Путь к папке данных <folder> не может быть передан программе печати:
-// архив не ведется" (Windows-1251).
+// архив не ведется": in UTF-8 for the window, which names the folder as it
+// is; in Windows-1251 for the journal, where a character that Windows-1251
+// lacks stands as "?".
+std::string ArchiveUnservableWindowText();
 std::string ArchiveUnservableText();
 
 // ---- days ---------------------------------------------------------------
@@ -117,7 +120,7 @@ enum class PeriodArchiveOutcome {
 
 struct PeriodArchiveResult {
   PeriodArchiveOutcome outcome = PeriodArchiveOutcome::NotAsked;
-  std::string message;    // Windows-1251: the one box to show, empty for none: BadRange,
+  std::string message;    // UTF-8: the one box to show, empty for none: BadRange,
                           // TooLong; a failure not said yet (a data folder the archive
                           // cannot serve, a name the record cannot carry, a workbook not
                           // written); the printing program's note of a workbook that

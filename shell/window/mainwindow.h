@@ -111,6 +111,9 @@ class FormMain final : public QMainWindow {
   int ListedCount(int tab) const { return listedCount_[static_cast<std::size_t>(tab)]; }
   bool ResultShown(int tab) const { return tabResults_.Shown(tab); }
   bool OperationBusy() const { return operationBusy_; }
+  // An operation waits for a chromatogram that another program holds: the
+  // status bar says which, and no window of the program may close meanwhile.
+  bool ChromWaiting() const { return chromWaiting_; }
   // The active tab as ActivePage counts it (0..5).
   int ActiveTab() const;
   QString StatusText() const;

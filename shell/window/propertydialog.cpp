@@ -1,6 +1,7 @@
 #include "shell/window/propertydialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -18,6 +19,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <cstring>
@@ -69,6 +71,31 @@ QString ShownName(const QString& path, bool withExtension) {
   const QFileInfo info(path);
   return withExtension ? info.fileName() : info.completeBaseName();
 }
+
+// The title or end file that a chosen name stands for: the name with ".rtf"
+// added when it holds none, as it is when such a file exists; otherwise, for
+// a name ending in ".rtf", the file of that name whose extension is written
+// in other letters ("HEAD" and "HEAD.rtf" stand for HEAD.RTF). Empty when
+// there is none.
+QString ExistingRtfFile(const QString& chosen) {
+  const QString name = QString::fromStdString(WithRtfExtension(chosen.toStdString()));
+  if (QFileInfo::exists(name)) return name;
+  constexpr qsizetype kExtension = 4;  // ".rtf"
+  if (!name.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive)) return {};
+  const QFileInfo info(name);
+  const QString wanted = info.fileName();
+  const QString stem = wanted.left(wanted.size() - kExtension);
+  const QDir folder = info.absoluteDir();
+  for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+    if (entry.size() == wanted.size() && entry.startsWith(stem) &&
+        entry.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive))
+      return folder.filePath(entry);
+  return {};
+}
+
+// A title or end file shows without its extension, as its choice leaves it;
+// a gas mixture with it.
+bool ShownWithExtension(int slot) { return slot != kFileBeg && slot != kFileEnd; }
 
 // Which setting each rounding box, digit count and memo edits, by offset (the
 // record is packed, so its members are reached by copy).
@@ -171,6 +198,13 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
   }
   if (selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
   dialog.selectFile(name);
+  // The file the dialog opens on is shown in the side panel as soon as the
+  // dialog is up, as a file clicked there is.
+  if (selectionChanged && !name.isEmpty()) {
+    const QString preselected = QDir(folder).filePath(name);
+    if (QFileInfo(preselected).isFile())
+      QTimer::singleShot(0, &dialog, [&selectionChanged, preselected] { selectionChanged(preselected); });
+  }
   const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
   if (sidePanel != nullptr) {  // the panel is the caller's: it leaves with the dialog
     sidePanel->hide();
@@ -302,7 +336,8 @@ void FormProperty::FillControls() {
 }
 
 void FormProperty::ShowFile(int slot) {
-  fileEdit_[static_cast<std::size_t>(slot)]->setText(ShownName(files_[static_cast<std::size_t>(slot)], true));
+  fileEdit_[static_cast<std::size_t>(slot)]->setText(
+      ShownName(files_[static_cast<std::size_t>(slot)], ShownWithExtension(slot)));
 }
 
 void FormProperty::StoreInstrumentPage(const PropertyNumbers& n) {
@@ -417,10 +452,28 @@ void FormProperty::TreeChanging(QTreeWidgetItem* to, QTreeWidgetItem* from) {
       tree_->setCurrentItem(from);
       tree_->blockSignals(false);
       ShowFault(*fault);
+      // A click highlights the node clicked after this answer: the list is
+      // put back on the page shown once the click is over.
+      QMetaObject::invokeMethod(tree_, [this] { KeepTreeOnShownPage(); }, Qt::QueuedConnection);
       return;
     }
   }
   ShowPage(to->data(0, Qt::UserRole).toInt());
+}
+
+void FormProperty::KeepTreeOnShownPage() {
+  for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = tree_->topLevelItem(i);
+    if (item->data(0, Qt::UserRole).toInt() != shownPage_) continue;
+    tree_->blockSignals(true);
+    tree_->setCurrentItem(item);
+    tree_->blockSignals(false);
+    if (tree_->selectedItems() != QList<QTreeWidgetItem*>{item}) {
+      tree_->clearSelection();
+      item->setSelected(true);
+    }
+    return;
+  }
 }
 
 void FormProperty::NumChromChange(int index) {
@@ -501,15 +554,14 @@ void FormProperty::ChooseRtf(int slot) {
                                 {}, nameCheck);
     if (!chosen) return;
   } while (!nameCheck(this, *chosen));
-  const QString name = Q(WithRtfExtension(U(*chosen)));
-  if (!QFileInfo::exists(name)) {
+  const QString name = ExistingRtfFile(*chosen);
+  if (name.isEmpty()) {
     ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Такой файл не существует"));
     return;
   }
   // The file's permissions stay as they are: the printing program only reads it.
   files_[static_cast<std::size_t>(slot)] = name;
-  // A chosen title or end file shows without its extension.
-  fileEdit_[static_cast<std::size_t>(slot)]->setText(ShownName(name, false));
+  ShowFile(slot);
 }
 
 void FormProperty::ChooseMixture(int slot) {
@@ -768,6 +820,16 @@ void FormProperty::done(int result) {
   QDialog::done(result);
 }
 
+void FormProperty::closeEvent(QCloseEvent* event) {
+  // The wait ends within its bound, and OK goes on after it; meanwhile the
+  // main window's status bar says which file it waits for.
+  if (auto* window = dynamic_cast<FormMain*>(parentWidget()); window != nullptr && window->ChromWaiting()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
 void FormProperty::SavePlacement() {
   if (CurrentChromState == nullptr) return;
   SYSSTATE_CHROM& c = *CurrentChromState;
@@ -803,14 +865,14 @@ void FormProperty::ButtonWriteClick() {
   switch (result.outcome) {
     case PeriodArchiveOutcome::BadRange:
     case PeriodArchiveOutcome::TooLong:
-      ShowMessageBox(this, BoxKind::RetryInput, FromCp1251(result.message), QMessageBox::Ok, QMessageBox::Critical);
+      ShowMessageBox(this, BoxKind::RetryInput, Q(result.message), QMessageBox::Ok, QMessageBox::Critical);
       dateEnd_->setDate(kDayZero.addDays(static_cast<qint64>(result.endDate)));
       break;
     case PeriodArchiveOutcome::HandedOver:
     case PeriodArchiveOutcome::Failed:
       // Said once, and only what is not plain success.
       if (!result.message.empty())
-        ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, FromCp1251(result.message));
+        ShowMessageBox(this, result.written ? BoxKind::Warning : BoxKind::Error, Q(result.message));
       break;
     case PeriodArchiveOutcome::NotAsked:
     case PeriodArchiveOutcome::Declined: break;

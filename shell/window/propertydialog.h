@@ -85,6 +85,10 @@ class FormProperty final : public QDialog {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void done(int result) override;
+  // The title bar's close button (the window manager's close request) is
+  // refused while the operation that OK started waits for a chromatogram,
+  // as the main window's is.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   // Construction of the pages (propertydialog_ui.cpp).
@@ -111,6 +115,8 @@ class FormProperty final : public QDialog {
   void RebuildTree(int method, bool picked, int page);
   void ShowPage(int page);
   void TreeChanging(QTreeWidgetItem* to, QTreeWidgetItem* from);
+  // Puts the list's current and highlighted node back on the page shown.
+  void KeepTreeOnShownPage();
   void NumChromChange(int index);
   void TypeCalcChange(int index);
   void TypePasportChange();

@@ -24,6 +24,7 @@
 #include <string>
 #include <thread>
 
+#include "common/cp1251.h"
 #include "support/lockholder.h"
 #include "support/tempfolder.h"
 
@@ -327,8 +328,14 @@ TEST_F(ChromLockWait, RunsOnTwoThreadsKeepTheirOwnWaits) {
   EXPECT_EQ(y2.waited, kBound) << "the second run's first held file";
   EXPECT_EQ(z1.waited, vestra::kChromShortWaitMs) << "the first run's next file after its bound was spent";
   EXPECT_LT(z1.ms, kBound - 250);
-  EXPECT_EQ(x2.waited, kBound) << "a file held in the run says its first wait";
+  EXPECT_EQ(x2.waited, -kBound) << "a file held in the run gives its first wait, as an earlier one";
   EXPECT_LT(x2.ms, 250) << "a file held in the run is not waited for again";
+  // What the reads and writes say of them: a file given up at once does not
+  // say that it was waited for now.
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromBusyText(x1.waited)),
+            "файл занят другой программой и не освободился за 3 с");
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromBusyText(x2.waited)),
+            "файл занят другой программой и не освободился за 3 с ранее в этой операции; повторно не ожидался");
   close(fdX);
   close(fdY);
   close(fdZ);

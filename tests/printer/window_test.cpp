@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPrinter>
@@ -51,6 +52,42 @@ TEST(FallbackWindow, SaysThereIsNothingToPrintAndCloses) {
   EXPECT_GE(form.Label2->width(), form.Label2->sizeHint().width());
   form.Button1->click();
   EXPECT_FALSE(form.isVisible());
+}
+
+// The window as an operator meets it: a key given right after it appears,
+// without a Tab first, goes where the window puts it. Return and Enter press
+// "Закрыть", Escape closes, as in a dialog.
+TEST(FallbackWindow, ReturnAndEscapeCloseItAsInADialog) {
+  testsupport::EnsureQtApp();
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+  } cases[] = {
+      {"Return", Qt::Key_Return, Qt::NoModifier},
+      {"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+      {"Escape", Qt::Key_Escape, Qt::NoModifier},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainForm form;
+    bool closed = false;
+    QObject::connect(form.Button1, &QPushButton::clicked, [&] { closed = true; });
+    form.show();
+    form.activateWindow();
+    for (int i = 0; i < 1000 && !form.isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(form.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), form.Button1) << "the default button does not hold the focus";
+    QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &form;
+    QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.modifiers);
+    QApplication::sendEvent(target, &release);
+    EXPECT_FALSE(form.isVisible()) << "the key did not close the window";
+    if (c.key != Qt::Key_Escape) {
+      EXPECT_TRUE(closed) << "not by its button";
+    }
+  }
 }
 
 TEST(QtPrinterSetup, OrientationPaperCopiesAndDuplex) {

@@ -398,7 +398,8 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
       {true, At(2023, 1, 1), At(2023, 4, 2), PeriodArchiveOutcome::TooLong,
        "Диапазон времени периодического архива ограничен 90 днями"},
       {true, At(2023, 2, 5), At(2023, 2, 4), PeriodArchiveOutcome::BadRange, "Неверно задан диапазон дат"},
-      // One day to itself, as the page opens by default: that day's report.
+      // One day to itself, as the page opens by default: handed over, as the
+      // period from the hour to the same hour.
       {true, At(2023, 2, 5, 1), At(2023, 2, 5, 20), PeriodArchiveOutcome::HandedOver, ""},
   };
   for (const Case& c : cases) {
@@ -407,7 +408,7 @@ TEST_F(ArchiveScheduleTest, PeriodReportFromTheSettingsDialog) {
     const PeriodArchiveResult r = ButtonWriteClick({c.periodic, c.begin, c.end, 9}, nullptr);
     EXPECT_EQ(r.outcome, c.outcome) << FormatShortDate(c.end);
     if (c.outcome != PeriodArchiveOutcome::HandedOver) {
-      EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
+      EXPECT_EQ(r.message, c.message);
     }
     EXPECT_EQ(requests_.size(), c.outcome == PeriodArchiveOutcome::HandedOver ? 1u : 0u);
     if (c.outcome == PeriodArchiveOutcome::BadRange) {
@@ -460,7 +461,7 @@ TEST_F(ArchiveScheduleTest, PeriodReportSaysWhatWasWritten) {
     const PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 1), 9}, nullptr);
     EXPECT_EQ(r.outcome, c.outcome);
     EXPECT_EQ(r.written, c.writes);
-    EXPECT_EQ(Cp1251ToUtf8(r.message), c.message);
+    EXPECT_EQ(r.message, c.message);
     std::vector<TChromEvent> events;
     ReadLogFile(home_.File("Journals_Vestra/Journal3/20-4-2023.g_log"), events);
     std::vector<std::string> texts;
@@ -523,6 +524,14 @@ TEST_F(ArchiveScheduleTest, DataFoldersTheArchiveCanServe) {
   ExeFolder = "/opt/data \u2713/";
   EXPECT_EQ(Cp1251ToUtf8(ArchiveUnservableText()),
             "Путь к папке данных /opt/data ? не может быть передан программе печати: архив не ведется");
+  // The period report's box names the folder as it is; only the journal's
+  // Windows-1251 stands "?" for a character it lacks.
+  ExeFolder = "/opt/arch\u00fc/";
+  const PeriodArchiveResult r = ButtonWriteClick({true, At(2023, 4, 1), At(2023, 4, 2), 9}, nullptr);
+  EXPECT_EQ(r.outcome, PeriodArchiveOutcome::Failed);
+  EXPECT_EQ(r.message, "Путь к папке данных /opt/arch\u00fc не может быть передан программе печати: архив не ведется");
+  EXPECT_EQ(Cp1251ToUtf8(ArchiveUnservableText()),
+            "Путь к папке данных /opt/arch? не может быть передан программе печати: архив не ведется");
 }
 
 // With archive files created on each of the 61 days after them, the archive

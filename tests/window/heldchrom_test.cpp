@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QPointer>
+#include <QWindow>
 #include <QTimer>
 #include <QTreeView>
 #include <atomic>
@@ -287,12 +289,16 @@ TEST_F(HeldChromTest, OperationWaitsForAHeldPairWithTheWindowAlive) {
 // one the short wait, and a file found held is not waited for again (the
 // engine reads each file twice). The box names every held file with the
 // time it was waited for, one to a line; the status bar and the journal
-// line name them too. The bound is long enough beside the short wait that
-// a second wait of the bound shows in the time.
+// line name them too. Where the read that failed the operation gave its
+// file up at once (the second analysis, read again after the first pass
+// waited for it), it says that the wait was an earlier one. The bound is
+// long enough beside the short wait that a second wait of the bound shows
+// in the time.
 TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
   constexpr int kBoundMs = 4000;
   constexpr int kShortMs = 2000;
   const std::string busy = ": файл занят другой программой и не освободился за ";
+  const std::string earlier = " ранее в этой операции; повторно не ожидался";
   const struct {
     std::vector<std::string> held;
     std::vector<std::string> named;  // as the box says them
@@ -302,7 +308,7 @@ TEST_F(HeldChromTest, PairHeldPastTheBoundIsSaidWithItsCause) {
        {"Анализ_1.chr" + busy + "4 с", "Анализ_2.chr" + busy + "2 с"},
        kBoundMs + kShortMs},
       {{"Анализ_1.chr"}, {"Анализ_1.chr" + busy + "4 с"}, kBoundMs},
-      {{"Анализ_2.chr"}, {"Анализ_2.chr" + busy + "4 с"}, kBoundMs},
+      {{"Анализ_2.chr"}, {"Анализ_2.chr" + busy + "4 с" + earlier}, kBoundMs},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.named.front() + " of " + std::to_string(c.held.size()));
@@ -428,7 +434,55 @@ TEST_F(HeldChromTest, DialogUpWhileTheOperationWaitsShowsTheWait) {
   EXPECT_EQ(liveAfter, (std::vector<std::string>{"Button_OK", "Button_Cancel"}));
   ASSERT_EQ(LastMessageBoxes().size(), 1u);
   EXPECT_EQ(LastMessageBoxes()[0].text.toStdString(),
-            "Ошибка чтения файла хроматограммы Анализ_2.chr: файл занят другой программой и не освободился за 2 с");
+            "Ошибка чтения файла хроматограммы Анализ_2.chr: файл занят другой программой и не освободился за 2 с "
+            "ранее в этой операции; повторно не ожидался");
+}
+
+// The settings' OK starts the calculation while a file of the pair is held,
+// and the operator closes the dialog by its title bar's button (the window
+// manager's close request) while the operation waits, where Escape and its
+// buttons do nothing: the dialog stays, as the main window stays then, and
+// the status bar goes on saying what the operation waits for. Once the
+// wait is over, OK ends as it would have: the dialog closes, applied.
+TEST_F(HeldChromTest, DialogIsNotClosedByItsTitleBarWhileTheOperationWaits) {
+  Prepare(1500);
+  Start();
+  Select(kAnalyses);
+  Hold(kAnalyses[1]);
+  bool tried = false, shownAfter = false, accepted = false;
+  QString statusAfter;
+  QPointer<FormProperty> seen;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* dialog = dynamic_cast<FormProperty*>(QApplication::activeModalWidget());
+    if (dialog == nullptr || tried || !form->StatusText().startsWith(QStringLiteral("Ожидание"))) return;
+    tried = true;
+    seen = dialog;
+    // What the window manager's close request comes to: the platform
+    // window's close, delivered as a spontaneous close event.
+    ASSERT_NE(dialog->windowHandle(), nullptr);
+    dialog->windowHandle()->close();
+    shownAfter = dialog->isVisible();
+    statusAfter = form->StatusText();
+  });
+  watch.start();
+  const windowtest::OnNextModal confirm([&](QWidget* modal) {
+    auto* ok = modal->findChild<QPushButton*>(QStringLiteral("Button_OK"));
+    ASSERT_NE(ok, nullptr);
+    AnswerNextMessageBox(QMessageBox::Ok);
+    ok->click();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) accepted = dialog->result() == QDialog::Accepted;
+  });
+  form->BPropertyClick();
+  watch.stop();
+  ASSERT_TRUE(confirm.ran());
+  ASSERT_TRUE(tried) << "the operation did not wait while the dialog was up";
+  EXPECT_TRUE(shownAfter) << "the dialog was closed while the operation waited";
+  EXPECT_EQ(statusAfter.toStdString(),
+            "Ожидание хроматограммы Анализ_2.chr: файл занят другой программой (не более 2 с)");
+  EXPECT_TRUE(accepted) << "OK did not end as it would have";
+  EXPECT_TRUE(seen.isNull() || !seen->isVisible());
 }
 
 }  // namespace

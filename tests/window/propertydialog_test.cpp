@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFileDialog>
+#include <QMouseEvent>
 #include <QTextCursor>
 #include <QTreeView>
 #include <array>
@@ -17,6 +19,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "shell/window/referencegrid.h"
+#include "tools/chromsim/grdfile.h"
 #include "shell/window/reportsavedialog.h"
 
 using namespace vestra;
@@ -340,8 +343,9 @@ TEST_F(PropertyDialogTest, PeriodArchiveButtonChecksItsDates) {
   AnswerNextMessageBox(QMessageBox::Ok);
   write->click();
   EXPECT_EQ(Boxes(), (std::vector<QString>{"Диапазон времени периодического архива ограничен 90 днями"}));
-  // One day to itself, as the page opens by default: that day's report,
-  // written without a box or a journal line of its own.
+  // One day to itself, as the page opens by default: handed over (the
+  // period from the hour to the same hour), without a box or a journal
+  // line of its own.
   int handedOver = 0;
   bool writes = true;
   std::string handedFile;
@@ -476,6 +480,129 @@ TEST_F(PropertyDialogTest, TitleFileMustExist) {
   EXPECT_EQ(Val(SettingsRecord.General.BegProt), 1);
   EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.General.FileEnd), home.Folder() + "Print/END.RTF");
   EXPECT_EQ(Val(SettingsRecord.General.EndProt), 1);
+}
+
+// A title file whose extension is in capitals, chosen and then chosen again
+// through the real file dialog: the dialog offers its name without the
+// extension, OK takes the file on disk (the extension matched in any letter
+// case) without a box, and the edit shows the name one way, right after the
+// choice and when the settings are opened again.
+TEST_F(PropertyDialogTest, TitleFileInCapitalsChosenAgainKeepsItsName) {
+  Start(0);
+  std::filesystem::create_directories(home.Folder() + "Print");
+  const std::string head = home.Folder() + "Print/HEAD.RTF";
+  std::ofstream(head) << "{\\rtf1 }";
+  Open();
+  Find<QCheckBox>("CheckBox_BegProt")->click();
+  AnswerNextFileDialog(QString::fromStdString(head));
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileBeg")->text(), QStringLiteral("HEAD"));
+  // "…" again, the real dialog: its name as it offers it, then its OK.
+  QString offered;
+  AnswerNextMessageBox(QMessageBox::Ok);  // a refusal would be answered, not wait
+  const windowtest::OnNextModal again([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) offered = name->text();
+    static_cast<QDialog*>(files)->accept();  // its OK
+    if (files->isVisible()) files->reject();  // refused: the test fails, never waits
+  });
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
+  ForgetMessageBoxAnswers();
+  ASSERT_TRUE(again.ran());
+  EXPECT_EQ(offered, QStringLiteral("HEAD"));
+  EXPECT_EQ(Boxes(), std::vector<QString>{});
+  EXPECT_EQ(dialog->FilePath(kFileBeg), QString::fromStdString(head));
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileBeg")->text(), QStringLiteral("HEAD"));
+  // A name typed without extension finds the file too.
+  AnswerNextFileDialog(QString::fromStdString(home.Folder() + "Print/HEAD"));
+  AnswerNextMessageBox(QMessageBox::Ok);
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Beg"))->click();
+  ForgetMessageBoxAnswers();
+  EXPECT_EQ(Boxes(), std::vector<QString>{});
+  EXPECT_EQ(dialog->FilePath(kFileBeg), QString::fromStdString(head));
+  Ok();
+  EXPECT_EQ(Cp1251ToUtf8(SettingsRecord.General.FileBeg), head);
+  // Opened again: the same name in the edit.
+  dialog.reset();
+  Open();
+  EXPECT_EQ(Find<QLineEdit>("Edit_FileBeg")->text(), QStringLiteral("HEAD"));
+}
+
+// The gas-mixture dialog opened on a chosen mixture shows its passport at
+// once, before any file is clicked.
+TEST_F(PropertyDialogTest, MixtureDialogShowsThePassportOfTheChosenMixture) {
+  const std::string mix = home.Folder() + "Grads/Grad1/mix.grd";
+  std::filesystem::create_directories(home.Folder() + "Grads/Grad1");
+  std::string error;
+  ASSERT_TRUE(chromsim::MakeMixFile(VESTRA_SOURCE_DIR "/demo/mixtures/calibration-mixture.txt", mix, error)) << error;
+  MixturePassport passport;
+  ASSERT_EQ(ReadMixturePassport(mix, passport), MixtureHeaderRead::Passport);
+  ASSERT_FALSE(passport.name.empty());
+  Start(3, [&](SYSSTATE_ALL& r) {
+    SetFieldText(r.Chrom[0].MixFile, W(mix));
+    r.Chrom[0].MixFileOn = 1;
+  });
+  Open();
+  QString name, count, unit;
+  const windowtest::OnNextModal look([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(files, nullptr);
+    auto* nameEdit = files->findChild<QLineEdit*>(QStringLiteral("Edit_NameGrad"));
+    auto* countEdit = files->findChild<QLineEdit*>(QStringLiteral("Edit_NumComp"));
+    auto* unitEdit = files->findChild<QLineEdit*>(QStringLiteral("Edit_Size"));
+    if (nameEdit != nullptr && countEdit != nullptr && unitEdit != nullptr) {
+      // The panel is filled once the dialog is up: the events up to then.
+      for (int i = 0; i < 100 && nameEdit->text().isEmpty(); ++i) QApplication::processEvents();
+      name = nameEdit->text();
+      count = countEdit->text();
+      unit = unitEdit->text();
+    }
+    if (const char* dir = std::getenv("VESTRA_SHOT_DIR"))
+      files->grab().save(QString::fromUtf8(dir) + QStringLiteral("/settings-mixture-dialog.png"));
+    files->reject();
+  });
+  dialog->findChild<QAbstractButton*>(QStringLiteral("SpeedButton_Mix"))->click();
+  ASSERT_TRUE(look.ran());
+  EXPECT_EQ(name.toStdString(), passport.name);
+  EXPECT_EQ(count, QString::number(passport.count));
+  EXPECT_EQ(unit.toStdString(), passport.unit);
+}
+
+// Leaving the archive page refused by a click on another page's node: the
+// list goes on showing the archive page's node as the one chosen, as the
+// page shown is the archive page.
+TEST_F(PropertyDialogTest, RefusedPageChangeLeavesTheListOnTheShownPage) {
+  Start(0, [](SYSSTATE_ALL& r) { r.General.ArchPeriod = 1; });
+  Open();
+  dialog->show();
+  SelectNode(QStringLiteral("Архивы"));
+  ASSERT_EQ(dialog->ShownPage(), kPageArch);
+  Find<QDateEdit>("DatePickerBeg")->setDate(QDate(2026, 3, 1));
+  Find<QDateEdit>("DatePickerEnd")->setDate(QDate(2026, 3, 1));
+  auto* tree = Find<QTreeWidget>("TreeView_Property");
+  QTreeWidgetItem* general = tree->topLevelItem(0);
+  ASSERT_EQ(general->text(0), QStringLiteral("Общие настройки"));
+  const QPoint at = tree->visualItemRect(general).center();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  QMouseEvent press(QEvent::MouseButtonPress, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, tree->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(tree->viewport(), &release);
+  QApplication::processEvents();
+  ForgetMessageBoxAnswers();
+  EXPECT_EQ(Boxes(), (std::vector<QString>{"Неверно задан диапазон дат"}));
+  EXPECT_EQ(dialog->ShownPage(), kPageArch);
+  ASSERT_NE(tree->currentItem(), nullptr);
+  EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Архивы"));
+  std::vector<QString> highlighted;
+  for (QTreeWidgetItem* item : tree->selectedItems()) highlighted.push_back(item->text(0));
+  EXPECT_EQ(highlighted, std::vector<QString>{QStringLiteral("Архивы")});
+  if (const char* dir = std::getenv("VESTRA_SHOT_DIR"))
+    dialog->grab().save(QString::fromUtf8(dir) + QStringLiteral("/settings-dialog-refused-page.png"));
 }
 
 TEST_F(PropertyDialogTest, InstrumentSwitchAndCancel) {
