@@ -623,8 +623,15 @@ class WriteBackTable : public InProcessRunTest {
     // A file that the data system changed after the run's check of it, as
     // after the run: the pairs it is in are not judged. (A file moved away
     // after the check is still the file the run read and may write.)
+    // The pair computed before the cell is broken by the data system itself
+    // where it put another analysis under one of its names: the other file,
+    // still as that earlier run left it, is not judged by what it names.
+    const auto leftByTheEarlierRun = [&](const std::string& name) {
+      return cell.stored && NewAnalysisOf(act) != nullptr && name != target && storedPair_.count(name) != 0 &&
+             ReadBytes(cell.folder + name) == storedPair_.at(name);
+    };
     const auto touched = [&](const std::string& name) {
-      return targetChangedAfterCheck && !MovesAway(act) && name == target;
+      return (targetChangedAfterCheck && !MovesAway(act) && name == target) || leftByTheEarlierRun(name);
     };
     std::map<std::string, Held> files;
     KeptAndPaired(cell.folder, expected, touched, files, wrong);
