@@ -809,7 +809,7 @@ TEST_F(WriteBackTable, SixRunsAtOnceOnThreeAnalyses) {
     for (std::size_t i = 0; i < pids.size(); ++i) {
       const int status = EndOf(pids[i]);
       EXPECT_NE(status, kRunHung);
-      said += "  run on " + BaseName(runs[i].file) + ": exit " + std::to_string(status) + "\n";
+      said += "  run on " + BaseName(runs[i].file) + ": exit " + std::to_string(status) + "\n" + TextOfFile(runs[i].errors);
     }
     std::ostringstream wrong;
     std::map<std::string, Held> files;
