@@ -624,10 +624,15 @@ class WriteBackTable : public InProcessRunTest {
     // after the run: the pairs it is in are not judged. (A file moved away
     // after the check is still the file the run read and may write.)
     // The pair computed before the cell is broken by the data system itself
-    // where it put another analysis under one of its names: the other file,
-    // still as that earlier run left it, is not judged by what it names.
+    // where it put another analysis under one of its names, or took the
+    // file away before the run first looked for it (the run then searched
+    // the folder anew, as a re-run does when its stored parallel is not
+    // there): the other file, still as that earlier run left it, is not
+    // judged by what it names.
+    const bool brokenBeforeTheRun =
+        NewAnalysisOf(act) != nullptr || (MovesAway(act) && !before("open", target));
     const auto leftByTheEarlierRun = [&](const std::string& name) {
-      return cell.stored && NewAnalysisOf(act) != nullptr && name != target && storedPair_.count(name) != 0 &&
+      return cell.stored && brokenBeforeTheRun && name != target && storedPair_.count(name) != 0 &&
              ReadBytes(cell.folder + name) == storedPair_.at(name);
     };
     const auto touched = [&](const std::string& name) {
