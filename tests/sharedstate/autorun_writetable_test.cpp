@@ -468,7 +468,7 @@ class WriteBackTable : public InProcessRunTest {
         run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=open", "VESTRA_HOLD_OPEN=" + path,
                                        "VESTRA_HOLD_NTH=" + std::to_string(step.nth)});
         break;
-      case StepKind::Lock: run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=lock", "VESTRA_HOLD_FILE=" + path}); break;
+      case StepKind::Lock: run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=filelock", "VESTRA_HOLD_FILE=" + path}); break;
       case StepKind::Write: run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=write", "VESTRA_HOLD_FILE=" + path}); break;
       case StepKind::AfterWrite:
         run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=header", "VESTRA_HOLD_FILE=" + path, "VESTRA_HOLD_AFTER=1"});

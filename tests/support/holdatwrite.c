@@ -19,7 +19,7 @@
    - "write": at its first write into the file VESTRA_HOLD_FILE names (a
      write-back's first write into it, its undo record made), before it is
      made;
-   - "lock": at its first exclusive flock of the file VESTRA_HOLD_FILE names
+   - "filelock": at its first exclusive flock of the file VESTRA_HOLD_FILE names
      (the first try of a write-back's lock), before it is taken. A preload
      that stands for a file system without locks comes after this one, so
      that the flock this one forwards to is that one's.
@@ -180,7 +180,7 @@ static void HoldAtLock(int fd, int operation) {
     if (PathOf(fd, path, sizeof path)) Trace("lock", path);
   }
   const char* file = getenv("VESTRA_HOLD_FILE");
-  if (held || file == NULL || !HoldAt("lock") || (operation & LOCK_EX) == 0) return;
+  if (held || file == NULL || !HoldAt("filelock") || (operation & LOCK_EX) == 0) return;
   char target[PATH_MAX];
   if (!PathOf(fd, target, sizeof target) || strcmp(target, file) != 0) return;
   held = 1;
