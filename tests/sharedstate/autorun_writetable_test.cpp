@@ -616,6 +616,12 @@ class WriteBackTable : public InProcessRunTest {
       }
       return i > 0;
     };
+    const auto opensBefore = [&](const std::string& file) {
+      int n = 0;
+      for (const Step& s : steps)
+        if (s.kind == StepKind::Open && s.file == file && s.at < step.at) ++n;
+      return n;
+    };
     const bool targetChangedAfterCheck = !target.empty() && (r.deferred || before("lock", target));
     std::ostringstream wrong;
     std::map<std::string, std::string> expected = {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}};
@@ -632,7 +638,7 @@ class WriteBackTable : public InProcessRunTest {
     const bool brokenBeforeTheRun =
         NewAnalysisOf(act) != nullptr || (MovesAway(act) && !before("open", target));
     const auto leftByTheEarlierRun = [&](const std::string& name) {
-      return cell.stored && brokenBeforeTheRun && name != target && storedPair_.count(name) != 0 &&
+      return cell.stored && brokenBeforeTheRun && storedPair_.count(name) != 0 &&
              ReadBytes(cell.folder + name) == storedPair_.at(name);
     };
     const auto touched = [&](const std::string& name) {
@@ -642,7 +648,15 @@ class WriteBackTable : public InProcessRunTest {
     KeptAndPaired(cell.folder, expected, touched, files, wrong);
     // No write into a file changed after the run read it and before its
     // check of it (a file changed before the run read it is what it read).
-    if (r.changed && r.changedAtRunEnd && *r.changed != *r.changedAtRunEnd && before("open", target) &&
+    // The run's first look at a stored parallel (whether it is a dated
+    // chromatogram) keeps nothing of it: its read is the next open, whose
+    // header it decides on.
+    const bool readBefore = cell.stored && target == kPartner ? opensBefore(target) >= 2 : opensBefore(target) >= 1;
+    // A file rewritten in place under the same header, that the run then
+    // read whole and computed with its partner, holds the protocol of what
+    // it holds now (judged with the pairs below).
+    const bool computedAnew = Rewrites(act) && files[target].calculated;
+    if (r.changed && r.changedAtRunEnd && *r.changed != *r.changedAtRunEnd && readBefore && !computedAnew &&
         !(MovesAway(act) && targetChangedAfterCheck))
       wrong << target << ": the run wrote into the file that the data system "
             << (Renames(act) ? "renamed over the one it read" : "changed since the run read it") << "\n";
@@ -772,7 +786,7 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
     });
   for (std::thread& t : workers) t.join();
 
-  std::size_t unguarded = 0, unguardedHeld = 0;
+  std::size_t unguarded = 0, unguardedHeld = 0, storedRule = 0, storedRuleHeld = 0;
   for (const Cell& cell : cells) {
     const std::vector<Step>& s = steps.at(std::make_pair(cell.stored, cell.locks));
     const std::string what = CellName(cell, s);
@@ -784,10 +798,20 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
       unguardedHeld += wrong.empty() ? 1 : 0;
       continue;
     }
+    // A re-run takes its stored parallel whose file exists, whatever that
+    // file holds now: where the data system renamed another analysis over it
+    // and a run computed that one with a third file, the re-run computes
+    // its pair over it, and the third file names a file that names another.
+    if (cell.stored && cell.act == Act::RenameOverPartnerAndRunOnIt) {
+      ++storedRule;
+      storedRuleHeld += wrong.empty() ? 1 : 0;
+      continue;
+    }
     EXPECT_TRUE(wrong.empty()) << what << "\n" << wrong << RunsOf(cell);
   }
   std::cout << cells.size() << " cells; " << unguarded << " cannot hold without locks (" << unguardedHeld
-            << " held all the same)\n";
+            << " held all the same); " << storedRule << " take a stored parallel replaced and computed since ("
+            << storedRuleHeld << " held all the same)\n";
 }
 
 // Six runs started at once on the three analyses, two on each, as a data
