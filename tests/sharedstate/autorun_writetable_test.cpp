@@ -27,7 +27,10 @@
 // into that file cannot be kept out without locks: the table marks such
 // cells and does not hold them to the invariants. An outside change that
 // the data system makes after the run's check of a file is taken as made
-// after the run (the pairs it touches are not judged).
+// after the run (the pairs it touches are not judged). A re-run takes its
+// stored parallel whose file exists, whatever it holds: the cells where
+// another analysis was renamed over it and computed meanwhile are counted
+// apart too.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
