@@ -14,7 +14,10 @@
      is made (the record's name taken, the record still empty);
    - "open": at its first open of the file VESTRA_HOLD_OPEN names (another
      chromatogram read by the run, as its search for the run's partner reads
-     every candidate), before it is opened.
+     every candidate), before it is opened;
+   - "lock": at its first exclusive flock of any file in the folder of
+     VESTRA_HOLD_FILE other than an undo record (the run has read its
+     chromatograms and locks the first it writes), before it is asked for.
    There it opens the FIFO VESTRA_HOLD_HELD for writing and writes one byte
    (which the test waits for), then waits for one byte from the FIFO
    VESTRA_HOLD_GO before it goes on. Everything else goes on as usual. */
@@ -27,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -106,6 +110,34 @@ static void HoldAtOpen(int dirfd, const char* path) {
   if (held || file == NULL || path == NULL || !HoldAt("open") || !IsTheFile(dirfd, path, file)) return;
   held = 1;
   WaitAtTheHoldFifos();
+}
+
+/* Holds before an exclusive flock of `fd`, where the step asked for is the
+   first such lock of a file in the folder of VESTRA_HOLD_FILE. */
+static void HoldAtLock(int fd, int operation) {
+  const char* file = getenv("VESTRA_HOLD_FILE");
+  if (held || file == NULL || (operation & LOCK_EX) == 0 || !HoldAt("lock")) return;
+  char target[PATH_MAX];
+  if (!PathOf(fd, target, sizeof target)) return;
+  const char* slash = strrchr(file, '/');
+  const size_t folder = slash == NULL ? 0 : (size_t)(slash - file + 1);
+  if (strncmp(target, file, folder) != 0 || strchr(target + folder, '/') != NULL ||
+      strncmp(target + folder, ".vestra-undo-", 13) == 0)
+    return;
+  held = 1;
+  WaitAtTheHoldFifos();
+}
+
+typedef int (*Flock)(int, int);
+
+int flock(int fd, int operation) {
+  HoldAtLock(fd, operation);
+  const Flock real = (Flock)dlsym(RTLD_NEXT, "flock");
+  if (real == NULL) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return real(fd, operation);
 }
 
 typedef ssize_t (*Pwrite)(int, const void*, size_t, off_t);
