@@ -19,6 +19,9 @@
    - "write": at its first write into the file VESTRA_HOLD_FILE names (a
      write-back's first write into it, its undo record made), before it is
      made;
+   - "lock": at its first exclusive flock of any file in the folder of
+     VESTRA_HOLD_FILE other than an undo record (the run has read its
+     chromatograms and locks the first it writes), before it is asked for;
    - "filelock": at its first exclusive flock of the file VESTRA_HOLD_FILE names
      (the first try of a write-back's lock), before it is taken. A preload
      that stands for a file system without locks comes after this one, so
@@ -172,17 +175,26 @@ static void HoldAtOpen(int dirfd, const char* path) {
   WaitAtTheHoldFifos();
 }
 
-/* Holds before the first exclusive flock of a descriptor of
-   VESTRA_HOLD_FILE, where the step asked for is that lock. */
+/* Holds before an exclusive flock of `fd`, where the step asked for is the
+   first such lock of a file in the folder of VESTRA_HOLD_FILE ("lock") or
+   of that file itself ("filelock"). */
 static void HoldAtLock(int fd, int operation) {
   if ((operation & LOCK_EX) != 0 && getenv("VESTRA_HOLD_TRACE") != NULL) {
     char path[PATH_MAX];
     if (PathOf(fd, path, sizeof path)) Trace("lock", path);
   }
   const char* file = getenv("VESTRA_HOLD_FILE");
-  if (held || file == NULL || !HoldAt("filelock") || (operation & LOCK_EX) == 0) return;
+  if (held || file == NULL || (operation & LOCK_EX) == 0 || !(HoldAt("lock") || HoldAt("filelock"))) return;
   char target[PATH_MAX];
-  if (!PathOf(fd, target, sizeof target) || strcmp(target, file) != 0) return;
+  if (!PathOf(fd, target, sizeof target)) return;
+  if (HoldAt("filelock") && strcmp(target, file) != 0) return;
+  if (HoldAt("lock")) {
+    const char* slash = strrchr(file, '/');
+    const size_t folder = slash == NULL ? 0 : (size_t)(slash - file + 1);
+    if (strncmp(target, file, folder) != 0 || strchr(target + folder, '/') != NULL ||
+        strncmp(target + folder, ".vestra-undo-", 13) == 0)
+      return;
+  }
   held = 1;
   WaitAtTheHoldFifos();
 }
