@@ -440,7 +440,7 @@ void PrefixPlusMinusBlocks(INFORM_REPORT_PARAM& param, INFORM_REPORT_PARAM_KCAL&
 }
 
 int32_t RunCalc() {
-  OperationNotCarried = false;
+  StartOperation();
   // The protocols and the water content go only over what the operation read.
   const ChromReadRun reads;
   CalcRun run;

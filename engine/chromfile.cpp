@@ -99,13 +99,17 @@ ChromWriteOutcome PutBackOldImage(int fd, const std::string& path, const ChromUn
   return FailedOutcome();
 }
 
-// The files the current run read, by device and inode (while a
+// The files the current run read, by the name it read each under: the file
+// that name led to (device and inode) and what the run read of it (while a
 // ChromReadRun lives; `depth` counts the nested ones).
+struct RunRead {
+  std::pair<dev_t, ino_t> id{};
+  ChromReading reading;
+};
 struct RunReadings {
   std::mutex lock;
   int depth = 0;
-  std::map<std::pair<dev_t, ino_t>, ChromReading> files;
-  bool superseded = false;  // a write of the run found its file another run's
+  std::map<std::string, RunRead> files;
 };
 RunReadings& Readings() {
   static RunReadings readings;
@@ -118,50 +122,62 @@ std::optional<std::pair<dev_t, ino_t>> FileIdOf(int fd) {
   return std::make_pair(st.st_dev, st.st_ino);
 }
 
+// The one checksum of a header, whichever reader read it: the bytes the
+// header's own size gives (at most the 12188 kept), as the file holds them
+// before the sizes of older layouts are replaced.
 uint32_t HeaderSum(const INFORM_CHROM& h) {
-  return ChromUndoChecksum(reinterpret_cast<const uint8_t*>(&h), sizeof h);
+  const auto size = static_cast<uint64_t>(static_cast<uint32_t>(h.iHeaderSize));
+  const auto bytes = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof h));
+  return ChromUndoChecksum(reinterpret_cast<const uint8_t*>(&h), bytes);
 }
 
-// A read of the file `id` during a run: the run's first read of it is what
-// it read; a whole read completes a read of the same header alone.
-void NoteRunRead(std::pair<dev_t, ino_t> id, const ChromReading& reading) {
+// A read of the file `id` under the name `path` during a run: the run's
+// first read under that name is what it read; a whole read of the same file
+// completes a read of the same header alone.
+void NoteRunRead(const std::string& path, std::pair<dev_t, ino_t> id, const ChromReading& reading) {
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
   if (r.depth == 0) return;
-  const auto [it, added] = r.files.emplace(id, reading);
-  if (!added && !it->second.whole && reading.whole && it->second.header == reading.header) it->second = reading;
+  const auto [it, added] = r.files.emplace(path, RunRead{id, reading});
+  if (!added && !it->second.reading.whole && reading.whole && it->second.id == id &&
+      it->second.reading.header == reading.header)
+    it->second.reading = reading;
 }
 
-void NoteRunRead(int fd, const ChromReading& reading) {
-  if (const auto id = FileIdOf(fd)) NoteRunRead(*id, reading);
-}
-
-// A write of this run into the file open as `fd`: what it wrote is what it
-// read from now on.
-void NoteRunWrite(int fd, const ChromReading& reading) {
+// A write of this run into the file `id` under the name `path`: what it
+// wrote is what it read from now on.
+void NoteRunWrite(const std::string& path, std::pair<dev_t, ino_t> id, const ChromReading& reading) {
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth == 0) return;
-  if (const auto id = FileIdOf(fd)) r.files[*id] = reading;
+  if (r.depth > 0) r.files[path] = RunRead{id, reading};
 }
 
-void NoteRunWriteSuperseded() {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth > 0) r.superseded = true;
-}
+// What the run knows of the file under `path`, checked right before a write.
+enum class RunCheck {
+  NoRun,    // no run is under way: nothing of an earlier read to check
+  NotRead,  // the run has no reading of a file under this name
+  AsRead,   // the same file under the same name, holding what the run read
+  Changed,  // another file under the name now, or the file holds other bytes,
+            // or it cannot be read (`now` null)
+};
 
-// Whether the file open as `fd`, found as `now`, is what the run read of
-// it (or one the run has not read, or no run is under way).
-bool AsTheRunRead(int fd, const ChromReading& now) {
+// Whether the file open as `fd`, found as `now` (null: it cannot be opened
+// or read), is the one the run read under `path`: the name still leads to
+// it and it holds what the run read.
+RunCheck CheckRunRead(const std::string& path, int fd, const ChromReading* now) {
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth == 0) return true;
-  const auto id = FileIdOf(fd);
-  if (!id) return true;
-  const auto it = r.files.find(*id);
-  if (it == r.files.end()) return true;
-  return it->second.whole ? it->second == now : it->second.header == now.header;
+  if (r.depth == 0) return RunCheck::NoRun;
+  const auto it = r.files.find(path);
+  if (it == r.files.end()) return RunCheck::NotRead;
+  if (now == nullptr || fd < 0) return RunCheck::Changed;
+  const RunRead& read = it->second;
+  struct stat named {};
+  if (FileIdOf(fd) != read.id || ::stat(path.c_str(), &named) != 0 ||
+      std::make_pair(named.st_dev, named.st_ino) != read.id)
+    return RunCheck::Changed;
+  const bool same = read.reading.whole ? read.reading == *now : read.reading.header == now->header;
+  return same ? RunCheck::AsRead : RunCheck::Changed;
 }
 
 bool SyncFile(int fd) {
@@ -466,7 +482,7 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
   }
   failure_ = ReadFailure::None;
   hold_ = {};
-  NoteRunRead(fd_, reading_);
+  if (const auto id = FileIdOf(fd_)) NoteRunRead(path, *id, reading_);
   return true;
 }
 
@@ -607,11 +623,7 @@ ChromWriteOutcome TChromFile::Write(bool onlyWithProtocol) {
 }
 
 ChromWriteOutcome TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change) {
-  const int fd = OpenRegularFile(path, O_RDWR);
-  if (fd < 0) return WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
-  ChromWriteOutcome result = UpdateOpenFile(fd, path, change);
-  close(fd);
-  return result;
+  return WriteChromFiles({ChromFileChange{path, change}}).each.front();
 }
 
 ChromWriteOutcome TChromFile::UpdateOpenFile(int fd, const std::string& path,
@@ -619,29 +631,139 @@ ChromWriteOutcome TChromFile::UpdateOpenFile(int fd, const std::string& path,
   FileLock lock(fd, path, LOCK_EX);
   if (lock.TimedOut()) return HeldOutcome(BusyHold(lock.WaitedMs()));
   TChromFile fresh;
-  fresh.fd_ = fd;
-  ChromWriteOutcome result = WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
-  const UndoOutcome undo = PlayBackChromUndo(fd, path, lock.Held());
+  bool write = false;
+  ChromWriteOutcome result = fresh.CheckUnderLock(fd, path, lock.Held(), change, write);
+  if (write) {
+    result = fresh.WriteImage();
+    if (result.Written()) fresh.NoteWritten();
+  }
+  fresh.fd_ = -1;  // the caller's descriptor
+  return result;
+}
+
+ChromWriteOutcome TChromFile::CheckUnderLock(int fd, const std::string& path, bool lockHeld,
+                                             const std::function<bool(TChromFile&)>& change, bool& write) {
+  write = false;
+  fd_ = fd;
+  const UndoOutcome undo = PlayBackChromUndo(fd, path, lockHeld);
   // A record that stays makes the write-back fail, naming it: one this
   // process cannot play back, or one it cannot remove (no write-back begins
   // while a record that cannot be removed lies beside the file).
-  if (undo.kind == UndoOutcome::Kind::Held || undo.kind == UndoOutcome::Kind::Kept) {
-    result = HeldOutcome(RecordHold(undo));
-  } else if (undo.FileMayBeRead() && fresh.Load()) {
-    fresh.path_ = path;
-    // Right before it writes, under the lock: a file another run or the
-    // data system wrote since this run read it is theirs, and this run's
-    // decisions on it are void.
-    if (!AsTheRunRead(fd, fresh.reading_))
-      result = WriteOutcome(ChromWriteOutcome::Kind::Changed);
-    else if (!change(fresh))
-      result = WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
-    else
-      result = fresh.WriteImage();
-    if (result.Written()) NoteRunWrite(fd, fresh.reading_);
+  if (undo.kind == UndoOutcome::Kind::Held || undo.kind == UndoOutcome::Kind::Kept)
+    return HeldOutcome(RecordHold(undo));
+  const bool loaded = undo.FileMayBeRead() && Load();
+  // Right before it writes, under the lock: a file under the name that is
+  // not the one the run read there, or that another run or the data system
+  // wrote since, or that cannot be read now, is not the run's to write; nor
+  // is a file the run never read.
+  switch (CheckRunRead(path, fd, loaded ? &reading_ : nullptr)) {
+    case RunCheck::NotRead:
+      return WriteOutcome(ChromWriteOutcome::Kind::NotRead);
+    case RunCheck::Changed:
+      return WriteOutcome(ChromWriteOutcome::Kind::Changed);
+    case RunCheck::NoRun:
+      if (!loaded) return WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
+      break;
+    case RunCheck::AsRead:
+      break;
   }
-  fresh.fd_ = -1;  // the caller's descriptor
-  if (result.Superseded()) NoteRunWriteSuperseded();
+  path_ = path;
+  if (!change(*this)) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
+  write = true;
+  return WriteOutcome(ChromWriteOutcome::Kind::Written);
+}
+
+void TChromFile::NoteWritten() const {
+  if (const auto id = FileIdOf(fd_)) NoteRunWrite(path_, *id, reading_);
+}
+
+ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
+  struct Entry {
+    int fd = -1;
+    std::pair<dev_t, ino_t> id{};
+    std::unique_ptr<FileLock> lock;
+    TChromFile fresh;
+    bool write = false;
+  };
+  ChromFilesWrite result;
+  result.outcome.kind = ChromWriteOutcome::Kind::Unchanged;
+  result.each.assign(files.size(), WriteOutcome(ChromWriteOutcome::Kind::Unchanged));
+  std::vector<Entry> entries(files.size());
+  const auto stop = [&](std::size_t i, ChromWriteOutcome outcome) {
+    result.each[i] = outcome;
+    result.outcome = std::move(outcome);
+    result.stoppedAt = static_cast<int>(i);
+  };
+  // Each file is opened by the name the run read it under. One that is no
+  // longer there, or no regular file now, is changed when the run read it.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
+    Entry& e = entries[i];
+    e.fd = OpenRegularFile(files[i].path, O_RDWR);
+    const auto id = e.fd >= 0 ? FileIdOf(e.fd) : std::nullopt;
+    if (!id) {
+      if (e.fd >= 0) close(e.fd);
+      e.fd = -1;
+      switch (CheckRunRead(files[i].path, -1, nullptr)) {
+        case RunCheck::Changed:
+          stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
+          break;
+        case RunCheck::NotRead:
+          result.each[i] = WriteOutcome(ChromWriteOutcome::Kind::NotRead);
+          break;
+        default:
+          result.each[i] = WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
+          break;
+      }
+      continue;
+    }
+    e.id = *id;
+    order.push_back(i);
+  }
+  // The exclusive locks of all the files, taken in the order of their
+  // device and inode numbers, which every process follows: two operations
+  // on overlapping files never wait for each other. A file held past the
+  // run's bound stops the writes.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].id < entries[b].id; });
+  for (std::size_t k = 0; k < order.size() && result.stoppedAt < 0; ++k) {
+    Entry& e = entries[order[k]];
+    // A file under two names is locked once: a second lock of its own
+    // would wait for the first.
+    if (k > 0 && entries[order[k - 1]].id == e.id) continue;
+    e.lock = std::make_unique<FileLock>(e.fd, files[order[k]].path, LOCK_EX);
+    if (e.lock->TimedOut()) stop(order[k], HeldOutcome(BusyHold(e.lock->WaitedMs())));
+  }
+  // Every file is checked before any is written.
+  for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
+    Entry& e = entries[i];
+    if (e.fd < 0) continue;
+    const bool lockHeld = e.lock != nullptr ? e.lock->Held() : true;
+    const ChromWriteOutcome checked = e.fresh.CheckUnderLock(e.fd, files[i].path, lockHeld, files[i].change, e.write);
+    using Kind = ChromWriteOutcome::Kind;
+    if (checked.kind == Kind::Held || checked.kind == Kind::Changed)
+      stop(i, checked);
+    else if (!e.write)
+      result.each[i] = checked;
+  }
+  // Then all are written, one after the other, each through its own undo
+  // record. A write that fails leaves the files written before it written.
+  for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
+    Entry& e = entries[i];
+    if (!e.write) continue;
+    const ChromWriteOutcome written = e.fresh.WriteImage();
+    if (!written.Written()) {
+      stop(i, written);
+      break;
+    }
+    e.fresh.NoteWritten();
+    result.each[i] = written;
+    result.outcome = written;
+  }
+  for (Entry& e : entries) {
+    e.fresh.fd_ = -1;
+    e.lock.reset();
+    if (e.fd >= 0) close(e.fd);
+  }
   return result;
 }
 
@@ -834,7 +956,7 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 }
 
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
-                         const ChromHeaderRule& rule, ChromHold* held) {
+                         const ChromHeaderRule& rule, ChromHold* held, std::pair<dev_t, ino_t>* id) {
   if (held != nullptr) *held = {};
   // Non-blocking open: a FIFO or device under a chromatogram's name must not hang the reader.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -851,6 +973,8 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
     if (lock.TimedOut() && held != nullptr) *held = BusyHold(lock.WaitedMs());
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
+  if (id != nullptr)
+    if (const auto fileId = FileIdOf(fd)) *id = *fileId;
   close(fd);
   return ok;
 }
@@ -940,11 +1064,11 @@ ChromWriteOutcome StoreChromProtocol(const std::string& path, std::string_view r
   });
 }
 
-void NoteChromHeaderRead(std::pair<dev_t, ino_t> id, const INFORM_CHROM& h) {
+void NoteChromHeaderRead(const std::string& path, std::pair<dev_t, ino_t> id, const INFORM_CHROM& h) {
   ChromReading reading;
   reading.whole = false;
   reading.header = HeaderSum(h);
-  NoteRunRead(id, reading);
+  NoteRunRead(path, id, reading);
 }
 
 bool ChromHold::Held() const {
@@ -993,16 +1117,7 @@ ChromReadRun::ChromReadRun() {
 ChromReadRun::~ChromReadRun() {
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
-  if (--r.depth == 0) {
-    r.files.clear();
-    r.superseded = false;
-  }
-}
-
-bool ChromReadRun::Superseded() const {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  return r.superseded;
+  if (--r.depth == 0) r.files.clear();
 }
 
 }  // namespace vestra

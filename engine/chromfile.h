@@ -14,11 +14,13 @@
 // belongs to the open file and survives the closing of other descriptors),
 // built from the file as it is under that lock: only the fields that a
 // write-back owns change (protocol, result flags, parallel names, extra
-// component values). Locks are held one file at a time and only for the one
-// read or write, so two programs can never wait for each other, and every
-// wait has a bound (engine/chromlock.h): a file that another program holds
-// past it is one that cannot be read or written now. A file system that
-// offers no locks does not stop a read or a write.
+// component values). A read holds its lock for the one read; the writes of
+// one operation (a pair's protocols) hold the locks of all its files
+// together, taken in the order of their device and inode numbers, so two
+// programs can never wait for each other; every wait has a bound
+// (engine/chromlock.h): a file that another program holds past it is one
+// that cannot be read or written now. A file system that offers no locks
+// does not stop a read or a write.
 //
 // A write-back rewrites the file in place (the data system keeps it open):
 // the old header and the old tail first go into an undo record next to the
@@ -27,8 +29,6 @@
 // a full disk or a file-size limit at any step leaves either the old or the
 // new image, at the latest once the next open has played back the record.
 #pragma once
-
-#include <sys/types.h>
 
 #include <sys/types.h>
 
@@ -91,18 +91,14 @@ struct ChromHold {
   bool busy = false;
   int waitedMs = 0;  // with busy: how long the file was waited for
   UndoOutcome record;
-  // Whether another program or an undo record kept the file: a cause the
-  // messages name (a record whose old image could not be put back names
-  // none: its file is merely unreadable now).
+  // Whether another program's lock past the bound or an undo record that
+  // stays kept the file from use, whatever it holds: a cause the messages
+  // name (a record whose old image could not be put back names none: its
+  // file is merely unreadable now).
   bool Held() const;
   // The cause as the messages say it after the file's name and ": "
   // (Windows-1251), or empty when there is none to say.
   std::string Text() const;
-  // Another program's lock past the bound, or an undo record that stays:
-  // the file was not used, whatever it holds.
-  bool KeptFromUse() const {
-    return busy || record.kind == UndoOutcome::Kind::Kept || record.kind == UndoOutcome::Kind::Held;
-  }
 };
 // ": " and the hold's text, or empty: what a failure message about the
 // file ends with.
@@ -117,8 +113,12 @@ struct ChromWriteOutcome {
     Held,        // another program's lock or an undo record kept it (`hold`)
     Overtaken,   // another process played back this write-back's undo record
                  // while it was stopped: the file is as that process left it
-    Changed,     // another run or program wrote the file since this run read
-                 // it (or is writing it now): nothing written
+    Changed,     // the file under the name is not the one this run read there
+                 // (replaced, moved away, no regular file now), or another
+                 // run or program wrote it since (or is writing it now), or
+                 // it cannot be read now: nothing written
+    NotRead,     // the run has no reading of a file under the name: nothing
+                 // written
     Failed,      // the write itself failed (`cause`, when one is known)
   };
   Kind kind = Kind::Unreadable;
@@ -152,28 +152,62 @@ struct ChromReading {
 };
 
 // The chromatograms one run reads and writes. While a ChromReadRun lives,
-// the first complete read of each file (its size and the checksums of its
-// header, result section and the sections behind it) is what the run read of
-// it, and every write into that file checks, under the file's exclusive
-// lock and right before it writes, that the file still holds it; after
-// each of the run's own writes, what it wrote is what it read. Runs nest
-// (the inner one joins the outer); once the outermost ends, nothing is kept.
-// Without one, writes check nothing of an earlier read.
+// the first complete read under each name is what the run read there: the
+// file the name led to (device and inode) and its size and the checksums
+// of its header, result section and the sections behind it. A write goes
+// only into a file the run read: under the file's exclusive lock and right
+// before it writes, the name must still lead to that same file, holding
+// what the run read; a file replaced under the name, moved away, emptied or
+// unreadable is Changed, and a name the run has no reading of gets nothing
+// (NotRead). After each of the run's own writes, what it wrote is what it
+// read. Runs nest (the inner one joins the outer); once the outermost ends,
+// nothing is kept. Without one, writes check nothing of an earlier read.
 //
 // A search that reads only a header (the stored parallels, the folder's
 // candidates) notes it by NoteChromHeaderRead: until the run reads the whole
 // file, the header is what it read of it, and a whole read that finds
-// another header does not replace it.
+// another file or another header does not replace it.
 class ChromReadRun {
  public:
   ChromReadRun();
   ~ChromReadRun();
   ChromReadRun(const ChromReadRun&) = delete;
   ChromReadRun& operator=(const ChromReadRun&) = delete;
-  // Whether a write of the run found its file another run's (Superseded):
-  // the pair is that run's, and the run writes no error protocol into it.
-  bool Superseded() const;
 };
+
+class TChromFile;
+
+// One file of an operation's writes: its name, and what the write-back
+// changes in the file as it is then (false: the file is left as it is).
+struct ChromFileChange {
+  std::string path;
+  std::function<bool(TChromFile&)> change;
+};
+
+// What the writes of an operation came to.
+struct ChromFilesWrite {
+  // Written when a file was written and nothing stopped the writes,
+  // Unchanged when nothing was to be written; else the outcome of the file
+  // that stopped them (`stoppedAt`).
+  ChromWriteOutcome outcome;
+  int stoppedAt = -1;
+  // Each file's own outcome: Written, Unchanged (left alone, or not reached
+  // once the writes stopped), NotRead or Unreadable (passed over), or the
+  // stopping outcome.
+  std::vector<ChromWriteOutcome> each;
+};
+
+// Writes the files of one operation whole or not at all: takes the
+// exclusive lock of every file, in the order of their device and inode
+// numbers (the order every process follows, so that two operations never
+// wait for each other; each wait within the run's bound), checks every file
+// as ChromReadRun says, and only when none is Changed or Held writes them
+// all, each through its own undo record, then releases the locks. A file the
+// run has no reading of (or, with no run under way, one that cannot be
+// read) is passed over. A write that fails once the checks passed stops the
+// writes: the files written before it keep what was written. Where the file
+// system gives no locks, all the checks still come before the first write.
+ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files);
 
 // Computes the sections of a header whose record sizes 0 have already been
 // replaced (iExtraRecSize 128, iLastRecSize 66). False when a size or count is
@@ -195,13 +229,16 @@ bool ReadChromHeaderAt(int fd, INFORM_CHROM& h, uint64_t firstBytes, const Chrom
 
 // The same for a file by name (UTF-8), opened for reading under a shared lock.
 // `held` (when given) says why a file could not be read when another program
-// held it for the whole wait or an undo record keeps it unread.
+// held it for the whole wait or an undo record keeps it unread; `id` (when
+// given) receives the device and inode of the file read.
 bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firstBytes,
-                         const ChromHeaderRule& rule, ChromHold* held = nullptr);
+                         const ChromHeaderRule& rule, ChromHold* held = nullptr,
+                         std::pair<dev_t, ino_t>* id = nullptr);
 
 // Notes, during a ChromReadRun, the header `h` (as the header readers keep
-// it) of the file `id` (device, inode) that the run read.
-void NoteChromHeaderRead(std::pair<dev_t, ino_t> id, const INFORM_CHROM& h);
+// it) of the file `id` (device, inode) that the run read under the name
+// `path`.
+void NoteChromHeaderRead(const std::string& path, std::pair<dev_t, ino_t> id, const INFORM_CHROM& h);
 
 // What one listing of a folder tells a search that reads the headers of
 // many of its files: the names of the undo records in it (".vestra-undo-*")
@@ -326,6 +363,16 @@ class TChromFile {
   ChromWriteOutcome WriteImage();
   static ChromWriteOutcome UpdateOpenFile(int fd, const std::string& path,
                                           const std::function<bool(TChromFile&)>& change);
+  // Under the exclusive lock of `fd` (`lockHeld`: a lock is held, not a file
+  // system without locks): plays back a record, loads the file as it is,
+  // checks it against the run's reading of `path` and lets `change` set
+  // what the write-back owns. `write` tells whether WriteImage is to follow;
+  // otherwise the outcome says why not.
+  ChromWriteOutcome CheckUnderLock(int fd, const std::string& path, bool lockHeld,
+                                   const std::function<bool(TChromFile&)>& change, bool& write);
+  // The run's reading of this file is what it wrote.
+  void NoteWritten() const;
+  friend ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files);
   void TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const;
 
   int fd_ = -1;

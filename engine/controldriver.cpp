@@ -79,7 +79,7 @@ void StoreResult(const Header& header, MemoryStream& report) {
 }  // namespace
 
 int32_t RunControlGrad() {
-  OperationNotCarried = false;
+  StartOperation();
   // The protocols go only over what the operation read.
   const ChromReadRun reads;
   const ControlRoutine routine = GradExport();
@@ -107,7 +107,7 @@ int32_t RunControlGrad() {
 }
 
 int32_t RunControlAccuracy() {
-  OperationNotCarried = false;
+  StartOperation();
   const ControlRoutine routine = AccuracyExport();
   if (RefusedControl(routine, LibOperation::Accuracy)) return kControlFailed;
   Shell().ClearList(ResultList::Accuracy);
@@ -130,7 +130,7 @@ int32_t RunControlAccuracy() {
 }
 
 int32_t RunControlCorrect() {
-  OperationNotCarried = false;
+  StartOperation();
   const ControlRoutine routine = CorrectExport();
   if (RefusedControl(routine, LibOperation::Correct)) return kControlFailed;
   Shell().ClearList(ResultList::Control);
@@ -151,7 +151,7 @@ int32_t RunControlCorrect() {
 }
 
 int32_t RunControlFirstGrad() {
-  OperationNotCarried = false;
+  StartOperation();
   const ControlRoutine routine = FirstGradExport();
   if (RefusedControl(routine, LibOperation::FirstGrad)) return kControlFailed;
   Shell().ClearList(ResultList::Control);
@@ -173,7 +173,7 @@ int32_t RunControlFirstGrad() {
 }
 
 int32_t RunControlStabGrad() {
-  OperationNotCarried = false;
+  StartOperation();
   const ControlRoutine routine = StabGradExport();
   if (RefusedControl(routine, LibOperation::StabGrad, TMethodType::mt_15152)) return kControlFailed;
   Shell().ClearList(ResultList::StabGrad);

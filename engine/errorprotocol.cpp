@@ -139,20 +139,22 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
 std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, int kind) {
   INFORM_REPORT_ERROR report;
   if (!BuildErrorReport(in, kind, report)) return {};
-  std::vector<ChromWriteOutcome> outcomes;
   RtfDocument doc;
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
-  for (int i = 0; i < report.iCountFile; ++i) {
-    outcomes.push_back(StoreChromProtocol(in.files[static_cast<std::size_t>(i)], rtf, [](INFORM_CHROM& h) {
-      h.bResultNegative = 0;
-      return true;
-    }));
-    // Another run wrote this file since this run read it, or is writing it:
-    // the pair is that run's, and no file gets more.
-    if (outcomes.back().Superseded()) break;
-  }
-  return outcomes;
+  std::vector<ChromFileChange> files;
+  for (int i = 0; i < report.iCountFile; ++i)
+    files.push_back({in.files[static_cast<std::size_t>(i)], [&rtf](TChromFile& file) {
+                       file.Header().bResultNegative = 0;
+                       file.SetProtocol(rtf);
+                       return true;
+                     }});
+  // Every file is checked before any is written: where one is not the file
+  // the run read, or holds other bytes now, the pair is another run's and
+  // no file gets the protocol.
+  ChromFilesWrite written = WriteChromFiles(files);
+  if (written.stoppedAt >= 0) written.each.resize(static_cast<std::size_t>(written.stoppedAt) + 1);
+  return written.each;
 }
 
 std::vector<ChromWriteOutcome> WriteErrorReport(int kind) {

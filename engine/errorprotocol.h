@@ -69,11 +69,13 @@ bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR&
 // Writes the error protocol into every listed chromatogram: the negative-
 // verdict byte cleared, the protocol section replaced (at most
 // kChromMaxProtocol bytes, cut at a paragraph), the later sections kept.
+// The files are written whole or not at all (WriteChromFiles): a file the
+// run did not read gets nothing (NotRead), and where one the run read is
+// not that file now, holds other bytes or cannot be read, none is written.
 // Returns the outcome of the write into each listed chromatogram, in
 // order. Nothing is written (empty result) outside an automatic run or
-// without an error text. Once a write finds its file another run's (changed
-// since this run read it, or its undo record played back meanwhile), no
-// file is tried any more: the outcomes end with that file's.
+// without an error text. Where a file stopped the writes, the outcomes end
+// with that file's.
 std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, int kind);
 
 // The error protocol of the automatic run after a failed calculation (kind

@@ -9,7 +9,7 @@ bool OperationNotCarried = false;
 std::array<std::string, kRunFiles> RunChromNames;
 std::array<std::string, kRunFiles> RunResultNames;
 std::array<uint8_t, kRunFiles> RunChromWritten{};
-bool RunChromHeld = false;
+OperationChromOutcome RunChromOutcome;
 int32_t CalcErrorBits = 0;
 int32_t GradErrorBits = 0;
 std::array<double, kAnalysisTimes> ChromAnalysisTimes{};
@@ -26,7 +26,7 @@ void ResetEngineGlobals() {
   RunChromNames = {};
   RunResultNames = {};
   RunChromWritten = {};
-  RunChromHeld = false;
+  RunChromOutcome = {};
   CalcErrorBits = 0;
   GradErrorBits = 0;
   ChromAnalysisTimes = {};
@@ -36,6 +36,45 @@ void ResetEngineGlobals() {
   AddedComponentCount = 0;
   FreeDataAllDll();
   ChromFile.Free();
+}
+
+void StartOperation() {
+  OperationNotCarried = false;
+  RunChromOutcome = {};
+}
+
+void NoteOperationChromHeld(const std::string& path, const ChromHold& hold) {
+  ChromWriteOutcome outcome;
+  outcome.kind = ChromWriteOutcome::Kind::Held;
+  outcome.hold = hold;
+  NoteOperationChromWrite(path, outcome);
+}
+
+void NoteOperationChromWrite(const std::string& path, const ChromWriteOutcome& outcome) {
+  using Kind = OperationChromOutcome::Kind;
+  Kind kind = Kind::Failed;
+  switch (outcome.kind) {
+    case ChromWriteOutcome::Kind::Written:
+    case ChromWriteOutcome::Kind::Unchanged:
+    case ChromWriteOutcome::Kind::NotRead:
+      kind = Kind::Written;
+      break;
+    case ChromWriteOutcome::Kind::Held:
+      kind = Kind::Held;
+      break;
+    case ChromWriteOutcome::Kind::Changed:
+    case ChromWriteOutcome::Kind::Overtaken:
+      kind = Kind::Changed;
+      break;
+    default:
+      break;
+  }
+  // A failure already noted stays what the operation came to.
+  if (RunChromOutcome.kind != Kind::None && RunChromOutcome.kind != Kind::Written) return;
+  if (kind == Kind::Written && RunChromOutcome.kind == Kind::Written) return;
+  RunChromOutcome.kind = kind;
+  RunChromOutcome.file = path;
+  RunChromOutcome.write = outcome;
 }
 
 void AddErrorBits(int32_t calcBits, int32_t gradBits) {

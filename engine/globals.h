@@ -29,13 +29,38 @@ extern std::array<std::string, kRunFiles> RunChromNames;
 extern std::array<std::string, kRunFiles> RunResultNames;
 // Per run chromatogram: handled (its protocol was written).
 extern std::array<uint8_t, kRunFiles> RunChromWritten;
-// Set when the operation failed because one of its chromatograms was held
-// by another program past the wait's bound, or kept from use by an undo
-// record that stays (LastErrorText names the file and the cause), not
-// because of what the chromatograms hold: the hold says nothing of the
-// analyses, and the automatic run writes no error protocol into its
-// chromatograms. The automatic run clears it before its operation.
-extern bool RunChromHeld;
+// What the current operation's chromatograms came to, one value for the
+// whole operation: set where a read of one of them found it kept from use
+// (another program's lock past the bound, an undo record that stays) and
+// by the operation's writes (WriteRunProtocols); cleared when an operation
+// starts (StartOperation). The automatic run and the window decide from it.
+struct OperationChromOutcome {
+  enum class Kind {
+    None,     // nothing written, nothing kept from use
+    Written,  // the operation's files were written
+    Changed,  // a file is not the one the operation read, or holds other
+              // bytes now (another run's, or the data system's)
+    Held,     // a file was kept from use (`write.hold` says why)
+    Failed,   // a write failed (`write` says why)
+  };
+  Kind kind = Kind::None;
+  std::string file;         // the file concerned (name on disk)
+  ChromWriteOutcome write;  // that file's outcome
+  // Whether the operation's files may take its error protocol: not when a
+  // file was kept from use (that says nothing of the analyses, and the file
+  // may hold a result another run is writing), nor when a file turned out
+  // not the one the operation read (the pair is another run's).
+  bool ErrorProtocolAllowed() const { return kind != Kind::Changed && kind != Kind::Held; }
+};
+extern OperationChromOutcome RunChromOutcome;
+// Clears OperationNotCarried and RunChromOutcome: every operation calls it
+// as it starts.
+void StartOperation();
+// A read of the operation's file `path` kept from use by `hold`.
+void NoteOperationChromHeld(const std::string& path, const ChromHold& hold);
+// The outcome of the operation's write into `path` (the first failure
+// stays).
+void NoteOperationChromWrite(const std::string& path, const ChromWriteOutcome& outcome);
 // Error bits of the current calculation and calibration control; the engine
 // only ORs bits in.
 extern int32_t CalcErrorBits;

@@ -235,7 +235,7 @@ int MatchingPosition(const TYPE_DATA_ALL_DLL* record, const TYPE_DATA_CHROM_DLL&
 bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int waterEntry, HeaderTexts& texts) {
   if (!ReadChromFile(OperationChromPath(kind, i))) {
     LastErrorText = UnreadableChromMessage(kind, i);
-    if (ChromReadHeld()) RunChromHeld = true;
+    if (ChromReadHeld()) NoteOperationChromHeld(OperationChromPath(kind, i), ChromFile.Hold());
     AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }

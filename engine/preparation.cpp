@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/compprop.h"
 #include "common/cp1251.h"
@@ -81,13 +82,14 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
   // Why the first chromatogram could not be read, said as its read left it
   // (the reads of the others that follow tell their own).
   std::string firstUnreadable;
-  bool firstHeld = false;  // held by another program or kept by its undo record
+  // Held by another program or kept by its undo record: why.
+  std::optional<ChromHold> firstHold;
   for (int i = 0; i < n; ++i) {
     // An unreadable chromatogram is reported by the second pass.
     if (!ReadChromFile(OperationChromPath(kind, i))) {
       if (i == 0) {
         firstUnreadable = UnreadableChromMessage(kind, 0);
-        firstHeld = ChromReadHeld();
+        if (ChromReadHeld()) firstHold = ChromFile.Hold();
       }
       continue;
     }
@@ -126,7 +128,7 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
     // The gas mixture of a calibration is named by its first chromatogram:
     // when that one cannot be read, say so rather than blame the mixture.
     LastErrorText = firstUnreadable;
-    if (firstHeld) RunChromHeld = true;
+    if (firstHold) NoteOperationChromHeld(OperationChromPath(kind, 0), *firstHold);
     AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }

@@ -84,23 +84,33 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
                        const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
                        int32_t writeFailedBit) {
   const std::string rtf = PublishProtocol(doc);
+  std::vector<ChromFileChange> files;
+  std::vector<std::size_t> slots;
   for (int k = 0; k < std::min(count, kRunFiles); ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
     if (RunChromNames[i].empty()) continue;
-    const ChromWriteOutcome result =
-        StoreChromProtocol(RunChromNames[i], rtf, [&](INFORM_CHROM& h) { return fields(k, h); });
-    using Kind = ChromWriteOutcome::Kind;
-    if (result.kind == Kind::Unreadable || result.kind == Kind::Unchanged) continue;
-    RunChromWritten[i] = 1;
-    if (!result.Written()) {
-      LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
-                      ChromWriteSuffix(result);
-      if (result.kind == ChromWriteOutcome::Kind::Held && result.hold.KeptFromUse()) RunChromHeld = true;
-      errorBits |= writeFailedBit;
-      return false;
-    }
+    files.push_back({RunChromNames[i], [&rtf, &fields, k](TChromFile& file) {
+                       if (!fields(k, file.Header())) return false;
+                       file.SetProtocol(rtf);
+                       return true;
+                     }});
+    slots.push_back(i);
   }
-  return true;
+  // The operation's files are written whole or not at all.
+  const ChromFilesWrite written = WriteChromFiles(files);
+  for (std::size_t j = 0; j < slots.size(); ++j)
+    if (written.each[j].Written()) RunChromWritten[slots[j]] = 1;
+  if (written.stoppedAt < 0) {
+    if (!files.empty()) NoteOperationChromWrite(files.front().path, written.outcome);
+    return true;
+  }
+  const std::size_t i = slots[static_cast<std::size_t>(written.stoppedAt)];
+  RunChromWritten[i] = 1;
+  LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
+                  ChromWriteSuffix(written.outcome);
+  NoteOperationChromWrite(RunChromNames[i], written.outcome);
+  errorBits |= writeFailedBit;
+  return false;
 }
 
 bool AddCommentBlock(RtfDocument& doc, std::string_view comment, std::string_view label, bool boldLabel) {

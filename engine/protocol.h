@@ -56,14 +56,19 @@ std::string PublishProtocol(const RtfDocument& doc);
 
 // The protocol write-back of an operation of the automatic run and of the
 // main window alike: the document's RTF (cut as above) goes into
-// ProtocolStream and into each of the first `count` chromatograms of
-// RunChromNames, one file at a time, each under its exclusive lock and built
+// ProtocolStream and into the first `count` chromatograms of RunChromNames,
+// whole or not at all (WriteChromFiles): every file is locked and checked
+// against what the operation read of it before any is written, each built
 // from the file as it is then; `fields` sets the header fields of file k
 // (result flags, parallel names) or returns false to leave that file alone.
-// A file that cannot be read is passed over. RunChromWritten[k] is set for
-// every file written or failed. On a failed write: LastErrorText "Ошибка
-// записи расчета в хроматограмму " + its result name, `writeFailedBit` into
-// `errorBits`, and false (the files after it are not written).
+// A file the operation did not read is passed over; one it read that is
+// not the same file now, holds other bytes or cannot be read stops the
+// writes (nothing written). RunChromWritten[k] is set for every file written
+// and for the one that stopped the writes; RunChromOutcome takes the
+// outcome. When the writes stop: LastErrorText "Ошибка записи расчета в
+// хроматограмму " + its result name and the cause, `writeFailedBit` into
+// `errorBits`, and false (a write that failed once every check passed
+// leaves the files written before it written).
 bool WriteRunProtocols(const RtfDocument& doc, int count,
                        const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
                        int32_t writeFailedBit);

@@ -153,8 +153,9 @@ const ChromHeaderRule& SearchHeaderRule() {
   return rule;
 }
 
-bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h, ChromHold* held = nullptr) {
-  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, SearchHeaderRule(), held);
+bool ReadSearchHeader(const std::string& path, INFORM_CHROM& h, ChromHold* held = nullptr,
+                      std::pair<dev_t, ino_t>* id = nullptr) {
+  return ReadChromHeaderFile(path, h, kFirstHeaderBytes, SearchHeaderRule(), held, id);
 }
 
 std::unique_ptr<INFORM_CHROM> NewHeader() { return std::make_unique<INFORM_CHROM>(); }
@@ -213,10 +214,12 @@ bool TakeParallelChroms() {
     }
     RunChromNames[i + 1] = found;
     auto parallel = NewHeader();
-    if (ReadSearchHeader(found, *parallel)) {
+    std::pair<dev_t, ino_t> id{};
+    if (ReadSearchHeader(found, *parallel, nullptr, &id)) {
       ChromAnalysisTimes[i + 1] = parallel->dtAnalysis;
-      // What the run decides on: a write into it checks that it still holds it.
-      if (const auto id = FileIdentity(found)) NoteChromHeaderRead(*id, *parallel);
+      // What the run decides on: a write into it checks that the name still
+      // leads to this file and that it still holds it.
+      NoteChromHeaderRead(found, id, *parallel);
     }
   }
   SetRelatedResultNames();
@@ -258,8 +261,9 @@ void CheckCandidateChrom(const std::string& path, const ListedChromFolder& listi
   if (RoundToMillisecond(time) > RoundToMillisecond(runTime)) return;
   if (WholeMinutesBetween(time, runTime) > window) return;
   list.push_back({path, time, h->bGrad, h->bFirstGrad, id});
-  // What the run decides on: a write into it checks that it still holds it.
-  NoteChromHeaderRead(id, *h);
+  // What the run decides on: a write into it checks that the name still
+  // leads to this file and that it still holds it.
+  NoteChromHeaderRead(path, id, *h);
 }
 
 bool IsOtherKind(const Candidate& c, bool calibration) {
@@ -374,9 +378,6 @@ const std::string& TooFewText() {
   return text;
 }
 
-// The chromatograms this run read and wrote (set while the run lasts).
-const ChromReadRun* RunChromReads = nullptr;
-
 // What the error protocol's writes came to: whether one found its file
 // another run's (changed since this run read it, or its undo record played
 // back meanwhile), and then the message that says so.
@@ -386,15 +387,18 @@ struct ErrorProtocolWrite {
 };
 
 // The error protocol; a chromatogram that could not take it is journalled.
-// Once a write of the run has found its file another run's (that run may
-// have computed the pair since), the run's chromatograms get none: the
-// run's failure says why.
+// The one place that decides whether the run's files get it: not when the
+// operation found a file kept from use by another program's lock or an undo
+// record (that says nothing of the analyses, and a file may hold a result
+// another run is writing at that moment), nor when it found a file not the
+// one it read (the pair is another run's; the run's failure says why). A
+// file the run did not read gets none either.
 ErrorProtocolWrite WriteErrorProtocol(int kind, const std::string& prefix) {
   ErrorProtocolWrite outcome;
-  if (RunChromReads != nullptr && RunChromReads->Superseded()) return outcome;
+  if (!RunChromOutcome.ErrorProtocolAllowed()) return outcome;
   const std::vector<ChromWriteOutcome> written = WriteErrorReport(kind);
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i) {
-    if (written[i].Written()) continue;
+    if (written[i].Written() || written[i].kind == ChromWriteOutcome::Kind::NotRead) continue;
     const std::string failure =
         W("Ошибка записи протокола ошибки в хроматограмму ") + NameOf(RunResultNames[i]) + ChromWriteSuffix(written[i]);
     NoteWriteFailure(prefix + failure);
@@ -423,18 +427,8 @@ void MarkWritten(int count) {
   for (int i = 0; i < count && i < kRunFiles; ++i) RunChromWritten[i] = 1;
 }
 
-// The error protocol of a failed operation, unless it failed only because a
-// chromatogram was held by another program past the bound or kept by its
-// undo record: that says nothing of the analyses, and a file may hold a
-// result that another run is writing at that moment. The journal and the
-// run's state say the failure.
-void WriteOperationErrorProtocol(int kind, const std::string& prefix) {
-  if (!RunChromHeld) WriteErrorProtocol(kind, prefix);
-}
-
 int32_t RunDriver(int32_t (*driver)(), const std::string& missingText) {
-  OperationNotCarried = false;
-  RunChromHeld = false;
+  StartOperation();
   if (driver != nullptr) return driver();
   LastErrorText = missingText;
   return 0;
@@ -469,7 +463,7 @@ int32_t RunAnalysis(const AutoRunDrivers& drivers, const std::string& prefix, in
     text += ". " + LastErrorText;
     state = 4;
     MarkWritten(needed);
-    WriteOperationErrorProtocol(kErrorKindAnalysis, prefix);
+    WriteErrorProtocol(kErrorKindAnalysis, prefix);
   }
   LogEvent(CurrentChrom, ek_AUTORESULT, text);
   if (!WaterWriteBackFailure().empty()) {
@@ -503,7 +497,7 @@ int32_t RunCalibration(const AutoRunDrivers& drivers, const std::string& prefix,
     text += ". " + LastErrorText;
     state = 4;
     MarkWritten(3);
-    WriteOperationErrorProtocol(kErrorKindCalibration, prefix);
+    WriteErrorProtocol(kErrorKindCalibration, prefix);
   }
   LogEvent(CurrentChrom, ek_AUTORESULT, text);
   return state;
@@ -680,7 +674,6 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   const ChromListingScope listings;  // a folder is listed once in the run
   // Every write into a chromatogram goes only over what the run read of it.
   const ChromReadRun chromReads;
-  RunChromReads = &chromReads;
   ResetPrintWaitBound();  // one bound for all the run's waits for the printing program
   const std::string given = RunChromNames[0];
   const std::string givenResult = RunResultNames[0];
@@ -727,7 +720,6 @@ int RunAfterAnalysis(const AutoRunDrivers& drivers) {
   LostEventHandler = nullptr;
   LostArchiveHandler = nullptr;
   Failures = nullptr;
-  RunChromReads = nullptr;
   if (state == 3 || state == 4) failures.texts.insert(failures.texts.begin(), Cp1251ToUtf8(LastErrorText));
   for (const std::string& text : failures.texts) std::cerr << "CorvanixVestra: " << text << '\n';
   return AutoRunExitStatus(reached, state, failures.writeFailed);

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -28,6 +29,7 @@
 #include "support/accounts.h"
 #include "support/childrun.h"
 #include "support/chromfixture.h"
+#include "support/lockholder.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
 
@@ -1079,7 +1081,6 @@ TEST_F(ChromWriteBack, RunWritesOnlyOverWhatItRead) {
     EXPECT_EQ(result.kind, Kind::Changed);
     EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
               ": хроматограмма изменена другой программой во время расчета");
-    EXPECT_TRUE(run.Superseded());
     EXPECT_EQ(vestra::ReadBytes(path_), theirs);
     EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
   }
@@ -1110,7 +1111,6 @@ TEST_F(ChromWriteBack, RunsOwnSuccessiveWritesAreNoChange) {
   const double extra = vestra::ChromFile.Header().dExtraConc[0];  // a packed field: copied, never bound
   EXPECT_EQ(extra, 0.5);
   vestra::FreeChromFile();
-  EXPECT_FALSE(run.Superseded());
   DoMeanwhile(Meanwhile::OtherWriteBack, path_);
   EXPECT_EQ(Store(path_, Protocol(300)), Kind::Changed);
 }
@@ -1179,4 +1179,220 @@ TEST_F(ChromWriteBack, AnotherRecordUnderTheOwnNameIsNotTheOwn) {
     EXPECT_EQ(vestra::ReadBytes(record), other);
     std::remove(record.c_str());
   }
+}
+
+namespace {
+
+// What becomes of the name a run read a chromatogram under, between the
+// run's read and its write.
+enum class NameChange {
+  NewFileRenamedOver,  // the data system renames another analysis's file over it
+  MovedAway,           // the file is moved to another name
+  Emptied,             // the file is cut to nothing (being written anew)
+  FifoInItsPlace,      // a FIFO now carries the name
+};
+
+struct NameChangeCase {
+  const char* what;
+  NameChange change;
+};
+
+constexpr NameChangeCase kNameChanges[] = {
+    {"another analysis renamed over the name", NameChange::NewFileRenamedOver},
+    {"the file moved away", NameChange::MovedAway},
+    {"the file emptied", NameChange::Emptied},
+    {"a FIFO under the name", NameChange::FifoInItsPlace},
+};
+
+// Does `change` to the file under `path`; the file the run read stays
+// reachable as `kept` (a second link made before; emptied with it).
+void ChangeTheName(NameChange change, const std::string& path, const std::string& kept) {
+  ASSERT_EQ(link(path.c_str(), kept.c_str()), 0);
+  switch (change) {
+    case NameChange::NewFileRenamedOver: {
+      const std::vector<uint8_t> other = testsupport::ChromImageOf(OtherAnalysis()).bytes;
+      const std::string fresh = path + ".new";
+      ASSERT_TRUE(cs::WriteWholeFile(fresh, other.data(), other.size()));
+      ASSERT_EQ(std::rename(fresh.c_str(), path.c_str()), 0);
+      break;
+    }
+    case NameChange::MovedAway:
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      break;
+    case NameChange::Emptied:
+      ASSERT_EQ(truncate(path.c_str(), 0), 0);
+      break;
+    case NameChange::FifoInItsPlace:
+      ASSERT_EQ(unlink(path.c_str()), 0);
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      break;
+  }
+}
+
+std::vector<unsigned char> BytesUnder(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {'-'};
+  if (!S_ISREG(st.st_mode)) return {'|'};
+  return vestra::ReadBytes(path);
+}
+
+}  // namespace
+
+// A run reads its chromatogram; then the name it read it under leads to
+// another file, to none, to an empty file or to a FIFO. Neither its write by
+// name (the calculation's or error protocol) nor its write from the open
+// image (the water content) goes into any file: the file now under the name
+// and the file the run read keep their bytes, and the write says that the
+// chromatogram was changed.
+TEST_F(ChromWriteBack, RunWritesOnlyIntoTheFileItReadUnderItsName) {
+  for (const NameChangeCase& c : kNameChanges) {
+    for (const bool byName : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (byName ? ", the protocol stored by name" : ", the image written back"));
+      Reset();
+      const std::string kept = folder_.File("kept.chr");
+      std::remove(kept.c_str());
+      const vestra::ChromReadRun run;
+      ASSERT_TRUE(vestra::ReadChromFile(path_));
+      if (byName) vestra::FreeChromFile();
+      ASSERT_NO_FATAL_FAILURE(ChangeTheName(c.change, path_, kept));
+      const std::vector<unsigned char> under = BytesUnder(path_), read = vestra::ReadBytes(kept);
+      vestra::ChromWriteOutcome result;
+      if (byName) {
+        result = vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
+      } else {
+        vestra::ChromFile.Header().dExtraConc[0] = 0.125;
+        result = vestra::WriteChromFile(false);
+        vestra::FreeChromFile();
+      }
+      EXPECT_EQ(result.kind, Kind::Changed);
+      EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
+                ": хроматограмма изменена другой программой во время расчета");
+      EXPECT_EQ(BytesUnder(path_), under);
+      EXPECT_EQ(vestra::ReadBytes(kept), read);
+      EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
+      std::remove(path_.c_str());
+      std::remove(kept.c_str());
+    }
+  }
+}
+
+// During a run, a file it has no reading of gets nothing: not one it never
+// read, not one it read under another name.
+TEST_F(ChromWriteBack, FileTheRunDidNotReadGetsNothing) {
+  const std::string other = folder_.File("other.chr");
+  ASSERT_EQ(link(path_.c_str(), other.c_str()), 0);
+  for (const bool readUnderOtherName : {false, true}) {
+    SCOPED_TRACE(readUnderOtherName ? "read under another name" : "never read");
+    const vestra::ChromReadRun run;
+    if (readUnderOtherName) {
+      ASSERT_TRUE(vestra::ReadChromFile(other));
+      vestra::FreeChromFile();
+    }
+    EXPECT_EQ(Store(path_, Protocol(300)), Kind::NotRead);
+    EXPECT_EQ(vestra::ReadBytes(path_), std::vector<unsigned char>(original_.begin(), original_.end()));
+  }
+}
+
+namespace {
+
+// What happens to the partner of a pair between the run's read and its
+// write-back.
+enum class PartnerChange { None, OtherRunWroteIt, NewFileRenamedOver, Emptied, MovedAway, Held };
+
+}  // namespace
+
+// A run read both files of its pair; the partner is then written by another
+// run, replaced, emptied, moved away or held past the bound. The pair is
+// written whole or not at all: the run's own file gets nothing either, the
+// run says why with the partner's name, and the operation's outcome is the
+// one value the automatic run decides from (no error protocol after a
+// change or a hold).
+TEST_F(ChromWriteBack, PairIsWrittenWholeOrNotAtAll) {
+  using Outcome = vestra::OperationChromOutcome::Kind;
+  const struct {
+    const char* what;
+    PartnerChange change;
+    Outcome outcome;
+    const char* said;
+  } cases[] = {
+      {"nothing meanwhile", PartnerChange::None, Outcome::Written, ""},
+      {"another run's write-back", PartnerChange::OtherRunWroteIt, Outcome::Changed,
+       "Ошибка записи расчета в хроматограмму partner.chr: хроматограмма изменена другой программой во время расчета"},
+      {"another analysis renamed over it", PartnerChange::NewFileRenamedOver, Outcome::Changed,
+       "Ошибка записи расчета в хроматограмму partner.chr: хроматограмма изменена другой программой во время расчета"},
+      {"emptied", PartnerChange::Emptied, Outcome::Changed,
+       "Ошибка записи расчета в хроматограмму partner.chr: хроматограмма изменена другой программой во время расчета"},
+      {"moved away", PartnerChange::MovedAway, Outcome::Changed,
+       "Ошибка записи расчета в хроматограмму partner.chr: хроматограмма изменена другой программой во время расчета"},
+      {"held past the bound", PartnerChange::Held, Outcome::Held,
+       "Ошибка записи расчета в хроматограмму partner.chr: файл занят другой программой"},
+  };
+  const std::string partner = folder_.File("partner.chr");
+  const std::vector<unsigned char> original(original_.begin(), original_.end());
+  setenv("VESTRA_CHROM_LOCK_WAIT_MS", "200", 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    std::remove(partner.c_str());
+    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
+    vestra::StartOperation();
+    vestra::RunChromNames = {path_, partner, ""};
+    vestra::RunResultNames = vestra::RunChromNames;
+    vestra::RunChromWritten = {};
+    vestra::LastErrorText.clear();
+    const vestra::ChromReadRun run;
+    for (const std::string& p : {path_, partner}) {
+      ASSERT_TRUE(vestra::ReadChromFile(p));
+      vestra::FreeChromFile();
+    }
+    std::unique_ptr<testsupport::LockHolder> holder;
+    switch (c.change) {
+      case PartnerChange::None:
+        break;
+      case PartnerChange::OtherRunWroteIt:
+        ASSERT_EQ(InChild([&] { return Store(partner, Protocol(400)) == Kind::Written ? 0 : 1; }), 0);
+        break;
+      case PartnerChange::NewFileRenamedOver: {
+        const std::vector<uint8_t> other = testsupport::ChromImageOf(OtherAnalysis()).bytes;
+        ASSERT_TRUE(cs::WriteWholeFile(partner + ".new", other.data(), other.size()));
+        ASSERT_EQ(std::rename((partner + ".new").c_str(), partner.c_str()), 0);
+        break;
+      }
+      case PartnerChange::Emptied:
+        ASSERT_EQ(truncate(partner.c_str(), 0), 0);
+        break;
+      case PartnerChange::MovedAway:
+        ASSERT_EQ(std::rename(partner.c_str(), (partner + ".moved").c_str()), 0);
+        break;
+      case PartnerChange::Held:
+        holder = std::make_unique<testsupport::LockHolder>(partner, [](int) {}, [](int) {});
+        ASSERT_TRUE(holder->held());
+        break;
+    }
+    const std::vector<unsigned char> partnerNow = BytesUnder(partner);
+    vestra::RtfDocument doc;
+    doc.AddLine("x");
+    int32_t bits = 0;
+    const bool written = vestra::WriteRunProtocols(doc, 2, [](int, INFORM_CHROM& h) { return SetCalculated(h); },
+                                                   bits, 4);
+    holder.reset();
+    EXPECT_EQ(written, c.change == PartnerChange::None);
+    EXPECT_EQ(vestra::RunChromOutcome.kind, c.outcome);
+    EXPECT_EQ(vestra::RunChromOutcome.ErrorProtocolAllowed(), c.change == PartnerChange::None);
+    if (c.change == PartnerChange::None) {
+      EXPECT_NE(vestra::ReadBytes(path_), original);
+      EXPECT_NE(vestra::ReadBytes(partner), original);
+      continue;
+    }
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::LastErrorText).rfind(c.said, 0), 0u)
+        << vestra::Cp1251ToUtf8(vestra::LastErrorText);
+    EXPECT_EQ(vestra::ReadBytes(path_), original) << "the run's own file was written";
+    EXPECT_EQ(vestra::RunChromWritten[0], 0);
+    EXPECT_EQ(BytesUnder(partner), partnerNow);
+    EXPECT_EQ(bits, 4);
+    std::remove((partner + ".moved").c_str());
+  }
+  unsetenv("VESTRA_CHROM_LOCK_WAIT_MS");
+  vestra::RunChromNames = {};
+  vestra::RunResultNames = {};
 }

@@ -279,7 +279,6 @@ TEST(ErrorProtocolFile, NothingIsWrittenIntoAFileChangedSinceTheRunReadIt) {
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].kind, ChromWriteOutcome::Kind::Changed);
   EXPECT_EQ(Cp1251ToUtf8(ChromWriteSuffix(outcomes[0])), ": хроматограмма изменена другой программой во время расчета");
-  EXPECT_TRUE(run.Superseded());
   EXPECT_EQ(ReadBytes(a), theirs);
   EXPECT_EQ(ReadBytes(b), before);
 }

@@ -14,10 +14,27 @@
      is made (the record's name taken, the record still empty);
    - "open": at its first open of the file VESTRA_HOLD_OPEN names (another
      chromatogram read by the run, as its search for the run's partner reads
-     every candidate), before it is opened.
+     every candidate), before it is opened; with VESTRA_HOLD_NTH=N at its
+     Nth open of that file;
+   - "write": at its first write into the file VESTRA_HOLD_FILE names (a
+     write-back's first write into it, its undo record made), before it is
+     made;
+   - "lock": at its first exclusive flock of any file in the folder of
+     VESTRA_HOLD_FILE other than an undo record (the run has read its
+     chromatograms and locks the first it writes), before it is asked for;
+   - "filelock": at its first exclusive flock of the file VESTRA_HOLD_FILE names
+     (the first try of a write-back's lock), before it is taken. A preload
+     that stands for a file system without locks comes after this one, so
+     that the flock this one forwards to is that one's.
    There it opens the FIFO VESTRA_HOLD_HELD for writing and writes one byte
    (which the test waits for), then waits for one byte from the FIFO
-   VESTRA_HOLD_GO before it goes on. Everything else goes on as usual. */
+   VESTRA_HOLD_GO before it goes on. Everything else goes on as usual.
+
+   With VESTRA_HOLD_TRACE set, every step of the program on a chromatogram
+   (a file whose name ends in ".chr") is appended to that file, one line
+   each, before it is made: "open <path>", "lock <path>" (an exclusive
+   flock) and "write <path>" (the first write of a run of writes into the
+   file), so that a test can stop a program at each of them in turn. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -27,6 +44,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -34,6 +52,45 @@
 
 static int held;
 static int recordWritten;
+static int opensOfTheFile;
+static int PathOf(int fd, char* target, size_t size);
+
+typedef ssize_t (*Write)(int, const void*, size_t);
+typedef int (*Open)(const char*, int, ...);
+
+static int tracing;
+static char lastTraced[PATH_MAX + 16];
+
+/* Appends the step `what` on `path` to VESTRA_HOLD_TRACE, where `path` is a
+   chromatogram's; a write right after a write into the same file is the
+   same step. */
+static void Trace(const char* what, const char* path) {
+  const char* trace = getenv("VESTRA_HOLD_TRACE");
+  if (trace == NULL || tracing || path == NULL) return;
+  const size_t n = strlen(path);
+  if (n < 4 || strcmp(path + n - 4, ".chr") != 0) return;
+  char line[PATH_MAX + 16];
+  snprintf(line, sizeof line, "%s %s\n", what, path);
+  if (strcmp(what, "write") == 0 && strcmp(line, lastTraced) == 0) return;
+  snprintf(lastTraced, sizeof lastTraced, "%s", line);
+  tracing = 1;
+  const int errnoBefore = errno;
+  const Open realOpen = (Open)dlsym(RTLD_NEXT, "open");
+  const Write realWrite = (Write)dlsym(RTLD_NEXT, "write");
+  const int fd = realOpen == NULL ? -1 : realOpen(trace, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (realWrite(fd, line, strlen(line)) < 0) lastTraced[0] = '\0';
+    close(fd);
+  }
+  errno = errnoBefore;
+  tracing = 0;
+}
+
+/* The step of a write into `fd`. */
+static void TraceWrite(int fd) {
+  char target[PATH_MAX];
+  if (getenv("VESTRA_HOLD_TRACE") != NULL && !tracing && PathOf(fd, target, sizeof target)) Trace("write", target);
+}
 
 static int HoldAt(const char* step) {
   const char* at = getenv("VESTRA_HOLD_AT");
@@ -66,6 +123,13 @@ static void HoldAtWrite(int fd, off_t offset, int after) {
   const char* file = getenv("VESTRA_HOLD_FILE");
   if (held || file == NULL) return;
   const int header = HoldAt("header"), image = HoldAt("image"), record = HoldAt("record");
+  if (HoldAt("write") && !after) {
+    char path[PATH_MAX];
+    if (!PathOf(fd, path, sizeof path) || strcmp(path, file) != 0) return;
+    held = 1;
+    WaitAtTheHoldFifos();
+    return;
+  }
   if (!header && !image && !record) return;
   if (header && (offset != 0 || after != (getenv("VESTRA_HOLD_AFTER") != NULL))) return;
   if ((image || record) && after) return;
@@ -102,18 +166,56 @@ static int IsTheFile(int dirfd, const char* path, const char* file) {
 /* Holds before `path` (relative to the folder `dirfd`, or absolute) is
    opened, where the step asked for is the open of that file. */
 static void HoldAtOpen(int dirfd, const char* path) {
+  Trace("open", path);
   const char* file = getenv("VESTRA_HOLD_OPEN");
   if (held || file == NULL || path == NULL || !HoldAt("open") || !IsTheFile(dirfd, path, file)) return;
+  const char* nth = getenv("VESTRA_HOLD_NTH");
+  if (++opensOfTheFile < (nth != NULL && atoi(nth) > 1 ? atoi(nth) : 1)) return;
   held = 1;
   WaitAtTheHoldFifos();
 }
 
+/* Holds before an exclusive flock of `fd`, where the step asked for is the
+   first such lock of a file in the folder of VESTRA_HOLD_FILE ("lock") or
+   of that file itself ("filelock"). */
+static void HoldAtLock(int fd, int operation) {
+  if ((operation & LOCK_EX) != 0 && getenv("VESTRA_HOLD_TRACE") != NULL) {
+    char path[PATH_MAX];
+    if (PathOf(fd, path, sizeof path)) Trace("lock", path);
+  }
+  const char* file = getenv("VESTRA_HOLD_FILE");
+  if (held || file == NULL || (operation & LOCK_EX) == 0 || !(HoldAt("lock") || HoldAt("filelock"))) return;
+  char target[PATH_MAX];
+  if (!PathOf(fd, target, sizeof target)) return;
+  if (HoldAt("filelock") && strcmp(target, file) != 0) return;
+  if (HoldAt("lock")) {
+    const char* slash = strrchr(file, '/');
+    const size_t folder = slash == NULL ? 0 : (size_t)(slash - file + 1);
+    if (strncmp(target, file, folder) != 0 || strchr(target + folder, '/') != NULL ||
+        strncmp(target + folder, ".vestra-undo-", 13) == 0)
+      return;
+  }
+  held = 1;
+  WaitAtTheHoldFifos();
+}
+
+typedef int (*Flock)(int, int);
+
+int flock(int fd, int operation) {
+  HoldAtLock(fd, operation);
+  const Flock real = (Flock)dlsym(RTLD_NEXT, "flock");
+  if (real == NULL) {
+    errno = ENOSYS;
+    return -1;
+  }
+  return real(fd, operation);
+}
+
 typedef ssize_t (*Pwrite)(int, const void*, size_t, off_t);
-typedef ssize_t (*Write)(int, const void*, size_t);
-typedef int (*Open)(const char*, int, ...);
 typedef int (*OpenAt)(int, const char*, int, ...);
 
 static ssize_t ForwardPwrite(const char* name, int fd, const void* data, size_t size, off_t offset) {
+  TraceWrite(fd);
   HoldAtWrite(fd, offset, 0);
   const Pwrite real = (Pwrite)dlsym(RTLD_NEXT, name);
   if (real == NULL) {
@@ -135,7 +237,8 @@ ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
 /* A plain write is one at the descriptor's offset: only the image and the
    record steps look at it. */
 ssize_t write(int fd, const void* data, size_t size) {
-  if (!held && (HoldAt("image") || HoldAt("record"))) {
+  TraceWrite(fd);
+  if (!held && (HoldAt("image") || HoldAt("record") || HoldAt("write"))) {
     const off_t at = lseek(fd, 0, SEEK_CUR);
     HoldAtWrite(fd, at < 0 ? 1 : at, 0);
   }

@@ -1,0 +1,223 @@
+// The real program's write-back of a pair while the data system or another
+// run changes the files between the run's read and its writes: a run writes
+// only into the files it read, under the names it read them, while each
+// still holds what it read, and it writes its pair whole or not at all.
+// Method 3, no archive, no block: the exit status is the run's state.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "sharedstate/gaschrom.h"
+#include "sharedstate/programrun.h"
+#include "sharedstate/runjournal.h"
+#include "shell/core/autorun.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace vestra {
+namespace {
+
+const char* const kChanged = "хроматограмма изменена другой программой во время расчета";
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The bytes under a name: a regular file's, "-" for none, "|" for another kind.
+std::vector<unsigned char> BytesUnder(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0) return {'-'};
+  if (!S_ISREG(st.st_mode)) return {'|'};
+  return ReadBytes(path);
+}
+
+class AutoRunPairWhole : public InProcessRunTest {
+ protected:
+  void SetUp() override {
+    InProcessRunTest::SetUp();
+    UseMethodWithoutArchive(3);
+  }
+  void Clear() {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+  }
+  // The chromatogram `c` made at `path`.
+  void MakeAt(const std::string& path, const Chrom& c) {
+    const std::string desc = root_.File("desc.txt");
+    std::ofstream(desc) << Describe(c);
+    std::string error;
+    ASSERT_TRUE(chromsim::MakeChromFile(desc, path, error)) << error;
+  }
+  void Make(const std::string& name, const Chrom& c) { MakeAt(Path(name), c); }
+  ProgramRun RunOf(const std::string& name) {
+    ProgramRun run;
+    run.file = Path(name);
+    run.home = Home();
+    run.errors = root_.File(name + ".err");
+    return run;
+  }
+  // Runs the program on `name` to its end; its exit status, its error output.
+  int RunOn(const std::string& name, std::string& said) {
+    const ProgramRun run = RunOf(name);
+    const int status = EndOf(StartProgram(run));
+    said = TextOfFile(run.errors);
+    return status;
+  }
+  std::string Journal() const {
+    std::string text;
+    for (const TChromEvent& e : ReadRunJournal(Home())) text += e.Text + "\n";
+    return text;
+  }
+  // Writes `bytes` into the file under `name` in place (the same file).
+  void RewriteInPlace(const std::string& name, const std::vector<unsigned char>& bytes) {
+    const int fd = open(Path(name).c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  }
+};
+
+// What the data system does between the run's read and its first exclusive
+// lock of a chromatogram.
+enum class Meanwhile {
+  NewAnalysisOverThePartner,   // another analysis (10:17) renamed over a.chr
+  PartnerEmptied,              // a.chr cut to nothing
+  PartnerMovedAway,            // a.chr moved to another name
+  FifoUnderThePartnersName,    // a FIFO now under a.chr
+  ReprocessedOverTheOwnFile,   // a re-processed b.chr renamed over b.chr
+};
+
+// a.chr 10:15 and b.chr 10:20, none computed; the run on b.chr has read
+// both and is stopped before its first exclusive lock. Whatever the data
+// system did to one of the names meanwhile, the run writes nothing: the
+// files under both names and the files it read keep their bytes, it fails
+// (exit 4) saying which file was changed, and writes no error protocol.
+TEST_F(AutoRunPairWhole, NameReplacedEmptiedOrMovedBeforeTheWritesGetsNothingOfThePair) {
+  const struct {
+    const char* what;
+    Meanwhile meanwhile;
+    const char* changed;  // the file the run names
+  } cases[] = {
+      {"a new analysis renamed over the partner", Meanwhile::NewAnalysisOverThePartner, "a.chr"},
+      {"the partner emptied", Meanwhile::PartnerEmptied, "a.chr"},
+      {"the partner moved away", Meanwhile::PartnerMovedAway, "a.chr"},
+      {"a FIFO under the partner's name", Meanwhile::FifoUnderThePartnersName, "a.chr"},
+      {"a re-processed file renamed over the run's own", Meanwhile::ReprocessedOverTheOwnFile, "b.chr"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    ASSERT_NO_FATAL_FAILURE(Make("a.chr", {.time = "13.12.2026 10:15:00"}));
+    ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00"}));
+    // The files the run read stay reachable under second names.
+    ASSERT_EQ(link(Path("a.chr").c_str(), Path("a.read").c_str()), 0);
+    ASSERT_EQ(link(Path("b.chr").c_str(), Path("b.read").c_str()), 0);
+    ProgramRun run = RunOf("b.chr");
+    run.env.push_back("VESTRA_HOLD_AT=lock");
+    HeldRun held(run, root_.Folder(), false);
+    ASSERT_TRUE(held.Holds());
+    switch (c.meanwhile) {
+      case Meanwhile::NewAnalysisOverThePartner:
+        ASSERT_NO_FATAL_FAILURE(MakeAt(Path("a.new"), {.time = "13.12.2026 10:17:00", .ethane = 3.3}));
+        ASSERT_EQ(std::rename(Path("a.new").c_str(), Path("a.chr").c_str()), 0);
+        break;
+      case Meanwhile::PartnerEmptied:
+        ASSERT_EQ(truncate(Path("a.chr").c_str(), 0), 0);
+        break;
+      case Meanwhile::PartnerMovedAway:
+        ASSERT_EQ(unlink(Path("a.chr").c_str()), 0);
+        break;
+      case Meanwhile::FifoUnderThePartnersName:
+        ASSERT_EQ(unlink(Path("a.chr").c_str()), 0);
+        ASSERT_EQ(mkfifo(Path("a.chr").c_str(), 0644), 0);
+        break;
+      case Meanwhile::ReprocessedOverTheOwnFile:
+        ASSERT_NO_FATAL_FAILURE(MakeAt(Path("b.new"), {.time = "13.12.2026 10:20:00", .ethane = 3.2}));
+        ASSERT_EQ(std::rename(Path("b.new").c_str(), Path("b.chr").c_str()), 0);
+        break;
+    }
+    const std::vector<unsigned char> underA = BytesUnder(Path("a.chr")), underB = BytesUnder(Path("b.chr"));
+    const std::vector<unsigned char> readA = ReadBytes(Path("a.read")), readB = ReadBytes(Path("b.read"));
+    const int status = held.LetGo();
+    const std::string said = TextOfFile(run.errors), journal = Journal();
+    EXPECT_EQ(status, kExitFailed) << said << journal;
+    const std::string failure = std::string("Ошибка записи расчета в хроматограмму ") + c.changed + ": " + kChanged;
+    EXPECT_NE(said.find(failure), std::string::npos) << said;
+    EXPECT_EQ(Count(journal, failure), 1u) << journal;
+    EXPECT_EQ(Count(journal, "протокола ошибки"), 0u) << journal;
+    EXPECT_TRUE(BytesUnder(Path("a.chr")) == underA) << "the file under a.chr was written";
+    EXPECT_TRUE(BytesUnder(Path("b.chr")) == underB) << "the file under b.chr was written";
+    EXPECT_TRUE(ReadBytes(Path("a.read")) == readA) << "the a.chr the run read was written";
+    EXPECT_TRUE(ReadBytes(Path("b.read")) == readB) << "the b.chr the run read was written";
+  }
+}
+
+// b.chr computed with a.chr, which is being written anew (empty) when the
+// run on b.chr reads it: the run fails on a.chr. Before its error protocol
+// is written, the data system has written a.chr whole. The run did not read
+// that a.chr: it gets no error protocol; the run's own file gets it.
+TEST_F(AutoRunPairWhole, StoredParallelTakenUnreadGetsNoErrorProtocol) {
+  Clear();
+  ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00", .parallel1 = "a.chr", .calculated = 1}));
+  ASSERT_NO_FATAL_FAILURE(MakeAt(root_.File("a.whole"), {.time = "13.12.2026 10:15:00", .parallel1 = "b.chr",
+                                                         .calculated = 1}));
+  const std::vector<unsigned char> whole = ReadBytes(root_.File("a.whole"));
+  std::ofstream(Path("a.chr")).close();
+  ProgramRun run = RunOf("b.chr");
+  run.env.push_back("VESTRA_HOLD_AT=record");
+  HeldRun held(run, root_.Folder(), false);
+  ASSERT_TRUE(held.Holds());
+  ASSERT_NO_FATAL_FAILURE(RewriteInPlace("a.chr", whole));
+  const int status = held.LetGo();
+  const std::string said = TextOfFile(run.errors), journal = Journal();
+  EXPECT_EQ(status, kExitFailed) << said << journal;
+  EXPECT_NE(said.find("Ошибка чтения файла хроматограммы a.chr"), std::string::npos) << said;
+  EXPECT_TRUE(ReadBytes(Path("a.chr")) == whole) << "the error protocol went into a file the run did not read";
+  EXPECT_EQ(Count(journal, "протокола ошибки"), 0u) << journal;
+}
+
+// a.chr 10:15, b.chr 10:20, c.chr 10:20:30, none computed. The run on
+// c.chr (pair c+b) has read its files and is stopped before its first
+// exclusive lock; the run on b.chr computes b+a meanwhile. The run on c.chr
+// then finds b.chr changed and writes nothing, not even into c.chr: no half
+// pair. Re-run on c.chr, as one does after a failed run, it finds no
+// partner, and the pair b+a that a run reported stands, byte for byte.
+TEST_F(AutoRunPairWhole, RunOvertakenAtThePartnerLeavesNoHalfPairForItsReRun) {
+  Clear();
+  ASSERT_NO_FATAL_FAILURE(Make("a.chr", {.time = "13.12.2026 10:15:00"}));
+  ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00"}));
+  ASSERT_NO_FATAL_FAILURE(Make("c.chr", {.time = "13.12.2026 10:20:30"}));
+  const std::vector<unsigned char> c = ReadBytes(Path("c.chr"));
+  ProgramRun onC = RunOf("c.chr");
+  onC.env.push_back("VESTRA_HOLD_AT=lock");
+  HeldRun held(onC, root_.Folder(), false);
+  ASSERT_TRUE(held.Holds());
+  std::string saidB;
+  ASSERT_EQ(RunOn("b.chr", saidB), kExitDone) << saidB << Journal();
+  const std::vector<unsigned char> a = ReadBytes(Path("a.chr")), b = ReadBytes(Path("b.chr"));
+  const int status = held.LetGo();
+  const std::string saidC = TextOfFile(onC.errors);
+  EXPECT_EQ(status, kExitFailed) << saidC << Journal();
+  EXPECT_NE(saidC.find(std::string("Ошибка записи расчета в хроматограмму b.chr: ") + kChanged), std::string::npos)
+      << saidC;
+  EXPECT_TRUE(ReadBytes(Path("c.chr")) == c) << "the run that wrote nothing of its pair left c.chr computed";
+  EXPECT_TRUE(ReadBytes(Path("b.chr")) == b && ReadBytes(Path("a.chr")) == a) << "the pair b+a changed";
+  std::string said;
+  RunOn("c.chr", said);
+  EXPECT_TRUE(ReadBytes(Path("b.chr")) == b) << "the re-run wrote over the pair b+a: " << said;
+  EXPECT_TRUE(ReadBytes(Path("a.chr")) == a) << "the re-run wrote over the pair b+a: " << said;
+}
+
+}  // namespace
+}  // namespace vestra
