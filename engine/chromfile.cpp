@@ -798,6 +798,9 @@ ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
       putBack = true;
     }
   }
+  // Every old image goes back, or every record is removed and each new image
+  // is its file's. A write that failed once every check passed (a full
+  // disk) leaves the files written before it written.
   for (auto k = started.size(); k-- > 0;) {
     const std::size_t i = started[k];
     Entry& e = entries[i];
@@ -815,8 +818,6 @@ ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
       }
       continue;
     }
-    // A write that failed once every check passed (a full disk) leaves the
-    // files written before it written.
     const ChromWriteOutcome written = e.fresh.FinishImage();
     result.each[i] = written;
     if (!written.Written()) {
