@@ -357,6 +357,17 @@ bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
   return true;
 }
 
+// A write-back whose image is in the file while its undo record still
+// stands: the old image and the record, until the image is made the file's
+// or the old one put back.
+struct TChromFile::PendingImage {
+  ChromUndoImage old;
+  OwnChromUndo record;
+  uint64_t headerBytes = 0;
+  uint64_t newEnd = 0;
+};
+
+TChromFile::TChromFile() = default;
 TChromFile::~TChromFile() { Free(); }
 
 CHROM_RESULT TChromFile::Result() const {
@@ -673,6 +684,15 @@ ChromWriteOutcome TChromFile::CheckUnderLock(int fd, const std::string& path, bo
   return WriteOutcome(ChromWriteOutcome::Kind::Written);
 }
 
+bool TChromFile::StillAsRead() const {
+  TChromFile now;
+  now.fd_ = fd_;
+  const bool loaded = now.Load();
+  const RunCheck check = CheckRunRead(path_, fd_, loaded ? &now.reading_ : nullptr);
+  now.fd_ = -1;
+  return check != RunCheck::Changed;
+}
+
 void TChromFile::NoteWritten() const {
   if (const auto id = FileIdOf(fd_)) NoteRunWrite(path_, *id, reading_);
 }
@@ -746,19 +766,67 @@ ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
       result.each[i] = checked;
   }
   // Then all are written, one after the other, each through its own undo
-  // record. A write that fails leaves the files written before it written.
+  // record, which stays until every file holds its new image: a kill or a
+  // power cut before then leaves the old images, once the next open has
+  // played the records back.
+  std::vector<std::size_t> started;
+  bool putBack = false;
   for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
     Entry& e = entries[i];
     if (!e.write) continue;
-    const ChromWriteOutcome written = e.fresh.WriteImage();
-    if (!written.Written()) {
-      stop(i, written);
+    // Each file after the first is looked at once more right before its
+    // image goes in: where no lock keeps other writers out, another run may
+    // have written it while the files before it were written.
+    if (!started.empty() && !e.fresh.StillAsRead()) {
+      stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
+      putBack = true;
       break;
     }
-    e.fresh.NoteWritten();
-    result.each[i] = written;
-    result.outcome = written;
+    const ChromWriteOutcome written = e.fresh.StartImage();
+    if (written.Written())
+      started.push_back(i);
+    else
+      stop(i, written);
   }
+  // A rename takes no lock: the data system may have renamed a new file
+  // over a name while the images went in. Then no file keeps its new image.
+  for (std::size_t k = 0; k < started.size() && result.stoppedAt < 0; ++k) {
+    const std::size_t i = started[k];
+    struct stat named {};
+    if (::stat(files[i].path.c_str(), &named) != 0 || std::make_pair(named.st_dev, named.st_ino) != entries[i].id) {
+      stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
+      putBack = true;
+    }
+  }
+  // Every old image goes back, or every record is removed and each new image
+  // is its file's. A write that failed once every check passed (a full
+  // disk) leaves the files written before it written.
+  for (auto k = started.size(); k-- > 0;) {
+    const std::size_t i = started[k];
+    Entry& e = entries[i];
+    if (putBack) {
+      ChromWriteOutcome back = e.fresh.PutBackImage();
+      // Its record played back by another process meanwhile (a file system
+      // without locks): the image went in, and nothing of it is put back.
+      // That is what the run says, as of a write-back that finds its record
+      // gone once its image is in.
+      if (back.kind == ChromWriteOutcome::Kind::Overtaken) {
+        back.imageWritten = true;
+        stop(i, back);
+      } else if (back.kind != ChromWriteOutcome::Kind::Unchanged && static_cast<int>(i) != result.stoppedAt) {
+        result.each[i] = back;
+      }
+      continue;
+    }
+    const ChromWriteOutcome written = e.fresh.FinishImage();
+    result.each[i] = written;
+    if (!written.Written()) {
+      if (result.stoppedAt < 0 || static_cast<int>(i) < result.stoppedAt) stop(i, written);
+      continue;
+    }
+    e.fresh.NoteWritten();
+  }
+  if (result.stoppedAt < 0 && !started.empty()) result.outcome = WriteOutcome(ChromWriteOutcome::Kind::Written);
   for (Entry& e : entries) {
     e.fresh.fd_ = -1;
     e.lock.reset();
@@ -768,6 +836,12 @@ ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
 }
 
 ChromWriteOutcome TChromFile::WriteImage() {
+  ChromWriteOutcome outcome = StartImage();
+  return outcome.Written() ? FinishImage() : outcome;
+}
+
+ChromWriteOutcome TChromFile::StartImage() {
+  pending_.reset();
   INFORM_CHROM& h = *header_;
   // The header written must describe the file: its sizes must still be those
   // read, with the protocol size of the protocol buffer.
@@ -784,7 +858,8 @@ ChromWriteOutcome TChromFile::WriteImage() {
   std::memcpy(head.data(), &h, head.size());
   struct stat st {};
   if (fstat(fd_, &st) != 0) return FailedOutcome();
-  ChromUndoImage old;
+  auto pending = std::make_unique<PendingImage>();
+  ChromUndoImage& old = pending->old;
   old.device = static_cast<uint64_t>(st.st_dev);
   old.inode = static_cast<uint64_t>(st.st_ino);
   old.fileSize = static_cast<uint64_t>(st.st_size);
@@ -801,7 +876,7 @@ ChromWriteOutcome TChromFile::WriteImage() {
     return FailedOutcome();
   // Nothing of the file is overwritten before the record is on the disk.
   IgnoreFileSizeSignal();
-  OwnChromUndo record;
+  OwnChromUndo& record = pending->record;
   if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) {
     const int error = errno;
     // The record's name taken by another writer's record: another run is
@@ -832,8 +907,19 @@ ChromWriteOutcome TChromFile::WriteImage() {
   // failed, and the file stays as that process left it.
   if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset))
     return PutBackOldImage(fd_, path_, old, record);
-  if (!RemoveOwnChromUndo(fd_, path_, record)) {
-    ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, old, record);
+  // The image is in the file and its record stands: FinishImage makes it
+  // the file's, PutBackImage puts the old one back.
+  pending->headerBytes = headerBytes;
+  pending->newEnd = newEnd;
+  pending_ = std::move(pending);
+  return WriteOutcome(ChromWriteOutcome::Kind::Written);
+}
+
+ChromWriteOutcome TChromFile::FinishImage() {
+  if (!pending_) return FailedOutcome();
+  const std::unique_ptr<PendingImage> pending = std::move(pending_);
+  if (!RemoveOwnChromUndo(fd_, path_, pending->record)) {
+    ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, pending->old, pending->record);
     // The record was played back by another process, before or after this
     // write-back's image went in (without locks nothing closes the gap
     // between the last look and the write): the file holds the image this
@@ -843,13 +929,28 @@ ChromWriteOutcome TChromFile::WriteImage() {
   }
   sections_.protocolSize = protocol_.size();
   // What a read of the file now gives: the header as written, zero beyond.
+  INFORM_CHROM& h = *header_;
+  const uint64_t headerBytes = pending->headerBytes;
   std::memset(reinterpret_cast<uint8_t*>(&h) + headerBytes, 0, sizeof h - headerBytes);
-  reading_ = ReadingOf(fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size) : std::max(old.fileSize, newEnd),
+  struct stat st {};
+  reading_ = ReadingOf(fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size)
+                                            : std::max(pending->old.fileSize, pending->newEnd),
                        HeaderSum(h));
   return WriteOutcome(ChromWriteOutcome::Kind::Written);
 }
 
+ChromWriteOutcome TChromFile::PutBackImage() {
+  if (!pending_) return FailedOutcome();
+  const std::unique_ptr<PendingImage> pending = std::move(pending_);
+  const ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, pending->old, pending->record);
+  // Put back whole: the file holds what it held before this write-back.
+  return outcome.kind == ChromWriteOutcome::Kind::Failed && !OwnChromUndoStands(fd_, path_, pending->record)
+             ? WriteOutcome(ChromWriteOutcome::Kind::Unchanged)
+             : outcome;
+}
+
 void TChromFile::Free() {
+  pending_.reset();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   path_.clear();

@@ -283,7 +283,7 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
 
 class TChromFile {
  public:
-  TChromFile() = default;
+  TChromFile();
   TChromFile(const TChromFile&) = delete;
   TChromFile& operator=(const TChromFile&) = delete;
   ~TChromFile();
@@ -361,6 +361,13 @@ class TChromFile {
   // Writes the header and the sections from the protocol on into the file
   // the image was loaded from (the caller holds the exclusive lock).
   ChromWriteOutcome WriteImage();
+  // WriteImage in two steps: StartImage writes the new image under its undo
+  // record, which stays (Written: the image is in the file); FinishImage
+  // then removes the record and makes the image the file's, or PutBackImage
+  // puts the old image back and removes it (Unchanged when it did).
+  ChromWriteOutcome StartImage();
+  ChromWriteOutcome FinishImage();
+  ChromWriteOutcome PutBackImage();
   static ChromWriteOutcome UpdateOpenFile(int fd, const std::string& path,
                                           const std::function<bool(TChromFile&)>& change);
   // Under the exclusive lock of `fd` (`lockHeld`: a lock is held, not a file
@@ -372,9 +379,14 @@ class TChromFile {
                                    const std::function<bool(TChromFile&)>& change, bool& write);
   // The run's reading of this file is what it wrote.
   void NoteWritten() const;
+  // Whether the file under this image's name still is what the run read of
+  // it (reloaded from the file: the image itself is left as it is).
+  bool StillAsRead() const;
   friend ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files);
   void TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const;
 
+  struct PendingImage;
+  std::unique_ptr<PendingImage> pending_;  // between StartImage and its end
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;

@@ -577,7 +577,8 @@ TEST_F(CalcDriverTest, FailedProtocolWriteReturnsZero) {
 
 // The write-back of the protocol into a chromatogram: the undo record and
 // its folder synced before anything of the file is overwritten, then the
-// tail, the header, their sync and the record's removal; a step that fails
+// tail, the header and their sync; its record stays while the partner's
+// write-back follows (removed once both hold their new images); a step that fails
 // (a full disk, an I/O error) puts the old image back, every table
 // included, and the run reports the failure.
 TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
@@ -585,7 +586,7 @@ TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
     const char* failing;  // the step that fails, "" for none
     std::vector<std::string> steps;
   } cases[] = {
-      {"", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "folder sync"}},
+      {"", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "undo"}},
       {"undo", {"undo"}},
       {"tail", {"undo", "undo sync", "folder sync", "tail", "tail", "header", "sync", "folder sync"}},
       {"sync", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "tail", "header", "sync", "folder sync"}},

@@ -1396,3 +1396,68 @@ TEST_F(ChromWriteBack, PairIsWrittenWholeOrNotAtAll) {
   vestra::RunChromNames = {};
   vestra::RunResultNames = {};
 }
+
+// The data system renames a new file over one name of the pair while the
+// run writes the pair (a rename takes no lock): over the partner once the
+// run's own image is in its file, or over the run's own file once the
+// partner's is. No file keeps the run's image: the file the run read under
+// each name holds its old bytes again, the new files are untouched, no
+// record stays, and the run says which file was changed.
+TEST_F(ChromWriteBack, NameRenamedOverDuringThePairsWritesPutsBothBack) {
+  const std::string partner = folder_.File("partner.chr");
+  const std::vector<unsigned char> original(original_.begin(), original_.end());
+  const std::vector<uint8_t> other = testsupport::ChromImageOf(OtherAnalysis()).bytes;
+  for (const bool overThePartner : {true, false}) {
+    SCOPED_TRACE(overThePartner ? "over the partner, after the own file's image"
+                                : "over the own file, after the partner's image");
+    Reset();
+    std::remove(partner.c_str());
+    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
+    const std::string written = overThePartner ? path_ : partner;  // whose image goes in first
+    const std::string renamed = overThePartner ? partner : path_;
+    const std::string kept = folder_.File("kept.chr");
+    std::remove(kept.c_str());
+    ASSERT_EQ(link(renamed.c_str(), kept.c_str()), 0);
+    vestra::StartOperation();
+    // The partner first, where its image is to go in first.
+    vestra::RunChromNames = {overThePartner ? path_ : partner, overThePartner ? partner : path_, ""};
+    vestra::RunResultNames = vestra::RunChromNames;
+    vestra::LastErrorText.clear();
+    const vestra::ChromReadRun run;
+    for (const std::string& p : {path_, partner}) {
+      ASSERT_TRUE(vestra::ReadChromFile(p));
+      vestra::FreeChromFile();
+    }
+    struct stat first {};
+    ASSERT_EQ(stat(written.c_str(), &first), 0);
+    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+    const vestra::ChromWriteCalls real = calls;
+    bool done = false;
+    calls.sync = [&](int fd) {
+      struct stat st {};
+      const int r = real.sync(fd);
+      if (!done && fstat(fd, &st) == 0 && st.st_ino == first.st_ino) {
+        done = cs::WriteWholeFile(renamed + ".new", other.data(), other.size()) &&
+               std::rename((renamed + ".new").c_str(), renamed.c_str()) == 0;
+      }
+      return r;
+    };
+    vestra::RtfDocument doc;
+    doc.AddLine("x");
+    int32_t bits = 0;
+    const bool ok = vestra::WriteRunProtocols(doc, 2, [](int, INFORM_CHROM& h) { return SetCalculated(h); }, bits, 4);
+    calls = real;
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(vestra::RunChromOutcome.kind, vestra::OperationChromOutcome::Kind::Changed);
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::LastErrorText),
+              "Ошибка записи расчета в хроматограмму " + renamed.substr(renamed.rfind('/') + 1) +
+                  ": хроматограмма изменена другой программой во время расчета");
+    EXPECT_EQ(vestra::ReadBytes(written), original) << "the first image stayed";
+    EXPECT_EQ(vestra::ReadBytes(kept), original) << "the renamed-away file kept the run's image";
+    EXPECT_EQ(vestra::ReadBytes(renamed), std::vector<unsigned char>(other.begin(), other.end()));
+    EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
+  }
+  vestra::RunChromNames = {};
+  vestra::RunResultNames = {};
+}

@@ -99,33 +99,38 @@ enum class Meanwhile {
 };
 
 // a.chr 10:15 and b.chr 10:20, none computed; the run on b.chr has read
-// both and is stopped before its first exclusive lock. Whatever the data
-// system did to one of the names meanwhile, the run writes nothing: the
-// files under both names and the files it read keep their bytes, it fails
-// (exit 4) saying which file was changed, and writes no error protocol.
+// both and is stopped before its first exclusive lock, or once its own
+// file's new image is in the file. Whatever the data system did to one of
+// the names meanwhile, the run leaves no file written: the files under both
+// names and the files it read keep their bytes, it fails (exit 4) saying
+// which file was changed, and writes no error protocol.
 TEST_F(AutoRunPairWhole, NameReplacedEmptiedOrMovedBeforeTheWritesGetsNothingOfThePair) {
   const struct {
     const char* what;
     Meanwhile meanwhile;
-    const char* changed;  // the file the run names
+    bool afterItsOwnWrite;  // held once b.chr's new header is written
+    const char* changed;    // the file the run names
   } cases[] = {
-      {"a new analysis renamed over the partner", Meanwhile::NewAnalysisOverThePartner, "a.chr"},
-      {"the partner emptied", Meanwhile::PartnerEmptied, "a.chr"},
-      {"the partner moved away", Meanwhile::PartnerMovedAway, "a.chr"},
-      {"a FIFO under the partner's name", Meanwhile::FifoUnderThePartnersName, "a.chr"},
-      {"a re-processed file renamed over the run's own", Meanwhile::ReprocessedOverTheOwnFile, "b.chr"},
+      {"a new analysis renamed over the partner", Meanwhile::NewAnalysisOverThePartner, false, "a.chr"},
+      {"a new analysis renamed over the partner after the run's own write", Meanwhile::NewAnalysisOverThePartner,
+       true, "a.chr"},
+      {"the partner emptied", Meanwhile::PartnerEmptied, false, "a.chr"},
+      {"the partner moved away", Meanwhile::PartnerMovedAway, false, "a.chr"},
+      {"a FIFO under the partner's name", Meanwhile::FifoUnderThePartnersName, false, "a.chr"},
+      {"a re-processed file renamed over the run's own", Meanwhile::ReprocessedOverTheOwnFile, false, "b.chr"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Clear();
     ASSERT_NO_FATAL_FAILURE(Make("a.chr", {.time = "13.12.2026 10:15:00"}));
     ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00"}));
+    const std::vector<unsigned char> a = ReadBytes(Path("a.chr")), b = ReadBytes(Path("b.chr"));
     // The files the run read stay reachable under second names.
     ASSERT_EQ(link(Path("a.chr").c_str(), Path("a.read").c_str()), 0);
     ASSERT_EQ(link(Path("b.chr").c_str(), Path("b.read").c_str()), 0);
     ProgramRun run = RunOf("b.chr");
-    run.env.push_back("VESTRA_HOLD_AT=lock");
-    HeldRun held(run, root_.Folder(), false);
+    if (!c.afterItsOwnWrite) run.env.push_back("VESTRA_HOLD_AT=lock");
+    HeldRun held(run, root_.Folder(), c.afterItsOwnWrite);
     ASSERT_TRUE(held.Holds());
     switch (c.meanwhile) {
       case Meanwhile::NewAnalysisOverThePartner:
@@ -147,8 +152,10 @@ TEST_F(AutoRunPairWhole, NameReplacedEmptiedOrMovedBeforeTheWritesGetsNothingOfT
         ASSERT_EQ(std::rename(Path("b.new").c_str(), Path("b.chr").c_str()), 0);
         break;
     }
-    const std::vector<unsigned char> underA = BytesUnder(Path("a.chr")), underB = BytesUnder(Path("b.chr"));
-    const std::vector<unsigned char> readA = ReadBytes(Path("a.read")), readB = ReadBytes(Path("b.read"));
+    const bool ownName = c.meanwhile == Meanwhile::ReprocessedOverTheOwnFile;
+    const std::vector<unsigned char> underA = ownName ? a : BytesUnder(Path("a.chr"));
+    const std::vector<unsigned char> underB = ownName ? BytesUnder(Path("b.chr")) : b;
+    const std::vector<unsigned char> readA = c.meanwhile == Meanwhile::PartnerEmptied ? std::vector<unsigned char>{} : a;
     const int status = held.LetGo();
     const std::string said = TextOfFile(run.errors), journal = Journal();
     EXPECT_EQ(status, kExitFailed) << said << journal;
@@ -159,7 +166,8 @@ TEST_F(AutoRunPairWhole, NameReplacedEmptiedOrMovedBeforeTheWritesGetsNothingOfT
     EXPECT_TRUE(BytesUnder(Path("a.chr")) == underA) << "the file under a.chr was written";
     EXPECT_TRUE(BytesUnder(Path("b.chr")) == underB) << "the file under b.chr was written";
     EXPECT_TRUE(ReadBytes(Path("a.read")) == readA) << "the a.chr the run read was written";
-    EXPECT_TRUE(ReadBytes(Path("b.read")) == readB) << "the b.chr the run read was written";
+    EXPECT_TRUE(ReadBytes(Path("b.read")) == b) << "the b.chr the run read was written";
+    EXPECT_TRUE(Records().empty());
   }
 }
 
