@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian packages on a clean Debian 12: makes the two packages
-# from a build (corvanix-vestra, and corvanix-vestra-sound with the error
-# sound's player), compares what the README quotes of them (file names and
+# Checks the Debian packages on a clean Debian 12: builds the two packages
+# twice from the commit checked out, with the lists' packages alone (see
+# below: corvanix-vestra, and corvanix-vestra-sound with the error sound's
+# player), compares the two builds byte for byte, compares what the README quotes of them (file names and
 # sizes, Installed-Size, Depends, Suggests) with the packages, makes a
 # minimal Debian 12 system in a folder (debootstrap), measures what apt
 # installs there for the programs alone and with the sound package and
@@ -10,7 +11,8 @@
 # lets chromsim play the demo's data system against the installed main
 # program inside that system. Its automatic runs calculate the analyses
 # and hand the archive entries to the installed printing program. Before
-# the install lintian checks both packages (no error allowed); after it two
+# the install lintian checks both packages (no error allowed, and with
+# --pedantic -I no note but the help's); after it two
 # normal users of the group "vestra" play the data system without
 # VESTRA_HOME, so that both runs share the package's data folder, into a
 # chromatogram folder set up as the README tells the administrator (group
