@@ -352,19 +352,26 @@ fi
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq man-db >/dev/null
 # First under the POSIX locale of the minimal system (no LANG), as the
 # README says: the Russian text left out, the Latin kept, troff's warnings
-# the first time; then as the README tells to read it, LANG=C.UTF-8, as
-# written.
+# the first time. man-db keeps that formatting (/var/cache/man), so that
+# LANG=C.UTF-8 man then shows it too; LANG=C.UTF-8 man -l with the page's
+# file shows the page as written. Each output is taken whole before it is
+# searched.
+cyrillic='[абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ]'
+page=/usr/share/man/man1/CorvanixVestra.1.gz
 chroot "$root" env -u LANG -u LANGUAGE -u LC_ALL MANWIDTH=80 man -P cat CorvanixVestra \
   > "$root/tmp/man-posix.txt" 2> "$root/tmp/man-posix.err" || true
-if ! grep -q "/var/lib/corvanix-vestra" "$root/tmp/man-posix.txt" || grep -q '[А-Яа-яЁё]' "$root/tmp/man-posix.txt" ||
+chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat CorvanixVestra > "$root/tmp/man-kept.txt" 2>/dev/null || true
+chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat -l "$page" > "$root/tmp/man-utf8.txt" 2>/dev/null || true
+if ! grep -q "/var/lib/corvanix-vestra" "$root/tmp/man-posix.txt" || grep -q "$cyrillic" "$root/tmp/man-posix.txt" ||
    ! grep -q "can't find special character" "$root/tmp/man-posix.err" ||
-   grep -v "can't find special character" "$root/tmp/man-posix.err" | grep -q .; then
-  head -20 "$root/tmp/man-posix.txt" "$root/tmp/man-posix.err"
-  echo "package check: man CorvanixVestra under the POSIX locale does not show what the README says (the Russian text left out, the Latin kept, troff's \"can't find special character\")" >&2
+   grep -v "can't find special character" "$root/tmp/man-posix.err" | grep -q . ||
+   grep -q "$cyrillic" "$root/tmp/man-kept.txt"; then
+  head -20 "$root/tmp/man-posix.txt" "$root/tmp/man-posix.err" "$root/tmp/man-kept.txt"
+  echo "package check: man CorvanixVestra under the POSIX locale, then under LANG=C.UTF-8, does not show what the README says (the Russian text left out, the Latin kept, troff's \"can't find special character\", that formatting kept)" >&2
   exit 1
 fi
-chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat CorvanixVestra 2>/dev/null | grep -q "группа vestra" ||
-  { echo "package check: LANG=C.UTF-8 man CorvanixVestra does not show the manual page as written after apt-get install man-db" >&2; exit 1; }
+grep -q "группа vestra" "$root/tmp/man-utf8.txt" ||
+  { head -20 "$root/tmp/man-utf8.txt"; echo "package check: LANG=C.UTF-8 man -l $page does not show the manual page as written" >&2; exit 1; }
 
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
