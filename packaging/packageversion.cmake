@@ -16,6 +16,10 @@
 # that prints the version of a source folder:
 #
 #   cmake -DSOURCE=<folder> -DBASE=<project version> -P packageversion.cmake
+#
+# or the date of a source folder, for the build's dates:
+#
+#   cmake -DSOURCE=<folder> -DDATE=ON -P packageversion.cmake
 
 # The first version whose programs' package does not hold the error sound's
 # player: the first of this numbering. The first packages, of version
@@ -84,7 +88,54 @@ function(vestra_package_version out depends source base)
   set(${depends} "${_files}" PARENT_SCOPE)
 endfunction()
 
+# The date of a source without its history (an archive, no git at hand):
+# 1 January 2026, 00:00 UTC. A shallow clone has its commit and takes its date.
+set(VESTRA_SOURCE_DATE_FIXED 1767225600)
+
+# Sets `out` to the time, in seconds since the epoch, that every date of a
+# build comes from (the programs' build date, the manual pages' and the
+# changelog's dates, the files' times in the packages), so that two builds
+# of one commit are the same: SOURCE_DATE_EPOCH where the environment gives
+# it, else the commit's date (git log -1 --format=%ct), else, for a source
+# without history, VESTRA_SOURCE_DATE_FIXED. `how` says which of the three.
+function(vestra_source_date_epoch out how source)
+  if(DEFINED ENV{SOURCE_DATE_EPOCH} AND "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+    set(${out} "$ENV{SOURCE_DATE_EPOCH}" PARENT_SCOPE)
+    set(${how} "given" PARENT_SCOPE)
+    return()
+  endif()
+  set(_epoch "${VESTRA_SOURCE_DATE_FIXED}")
+  set(_how "fixed")
+  find_program(VESTRA_GIT git)
+  if(VESTRA_GIT)
+    get_filename_component(_source_real "${source}" REALPATH)
+    set(_git ${VESTRA_GIT} -c "safe.directory=${_source_real}")
+    execute_process(COMMAND ${_git} rev-parse --show-toplevel
+      WORKING_DIRECTORY "${source}" RESULT_VARIABLE _top_status
+      OUTPUT_VARIABLE _top OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    get_filename_component(_top_real "${_top}" REALPATH)
+    if(_top_status EQUAL 0 AND _top_real STREQUAL _source_real)
+      execute_process(COMMAND ${_git} log -1 --format=%ct
+        WORKING_DIRECTORY "${source}" RESULT_VARIABLE _log_status
+        OUTPUT_VARIABLE _log OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      if(_log_status EQUAL 0 AND _log MATCHES "^[0-9]+$")
+        set(_epoch "${_log}")
+        set(_how "commit")
+      endif()
+    endif()
+  endif()
+  set(${out} "${_epoch}" PARENT_SCOPE)
+  set(${how} "${_how}" PARENT_SCOPE)
+endfunction()
+
 if(CMAKE_SCRIPT_MODE_FILE AND CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
+  if(DEFINED SOURCE AND DATE)
+    # cmake -DSOURCE=<folder> -DDATE=ON -P packageversion.cmake: the source's
+    # date in seconds since the epoch.
+    vestra_source_date_epoch(_epoch _how "${SOURCE}")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E echo "${_epoch}")
+    return()
+  endif()
   if(NOT DEFINED SOURCE OR NOT DEFINED BASE)
     message(FATAL_ERROR "usage: cmake -DSOURCE=<folder> -DBASE=<version> -P packageversion.cmake")
   endif()

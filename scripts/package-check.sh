@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Debian packages on a clean Debian 12: makes the two packages
-# from a build (corvanix-vestra, and corvanix-vestra-sound with the error
-# sound's player), compares what the README quotes of them (file names and
+# Checks the Debian packages on a clean Debian 12: builds the two packages
+# twice from the commit checked out, with the lists' packages alone (see
+# below: corvanix-vestra, and corvanix-vestra-sound with the error sound's
+# player), compares the two builds byte for byte, compares what the README quotes of them (file names and
 # sizes, Installed-Size, Depends, Suggests) with the packages, makes a
 # minimal Debian 12 system in a folder (debootstrap), measures what apt
 # installs there for the programs alone and with the sound package and
@@ -10,7 +11,8 @@
 # lets chromsim play the demo's data system against the installed main
 # program inside that system. Its automatic runs calculate the analyses
 # and hand the archive entries to the installed printing program. Before
-# the install lintian checks both packages (no error allowed); after it two
+# the install lintian checks both packages (no error allowed, and with
+# --pedantic -I no note but the help's); after it two
 # normal users of the group "vestra" play the data system without
 # VESTRA_HOME, so that both runs share the package's data folder, into a
 # chromatogram folder set up as the README tells the administrator (group
@@ -34,58 +36,90 @@
 # nothing (its disk not mounted) stops, saying so, until the folder is back
 # and dpkg --configure -a finishes it.
 #
-#   scripts/package-check.sh [BUILD]
+# The packages are built first, in a clean Debian 12 of their own that has
+# only what the README's lists name for them: the tools of
+# scripts/packages/build.list (not its test libraries), those of
+# package.list and the libraries' -dev packages of the other lists,
+# installed without recommended packages, so that a name missing from a
+# list fails here. They are built twice from the commit checked out (HEAD;
+# changes not committed are not built), in two build folders (the second
+# configured a minute after the first, the two built side by side), and the
+# two builds' package files must be byte for byte the same. The rest of the
+# check takes the first build's packages.
 #
-# Run as root on a Debian machine with debootstrap and access to a Debian
-# mirror (VESTRA_DEBIAN_MIRROR, default http://deb.debian.org/debian). Not
-# part of the test command: it downloads a whole system. The screenshots of
-# the windows go to VESTRA_PACKAGE_SHOTS (default: a folder of the check's
-# own, removed at its end).
+#   scripts/package-check.sh
+#
+# Run as root on a Debian machine with debootstrap, lintian and git and
+# access to a Debian mirror (VESTRA_DEBIAN_MIRROR, default
+# http://deb.debian.org/debian). Not part of the test command: it downloads
+# a whole system. The builds run VESTRA_PACKAGE_JOBS compilers at once
+# (default: the number of processors). The screenshots of the windows go to
+# VESTRA_PACKAGE_SHOTS (default: a folder of the check's own, removed at its
+# end). lintian runs as the user nobody.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build="$(realpath "${1:-build}")"
 mirror="${VESTRA_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
-for tool in debootstrap lintian; do
+jobs="${VESTRA_PACKAGE_JOBS:-$(nproc)}"
+for tool in debootstrap lintian git; do
   command -v "$tool" >/dev/null || { echo "package check: $tool is not installed (apt-get install $tool)" >&2; exit 1; }
 done
+commit="$(git -c safe.directory="$PWD" rev-parse HEAD)"
+if [ -n "$(git -c safe.directory="$PWD" status --porcelain --untracked-files=no)" ]; then
+  echo "package check: the working tree has changes that are not committed: the packages are those of the commit $commit" >&2
+fi
 
-stamp="$(mktemp)"
-(cd "$build" && cpack -G DEB >/dev/null)
-deb="$(ls -t "$build"/corvanix-vestra_*.deb | head -1)"
-version="$(dpkg-deb -f "$deb" Version)"
-arch="$(dpkg-deb -f "$deb" Architecture)"
-sound_deb="$build/corvanix-vestra-sound_${version}_$arch.deb"
-for f in "$deb" "$sound_deb"; do
-  [ -n "$(find "$f" -newer "$stamp" 2>/dev/null)" ] ||
-    { rm -f "$stamp"; echo "package check: cpack did not make $(basename "$f")" >&2; exit 1; }
-done
-rm -f "$stamp"
-echo "package check: lintian $(basename "$deb") $(basename "$sound_deb")"
-lintian --fail-on error --tag-display-limit 0 "$deb" "$sound_deb" ||
-  { echo "package check: lintian reports errors" >&2; exit 1; }
-# Debian's hardening (lintian's informational tags hardening-no-*: relro,
-# bind-now, fortified functions, PIE) on every binary of both packages.
-unhardened="$(lintian -I --tag-display-limit 0 "$deb" "$sound_deb" 2>&1 | grep 'hardening-no-' || true)"
-[ -z "$unhardened" ] || { echo "$unhardened"; echo "package check: binaries built without Debian's hardening" >&2; exit 1; }
-# What the README quotes of the packages, before anything is downloaded.
-bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" ||
-  { echo "package check: the README's figures of the packages are not the packages' (README.md, \"Install the package\")" >&2; exit 1; }
+# What the builds install: build.list's tools (its test libraries, -dev
+# packages, are for the tests), package.list, and the -dev packages of the
+# libraries' lists.
+lists=scripts/packages
+list_names() { sed 's/#.*//' "$@" | tr -s ' \t' '\n' | grep -v '^$' || true; }
+build_packages="$(
+  list_names "$lists/build.list" | grep -v -- '-dev$'
+  list_names "$lists/package.list"
+  for list in "$lists"/*.list; do
+    case "$list" in */build.list|*/package.list) ;; *) list_names "$list" | grep -E -- '-dev(-tools)?$' ;; esac
+  done
+)"
+build_packages="$(sort -u <<<"$build_packages" | paste -sd' ')"
+
 root="$(mktemp -d /var/tmp/vestra-clean-XXXXXX)"
+builder="$root.build"
 shots="${VESTRA_PACKAGE_SHOTS:-$root.shots}"
 mkdir -p "$shots"
 # The clean system's root folder, readable for its normal users.
 chmod 755 "$root"
+# The file systems a system needs mounted: /proc, /dev/shm, and /dev/pts of
+# its own (apt and dpkg write their log through a terminal of it).
+mount_system() {
+  mount -t proc proc "$1/proc"
+  mount -t tmpfs -o mode=1777 tmpfs "$1/dev/shm"
+  mkdir -p "$1/dev/pts"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$1/dev/pts"
+  touch "$1/dev/ptmx"
+  mount --bind "$1/dev/pts/ptmx" "$1/dev/ptmx"
+}
+umount_system() {
+  local m
+  for m in dev/ptmx dev/pts dev/shm proc; do
+    mountpoint -q "$1/$m" 2>/dev/null && umount "$1/$m"
+  done
+  return 0
+}
 cleanup() {
-  # The processes started inside the clean system (X server, window,
-  # printing program) end before its file systems go.
-  local p
-  for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/root" 2>/dev/null)" = "$root" ] && kill "${p#/proc/}" 2>/dev/null
+  # The processes started inside the clean systems (compilers, X server,
+  # window, printing program) end before their file systems go.
+  local p r
+  for r in "$root" "$builder"; do
+    for p in /proc/[0-9]*; do
+      [ "$(readlink "$p/root" 2>/dev/null)" = "$r" ] && kill "${p#/proc/}" 2>/dev/null
+    done
   done
   sleep 1
-  umount "$root/dev/shm" "$root/proc" 2>/dev/null || true
-  rm -rf --one-file-system "$root"
-  rm -f "$root.figures"
+  for r in "$root" "$builder"; do
+    umount_system "$r" || true
+    rm -rf --one-file-system "$r"
+  done
+  rm -f "$root.figures" "$root.log"
   [ -n "${VESTRA_PACKAGE_SHOTS:-}" ] || rm -rf "$root.shots"
 }
 trap cleanup EXIT
@@ -104,8 +138,92 @@ echo "package check: a clean Debian 12 in $root"
 debootstrap --variant=minbase bookworm "$root" "$mirror" >"$root.log" 2>&1 ||
   { tail -20 "$root.log"; echo "package check: debootstrap failed" >&2; exit 1; }
 rm -f "$root.log"
-mount -t proc proc "$root/proc"
-mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
+
+# The builds' system: a copy of the clean one with the lists' packages.
+cp -a "$root" "$builder"
+mount_system "$builder"
+echo "package check: the builds' system in $builder: apt-get install --no-install-recommends $build_packages"
+chroot "$builder" apt-get update -qq
+# shellcheck disable=SC2086
+chroot "$builder" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $build_packages \
+  > "$builder/tmp/apt.log" 2>&1 ||
+  { cat "$builder/tmp/apt.log"; echo "package check: the lists' packages do not install" >&2; exit 1; }
+git -c safe.directory="$PWD" clone -q --no-checkout "$PWD" "$builder/src/corvanix-vestra"
+git -C "$builder/src/corvanix-vestra" checkout -q --detach "$commit"
+# build_packages_in FOLDER: configures and builds the packages' programs in
+# FOLDER of the builds' system (without tests and benchmarks), in an
+# environment of its own, and makes the packages there with cpack.
+build_packages_in() {
+  local log
+  log="$builder/tmp/build$(tr / - <<<"$1").log"
+  echo "package check: build $(date -u +%H:%M:%S) in $1"
+  chroot "$builder" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root sh -c 'cd /src/corvanix-vestra &&
+    cmake -S . -B "$1" -G Ninja -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF -DVESTRA_WERROR=ON &&
+    cmake --build "$1" -j "$2" && cd "$1" && cpack -G DEB' _ "$1" "$jobs" > "$log" 2>&1 ||
+    { tail -40 "$log"; echo "package check: the packages do not build in $1 with the lists' packages alone" >&2; exit 1; }
+  echo "package check: built $(date -u +%H:%M:%S) in $1"
+}
+first=/src/corvanix-vestra/build
+second=/var/tmp/second-build-of-the-commit
+# The second build is configured a minute after the first one and runs
+# beside it, so that each file of the two is made at another time.
+build_packages_in "$first" &
+first_build=$!
+for _ in $(seq 1 600); do
+  grep -q "Build files have been written" "$builder/tmp/build$(tr / - <<<"$first").log" 2>/dev/null && break
+  kill -0 "$first_build" 2>/dev/null || break
+  sleep 1
+done
+sleep 60
+build_packages_in "$second" &
+second_build=$!
+wait "$first_build" || exit 1
+wait "$second_build" || exit 1
+umount_system "$builder"
+# Two builds of one commit: the same package files, byte for byte.
+for f in "$builder$first"/*.deb; do
+  other="$builder$second/$(basename "$f")"
+  if ! cmp "$f" "$other"; then
+    mkdir -p "$builder/tmp/one" "$builder/tmp/two"
+    dpkg-deb -R "$f" "$builder/tmp/one"
+    dpkg-deb -R "$other" "$builder/tmp/two"
+    diff -r "$builder/tmp/one" "$builder/tmp/two" || true
+    dpkg-deb -c "$f" > "$builder/tmp/one.list"
+    dpkg-deb -c "$other" > "$builder/tmp/two.list"
+    diff "$builder/tmp/one.list" "$builder/tmp/two.list" || true
+    echo "package check: two builds of the commit $commit made different $(basename "$f")" >&2
+    exit 1
+  fi
+done
+echo "package check: two builds of $commit, byte for byte the same: $(cd "$builder$first" && ls *.deb | paste -sd' ')"
+
+# From here on: the first build's packages and tools.
+build="$builder$first"
+deb="$(ls "$build"/corvanix-vestra_*.deb | head -1)"
+version="$(dpkg-deb -f "$deb" Version)"
+arch="$(dpkg-deb -f "$deb" Architecture)"
+sound_deb="$build/corvanix-vestra-sound_${version}_$arch.deb"
+[ -e "$sound_deb" ] || { echo "package check: cpack did not make $(basename "$sound_deb")" >&2; exit 1; }
+# lintian as a user without privileges (it warns when run as root), so
+# that an "E:" in its output is always an error of the packages.
+lint() { runuser -u nobody -- env HOME=/tmp lintian "$@"; }
+echo "package check: lintian $(basename "$deb") $(basename "$sound_deb")"
+lint --fail-on error --tag-display-limit 0 "$deb" "$sound_deb" ||
+  { echo "package check: lintian reports errors" >&2; exit 1; }
+lintian_allowed="package-contains-documentation-outside-usr-share-doc [usr/lib/corvanix-vestra/corvanixvestra.html]"
+notes="$(lint --pedantic -I --tag-display-limit 0 "$deb" "$sound_deb" 2>&1 || true)"
+# Debian's hardening (lintian's informational tags hardening-no-*: relro,
+# bind-now, fortified functions, PIE) on every binary of both packages.
+unhardened="$(grep 'hardening-no-' <<<"$notes" || true)"
+[ -z "$unhardened" ] || { echo "$unhardened"; echo "package check: binaries built without Debian's hardening" >&2; exit 1; }
+# No other note either, pedantic and informational ones included, but for
+# the operator's help that lies beside the program, where F1 opens it.
+notes="$(grep -vF "$lintian_allowed" <<<"$notes" || true)"
+[ -z "$notes" ] || { echo "$notes"; echo "package check: lintian --pedantic -I has notes on the packages" >&2; exit 1; }
+# What the README quotes of the packages, before anything is downloaded.
+bash scripts/readme-package-figures.sh README.md "$deb" "$sound_deb" ||
+  { echo "package check: the README's figures of the packages are not the packages' (README.md, \"Install the package\")" >&2; exit 1; }
+mount_system "$root"
 
 cp "$deb" "$sound_deb" "$root/tmp/"
 # A package of the layout before the sound package had one of its own: a
@@ -232,8 +350,28 @@ if chroot "$root" sh -c 'command -v man' >/dev/null 2>&1; then
   exit 1
 fi
 chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq man-db >/dev/null
-chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat CorvanixVestra 2>/dev/null | grep -q "/var/lib/corvanix-vestra" ||
-  { echo "package check: man CorvanixVestra does not show the manual page after apt-get install man-db" >&2; exit 1; }
+# First under the POSIX locale of the minimal system (no LANG), as the
+# README says: the Russian text left out, the Latin kept, troff's warnings
+# the first time. man-db keeps that formatting (/var/cache/man), so that
+# LANG=C.UTF-8 man then shows it too; LANG=C.UTF-8 man -l with the page's
+# file shows the page as written. Each output is taken whole before it is
+# searched.
+cyrillic='[абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ]'
+page=/usr/share/man/man1/CorvanixVestra.1.gz
+chroot "$root" env -u LANG -u LANGUAGE -u LC_ALL MANWIDTH=80 man -P cat CorvanixVestra \
+  > "$root/tmp/man-posix.txt" 2> "$root/tmp/man-posix.err" || true
+chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat CorvanixVestra > "$root/tmp/man-kept.txt" 2>/dev/null || true
+chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat -l "$page" > "$root/tmp/man-utf8.txt" 2>/dev/null || true
+if ! grep -q "/var/lib/corvanix-vestra" "$root/tmp/man-posix.txt" || grep -q "$cyrillic" "$root/tmp/man-posix.txt" ||
+   ! grep -q "can't find special character" "$root/tmp/man-posix.err" ||
+   grep -v "can't find special character" "$root/tmp/man-posix.err" | grep -q . ||
+   grep -q "$cyrillic" "$root/tmp/man-kept.txt"; then
+  head -20 "$root/tmp/man-posix.txt" "$root/tmp/man-posix.err" "$root/tmp/man-kept.txt"
+  echo "package check: man CorvanixVestra under the POSIX locale, then under LANG=C.UTF-8, does not show what the README says (the Russian text left out, the Latin kept, troff's \"can't find special character\", that formatting kept)" >&2
+  exit 1
+fi
+grep -q "группа vestra" "$root/tmp/man-utf8.txt" ||
+  { head -20 "$root/tmp/man-utf8.txt"; echo "package check: LANG=C.UTF-8 man -l $page does not show the manual page as written" >&2; exit 1; }
 
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
@@ -562,4 +700,4 @@ chroot "$root" dpkg --configure -a > "$root/tmp/configure.log" 2>&1 &&
   [ "$(chroot "$root" dpkg-query -W -f '${Status}' corvanix-vestra-sound)" = "install ok installed" ] &&
   [ -L "$root$data" ] && [ -n "$(ls -A "$root/srv/vestra-data")" ] ||
   { cat "$root/tmp/configure.log"; echo "package check: dpkg --configure -a did not finish the install once the data folder was back" >&2; exit 1; }
-echo "package check passed: lintian accepts both packages and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"
+echo "package check passed: the lists alone build the packages, and two builds of the commit are byte for byte the same; lintian --pedantic -I has no note on both packages but the help's, and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db as the README says, under POSIX and UTF-8; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"

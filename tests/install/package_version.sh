@@ -8,7 +8,9 @@
 # known. A clone of another account's (root builds it) is placed as any;
 # a history that git cannot read gives the version of no history and git's
 # words why. The build at hand carries its source's version: the packages
-# cpack makes and the programs' "--version".
+# cpack makes and the programs' "--version". The sources' dates, which
+# every date of a build comes from, are their commits' or, without
+# history, a fixed one; SOURCE_DATE_EPOCH where given.
 #
 #   package_version.sh BUILD SOURCE
 #
@@ -77,6 +79,25 @@ for folder in repo owned shallow archive repo/unpacked; do
   [ -z "$said" ] || { echo "FAIL: the source in $folder gives a message: $said"; status=1; }
 done
 [ "$third" = "$base+3" ] || { echo "FAIL: three commits give \"$third\", not \"$base+3\""; status=1; }
+
+# The build's date (seconds since the epoch): the commit's, a shallow
+# clone's too (it has its commit); a source without history the fixed date;
+# SOURCE_DATE_EPOCH where given.
+fixed="$(sed -n 's/^set(VESTRA_SOURCE_DATE_FIXED \([0-9]*\)).*/\1/p' "$source/packaging/packageversion.cmake")"
+committed="$(git -C "$repo" log -1 --format=%ct)"
+date_of() { env -u SOURCE_DATE_EPOCH cmake -DSOURCE="$1" -DDATE=ON -P "$source/packaging/packageversion.cmake" 2>&1; }
+while read -r folder expected; do
+  got="$(date_of "$work/$folder")"
+  [ "$got" = "$expected" ] || { echo "FAIL: the source in $folder is dated \"$got\", not \"$expected\""; status=1; }
+done <<EOF
+repo $committed
+clone $committed
+shallow $committed
+archive $fixed
+repo/unpacked $fixed
+EOF
+given="$(SOURCE_DATE_EPOCH=1234567890 cmake -DSOURCE="$repo" -DDATE=ON -P "$source/packaging/packageversion.cmake" 2>&1)"
+[ "$given" = 1234567890 ] || { echo "FAIL: with SOURCE_DATE_EPOCH=1234567890 the source is dated \"$given\""; status=1; }
 
 # Debian's order: the earlier builds, a build without history, then the
 # builds of the history commit by commit (9 below 10 as numbers).
