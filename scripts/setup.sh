@@ -85,9 +85,16 @@ case "$mode" in
     export ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0 UBSAN_OPTIONS=print_stacktrace=1
     mkdir -p build-asan/suite-logs
     failed=0
+    # The write-back's table stops a run at each of its steps times each
+    # outside action, over a thousand runs: sanitized, each run's start alone
+    # would outlast the pass. Its six runs at once still run sanitized; the
+    # table itself runs above, unsanitized, and the sanitized suites hold the
+    # same write-back paths in their own end-to-end tests.
     for suite in build-asan/bin/tests_*; do
       name="$(basename "$suite")"
-      ( LC_ALL=ru_RU.UTF-8 timeout 1200 "$suite" > "build-asan/suite-logs/$name.log" 2>&1 \
+      filter=()
+      [ "$name" = tests_sharedstate_writetable ] && filter=(--gtest_filter=-WriteBackTable.EveryStepTimesEveryOutsideAction)
+      ( LC_ALL=ru_RU.UTF-8 timeout 1200 "$suite" "${filter[@]}" > "build-asan/suite-logs/$name.log" 2>&1 \
           && echo "sanitizer pass: $name passed" ) \
         || { echo "sanitizer pass: $name FAILED"; cat "build-asan/suite-logs/$name.log"; exit 1; } &
     done
