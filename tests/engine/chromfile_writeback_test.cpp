@@ -219,6 +219,21 @@ class ChromWriteBack : public ::testing::Test {
     std::remove(path_.c_str());
     ASSERT_TRUE(cs::WriteWholeFile(path_, original_.data(), original_.size()));
   }
+  // A run's write into the file it read: its protocol stored by name, or the
+  // water content written back from the open image (which it then closes).
+  vestra::ChromWriteOutcome WriteAsTheRun(bool byName) {
+    if (byName) return vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
+    vestra::ChromFile.Header().dExtraConc[0] = 0.125;
+    const vestra::ChromWriteOutcome result = vestra::WriteChromFile(false);
+    vestra::FreeChromFile();
+    return result;
+  }
+  // The write found the file changed and said so.
+  static void ExpectChangedSaid(const vestra::ChromWriteOutcome& result) {
+    EXPECT_EQ(result.kind, Kind::Changed);
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
+              ": хроматограмма изменена другой программой во время расчета");
+  }
 
   vestra::TempFolder folder_;
   std::string path_;
@@ -1070,17 +1085,7 @@ TEST_F(ChromWriteBack, RunWritesOnlyOverWhatItRead) {
       ASSERT_TRUE(vestra::ReadChromFile(path_));
       vestra::FreeChromFile();
     }
-    vestra::ChromWriteOutcome result;
-    if (c.writer == Writer::ProtocolByName) {
-      result = vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
-    } else {
-      vestra::ChromFile.Header().dExtraConc[0] = 0.125;
-      result = vestra::WriteChromFile(false);
-      vestra::FreeChromFile();
-    }
-    EXPECT_EQ(result.kind, Kind::Changed);
-    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
-              ": хроматограмма изменена другой программой во время расчета");
+    ExpectChangedSaid(WriteAsTheRun(c.writer == Writer::ProtocolByName));
     EXPECT_EQ(vestra::ReadBytes(path_), theirs);
     EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
   }
@@ -1256,17 +1261,7 @@ TEST_F(ChromWriteBack, RunWritesOnlyIntoTheFileItReadUnderItsName) {
       if (byName) vestra::FreeChromFile();
       ASSERT_NO_FATAL_FAILURE(ChangeTheName(c.change, path_, kept));
       const std::vector<unsigned char> under = BytesUnder(path_), read = vestra::ReadBytes(kept);
-      vestra::ChromWriteOutcome result;
-      if (byName) {
-        result = vestra::StoreChromProtocol(path_, Protocol(300), SetCalculated);
-      } else {
-        vestra::ChromFile.Header().dExtraConc[0] = 0.125;
-        result = vestra::WriteChromFile(false);
-        vestra::FreeChromFile();
-      }
-      EXPECT_EQ(result.kind, Kind::Changed);
-      EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromWriteSuffix(result)),
-                ": хроматограмма изменена другой программой во время расчета");
+      ExpectChangedSaid(WriteAsTheRun(byName));
       EXPECT_EQ(BytesUnder(path_), under);
       EXPECT_EQ(vestra::ReadBytes(kept), read);
       EXPECT_FALSE(HasUndoRecord(folder_.Folder()));
