@@ -89,7 +89,10 @@ struct ChromSections {
 // written).
 struct ChromHold {
   bool busy = false;
-  int waitedMs = 0;  // with busy: how long the file was waited for
+  // With busy: how long the file was waited for; negative (the earlier wait,
+  // negated) for a file given up at once because the run had already found
+  // it held (ChromBusyText says so).
+  int waitedMs = 0;
   UndoOutcome record;
   // Whether another program's lock past the bound or an undo record that
   // stays kept the file from use, whatever it holds: a cause the messages

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -31,11 +32,9 @@ std::string WithTrailingSlash(std::string folder) {
 
 // `path` with its links, "." and ".." resolved; empty when it cannot be.
 std::string RealPath(const std::string& path) {
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return {};
-  std::string out(real);
-  std::free(real);
-  return out;
+  std::error_code error;
+  const std::filesystem::path real = std::filesystem::canonical(path, error);
+  return error ? std::string() : real.string();
 }
 
 // An absolute path without repeated and trailing slashes, as the kernel

@@ -39,12 +39,6 @@ class AutoRunHeldPair : public InProcessRunTest {
     InProcessRunTest::SetUp();
     UseMethodWithoutArchive(3);
   }
-  // A fresh instrument folder and journal.
-  void Clear() {
-    std::filesystem::remove_all(Folder());
-    std::filesystem::create_directories(Folder());
-    std::filesystem::remove_all(Home() + "/Journals_Vestra");
-  }
   void Make(const std::string& name, const Chrom& c, const std::string& extra = "") {
     const std::string desc = root_.File(name + ".txt");
     std::ofstream(desc) << extra << Describe(c);

@@ -47,11 +47,6 @@ class AutoRunPairWhole : public InProcessRunTest {
     InProcessRunTest::SetUp();
     UseMethodWithoutArchive(3);
   }
-  void Clear() {
-    std::filesystem::remove_all(Folder());
-    std::filesystem::create_directories(Folder());
-    std::filesystem::remove_all(Home() + "/Journals_Vestra");
-  }
   // The chromatogram `c` made at `path`.
   void MakeAt(const std::string& path, const Chrom& c) {
     const std::string desc = root_.File("desc.txt");

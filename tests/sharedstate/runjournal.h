@@ -73,6 +73,12 @@ class InProcessRunTest : public ::testing::Test {
     RemoveSharedBlock();
     ResetEngineGlobals();
   }
+  // A fresh instrument folder and journal, for the next case of a table.
+  void Clear() {
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    std::filesystem::remove_all(Home() + "/Journals_Vestra");
+  }
   // The settings of runs whose chromatograms and journal are all they
   // touch: the method `method` and no archive.
   void UseMethodWithoutArchive(uint8_t method) {
