@@ -47,6 +47,13 @@ std::string WithoutExtraSlashes(const std::string& path) {
   return out;
 }
 
+// `folder` without its trailing "/", so that a file under the folder's name
+// is seen as such instead of as a missing folder.
+std::string WithoutTrailingSlash(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
 // A mount point as mountinfo writes it, its blanks, tabs, newlines and
 // backslashes given as "\ooo", decoded.
 std::string MountInfoPath(const std::string& field) {
@@ -90,13 +97,10 @@ std::string ProgramFolder() {
   return DefaultDataFolder(ExecutableFolder());
 }
 
-std::string DataFolderProblem(const std::string& folder) {
+std::string DataFolderAbsence(const std::string& folder) {
   struct stat st {};
   const std::string shown = Utf8ToCp1251(folder);
-  // Without its trailing "/", so that a file under the folder's name is seen
-  // as such instead of as a missing folder.
-  std::string path = folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::string path = WithoutTrailingSlash(folder);
   if (::stat(path.c_str(), &st) != 0) return Utf8ToCp1251("Нет папки данных программы ") + shown;
   if (!S_ISDIR(st.st_mode)) return Utf8ToCp1251("Папка данных программы ") + shown + Utf8ToCp1251(" не является папкой");
   // The empty folder of a disk that is not mounted: whatever were written
@@ -105,10 +109,15 @@ std::string DataFolderProblem(const std::string& folder) {
   // pass or fail by chance.
   if (UnmountedFstabMountPoint(path))
     return Utf8ToCp1251("Диск папки данных программы ") + shown + Utf8ToCp1251(" не смонтирован");
+  return {};
+}
+
+std::string DataFolderProblem(const std::string& folder) {
+  if (std::string absence = DataFolderAbsence(folder); !absence.empty()) return absence;
   // The effective ids decide, as they do for the files the run creates; a
   // read-only file system answers EROFS here as well.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return Utf8ToCp1251("Нет записи в папку данных программы ") + shown;
+  if (::faccessat(AT_FDCWD, WithoutTrailingSlash(folder).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return Utf8ToCp1251("Нет записи в папку данных программы ") + Utf8ToCp1251(folder);
   return {};
 }
 

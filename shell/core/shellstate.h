@@ -40,10 +40,15 @@ std::string ProgramFolder();
 // install under another prefix).
 std::string DefaultDataFolder(const std::string& exeFolder);
 
-// Why the data folder `folder` cannot serve a run, in Windows-1251: it does
-// not exist, is not a folder, is a mount point of /etc/fstab with no disk
-// mounted on it (UnmountedFstabMountPoint), or this process may not create
-// files in it. Empty when it can.
+// Why the data folder `folder` holds none of the laboratory's data, in
+// Windows-1251: it does not exist, is not a folder, or is a mount point of
+// /etc/fstab with no disk mounted on it (UnmountedFstabMountPoint). Empty
+// when it is there.
+std::string DataFolderAbsence(const std::string& folder);
+
+// Why the data folder `folder` cannot serve a run, in Windows-1251: it is
+// away (DataFolderAbsence), or this process may not create files in it.
+// Empty when it can.
 std::string DataFolderProblem(const std::string& folder);
 
 // Whether the existing folder `folder` is a mount point that the file

@@ -23,10 +23,12 @@
 #include <tuple>
 
 #include "common/cp1251.h"
+#include "desktop/messagebox.h"
 #include "engine/programtexts.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
 #include "shell/core/placement.h"
+#include "shell/core/shellstate.h"
 
 namespace vestra {
 namespace {
@@ -279,6 +281,13 @@ void JournalWindow::ComeToFront() {
   show();
   raise();
   activateWindow();
+}
+
+bool SaidDataFolderAway(const std::string& programFolder) {
+  const std::string absence = DataFolderAbsence(programFolder);
+  if (absence.empty()) return false;
+  ShowMessageBox(nullptr, BoxKind::Error, QString::fromStdString(Cp1251ToUtf8(absence)));
+  return true;
 }
 
 bool AskViewerToRaise(int chrom) { return AskJournalViewerToRaise(chrom, 2000); }

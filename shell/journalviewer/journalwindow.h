@@ -63,6 +63,12 @@ class JournalWindow final : public QMainWindow {
   bool followLast_ = false;  // keep the last event in view as rows settle
 };
 
+// Whether the data folder `programFolder` is away (missing, not a folder,
+// or the mount point of a disk not mounted): then a box says so in the
+// words of the other programs, and the viewer shows no journal, which an
+// empty window would show as if nothing had been journalled.
+bool SaidDataFolderAway(const std::string& programFolder);
+
 // Asks the running viewer of `chrom` to come to the front; true when it answered.
 bool AskViewerToRaise(int chrom);
 

@@ -7,6 +7,7 @@
 #include "common/programinfo.h"
 #include "desktop/display.h"
 
+#include "shell/core/autorun.h"
 #include "shell/core/journalviewer.h"
 #include "shell/core/shellstate.h"
 #include "shell/journalviewer/journalwindow.h"
@@ -31,7 +32,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: CorvanixJournalGas <instrument 0..7> /M\n");
     return 2;
   }
-  vestra::JournalWindow window(chrom, vestra::ProgramFolder());
+  // A data folder that is away ends the viewer as it ends the main window.
+  const std::string folder = vestra::ProgramFolder();
+  if (vestra::SaidDataFolderAway(folder)) return vestra::kExitFailed;
+  vestra::JournalWindow window(chrom, folder);
   if (!window.Listen()) return vestra::AskViewerToRaise(chrom) ? 0 : 1;
   window.show();
   return QApplication::exec();

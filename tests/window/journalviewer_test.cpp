@@ -3,7 +3,9 @@
 // (what Ctrl+J in the main window sends to an open viewer) reads the journal
 // again before the window comes to the front. The viewer opens with the
 // newest event in view, Esc closes it, and it says nothing on the error
-// output in normal use.
+// output in normal use. A data folder that is away (missing, not a folder,
+// the mount point of a disk not mounted) is said in the other programs'
+// words, not shown as an empty journal.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,10 +19,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <fstream>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 #include "common/cp1251.h"
+#include "desktop/messagebox.h"
 #include "engine/shellglobals.h"
 #include "shell/core/journal.h"
 #include "shell/core/journalviewer.h"
@@ -232,6 +239,54 @@ TEST_F(JournalViewerWindow, OpensWithTheNewestEventInViewQuietlyAndEscCloses) {
   QApplication::sendEvent(events, &release);
   QApplication::processEvents();
   EXPECT_FALSE(w.isVisible());
+}
+
+// The box the viewer shows for `programFolder` ("" when it shows the
+// journal), answered in advance.
+std::string AwayBox(const std::string& programFolder) {
+  LastMessageBoxes().clear();
+  AnswerNextMessageBox(QMessageBox::Ok);
+  const bool away = SaidDataFolderAway(programFolder);
+  ForgetMessageBoxAnswers();
+  if (!away) return LastMessageBoxes().empty() ? "" : "a box, but the journal shown";
+  if (LastMessageBoxes().size() != 1) return "no box, or more than one";
+  const ShownMessageBox& box = LastMessageBoxes()[0];
+  return (box.kind == BoxKind::Error ? "" : "not an error box: ") + box.text.toStdString();
+}
+
+TEST_F(JournalViewerWindow, DataFolderAwayIsSaidAsTheOtherProgramsSayIt) {
+  Log("Запись");
+  const std::string lab = home_.Folder();
+  EXPECT_EQ(AwayBox(lab), "");
+  const std::string missing = home_.File("нет") + "/";
+  EXPECT_EQ(AwayBox(missing), "Нет папки данных программы " + missing);
+  const std::string file = home_.File("файл");
+  std::ofstream(file) << "x";
+  EXPECT_EQ(AwayBox(file + "/"), "Папка данных программы " + file + "/ не является папкой");
+
+  // The data folder as the mount point that /etc/fstab names, with no disk
+  // mounted on it: the folder beneath is no journal of the laboratory's.
+  // Looked at in a mount namespace whose /etc/fstab names it.
+  const std::string disk = home_.File("disk");
+  std::filesystem::create_directory(disk);
+  const std::string fstab = home_.File("fstab");
+  std::ofstream(fstab) << "UUID=0f1e2d3c " << disk << " ext4 defaults 0 2\n";
+  // 0: the expected box; 1: another outcome; 124: no such namespace here.
+  const std::string expected = "Диск папки данных программы " + disk + "/ не смонтирован";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount(fstab.c_str(), "/etc/fstab", nullptr, MS_BIND, nullptr) != 0)
+      _exit(124);
+    _exit(AwayBox(disk + "/") == expected && AwayBox(lab).empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 124) GTEST_SKIP() << "no mount namespace with a file system table of its own";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the box for " << disk << " with no disk mounted";
+  // The same folder outside that namespace, which names no such disk.
+  EXPECT_EQ(AwayBox(disk + "/"), "");
 }
 
 }  // namespace
