@@ -87,6 +87,12 @@ constexpr TabFields kTabFields[5] = {
 };
 constexpr std::size_t kFolderField = 260;
 
+// The tab whose result list `list` is: the calculation tab has two.
+int TabOfList(ResultList list) {
+  constexpr int kTabOfList[] = {kTabCalc, kTabCalc, kTabGrad, kTabAccuracy, kTabControl, kTabStabGrad};
+  return kTabOfList[static_cast<std::size_t>(list)];
+}
+
 char* Block() { return reinterpret_cast<char*>(CurrentChromState); }
 
 std::string FolderField(int tab) {
@@ -197,12 +203,16 @@ FormMain::FormMain(std::future<bool> printerPresent)
   BuildTabs();
   connect(pageControl_, &QTabWidget::currentChanged, this, [this](int now) {
     if (!created_ || revertingTab_) return;
-    // Leaving the reference tab commits its synonyms; a refused commit keeps it.
-    if (shownTab_ == kTabLibData && now != kTabLibData && !reference_->Commit()) {
+    // Leaving the reference tab commits its synonyms; a refused commit keeps
+    // it. The reference tab stays shown while the commit runs, so that its
+    // box stands over the tab the caption names and the refusal is about.
+    if (shownTab_ == kTabLibData && now != kTabLibData) {
       revertingTab_ = true;
       pageControl_->setCurrentIndex(kTabLibData);
+      const bool committed = reference_->Commit();
+      if (committed) pageControl_->setCurrentIndex(now);
       revertingTab_ = false;
-      return;
+      if (!committed) return;
     }
     // The tab left keeps the geometry it was shown with: its height is
     // noted; the tab shown gets its saved height once it is laid out.
@@ -321,12 +331,10 @@ void FormMain::ApplyMethodTabs() {
 }
 
 void FormMain::ApplyResultMethods() {
-  // The calculation tab's two lists, then one list per control tab.
-  constexpr int kTabOfList[] = {kTabCalc, kTabCalc, kTabGrad, kTabAccuracy, kTabControl, kTabStabGrad};
   for (int tab = 0; tab < kChromTabCount; ++tab) {
     const int method = tabResults_.LayoutMethod(tab, CurrentMethod);
     for (std::size_t i = 0; i < results_.size(); ++i) {
-      if (kTabOfList[i] != tab || results_[i]->Method() == method) continue;
+      if (TabOfList(results_[i]->List()) != tab || results_[i]->Method() == method) continue;
       results_[i]->SetMethod(method);
       SetResultColumnWidths(results_[i]->List());
     }
@@ -348,6 +356,14 @@ void FormMain::ClearTabResults(int tab) {
   }
   tabResults_.Cleared(tab);
   ApplyResultMethods();
+  if (tab == ActiveTab()) DisableReportCommands();
+}
+
+void FormMain::ResultListEmptied(ResultList list) {
+  // What the tab showed is gone: its report is no longer offered, also while
+  // the box of a failure that follows stands over the emptied tab.
+  const int tab = TabOfList(list);
+  tabResults_.Cleared(tab);
   if (tab == ActiveTab()) DisableReportCommands();
 }
 

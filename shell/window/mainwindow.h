@@ -105,6 +105,9 @@ class FormMain final : public QMainWindow {
 
   // What the engine's port reaches.
   ResultListModel& ResultModel(ResultList list) { return *results_[static_cast<std::size_t>(list)]; }
+  // The engine emptied `list` (an operation begins to fill it): its tab
+  // offers no report until an operation shows results there again.
+  void ResultListEmptied(ResultList list);
   ChromListModel& ChromModel(int tab) { return *chromModels_[static_cast<std::size_t>(tab)]; }
   QTreeView* ChromView(int tab) const { return chromViews_[static_cast<std::size_t>(tab)]; }
   QTreeView* ResultView(ResultList list) const { return resultViews_[static_cast<std::size_t>(list)]; }

@@ -6,7 +6,10 @@
 
 namespace vestra {
 
-void WindowShellPort::ClearList(ResultList list) { form_.ResultModel(list).Clear(); }
+void WindowShellPort::ClearList(ResultList list) {
+  form_.ResultModel(list).Clear();
+  form_.ResultListEmptied(list);
+}
 
 void WindowShellPort::AddListItem(ResultList list, const std::string& item) { form_.ResultModel(list).Add(item); }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -156,9 +157,11 @@ class OperationOutcomeTest : public windowtest::WindowTest {
     return out;
   }
   // Runs the operation of `tab` without answering its box in advance: when
-  // the box is up, notes the failures journalled so far and closes it.
-  // Returns what was journalled while the box was shown (nullopt: no box).
-  std::optional<std::vector<std::string>> RunWithBoxOpen(int tab, const std::vector<std::string>& names) {
+  // the box is up, notes the failures journalled so far, runs `atBox` and
+  // closes it. Returns what was journalled while the box was shown
+  // (nullopt: no box).
+  std::optional<std::vector<std::string>> RunWithBoxOpen(int tab, const std::vector<std::string>& names,
+                                                         const std::function<void()>& alsoAtBox = {}) {
     std::optional<std::vector<std::string>> atBox;
     QTimer watch;
     watch.setInterval(0);
@@ -167,6 +170,7 @@ class OperationOutcomeTest : public windowtest::WindowTest {
       if (box == nullptr) return;
       watch.stop();
       atBox = Failed();
+      if (alsoAtBox) alsoAtBox();
       box->done(QMessageBox::Ok);
     });
     watch.start();
@@ -380,7 +384,8 @@ TEST_F(OperationOutcomeTest, MethodChangeEmptiesTheSentenceOfANotCarriedOperatio
 
 // A failed operation (a damaged chromatogram selected with good ones) leaves
 // its tab empty and offers no report: the earlier operation's report can no
-// longer be previewed, printed or saved as if it were this one's.
+// longer be previewed, printed or saved as if it were this one's, neither
+// while its box is up over the emptied tab nor after.
 TEST_F(OperationOutcomeTest, FailedOperationLeavesNoEarlierReportOnItsTab) {
   SetSystemPrinterSource([] { return std::vector<SystemPrinter>{{"lab", true, "iso_a4_210x297mm", 3, "one-sided", 1}}; });
   StartWithCalibrations("174031,6");
@@ -403,8 +408,17 @@ TEST_F(OperationOutcomeTest, FailedOperationLeavesNoEarlierReportOnItsTab) {
     Run(c.tab, c.good);
     ASSERT_TRUE(form->ResultShown(c.tab)) << Cp1251ToUtf8(LastErrorText);
     EXPECT_EQ(ReportCommands(), std::vector<bool>(6, true));
-    AnswerNextMessageBox(QMessageBox::Ok);
-    Run(c.tab, c.bad);
+    std::vector<bool> commandsAtBox;
+    std::size_t rowsAtBox = 0;
+    ASSERT_TRUE(RunWithBoxOpen(c.tab, c.bad, [&] {
+      commandsAtBox = ReportCommands();
+      rowsAtBox = form->ResultModel(c.tab == kTabGrad ? ResultList::Grad : ResultList::Comp).Items().size();
+      // VESTRA_KEEP_SHOTS=<folder> keeps a picture of the window under the box.
+      if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"))
+        form->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/failed-operation-tab-%1.png").arg(c.tab));
+    }).has_value());
+    EXPECT_EQ(rowsAtBox, 0u) << "the tab is emptied before the box";
+    EXPECT_EQ(commandsAtBox, std::vector<bool>(6, false)) << "no report offered while the box is up";
     EXPECT_FALSE(LastMessageBoxes().empty());
     LastMessageBoxes().clear();
     EXPECT_FALSE(form->ResultShown(c.tab));

@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTabBar>
 #include <QTableView>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,53 @@ TEST_F(ReferenceTest, CommitJournalsOnlyChangesAndDuplicatesKeepTheTab) {
   EXPECT_EQ(LastMessageBoxes().back().text, QStringLiteral("Не заданы синонимы компонентов: C8+"));
   SetSynonym(61, QStringLiteral("y"));
   EXPECT_TRUE(form->close());
+}
+
+// A refused leave of the reference tab (a duplicate name, clicked away on
+// the tab bar): the box stands over the reference tab, which the caption
+// names and the refusal is about, never over the tab asked for; a leave
+// that succeeds then shows the tab asked for with its caption.
+TEST_F(ReferenceTest, RefusedLeaveShowsTheReferenceTabUnderItsBox) {
+  Start(1);
+  form->show();
+  const QString referenceCaption = form->windowTitle();
+  SetSynonym(0, QStringLiteral("Этан"));
+  struct AtBox {
+    int index = -1;
+    bool referenceVisible = false, calcVisible = true;
+    QString caption;
+  };
+  std::optional<AtBox> atBox;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    watch.stop();
+    atBox = AtBox{Pages()->currentIndex(), Pages()->widget(kTabLibData)->isVisible(),
+                  Pages()->widget(kTabCalc)->isVisible(), form->windowTitle()};
+    // VESTRA_KEEP_SHOTS=<folder> keeps a picture of the window under the box.
+    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"))
+      form->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/refused-leave-of-the-reference-tab.png"));
+    box->done(QMessageBox::Ok);
+  });
+  watch.start();
+  Pages()->tabBar()->setCurrentIndex(kTabCalc);
+  watch.stop();
+  ASSERT_TRUE(atBox.has_value()) << "no box";
+  EXPECT_EQ(atBox->index, kTabLibData);
+  EXPECT_TRUE(atBox->referenceVisible);
+  EXPECT_FALSE(atBox->calcVisible);
+  EXPECT_EQ(atBox->caption, referenceCaption);
+  EXPECT_EQ(form->ActiveTab(), kTabLibData);
+  EXPECT_EQ(form->windowTitle(), referenceCaption);
+  // Mended, the leave goes to the tab asked for.
+  SetSynonym(0, QStringLiteral("Метан"));
+  Pages()->tabBar()->setCurrentIndex(kTabCalc);
+  EXPECT_EQ(form->ActiveTab(), kTabCalc);
+  EXPECT_TRUE(Pages()->widget(kTabCalc)->isVisible());
+  EXPECT_NE(form->windowTitle(), referenceCaption);
+  EXPECT_EQ(Pages()->tabBar()->currentIndex(), kTabCalc);
 }
 
 // A synonym still being typed is kept whichever way the window is closed:
