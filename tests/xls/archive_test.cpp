@@ -337,6 +337,32 @@ TEST_F(ArchiveBooks, PeriodWithMoreRowsThanTheTableSaysWhatItHolds) {
   }
 }
 
+// A period from an hour to the same hour (one day to itself on the
+// settings' archive page) holds no analysis: with the day's work file its
+// component columns are headed as in it and the row "Среднее за период:"
+// holds 0 under each; without one the sheet has no component column and
+// that row holds its heading alone.
+TEST_F(ArchiveBooks, PeriodOfOneHourToItselfHoldsNoAnalysis) {
+  MakeFolders();
+  Append(2, At(2024, 3, 2, 9, 30), {"1,5", "2", "0,25"});
+  Append(2, At(2024, 3, 2, 10, 30), {"2,5", "4", "0,75"});
+  const std::string period = root_ + "/март/2024-03-06-10.xls";
+  for (const int day : {2, 4}) {
+    SCOPED_TRACE(day);
+    TExcelArchive a;
+    INFORM_ARCHIVE req = Record(3, period, At(2024, 3, day, 10));
+    req.dtEnd = req.dtBegin;
+    std::string error;
+    ASSERT_TRUE(a.WorkWithExcelArchive(req, &error)) << error;
+    const auto cells = XlrdCells(period);
+    EXPECT_EQ(Cell(cells, 2, 1), "number 0.0");
+    EXPECT_EQ(Cell(cells, 13, 0), "text Среднее за период:");
+    EXPECT_EQ(Cell(cells, 10, 1), day == 2 ? "text Метан" : "");
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(Cell(cells, 13, c), day == 2 ? "number 0.0" : "") << c;
+    EXPECT_EQ(Cell(cells, 14, 0), "");
+  }
+}
+
 TEST_F(ArchiveBooks, HygrometerVariantInAnyLetterCase) {
   MakeFolders();
   struct Case {
