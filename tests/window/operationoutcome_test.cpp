@@ -11,7 +11,6 @@
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include "shell/core/resultlayout.h"
 #include "shell/core/windowtexts.h"
 #include "tools/chromsim/grdfile.h"
+#include "window/boxwatch.h"
 #include "window/windowfixture.h"
 
 using namespace vestra;
@@ -163,19 +163,11 @@ class OperationOutcomeTest : public windowtest::WindowTest {
   std::optional<std::vector<std::string>> RunWithBoxOpen(int tab, const std::vector<std::string>& names,
                                                          const std::function<void()>& alsoAtBox = {}) {
     std::optional<std::vector<std::string>> atBox;
-    QTimer watch;
-    watch.setInterval(0);
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr) return;
-      watch.stop();
-      atBox = Failed();
-      if (alsoAtBox) alsoAtBox();
-      box->done(QMessageBox::Ok);
-    });
-    watch.start();
-    Run(tab, names);
-    watch.stop();
+    windowtest::WithBoxShown([&] { Run(tab, names); },
+                             [&] {
+                               atBox = Failed();
+                               if (alsoAtBox) alsoAtBox();
+                             });
     return atBox;
   }
 };

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
-#include <QApplication>
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTabBar>
 #include <QTableView>
-#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -32,6 +30,7 @@
 #include "shell/window/logindialog.h"
 #include "shell/core/staff.h"
 #include "support/tempfolder.h"
+#include "window/boxwatch.h"
 
 using namespace vestra;
 
@@ -178,22 +177,13 @@ TEST_F(ReferenceTest, RefusedLeaveShowsTheReferenceTabUnderItsBox) {
     QString caption;
   };
   std::optional<AtBox> atBox;
-  QTimer watch;
-  watch.setInterval(0);
-  QObject::connect(&watch, &QTimer::timeout, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr) return;
-    watch.stop();
+  windowtest::WithBoxShown([&] { Pages()->tabBar()->setCurrentIndex(kTabCalc); }, [&] {
     atBox = AtBox{Pages()->currentIndex(), Pages()->widget(kTabLibData)->isVisible(),
                   Pages()->widget(kTabCalc)->isVisible(), form->windowTitle()};
     // VESTRA_KEEP_SHOTS=<folder> keeps a picture of the window under the box.
     if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"))
       form->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/refused-leave-of-the-reference-tab.png"));
-    box->done(QMessageBox::Ok);
   });
-  watch.start();
-  Pages()->tabBar()->setCurrentIndex(kTabCalc);
-  watch.stop();
   ASSERT_TRUE(atBox.has_value()) << "no box";
   EXPECT_EQ(atBox->index, kTabLibData);
   EXPECT_TRUE(atBox->referenceVisible);
