@@ -374,6 +374,16 @@ TEST_F(OperationOutcomeTest, MethodChangeEmptiesTheSentenceOfANotCarriedOperatio
   EXPECT_TRUE(form->ResultModel(ResultList::ParamGas).Items().empty());
 }
 
+// Under М-МВИ-268-13 the start does not list the stability tab: shown for
+// the first time it is empty, and "Обновить" lists it with the others.
+TEST_F(OperationOutcomeTest, StabilityTabOfAnotherMethodIsListedByTheRefresh) {
+  StartWithCalibrations("174031,6");
+  pages()->setCurrentIndex(kTabStabGrad);
+  EXPECT_EQ(form->ChromModel(kTabStabGrad).rowCount(), 0);
+  form->BReviewClick();
+  EXPECT_EQ(form->ChromModel(kTabStabGrad).rowCount(), 2) << "the two analyses";
+}
+
 // A failed operation (a damaged chromatogram selected with good ones) leaves
 // its tab empty and offers no report: the earlier operation's report can no
 // longer be previewed, printed or saved as if it were this one's, neither
