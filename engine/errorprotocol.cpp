@@ -142,19 +142,32 @@ std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, i
   RtfDocument doc;
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
+  ChromWriteOutcome unchanged;
+  unchanged.kind = ChromWriteOutcome::Kind::Unchanged;
+  std::vector<ChromWriteOutcome> outcomes(static_cast<std::size_t>(report.iCountFile), unchanged);
   std::vector<ChromFileChange> files;
-  for (int i = 0; i < report.iCountFile; ++i)
-    files.push_back({in.files[static_cast<std::size_t>(i)], [&rtf](TChromFile& file) {
+  std::vector<std::string> paths;
+  std::vector<std::size_t> slots;
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    if (in.withheld[i]) continue;
+    const bool uncompute = in.uncomputed[i];
+    files.push_back({in.files[i], [&rtf, uncompute](TChromFile& file) {
                        file.Header().bResultNegative = 0;
+                       if (uncompute) file.Header().bCalculated = 0;
                        file.SetProtocol(rtf);
                        return true;
                      }});
+    paths.push_back(in.files[i]);
+    slots.push_back(i);
+  }
   // Every file is checked before any is written: where one is not the file
   // the run read, or holds other bytes now, the pair is another run's and
   // no file gets the protocol.
-  ChromFilesWrite written = WriteChromFiles(files);
-  if (written.stoppedAt >= 0) written.each.resize(static_cast<std::size_t>(written.stoppedAt) + 1);
-  return written.each;
+  const ChromFilesWrite written = WriteChromFiles(files);
+  NoteOperationChromFiles(paths, written);
+  for (std::size_t j = 0; j < slots.size(); ++j) outcomes[slots[j]] = written.each[j];
+  if (written.stoppedAt >= 0) outcomes.resize(slots[static_cast<std::size_t>(written.stoppedAt)] + 1);
+  return outcomes;
 }
 
 std::vector<ChromWriteOutcome> WriteErrorReport(int kind) {
@@ -165,6 +178,13 @@ std::vector<ChromWriteOutcome> WriteErrorReport(int kind) {
   in.method = CurrentMethod;
   in.files = RunChromNames;
   for (std::size_t i = 0; i < in.analysis_times.size(); ++i) in.analysis_times[i] = ChromAnalysisTimes[i];
+  // Only files that still hold what the run read of them, and no computed
+  // pair, take it; half of a pair is computed no more (RunChromOutcome).
+  for (std::size_t i = 0; i < in.files.size(); ++i) {
+    if (in.files[i].empty()) continue;
+    in.withheld[i] = !RunChromOutcome.ErrorProtocolAllowedInto(in.files[i]);
+    in.uncomputed[i] = RunChromOutcome.halfPairs.count(ChromRunKey(in.files[i])) > 0;
+  }
   in.version = ProgramVersionText;
   return WriteErrorReportFor(in, kind);
 }
