@@ -581,5 +581,42 @@ TEST_F(AutoRunOutcome, ErrorProtocolNeverGoesOverAWrittenFile) {
   }
 }
 
+// A re-run whose calculation fails: a file that holds a computed pair (it
+// and a partner that names it back) keeps it, error protocol or not; a
+// computed file whose partner is gone takes the error protocol and is
+// computed no more, as is its new partner.
+TEST_F(AutoRunOutcome, ErrorProtocolKeepsAComputedPairAndUncomputesAHalfOne) {
+  const struct {
+    const char* what;
+    const char* ownPartner;   // a2.chr's stored parallel
+    bool pairKept;            // both files keep their bytes
+  } cases[] = {
+      {"the pair a2+a1 computed", "a1.chr", true},
+      {"a2.chr names a file that is gone", "gone.chr", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    Make("a1.chr", {.time = "13.12.2026 11:20:00", .parallel1 = c.pairKept ? "a2.chr" : "", .calculated = c.pairKept});
+    Make("a2.chr", {.time = "13.12.2026 12:00:00", .parallel1 = c.ownPartner, .calculated = 1});
+    const std::vector<unsigned char> a1 = ReadBytes(Path("a1.chr")), a2 = ReadBytes(Path("a2.chr"));
+    const Outcome o = RunHere("/R ", Path("a2.chr"), Fails);
+    EXPECT_EQ(o.status, kExitFailed) << o.errors;
+    EXPECT_EQ(ReadBytes(Path("a1.chr")) == a1, c.pairKept);
+    EXPECT_EQ(ReadBytes(Path("a2.chr")) == a2, c.pairKept);
+    if (c.pairKept) continue;
+    for (const char* name : {"a1.chr", "a2.chr"}) {
+      ASSERT_TRUE(ReadChromFile(Path(name))) << name;
+      const std::string protocol(ChromFile.Protocol().begin(), ChromFile.Protocol().end());
+      EXPECT_EQ(ChromFile.Header().bCalculated, 0) << name;
+      FreeChromFile();
+      std::string text;
+      for (const std::string& line : unrtf_test::Read(protocol).lines) text += line + "\n";
+      EXPECT_TRUE(Has(text, "Отказ расчета")) << name << "\n" << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vestra
