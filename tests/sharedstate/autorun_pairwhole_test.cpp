@@ -168,17 +168,21 @@ TEST_F(AutoRunPairWhole, NameReplacedEmptiedOrMovedBeforeTheWritesGetsNothingOfT
 
 // b.chr computed with a.chr, which is being written anew (empty) when the
 // run on b.chr reads it: the run fails on a.chr. Before its error protocol
-// is written, the data system has written a.chr whole. The run did not read
-// that a.chr: it gets no error protocol; the run's own file gets it.
+// is written, the data system has written a.chr whole, naming b.chr. The run
+// did not read that a.chr: it gets no error protocol; nor does the run's own
+// file, whose partner the run could not read (it may hold a computed pair,
+// as it does now).
 TEST_F(AutoRunPairWhole, StoredParallelTakenUnreadGetsNoErrorProtocol) {
   Clear();
   ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00", .parallel1 = "a.chr", .calculated = 1}));
   ASSERT_NO_FATAL_FAILURE(MakeAt(root_.File("a.whole"), {.time = "13.12.2026 10:15:00", .parallel1 = "b.chr",
                                                          .calculated = 1}));
   const std::vector<unsigned char> whole = ReadBytes(root_.File("a.whole"));
+  const std::vector<unsigned char> b = ReadBytes(Path("b.chr"));
   std::ofstream(Path("a.chr")).close();
   ProgramRun run = RunOf("b.chr");
-  run.env.push_back("VESTRA_HOLD_AT=record");
+  // Held at the error protocol's exclusive lock of a.chr.
+  run.env.push_back("VESTRA_HOLD_AT=lock");
   HeldRun held(run, root_.Folder(), false);
   ASSERT_TRUE(held.Holds());
   ASSERT_NO_FATAL_FAILURE(RewriteInPlace("a.chr", whole));
@@ -187,6 +191,7 @@ TEST_F(AutoRunPairWhole, StoredParallelTakenUnreadGetsNoErrorProtocol) {
   EXPECT_EQ(status, kExitFailed) << said << journal;
   EXPECT_NE(said.find("Ошибка чтения файла хроматограммы a.chr"), std::string::npos) << said;
   EXPECT_TRUE(ReadBytes(Path("a.chr")) == whole) << "the error protocol went into a file the run did not read";
+  EXPECT_TRUE(ReadBytes(Path("b.chr")) == b) << "the error protocol went into a file that may hold a computed pair";
   EXPECT_EQ(Count(journal, "протокола ошибки"), 0u) << journal;
 }
 
