@@ -142,32 +142,28 @@ std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, i
   RtfDocument doc;
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
-  ChromWriteOutcome unchanged;
-  unchanged.kind = ChromWriteOutcome::Kind::Unchanged;
-  std::vector<ChromWriteOutcome> outcomes(static_cast<std::size_t>(report.iCountFile), unchanged);
   std::vector<ChromFileChange> files;
   std::vector<std::string> paths;
-  std::vector<std::size_t> slots;
-  for (std::size_t i = 0; i < outcomes.size(); ++i) {
-    if (in.withheld[i]) continue;
-    const bool uncompute = in.uncomputed[i];
-    files.push_back({in.files[i], [&rtf, uncompute](TChromFile& file) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(report.iCountFile); ++i) {
+    // A file withheld is checked with the others and left as it is: where
+    // it is not what the run read now, no file gets the protocol either.
+    const bool withheld = in.withheld[i], uncompute = in.uncomputed[i];
+    files.push_back({in.files[i], [&rtf, withheld, uncompute](TChromFile& file) {
+                       if (withheld) return false;
                        file.Header().bResultNegative = 0;
                        if (uncompute) file.Header().bCalculated = 0;
                        file.SetProtocol(rtf);
                        return true;
                      }});
     paths.push_back(in.files[i]);
-    slots.push_back(i);
   }
   // Every file is checked before any is written: where one is not the file
   // the run read, or holds other bytes now, the pair is another run's and
   // no file gets the protocol.
-  const ChromFilesWrite written = WriteChromFiles(files);
+  ChromFilesWrite written = WriteChromFiles(files);
   NoteOperationChromFiles(paths, written);
-  for (std::size_t j = 0; j < slots.size(); ++j) outcomes[slots[j]] = written.each[j];
-  if (written.stoppedAt >= 0) outcomes.resize(slots[static_cast<std::size_t>(written.stoppedAt)] + 1);
-  return outcomes;
+  if (written.stoppedAt >= 0) written.each.resize(static_cast<std::size_t>(written.stoppedAt) + 1);
+  return written.each;
 }
 
 std::vector<ChromWriteOutcome> WriteErrorReport(int kind) {

@@ -60,7 +60,7 @@ struct ErrorReportInput {
   std::array<std::string, 3> files;        // names on disk (UTF-8); empty ends the list
   std::array<double, 3> analysis_times{};
   // Files listed in the protocol that do not take it (the automatic run's
-  // RunChromOutcome keeps them from it).
+  // RunChromOutcome keeps them from it); they are checked with the others.
   std::array<bool, 3> withheld{};
   // Files that take it computed no more: each is marked computed while no
   // partner it names names it back (half of a pair).
