@@ -219,6 +219,18 @@ class ChromWriteBack : public ::testing::Test {
     std::remove(path_.c_str());
     ASSERT_TRUE(cs::WriteWholeFile(path_, original_.data(), original_.size()));
   }
+  // A fresh run.chr and `partner` beside it, holding the same bytes, and an
+  // operation on the pair started: RunChromNames {run.chr, partner}.
+  void StartPairOperation(const std::string& partner) {
+    Reset();
+    std::remove(partner.c_str());
+    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
+    vestra::StartOperation();
+    vestra::RunChromNames = {path_, partner, ""};
+    vestra::RunResultNames = vestra::RunChromNames;
+    vestra::RunChromWritten = {};
+    vestra::LastErrorText.clear();
+  }
   // A run's write into the file it read: its protocol stored by name, or the
   // water content written back from the open image (which it then closes).
   vestra::ChromWriteOutcome WriteAsTheRun(bool byName) {
@@ -1327,14 +1339,7 @@ TEST_F(ChromWriteBack, PairIsWrittenWholeOrNotAtAll) {
   setenv("VESTRA_CHROM_LOCK_WAIT_MS", "200", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Reset();
-    std::remove(partner.c_str());
-    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
-    vestra::StartOperation();
-    vestra::RunChromNames = {path_, partner, ""};
-    vestra::RunResultNames = vestra::RunChromNames;
-    vestra::RunChromWritten = {};
-    vestra::LastErrorText.clear();
+    ASSERT_NO_FATAL_FAILURE(StartPairOperation(partner));
     const vestra::ChromReadRun run;
     for (const std::string& p : {path_, partner}) {
       ASSERT_TRUE(vestra::ReadChromFile(p));
@@ -1418,16 +1423,9 @@ TEST_F(ChromWriteBack, PairFileReadUnderAnotherSpellingIsWrittenOneNotReadStopsT
   const std::filesystem::path here = std::filesystem::current_path();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Reset();
-    std::remove(partner.c_str());
+    ASSERT_NO_FATAL_FAILURE(StartPairOperation(partner));
     std::remove(link.c_str());
-    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
     ASSERT_EQ(::link(partner.c_str(), link.c_str()), 0);
-    vestra::StartOperation();
-    vestra::RunChromNames = {path_, partner, ""};
-    vestra::RunResultNames = vestra::RunChromNames;
-    vestra::RunChromWritten = {};
-    vestra::LastErrorText.clear();
     const vestra::ChromReadRun run;
     ASSERT_TRUE(vestra::ReadChromFile(path_));
     vestra::FreeChromFile();
