@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "engine/chromfile.h"
+#include "engine/chromrecords.h"
 
 namespace vestra {
 
@@ -41,7 +42,12 @@ bool RtfDocumentIsWhole(const std::vector<uint8_t>& p) {
 }  // namespace
 
 bool ChromTailIsWhole(const ChromTail& tail) {
-  if (tail.protocol != nullptr && StartsWithRtf(*tail.protocol) && !RtfDocumentIsWhole(*tail.protocol))
+  // A protocol of exactly the most this system writes may have been cut
+  // there without closing its groups (as earlier programs stored a longer
+  // one): that is no sign of a torn file.
+  const std::vector<uint8_t>* p = tail.protocol;
+  if (p != nullptr && p->size() != static_cast<std::size_t>(kChromMaxProtocol) && StartsWithRtf(*p) &&
+      !RtfDocumentIsWhole(*p))
     return false;
   for (const std::vector<uint8_t>* section : tail.after) {
     if (section == nullptr || section->empty()) continue;

@@ -23,10 +23,11 @@ struct ChromTail {
 };
 
 // False when the tail shows the shape a cut-off write-back leaves: an RTF
-// protocol cut short, or followed inside its section by other bytes than
-// padding (NUL, blank, CR, LF), or a protocol ("{\rtf") where the first
-// section after the protocol begins. A protocol that is no RTF document is
-// not judged.
+// protocol cut short (unless it has the most bytes this system writes,
+// where earlier programs cut a longer one), or followed inside its section
+// by other bytes than padding (NUL, blank, CR, LF), or a protocol ("{\rtf")
+// where the first section after the protocol begins. A protocol that is no
+// RTF document is not judged.
 bool ChromTailIsWhole(const ChromTail& tail);
 
 // ChromTailIsWhole for the open image `file`.
