@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <array>
 #include <map>
 #include <mutex>
@@ -53,11 +54,12 @@ bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
 }
 
 // What a read or write-back says of a file another program held for the
-// whole wait of `waitedMs`.
-ChromHold BusyHold(int waitedMs) {
+// whole wait of `waitedMs` (`heldEarlier`: a wait earlier in the run).
+ChromHold BusyHold(int waitedMs, bool heldEarlier) {
   ChromHold hold;
   hold.busy = true;
   hold.waitedMs = waitedMs;
+  hold.heldEarlier = heldEarlier;
   return hold;
 }
 
@@ -138,7 +140,7 @@ void NoteRunRead(const std::string& path, std::pair<dev_t, ino_t> id, const Chro
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
   if (r.depth == 0) return;
-  const auto [it, added] = r.files.emplace(path, RunRead{id, reading});
+  const auto [it, added] = r.files.emplace(ChromRunKey(path), RunRead{id, reading});
   if (!added && !it->second.reading.whole && reading.whole && it->second.id == id &&
       it->second.reading.header == reading.header)
     it->second.reading = reading;
@@ -149,7 +151,7 @@ void NoteRunRead(const std::string& path, std::pair<dev_t, ino_t> id, const Chro
 void NoteRunWrite(const std::string& path, std::pair<dev_t, ino_t> id, const ChromReading& reading) {
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth > 0) r.files[path] = RunRead{id, reading};
+  if (r.depth > 0) r.files[ChromRunKey(path)] = RunRead{id, reading};
 }
 
 // What the run knows of the file under `path`, checked right before a write.
@@ -168,7 +170,7 @@ RunCheck CheckRunRead(const std::string& path, int fd, const ChromReading* now) 
   RunReadings& r = Readings();
   const std::lock_guard<std::mutex> guard(r.lock);
   if (r.depth == 0) return RunCheck::NoRun;
-  const auto it = r.files.find(path);
+  const auto it = r.files.find(ChromRunKey(path));
   if (it == r.files.end()) return RunCheck::NotRead;
   if (now == nullptr || fd < 0) return RunCheck::Changed;
   const RunRead& read = it->second;
@@ -230,9 +232,9 @@ class FileLock {
   LockTake Take(int operation) {
     const ChromLockWaitHook& hook = LockWaitHook();
     if (oneTry_ || hook) taken_ = TakeChromLock(fd_, operation, 0);
-    if (!oneTry_ && !hook) taken_ = TakeRunChromLock(fd_, operation, &waitedMs_);
+    if (!oneTry_ && !hook) taken_ = TakeRunChromLock(fd_, operation, &waitedMs_, &heldEarlier_);
     if (!oneTry_ && hook && taken_ == LockTake::TimedOut)
-      taken_ = hook(path_, [this, operation] { return TakeRunChromLock(fd_, operation, &waitedMs_); });
+      taken_ = hook(path_, [this, operation] { return TakeRunChromLock(fd_, operation, &waitedMs_, &heldEarlier_); });
     return taken_;
   }
   void Release() {
@@ -243,8 +245,8 @@ class FileLock {
   bool Held() const { return taken_ == LockTake::Held; }
   // Whether another program held the file for the whole wait.
   bool TimedOut() const { return taken_ == LockTake::TimedOut; }
-  // With TimedOut: how long the file was waited for.
-  int WaitedMs() const { return waitedMs_; }
+  // With TimedOut: what the hold says of the wait.
+  ChromHold Busy() const { return BusyHold(waitedMs_, heldEarlier_); }
   // The descriptor is closed next, which releases the lock without a call.
   void LeaveToClose() { taken_ = LockTake::NoLocks; }
   FileLock(const FileLock&) = delete;
@@ -256,6 +258,7 @@ class FileLock {
   bool oneTry_;
   LockTake taken_ = LockTake::NoLocks;
   int waitedMs_ = 0;
+  bool heldEarlier_ = false;
 };
 
 bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
@@ -465,20 +468,20 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
   path_ = path;
   bool ok;
   bool busy = false;  // another program held the file for the whole wait
-  int waitedMs = 0;
+  ChromHold busyHold;
   {
     // A write-back that did not end left its undo record: it is played back
     // under the exclusive lock before anything is read.
     FileLock shared(fd_, path, LOCK_SH, oneTry);
     busy = shared.TimedOut();
-    waitedMs = shared.WaitedMs();
+    busyHold = shared.Busy();
     ok = !busy && !ChromUndoExists(fd_, path) && Load();
   }
   UndoOutcome undo;
   if (!ok && !busy && ChromUndoExists(fd_, path)) {
     FileLock exclusive(fd_, path, LOCK_EX, oneTry);
     busy = exclusive.TimedOut();
-    waitedMs = exclusive.WaitedMs();
+    busyHold = exclusive.Busy();
     if (!busy) undo = PlayBackChromUndo(fd_, path, exclusive.Held());
     ok = !busy && undo.FileMayBeRead() && Load();
   }
@@ -488,7 +491,7 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
   if (!ok) {
     Free();
     failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
-    hold_ = busy ? BusyHold(waitedMs) : held ? RecordHold(undo) : ChromHold{};
+    hold_ = busy ? busyHold : held ? RecordHold(undo) : ChromHold{};
     return false;
   }
   failure_ = ReadFailure::None;
@@ -640,7 +643,7 @@ ChromWriteOutcome TChromFile::UpdateFile(const std::string& path, const std::fun
 ChromWriteOutcome TChromFile::UpdateOpenFile(int fd, const std::string& path,
                                              const std::function<bool(TChromFile&)>& change) {
   FileLock lock(fd, path, LOCK_EX);
-  if (lock.TimedOut()) return HeldOutcome(BusyHold(lock.WaitedMs()));
+  if (lock.TimedOut()) return HeldOutcome(lock.Busy());
   TChromFile fresh;
   bool write = false;
   ChromWriteOutcome result = fresh.CheckUnderLock(fd, path, lock.Held(), change, write);
@@ -751,7 +754,7 @@ ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
     // would wait for the first.
     if (k > 0 && entries[order[k - 1]].id == e.id) continue;
     e.lock = std::make_unique<FileLock>(e.fd, files[order[k]].path, LOCK_EX);
-    if (e.lock->TimedOut()) stop(order[k], HeldOutcome(BusyHold(e.lock->WaitedMs())));
+    if (e.lock->TimedOut()) stop(order[k], HeldOutcome(e.lock->Busy()));
   }
   // Every file is checked before any is written.
   for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
@@ -1008,7 +1011,7 @@ bool PlayBackBeforeReading(const std::string& path, int fd, ChromHold& hold) {
     FileLock lock(rw >= 0 ? rw : fd, path, rw >= 0 ? LOCK_EX : LOCK_SH);
     if (lock.TimedOut()) {
       if (rw >= 0) close(rw);
-      hold = BusyHold(lock.WaitedMs());
+      hold = lock.Busy();
       return false;
     }
     if (rw >= 0 || ChromUndoExists(fd, path)) r = PlayBackChromUndo(rw >= 0 ? rw : fd, path, lock.Held());
@@ -1071,7 +1074,7 @@ bool ReadChromHeaderFile(const std::string& path, INFORM_CHROM& h, uint64_t firs
   bool ok;
   {
     FileLock lock(fd, path, LOCK_SH);
-    if (lock.TimedOut() && held != nullptr) *held = BusyHold(lock.WaitedMs());
+    if (lock.TimedOut() && held != nullptr) *held = lock.Busy();
     ok = !lock.TimedOut() && ReadChromHeaderAt(fd, h, firstBytes, rule);
   }
   if (id != nullptr)
@@ -1104,7 +1107,7 @@ bool ReadListedChromHeader(const std::string& path, const ListedChromFolder& lis
     // descriptor.
     FileLock lock(fd, path, LOCK_SH);
     const auto busy = [&] {
-      if (held != nullptr) *held = BusyHold(lock.WaitedMs());
+      if (held != nullptr) *held = lock.Busy();
       return false;
     };
     struct stat st {};
@@ -1177,7 +1180,7 @@ bool ChromHold::Held() const {
 }
 
 std::string ChromHold::Text() const {
-  if (busy) return ChromBusyText(waitedMs);
+  if (busy) return ChromBusyText(waitedMs, heldEarlier);
   return UndoOutcomeText(record);
 }
 
@@ -1197,6 +1200,8 @@ std::string ChromWriteOutcome::Text() const {
       return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма оставлена такой, какой ее оставил тот расчет");
     case Kind::Changed:
       return W("хроматограмма изменена другой программой во время расчета");
+    case Kind::NotRead:
+      return W("хроматограмма не прочитана этим расчетом под этим именем");
     case Kind::Failed:
       return cause;
     default:
@@ -1207,6 +1212,18 @@ std::string ChromWriteOutcome::Text() const {
 std::string ChromWriteSuffix(const ChromWriteOutcome& outcome) {
   const std::string text = outcome.Text();
   return text.empty() ? std::string() : ": " + text;
+}
+
+std::string ChromRunKey(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.lexically_normal().string();
+}
+
+bool ChromReadInRun(const std::string& path) {
+  RunReadings& r = Readings();
+  const std::lock_guard<std::mutex> guard(r.lock);
+  return r.depth == 0 || r.files.count(ChromRunKey(path)) > 0;
 }
 
 ChromReadRun::ChromReadRun() {

@@ -89,10 +89,11 @@ struct ChromSections {
 // written).
 struct ChromHold {
   bool busy = false;
-  // With busy: how long the file was waited for; negative (the earlier wait,
-  // negated) for a file given up at once because the run had already found
-  // it held (ChromBusyText says so).
+  // With busy: how long the file was waited for (never negative); for a
+  // file given up at once because the run had already found it held
+  // (`heldEarlier`), that earlier wait (ChromBusyText says so).
   int waitedMs = 0;
+  bool heldEarlier = false;
   UndoOutcome record;
   // Whether another program's lock past the bound or an undo record that
   // stays kept the file from use, whatever it holds: a cause the messages
@@ -134,9 +135,6 @@ struct ChromWriteOutcome {
   bool imageWritten = false;
 
   bool Written() const { return kind == Kind::Written; }
-  // The file is another run's now: this run writes nothing more into the
-  // chromatograms of its pair, not even its error protocol.
-  bool Superseded() const { return kind == Kind::Overtaken || kind == Kind::Changed; }
   // The cause as the messages say it after the file's name and ": "
   // (Windows-1251), or empty when there is none to say.
   std::string Text() const;
@@ -177,6 +175,17 @@ class ChromReadRun {
   ChromReadRun(const ChromReadRun&) = delete;
   ChromReadRun& operator=(const ChromReadRun&) = delete;
 };
+
+// The one name under which a ChromReadRun keeps what it read of a file:
+// `path` made absolute (from the current folder) and lexically normal, so
+// that the name a file was read under and the name it is written under
+// never differ by their spelling ("dir/./a.chr", "dir//a.chr", a relative
+// name) alone.
+std::string ChromRunKey(const std::string& path);
+
+// Whether the current ChromReadRun has a reading of a file under `path`;
+// true when no run is under way (nothing of an earlier read is checked).
+bool ChromReadInRun(const std::string& path);
 
 class TChromFile;
 

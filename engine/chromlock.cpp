@@ -139,12 +139,11 @@ int ChromLockWaitMs() {
   return ms;
 }
 
-std::string ChromBusyText(int waitedMs) {
-  const bool earlier = waitedMs < 0;
-  const int ms = earlier ? -waitedMs : waitedMs;
+std::string ChromBusyText(int waitedMs, bool heldEarlier) {
+  const int ms = std::max(waitedMs, 0);
   const int seconds = ms / 1000 + (ms % 1000 > 0 ? 1 : 0);
   return W("файл занят другой программой и не освободился за ") + std::to_string(seconds) + W(" с") +
-         (earlier ? W(" ранее в этой операции; повторно не ожидался") : std::string());
+         (heldEarlier ? W(" ранее в этой операции; повторно не ожидался") : std::string());
 }
 
 // What a run knows of its waits.
@@ -178,7 +177,8 @@ int ChromLockRun::HeldMs(const std::string& path) const {
   return it != state_->held.end() ? it->second : 0;
 }
 
-LockTake TakeRunChromLock(int fd, int operation, int* waitedMs) {
+LockTake TakeRunChromLock(int fd, int operation, int* waitedMs, bool* heldEarlier) {
+  if (heldEarlier != nullptr) *heldEarlier = false;
   ChromLockRun* run = currentRun;
   if (run == nullptr) {
     const int bound = ChromLockWaitMs();
@@ -195,7 +195,8 @@ LockTake TakeRunChromLock(int fd, int operation, int* waitedMs) {
     const auto it = state.held.find(id);
     if (it != state.held.end()) {
       // Not tried: the text says the wait was an earlier one.
-      if (waitedMs != nullptr) *waitedMs = -it->second;
+      if (waitedMs != nullptr) *waitedMs = it->second;
+      if (heldEarlier != nullptr) *heldEarlier = true;
       return LockTake::TimedOut;
     }
   }

@@ -31,18 +31,19 @@ int ChromLockWaitMs();
 
 // What a read or write-back that gave up after waiting `waitedMs` says after
 // the file's name and ": " (Windows-1251): "файл занят другой программой и не
-// освободился за N с", N the wait in whole seconds, rounded up. A negative
-// `waitedMs` (TakeRunChromLock's answer for a file the run had already found
-// held) adds that the wait was an earlier one and the file was not waited
-// for again: "... за N с ранее в этой операции; повторно не ожидался", N the
-// earlier wait.
-std::string ChromBusyText(int waitedMs);
+// освободился за N с", N the wait in whole seconds, rounded up. For a file
+// given up at once because the run had already found it held
+// (`heldEarlier`, TakeRunChromLock's answer), `waitedMs` is that earlier
+// wait and the text adds that the file was not waited for again: "... за N с
+// ранее в этой операции; повторно не ожидался".
+std::string ChromBusyText(int waitedMs, bool heldEarlier = false);
 
 // TakeChromLock with the wait the current run gives the file `fd` (outside a
 // run: the bound). On TimedOut, `waitedMs` (when given) receives how long the
-// file was waited for; for a file already held in the run, which is given up
-// at once, its first wait negated.
-LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr);
+// file was waited for, never negative; for a file already held in the run,
+// which is given up at once, its first wait, and `heldEarlier` (when given)
+// is set.
+LockTake TakeRunChromLock(int fd, int operation, int* waitedMs = nullptr, bool* heldEarlier = nullptr);
 
 // The waits of one run for the locks of the chromatograms it reads and
 // writes: an automatic run (the whole process) or one operation of the
@@ -90,7 +91,7 @@ class ChromLockRun {
   int HeldMs(const std::string& path) const;
 
  private:
-  friend LockTake TakeRunChromLock(int fd, int operation, int* waitedMs);
+  friend LockTake TakeRunChromLock(int fd, int operation, int* waitedMs, bool* heldEarlier);
   struct State;
   std::unique_ptr<State> state_;
   ChromLockRun* previous_;

@@ -143,16 +143,25 @@ std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, i
   FillErrorRTF(doc, report);
   const std::string rtf = PublishProtocol(doc);
   std::vector<ChromFileChange> files;
-  for (int i = 0; i < report.iCountFile; ++i)
-    files.push_back({in.files[static_cast<std::size_t>(i)], [&rtf](TChromFile& file) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(report.iCountFile); ++i) {
+    // A file withheld is checked with the others and left as it is: where
+    // it is not what the run read now, no file gets the protocol either.
+    const bool withheld = in.withheld[i], uncompute = in.uncomputed[i];
+    files.push_back({in.files[i], [&rtf, withheld, uncompute](TChromFile& file) {
+                       if (withheld) return false;
                        file.Header().bResultNegative = 0;
+                       if (uncompute) file.Header().bCalculated = 0;
                        file.SetProtocol(rtf);
                        return true;
                      }});
+    paths.push_back(in.files[i]);
+  }
   // Every file is checked before any is written: where one is not the file
   // the run read, or holds other bytes now, the pair is another run's and
   // no file gets the protocol.
   ChromFilesWrite written = WriteChromFiles(files);
+  NoteOperationChromFiles(paths, written);
   if (written.stoppedAt >= 0) written.each.resize(static_cast<std::size_t>(written.stoppedAt) + 1);
   return written.each;
 }
@@ -165,6 +174,13 @@ std::vector<ChromWriteOutcome> WriteErrorReport(int kind) {
   in.method = CurrentMethod;
   in.files = RunChromNames;
   for (std::size_t i = 0; i < in.analysis_times.size(); ++i) in.analysis_times[i] = ChromAnalysisTimes[i];
+  // Only files that still hold what the run read of them, and no computed
+  // pair, take it; half of a pair is computed no more (RunChromOutcome).
+  for (std::size_t i = 0; i < in.files.size(); ++i) {
+    if (in.files[i].empty()) continue;
+    in.withheld[i] = !RunChromOutcome.ErrorProtocolAllowedInto(in.files[i]);
+    in.uncomputed[i] = RunChromOutcome.halfPairs.count(ChromRunKey(in.files[i])) > 0;
+  }
   in.version = ProgramVersionText;
   return WriteErrorReportFor(in, kind);
 }

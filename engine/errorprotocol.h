@@ -59,6 +59,12 @@ struct ErrorReportInput {
   uint8_t method = 0;                      // TMethodType
   std::array<std::string, 3> files;        // names on disk (UTF-8); empty ends the list
   std::array<double, 3> analysis_times{};
+  // Files listed in the protocol that do not take it (the automatic run's
+  // RunChromOutcome keeps them from it); they are checked with the others.
+  std::array<bool, 3> withheld{};
+  // Files that take it computed no more: each is marked computed while no
+  // partner it names names it back (half of a pair).
+  std::array<bool, 3> uncomputed{};
   std::string version;                     // program version text
 };
 
@@ -66,14 +72,16 @@ struct ErrorReportInput {
 // untouched) when there is nothing to report.
 bool BuildErrorReport(const ErrorReportInput& in, int kind, INFORM_REPORT_ERROR& out);
 
-// Writes the error protocol into every listed chromatogram: the negative-
-// verdict byte cleared, the protocol section replaced (at most
-// kChromMaxProtocol bytes, cut at a paragraph), the later sections kept.
-// The files are written whole or not at all (WriteChromFiles): a file the
-// run did not read gets nothing (NotRead), and where one the run read is
-// not that file now, holds other bytes or cannot be read, none is written.
-// Returns the outcome of the write into each listed chromatogram, in
-// order. Nothing is written (empty result) outside an automatic run or
+// Writes the error protocol into every listed chromatogram not withheld:
+// the negative-verdict byte cleared (the computed mark too, for a file
+// `uncomputed`), the protocol section replaced (at most kChromMaxProtocol
+// bytes, cut at a paragraph), the later sections kept. The files are
+// written whole or not at all (WriteChromFiles): a file the run did not
+// read gets nothing (NotRead), and where one the run read is not that file
+// now, holds other bytes or cannot be read, none is written;
+// RunChromOutcome takes what the writes came to. Returns the outcome of the
+// write into each listed chromatogram, in order (Unchanged for one
+// withheld). Nothing is written (empty result) outside an automatic run or
 // without an error text. Where a file stopped the writes, the outcomes end
 // with that file's.
 std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, int kind);
@@ -81,8 +89,10 @@ std::vector<ChromWriteOutcome> WriteErrorReportFor(const ErrorReportInput& in, i
 // The error protocol of the automatic run after a failed calculation (kind
 // 0) or calibration control (kind 1), from the program's globals
 // (AutomaticRun, LastErrorText, SingleAnalysisMode, CurrentMethod,
-// RunChromNames, ChromAnalysisTimes). Returns the outcome of each write, as
-// WriteErrorReportFor, so that the run can journal a failed write.
+// RunChromNames, ChromAnalysisTimes), into the files RunChromOutcome allows
+// it into (half pairs among them computed no more). Returns the outcome of
+// each write, as WriteErrorReportFor, so that the run can journal a failed
+// write.
 std::vector<ChromWriteOutcome> WriteErrorReport(int kind);
 
 }  // namespace vestra

@@ -56,7 +56,6 @@ void NoteOperationChromWrite(const std::string& path, const ChromWriteOutcome& o
   switch (outcome.kind) {
     case ChromWriteOutcome::Kind::Written:
     case ChromWriteOutcome::Kind::Unchanged:
-    case ChromWriteOutcome::Kind::NotRead:
       kind = Kind::Written;
       break;
     case ChromWriteOutcome::Kind::Held:
@@ -66,15 +65,49 @@ void NoteOperationChromWrite(const std::string& path, const ChromWriteOutcome& o
     case ChromWriteOutcome::Kind::Overtaken:
       kind = Kind::Changed;
       break;
-    default:
+    default:  // NotRead, Unreadable, Failed
       break;
   }
   // A failure already noted stays what the operation came to.
   if (RunChromOutcome.kind != Kind::None && RunChromOutcome.kind != Kind::Written) return;
   if (kind == Kind::Written && RunChromOutcome.kind == Kind::Written) return;
   RunChromOutcome.kind = kind;
-  RunChromOutcome.file = path;
+  RunChromOutcome.file = kind == Kind::Written ? std::string() : path;
   RunChromOutcome.write = outcome;
+}
+
+void NoteOperationChromFiles(const std::vector<std::string>& paths, const ChromFilesWrite& written) {
+  using Keep = OperationChromOutcome::Keep;
+  for (std::size_t j = 0; j < paths.size() && j < written.each.size(); ++j) {
+    switch (written.each[j].kind) {
+      case ChromWriteOutcome::Kind::Written:
+        NoteOperationChromKept(paths[j], Keep::Written);
+        break;
+      // Untouched, or passed over: as the run read it.
+      case ChromWriteOutcome::Kind::Unchanged:
+      case ChromWriteOutcome::Kind::NotRead:
+      case ChromWriteOutcome::Kind::Unreadable:
+      case ChromWriteOutcome::Kind::Held:
+        break;
+      default:
+        NoteOperationChromKept(paths[j], Keep::NotAsRead);
+        break;
+    }
+  }
+  if (written.stoppedAt >= 0 && static_cast<std::size_t>(written.stoppedAt) < paths.size())
+    NoteOperationChromWrite(paths[static_cast<std::size_t>(written.stoppedAt)], written.outcome);
+  else if (!paths.empty())
+    NoteOperationChromWrite(paths.front(), written.outcome);
+}
+
+void NoteOperationChromKept(const std::string& path, OperationChromOutcome::Keep why) {
+  RunChromOutcome.kept.emplace(ChromRunKey(path), why);
+}
+
+void NoteOperationChromHalfPair(const std::string& path) { RunChromOutcome.halfPairs.insert(ChromRunKey(path)); }
+
+bool OperationChromOutcome::ErrorProtocolAllowedInto(const std::string& path) const {
+  return ErrorProtocolAllowed() && kept.count(ChromRunKey(path)) == 0;
 }
 
 void AddErrorBits(int32_t calcBits, int32_t gradBits) {

@@ -8,6 +8,7 @@
 #include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
+#include "engine/chromwhole.h"
 #include "engine/globals.h"
 #include "engine/inputchecks.h"
 #include "engine/operationchroms.h"
@@ -236,6 +237,15 @@ bool BuildInputRecord(TYPE_DATA_ALL_DLL* record, TOperationKind kind, int i, int
   if (!ReadChromFile(OperationChromPath(kind, i))) {
     LastErrorText = UnreadableChromMessage(kind, i);
     if (ChromReadHeld()) NoteOperationChromHeld(OperationChromPath(kind, i), ChromFile.Hold());
+    AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
+    return false;
+  }
+  // A file torn by a write-back cut off under another of its names: not an
+  // analysis, and nothing goes into it (its undo record may still mend it).
+  if (!ChromImageIsWhole(ChromFile)) {
+    NoteOperationChromKept(OperationChromPath(kind, i), OperationChromOutcome::Keep::NotAnalysis);
+    FreeChromFile();
+    LastErrorText = UnreadableChromMessage(kind, i);
     AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
     return false;
   }

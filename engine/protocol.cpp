@@ -85,6 +85,7 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
                        int32_t writeFailedBit) {
   const std::string rtf = PublishProtocol(doc);
   std::vector<ChromFileChange> files;
+  std::vector<std::string> paths;
   std::vector<std::size_t> slots;
   for (int k = 0; k < std::min(count, kRunFiles); ++k) {
     const std::size_t i = static_cast<std::size_t>(k);
@@ -94,23 +95,33 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
                        file.SetProtocol(rtf);
                        return true;
                      }});
+    paths.push_back(RunChromNames[i]);
     slots.push_back(i);
   }
+  const auto stopped = [&](std::size_t i, const ChromWriteOutcome& outcome) {
+    RunChromWritten[i] = 1;
+    LastErrorText = W("Ошибка записи расчета в хроматограмму ") +
+                    Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) + ChromWriteSuffix(outcome);
+    errorBits |= writeFailedBit;
+    return false;
+  };
+  // Every file of the operation is one it read: one it has no reading of
+  // under the name it is to be written under would be passed over, and the
+  // rest of the pair written alone. Nothing is written then.
+  for (std::size_t j = 0; j < paths.size(); ++j)
+    if (!ChromReadInRun(paths[j])) {
+      ChromWriteOutcome notRead;
+      notRead.kind = ChromWriteOutcome::Kind::NotRead;
+      NoteOperationChromWrite(paths[j], notRead);
+      return stopped(slots[j], notRead);
+    }
   // The operation's files are written whole or not at all.
   const ChromFilesWrite written = WriteChromFiles(files);
   for (std::size_t j = 0; j < slots.size(); ++j)
     if (written.each[j].Written()) RunChromWritten[slots[j]] = 1;
-  if (written.stoppedAt < 0) {
-    if (!files.empty()) NoteOperationChromWrite(files.front().path, written.outcome);
-    return true;
-  }
-  const std::size_t i = slots[static_cast<std::size_t>(written.stoppedAt)];
-  RunChromWritten[i] = 1;
-  LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
-                  ChromWriteSuffix(written.outcome);
-  NoteOperationChromWrite(RunChromNames[i], written.outcome);
-  errorBits |= writeFailedBit;
-  return false;
+  NoteOperationChromFiles(paths, written);
+  if (written.stoppedAt < 0) return true;
+  return stopped(slots[static_cast<std::size_t>(written.stoppedAt)], written.outcome);
 }
 
 bool AddCommentBlock(RtfDocument& doc, std::string_view comment, std::string_view label, bool boldLabel) {

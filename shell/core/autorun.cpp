@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -25,6 +27,7 @@
 #include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/chromlock.h"
+#include "engine/chromwhole.h"
 #include "engine/comprows.h"
 #include "engine/dataall.h"
 #include "engine/errorprotocol.h"
@@ -182,40 +185,100 @@ bool IsDatedChrom(const std::string& path) {
 
 std::string RunFolder() { return FolderOfPath(RunChromNames[0]); }
 
+std::string NameOf(const std::string& path) { return Utf8ToCp1251(FileNameOfPath(path)); }
+
+std::string RunPrefix() {
+  if (AutomaticRunCalc == 0) return {};
+  std::string prefix = W("Расчет после анализа. ");
+  if (AutomaticRunAdditional != 0) prefix += W("Добавочный анализ. ");
+  return prefix;
+}
+
 void SetRelatedResultNames() {
   for (int i = 1; i < kRunFiles; ++i)
     RunResultNames[i] = RunChromNames[i].empty() ? std::string() : ChrResultName(RunChromNames[i]);
 }
 
+// The two names a stored parallel name is looked for under: its ".chr"
+// form and its ".chr3" form, in `folder` when the name stores another
+// folder or none. Both empty for an empty name.
+std::pair<std::string, std::string> StoredNameForms(const std::string& stored, const std::string& folder) {
+  std::string a = ChrNameOfParallel(stored);
+  if (a.empty()) return {};
+  std::string b = ReplaceInNameFrom(a, ".chr", ".chr3");
+  if (FolderOfPath(a) != folder) {
+    a = folder + FileNameOfPath(a);
+    b = folder + FileNameOfPath(b);
+  }
+  return {a, b};
+}
+
+// The file a stored name leads to in `folder`: its ".chr" form when `takes`
+// it, else its ".chr3" form when `takes` it, else none.
+std::string StoredNameFile(const std::string& stored, const std::string& folder,
+                           const std::function<bool(const std::string&)>& takes) {
+  const auto [a, b] = StoredNameForms(stored, folder);
+  if (a.empty()) return {};
+  return takes(a) ? a : takes(b) ? b : std::string();
+}
+
+// The names a header stores of its parallels, as names on disk (UTF-8).
+std::array<std::string, 2> StoredParallels(const INFORM_CHROM& h) {
+  return {Cp1251ToUtf8(FieldText(h.szParallel1)), Cp1251ToUtf8(FieldText(h.szParallel2))};
+}
+
+// Whether the stored parallel whose header is `h` belongs to another pair
+// now: it is computed, and none of the names it stores leads to the run's
+// own file (the data system renamed another analysis over the name, which
+// a run then computed with a third file). Such a file is not the run's
+// partner any more: taking it would write the run's pair over that pair.
+bool BelongsToAnotherPair(const INFORM_CHROM& h, const std::string& folder) {
+  if (h.bCalculated == 0) return false;
+  const auto own = FileIdentity(RunChromNames[0]);
+  const auto isOwn = [&](const std::string& path) { return own && FileIdentity(path) == own; };
+  for (const std::string& stored : StoredParallels(h))
+    if (!StoredNameFile(stored, folder, isOwn).empty()) return false;
+  return true;
+}
+
+// Journals a stored parallel not taken because it belongs to another pair.
+void SayStoredParallelOfAnotherPair(const std::string& path, const INFORM_CHROM& h) {
+  std::string partners;
+  for (const std::string& stored : StoredParallels(h))
+    if (!stored.empty()) partners += (partners.empty() ? "" : ", ") + NameOf(stored);
+  LogEvent(CurrentChrom, ek_AUTORESULT,
+           RunPrefix() + W("Хроматограмма ") + NameOf(path) + W(" не взята в пару к ") + NameOf(RunChromNames[0]) +
+               W(": она рассчитана в паре с ") + (partners.empty() ? W("другой хроматограммой") : partners));
+}
+
 // The chromatogram names that a previous computation stored in the run's
 // header; false when there are none or the first is missing on disk. A
 // stored name whose file exists is taken, readable or not: no other
-// analysis stands in for it.
+// analysis stands in for it. A stored parallel that belongs to another pair
+// now (BelongsToAnotherPair) is taken as missing, and the journal says so.
 bool TakeParallelChroms() {
   auto h = NewHeader();
   if (!ReadSearchHeader(RunChromNames[0], *h)) return false;
   if (h->bReserved10823 != 0 || h->bCalculated == 0) return false;
   const std::string folder = RunFolder();
-  const std::string stored[2] = {Cp1251ToUtf8(FieldText(h->szParallel1)),
-                                 Cp1251ToUtf8(FieldText(h->szParallel2))};
+  const std::array<std::string, 2> stored = StoredParallels(*h);
   for (int i = 0; i < 2; ++i) {
-    std::string a = ChrNameOfParallel(stored[i]);
-    if (a.empty()) continue;
-    std::string b = ReplaceInNameFrom(a, ".chr", ".chr3");
-    if (FolderOfPath(a) != folder) {
-      a = folder + FileNameOfPath(a);
-      b = folder + FileNameOfPath(b);
-    }
-    std::string found = IsDatedChrom(a) ? a : IsDatedChrom(b) ? b : std::string();
+    if (ChrNameOfParallel(stored[i]).empty()) continue;
+    std::string found = StoredNameFile(stored[i], folder, IsDatedChrom);
     if (!found.empty() && IsTakenFile(found, i + 1)) found.clear();
+    auto parallel = NewHeader();
+    std::pair<dev_t, ino_t> id{};
+    const bool read = !found.empty() && ReadSearchHeader(found, *parallel, nullptr, &id);
+    if (read && BelongsToAnotherPair(*parallel, folder)) {
+      SayStoredParallelOfAnotherPair(found, *parallel);
+      found.clear();
+    }
     if (found.empty()) {
       if (i == 0) return false;
       continue;
     }
     RunChromNames[i + 1] = found;
-    auto parallel = NewHeader();
-    std::pair<dev_t, ino_t> id{};
-    if (ReadSearchHeader(found, *parallel, nullptr, &id)) {
+    if (read) {
       ChromAnalysisTimes[i + 1] = parallel->dtAnalysis;
       // What the run decides on: a write into it checks that the name still
       // leads to this file and that it still holds it.
@@ -354,15 +417,6 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
   return names;
 }
 
-std::string NameOf(const std::string& path) { return Utf8ToCp1251(FileNameOfPath(path)); }
-
-std::string RunPrefix() {
-  if (AutomaticRunCalc == 0) return {};
-  std::string prefix = W("Расчет после анализа. ");
-  if (AutomaticRunAdditional != 0) prefix += W("Добавочный анализ. ");
-  return prefix;
-}
-
 // Set at the start of a run whose data folder the archive cannot serve.
 bool ArchiveBlocked = false;
 
@@ -378,48 +432,71 @@ const std::string& TooFewText() {
   return text;
 }
 
-// What the error protocol's writes came to: whether one found its file
-// another run's (changed since this run read it, or its undo record played
-// back meanwhile), and then the message that says so.
-struct ErrorProtocolWrite {
-  bool superseded = false;
-  std::string failure;  // Windows-1251, without the run's prefix
-};
+// What the run's file `path` holds of a computed pair: none (not computed,
+// or not read), a pair (a partner it names names it back; a named partner
+// whose header cannot be read may: the pair is taken to stand), or half of
+// one (computed, and no partner it names names it back).
+enum class StoredPair { None, Whole, Half };
+StoredPair StoredPairOf(const std::string& path) {
+  auto h = NewHeader();
+  if (!ReadSearchHeader(path, *h) || h->bCalculated == 0) return StoredPair::None;
+  const std::string folder = FolderOfPath(path);
+  const auto id = FileIdentity(path);
+  const auto isThis = [&](const std::string& p) { return id && FileIdentity(p) == id; };
+  auto partner = NewHeader();
+  for (const std::string& stored : StoredParallels(*h)) {
+    const std::string found = StoredNameFile(stored, folder, IsRegularFile);
+    if (found.empty() || isThis(found)) continue;
+    if (!ReadSearchHeader(found, *partner)) return StoredPair::Whole;
+    if (partner->bCalculated == 0) continue;
+    for (const std::string& back : StoredParallels(*partner))
+      if (!StoredNameFile(back, folder, isThis).empty()) return StoredPair::Whole;
+  }
+  return StoredPair::Half;
+}
 
 // The error protocol; a chromatogram that could not take it is journalled.
 // The one place that decides whether the run's files get it: not when the
 // operation found a file kept from use by another program's lock or an undo
 // record (that says nothing of the analyses, and a file may hold a result
 // another run is writing at that moment), nor when it found a file not the
-// one it read (the pair is another run's; the run's failure says why). A
-// file the run did not read gets none either.
-ErrorProtocolWrite WriteErrorProtocol(int kind, const std::string& prefix) {
-  ErrorProtocolWrite outcome;
-  if (!RunChromOutcome.ErrorProtocolAllowed()) return outcome;
+// one it read (the pair is another run's). A file the run did not read gets
+// none either, nor one that holds a computed pair (this operation's written
+// image, or a pair that stands), one whose write stopped the operation's
+// writes, or one the run could not read whole as an analysis
+// (RunChromOutcome). A file computed as half of a pair (its partner names
+// another file now) takes it and is computed no more. What the writes came
+// to is then RunChromOutcome's.
+void WriteErrorProtocol(int kind, const std::string& prefix) {
+  if (!RunChromOutcome.ErrorProtocolAllowed()) return;
+  for (const std::string& path : RunChromNames) {
+    const StoredPair pair = path.empty() ? StoredPair::None : StoredPairOf(path);
+    if (pair == StoredPair::Whole) NoteOperationChromKept(path, OperationChromOutcome::Keep::Pair);
+    if (pair == StoredPair::Half) NoteOperationChromHalfPair(path);
+  }
   const std::vector<ChromWriteOutcome> written = WriteErrorReport(kind);
   for (std::size_t i = 0; i < written.size() && i < RunResultNames.size(); ++i) {
-    if (written[i].Written() || written[i].kind == ChromWriteOutcome::Kind::NotRead) continue;
+    using Kind = ChromWriteOutcome::Kind;
+    if (written[i].kind == Kind::Written || written[i].kind == Kind::NotRead || written[i].kind == Kind::Unchanged)
+      continue;
     const std::string failure =
         W("Ошибка записи протокола ошибки в хроматограмму ") + NameOf(RunResultNames[i]) + ChromWriteSuffix(written[i]);
     NoteWriteFailure(prefix + failure);
     LogEvent(CurrentChrom, ek_AUTORESULT, prefix + failure);
-    if (written[i].Superseded() && !outcome.superseded) {
-      outcome.superseded = true;
-      outcome.failure = failure;
-    }
   }
-  return outcome;
 }
 
 // A run that found too few chromatograms: its error protocol, and its
 // line. State 0, or 4 when its own file turned out another run's since it
 // was read (that run may have computed it): the run then failed.
 int32_t TooFewChroms(int kind, const std::string& prefix, const std::string& line) {
+  StartOperation();
   LastErrorText = TooFewText();
-  const ErrorProtocolWrite protocol = WriteErrorProtocol(kind, prefix);
+  WriteErrorProtocol(kind, prefix);
   LogEvent(CurrentChrom, ek_AUTORESULT, line + LastErrorText);
-  if (!protocol.superseded) return 0;
-  LastErrorText = protocol.failure;
+  if (RunChromOutcome.kind != OperationChromOutcome::Kind::Changed) return 0;
+  LastErrorText = W("Ошибка записи протокола ошибки в хроматограмму ") +
+                  NameOf(ChrResultName(RunChromOutcome.file)) + ChromWriteSuffix(RunChromOutcome.write);
   return 4;
 }
 
@@ -539,7 +616,10 @@ std::string AutoRunMethodTitle(int method) {
 
 int CheckRunChrom() {
   // Read first: the run's message tells a file it may not write from one it cannot read.
-  if (!ReadChromFile(RunChromNames[0]) || !IsRegularFile(RunChromNames[0])) {
+  // A file torn by a write-back cut off under another name of it (its undo
+  // record lies beside that name) is unreadable too: nothing is written
+  // into it, so that its record can still put it right.
+  if (!ReadChromFile(RunChromNames[0]) || !IsRegularFile(RunChromNames[0]) || !ChromImageIsWhole(ChromFile)) {
     FreeChromFile();
     return -1;
   }

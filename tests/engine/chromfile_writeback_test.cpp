@@ -219,6 +219,18 @@ class ChromWriteBack : public ::testing::Test {
     std::remove(path_.c_str());
     ASSERT_TRUE(cs::WriteWholeFile(path_, original_.data(), original_.size()));
   }
+  // A fresh run.chr and `partner` beside it, holding the same bytes, and an
+  // operation on the pair started: RunChromNames {run.chr, partner}.
+  void StartPairOperation(const std::string& partner) {
+    Reset();
+    std::remove(partner.c_str());
+    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
+    vestra::StartOperation();
+    vestra::RunChromNames = {path_, partner, ""};
+    vestra::RunResultNames = vestra::RunChromNames;
+    vestra::RunChromWritten = {};
+    vestra::LastErrorText.clear();
+  }
   // A run's write into the file it read: its protocol stored by name, or the
   // water content written back from the open image (which it then closes).
   vestra::ChromWriteOutcome WriteAsTheRun(bool byName) {
@@ -1327,14 +1339,7 @@ TEST_F(ChromWriteBack, PairIsWrittenWholeOrNotAtAll) {
   setenv("VESTRA_CHROM_LOCK_WAIT_MS", "200", 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Reset();
-    std::remove(partner.c_str());
-    ASSERT_TRUE(cs::WriteWholeFile(partner, original_.data(), original_.size()));
-    vestra::StartOperation();
-    vestra::RunChromNames = {path_, partner, ""};
-    vestra::RunResultNames = vestra::RunChromNames;
-    vestra::RunChromWritten = {};
-    vestra::LastErrorText.clear();
+    ASSERT_NO_FATAL_FAILURE(StartPairOperation(partner));
     const vestra::ChromReadRun run;
     for (const std::string& p : {path_, partner}) {
       ASSERT_TRUE(vestra::ReadChromFile(p));
@@ -1388,6 +1393,73 @@ TEST_F(ChromWriteBack, PairIsWrittenWholeOrNotAtAll) {
     std::remove((partner + ".moved").c_str());
   }
   unsetenv("VESTRA_CHROM_LOCK_WAIT_MS");
+  vestra::RunChromNames = {};
+  vestra::RunResultNames = {};
+}
+
+// The pair's files are written under the names in RunChromNames; what the
+// run read of each is found under any spelling of the same name (a relative
+// name, "./", a doubled slash). A file it has no reading of under the name
+// (never read, or read only under another hard link) is never passed over
+// while the rest of the pair is written and the write reported done:
+// nothing is written, and the operation failed, naming the file.
+TEST_F(ChromWriteBack, PairFileReadUnderAnotherSpellingIsWrittenOneNotReadStopsThePair) {
+  using Outcome = vestra::OperationChromOutcome::Kind;
+  enum class Read { Dotted, DoubledSlash, Relative, NotRead, OtherLink };
+  const struct {
+    const char* what;
+    Read read;
+    bool written;
+  } cases[] = {
+      {"read as folder/./partner.chr", Read::Dotted, true},
+      {"read as folder//partner.chr", Read::DoubledSlash, true},
+      {"read as partner.chr from the folder", Read::Relative, true},
+      {"never read", Read::NotRead, false},
+      {"read only under another hard link", Read::OtherLink, false},
+  };
+  const std::string partner = folder_.File("partner.chr");
+  const std::string link = folder_.File("link.chr");
+  const std::vector<unsigned char> original(original_.begin(), original_.end());
+  const std::filesystem::path here = std::filesystem::current_path();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(StartPairOperation(partner));
+    std::remove(link.c_str());
+    ASSERT_EQ(::link(partner.c_str(), link.c_str()), 0);
+    const vestra::ChromReadRun run;
+    ASSERT_TRUE(vestra::ReadChromFile(path_));
+    vestra::FreeChromFile();
+    std::string readAs;
+    switch (c.read) {
+      case Read::Dotted: readAs = folder_.Folder() + "/./partner.chr"; break;
+      case Read::DoubledSlash: readAs = folder_.Folder() + "//partner.chr"; break;
+      case Read::Relative: readAs = "partner.chr"; break;
+      case Read::NotRead: break;
+      case Read::OtherLink: readAs = link; break;
+    }
+    if (c.read == Read::Relative) std::filesystem::current_path(folder_.Folder());
+    if (!readAs.empty()) {
+      ASSERT_TRUE(vestra::ReadChromFile(readAs));
+      vestra::FreeChromFile();
+    }
+    std::filesystem::current_path(here);
+    vestra::RtfDocument doc;
+    doc.AddLine("x");
+    int32_t bits = 0;
+    const bool written = vestra::WriteRunProtocols(doc, 2, [](int, INFORM_CHROM& h) { return SetCalculated(h); },
+                                                   bits, 4);
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(vestra::ReadBytes(path_) != original, c.written) << "the run's own file";
+    EXPECT_EQ(vestra::ReadBytes(partner) != original, c.written) << "the partner";
+    EXPECT_EQ(vestra::RunChromOutcome.kind, c.written ? Outcome::Written : Outcome::Failed);
+    if (c.written) continue;
+    EXPECT_EQ(vestra::RunChromOutcome.file, partner);
+    EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::LastErrorText),
+              "Ошибка записи расчета в хроматограмму partner.chr: хроматограмма не прочитана этим расчетом под этим "
+              "именем");
+    EXPECT_EQ(bits, 4);
+  }
+  std::remove(link.c_str());
   vestra::RunChromNames = {};
   vestra::RunResultNames = {};
 }

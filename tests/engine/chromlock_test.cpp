@@ -291,12 +291,13 @@ TEST_F(ChromLockWait, RunsOnTwoThreadsKeepTheirOwnWaits) {
   struct Wait {
     vestra::LockTake taken = vestra::LockTake::Held;
     int waited = -1;
+    bool earlier = true;
     long long ms = -1;
   };
   const auto take = [](int fd) {
     Wait w;
     const auto from = std::chrono::steady_clock::now();
-    w.taken = vestra::TakeRunChromLock(fd, LOCK_SH, &w.waited);
+    w.taken = vestra::TakeRunChromLock(fd, LOCK_SH, &w.waited, &w.earlier);
     w.ms = MsSince(from);
     return w;
   };
@@ -328,13 +329,15 @@ TEST_F(ChromLockWait, RunsOnTwoThreadsKeepTheirOwnWaits) {
   EXPECT_EQ(y2.waited, kBound) << "the second run's first held file";
   EXPECT_EQ(z1.waited, vestra::kChromShortWaitMs) << "the first run's next file after its bound was spent";
   EXPECT_LT(z1.ms, kBound - 250);
-  EXPECT_EQ(x2.waited, -kBound) << "a file held in the run gives its first wait, as an earlier one";
+  for (const Wait* w : {&x1, &z1, &y2}) EXPECT_FALSE(w->earlier);
+  EXPECT_EQ(x2.waited, kBound) << "a file held in the run gives its first wait, as an earlier one";
+  EXPECT_TRUE(x2.earlier);
   EXPECT_LT(x2.ms, 250) << "a file held in the run is not waited for again";
   // What the reads and writes say of them: a file given up at once does not
   // say that it was waited for now.
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromBusyText(x1.waited)),
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromBusyText(x1.waited, x1.earlier)),
             "файл занят другой программой и не освободился за 3 с");
-  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromBusyText(x2.waited)),
+  EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::ChromBusyText(x2.waited, x2.earlier)),
             "файл занят другой программой и не освободился за 3 с ранее в этой операции; повторно не ожидался");
   close(fdX);
   close(fdY);

@@ -5,9 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +22,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
+#include "engine/chromundo.h"
 #include "engine/globals.h"
 #include "engine/unrtf_reader.h"
 #include "engine/shellglobals.h"
@@ -501,6 +506,116 @@ TEST_F(AutoRunOutcome, LostJournalLinesAndArchiveRowsAreNamedInTheBlock) {
   SetArchiveHandOverForTests([](const INFORM_ARCHIVE&) { return false; });
   const Outcome o = RunHere("/R ", Path("a2.chr"));
   EXPECT_EQ(o.status, kExitNotWritten) << o.errors;
+}
+
+// The pair's write into the partner fails once the run's own file was
+// written (its undo record cannot be written: a full disk; its image or its
+// sync fails: an I/O error). The run fails, and no file that holds a
+// computed result takes the error protocol: every file that holds one is
+// not computed, and none holds it over the pair's protocol.
+TEST_F(AutoRunOutcome, ErrorProtocolNeverGoesOverAWrittenFile) {
+  enum class Step { Record, Image, Sync };
+  const struct {
+    const char* what;
+    Step step;
+    int error;
+  } cases[] = {
+      {"the partner's record write: full disk", Step::Record, ENOSPC},
+      {"the partner's image write: I/O error", Step::Image, EIO},
+      {"the partner's image sync: I/O error", Step::Sync, EIO},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    Make("a1.chr", {.time = "13.12.2026 11:20:00"});
+    Make("a2.chr", {.time = "13.12.2026 12:00:00"});
+    struct stat partner {};
+    ASSERT_EQ(stat(Path("a1.chr").c_str(), &partner), 0);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%llx", static_cast<unsigned long long>(partner.st_ino));
+    // Whether `fd` is the step's file: the partner itself, or its undo record.
+    const auto isTarget = [&](int fd) {
+      struct stat st {};
+      if (fstat(fd, &st) != 0) return false;
+      if (c.step != Step::Record) return st.st_ino == partner.st_ino;
+      char link[PATH_MAX] = {};
+      const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+      return readlink(proc.c_str(), link, sizeof link - 1) > 0 &&
+             std::string(link).find(std::string(".vestra-undo-") + hex) != std::string::npos;
+    };
+    ChromWriteCalls& calls = ChromWriteBackCalls();
+    const ChromWriteCalls real = calls;
+    bool failed = false;
+    calls.write = [&](int fd, const void* data, std::size_t size, off_t offset) -> ssize_t {
+      if (!failed && c.step != Step::Sync && isTarget(fd)) {
+        failed = true;
+        errno = c.error;
+        return -1;
+      }
+      return real.write(fd, data, size, offset);
+    };
+    calls.sync = [&](int fd) {
+      if (!failed && c.step == Step::Sync && isTarget(fd)) {
+        failed = true;
+        errno = c.error;
+        return -1;
+      }
+      return real.sync(fd);
+    };
+    const Outcome o = RunHere("/R ", Path("a2.chr"));
+    calls = real;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(o.status, kExitFailed) << o.errors;
+    EXPECT_TRUE(Has(o.errors, "Ошибка записи расчета в хроматограмму a1.chr")) << o.errors;
+    for (const char* name : {"a1.chr", "a2.chr"}) {
+      ASSERT_TRUE(ReadChromFile(Path(name))) << name;
+      const std::string protocol(ChromFile.Protocol().begin(), ChromFile.Protocol().end());
+      const bool computed = ChromFile.Header().bCalculated != 0;
+      FreeChromFile();
+      std::string text;
+      for (const std::string& line : unrtf_test::Read(protocol).lines) text += line + "\n";
+      const bool errorProtocol = Has(text, "Ошибка записи расчета в хроматограмму");
+      EXPECT_FALSE(computed && errorProtocol) << name << ": an error protocol over the pair's\n" << text;
+    }
+  }
+}
+
+// A re-run whose calculation fails: a file that holds a computed pair (it
+// and a partner that names it back) keeps it, error protocol or not; a
+// computed file whose partner is gone takes the error protocol and is
+// computed no more, as is its new partner.
+TEST_F(AutoRunOutcome, ErrorProtocolKeepsAComputedPairAndUncomputesAHalfOne) {
+  const struct {
+    const char* what;
+    const char* ownPartner;   // a2.chr's stored parallel
+    bool pairKept;            // both files keep their bytes
+  } cases[] = {
+      {"the pair a2+a1 computed", "a1.chr", true},
+      {"a2.chr names a file that is gone", "gone.chr", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+    Make("a1.chr", {.time = "13.12.2026 11:20:00", .parallel1 = c.pairKept ? "a2.chr" : "", .calculated = c.pairKept});
+    Make("a2.chr", {.time = "13.12.2026 12:00:00", .parallel1 = c.ownPartner, .calculated = 1});
+    const std::vector<unsigned char> a1 = ReadBytes(Path("a1.chr")), a2 = ReadBytes(Path("a2.chr"));
+    const Outcome o = RunHere("/R ", Path("a2.chr"), Fails);
+    EXPECT_EQ(o.status, kExitFailed) << o.errors;
+    EXPECT_EQ(ReadBytes(Path("a1.chr")) == a1, c.pairKept);
+    EXPECT_EQ(ReadBytes(Path("a2.chr")) == a2, c.pairKept);
+    if (c.pairKept) continue;
+    for (const char* name : {"a1.chr", "a2.chr"}) {
+      ASSERT_TRUE(ReadChromFile(Path(name))) << name;
+      const std::string protocol(ChromFile.Protocol().begin(), ChromFile.Protocol().end());
+      EXPECT_EQ(ChromFile.Header().bCalculated, 0) << name;
+      FreeChromFile();
+      std::string text;
+      for (const std::string& line : unrtf_test::Read(protocol).lines) text += line + "\n";
+      EXPECT_TRUE(Has(text, "Отказ расчета")) << name << "\n" << text;
+    }
+  }
 }
 
 }  // namespace
