@@ -34,10 +34,10 @@ shot "$wid" main-window-reference-data.png root
 # Preview of the reference data: the printing program is started with this
 # program'"'"'s id and takes the request.
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-# A click into the main window, then the keys once it has the input focus
-# (keys_to in e2e_wait.sh).
-click_main() { xdotool mousemove $((X + 300)) $((Y + 140)) click 1; }
-click_main; keys_to "$wid" ctrl+r || fail "клавиши не дошли до главного окна"
+# A click into the main window once it holds the input focus, then the keys
+# (click_in and keys_to in e2e_wait.sh).
+click_main() { click_in "$wid" $((X + 300)) $((Y + 140)); }
+click_main && keys_to "$wid" ctrl+r || fail "клавиши не дошли до главного окна"
 # Taken: a preview window of the printing program, or (while this build of
 # it has no reference-data report) its note that the request was taken.
 taken=""
@@ -56,7 +56,7 @@ wait_until printer_took
 [ -n "$taken" ] || fail "программа печати не приняла запрос"
 echo "программа печати приняла запрос ($taken)"
 # The journal: Ctrl+J starts the viewer of instrument 1.
-click_main; keys_to "$wid" ctrl+j || fail "клавиши не дошли до главного окна"
+click_main && keys_to "$wid" ctrl+j || fail "клавиши не дошли до главного окна"
 vwid=$(find_window --name "Журнал CorvanixVestra - прибор 1")
 [ -n "$vwid" ] || fail "окно журнала не появилось"
 shot "$vwid" journal-viewer.png
@@ -64,16 +64,16 @@ viewers_are 1 || fail "запущено просмотрщиков: $(viewers)"
 # Out of the way of the main window'"'"'s point that takes the focus.
 timeout "${E2E_WAIT:-120}" xdotool windowmove --sync "$vwid" 600 620 || fail "окно журнала не перемещено"
 # A second press: no second viewer, the running one takes the focus.
-click_main; keys_to "$wid" ctrl+j || fail "клавиши не дошли до главного окна"
+click_main && keys_to "$wid" ctrl+j || fail "клавиши не дошли до главного окна"
 wait_until focused "$vwid" || fail "просмотрщик не вышел вперед по второму нажатию"
 viewers_are 1 || fail "после второго нажатия просмотрщиков: $(viewers)"
 grep -q "CorvanixJournalGas" "$WORK/run.log" && fail "просмотрщик писал в поток ошибок"
 # Closing the main window ends the viewer it started: the window menu at the
 # title'"'"'s icon, its last item.
-# The viewer has the focus now: the keys of the menu go to the main window once
-# the click has handed the focus back to it.
+# The viewer has the focus now: the main window is given it back before the
+# click that opens the menu, whose keys then go to the main window.
 windows=$(visible_windows "$pid")
-xdotool mousemove $((X + 15)) $((Y + 8)) click 1
+click_in "$wid" $((X + 15)) $((Y + 8)) || fail "главное окно не получило ввод с клавиатуры"
 wait_until more_windows_than "$pid" "$windows" || fail "меню окна не открылось"
 keys_to "$wid" Up Return || fail "главное окно с меню не получило ввод с клавиатуры"
 wait_until ended "$pid" || fail "главное окно не закрылось"
