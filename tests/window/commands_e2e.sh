@@ -3,12 +3,14 @@
 # the preview of the reference data to the printing program, and the journal
 # command starts the journal viewer, whose second press raises the running
 # viewer (it takes the input focus) instead of starting another; the viewer
-# says nothing on the error output meanwhile.
+# says nothing on the error output meanwhile. The keys reach the main window
+# also after another program's window took the focus and went away at once.
 #   commands_e2e.sh BUILD_DIR SOURCE_DIR [SCREENSHOT_DIR]
-# Exit 77 (skipped) without Xvfb or xdotool. Every wait follows what the
+# Exit 77 (skipped) without Xvfb, xdotool or xev. Every wait follows what the
 # programs do (wait_until in e2e_wait.sh), so a loaded machine only makes
 # the test slower.
 set -uo pipefail
+E2E_TOOLS=xev
 . "$2/tests/window/e2e_setup.sh"
 # The program folder holds data only: both programs are found beside the
 # main program.
@@ -37,6 +39,15 @@ eval "$(xdotool getwindowgeometry --shell "$wid")"
 # A click into the main window once it holds the input focus, then the keys
 # (click_in and keys_to in e2e_wait.sh).
 click_main() { click_in "$wid" $((X + 300)) $((Y + 140)); }
+# Another program'"'"'s window takes the focus from the main window and is
+# gone at once, as a preview ended right after it opened: the focus falls
+# back to the root window while the main window still counts itself active,
+# so that a click alone would leave the focus there.
+click_main || fail "главное окно не получило ввод с клавиатуры"
+xev -name other-program -geometry 200x100+900+800 >/dev/null 2>&1 &
+other=$(find_window --name "^other-program\$")
+[ -n "$other" ] || fail "окно другой программы не появилось"
+xdotool windowfocus --sync "$other" windowkill "$other"
 click_main && keys_to "$wid" ctrl+r || fail "клавиши не дошли до главного окна"
 # Taken: a preview window of the printing program, or (while this build of
 # it has no reference-data report) its note that the request was taken.
