@@ -8,10 +8,10 @@
 # Two xev windows stand for the program's windows: each writes the keys it
 # receives.
 #   focuswait_e2e.sh SOURCE_DIR
-# Exit 77 (skipped) without Xvfb, xdotool, xev or xwininfo.
+# Exit 77 (skipped) without Xvfb, xdotool, xev, xwininfo or xprop.
 set -uo pipefail
 src="$1"
-for tool in Xvfb xdotool xev xwininfo; do
+for tool in Xvfb xdotool xev xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
 done
 . "$src/tests/window/e2e_display.sh"
@@ -106,13 +106,22 @@ echo "клавиши ждут ввода у своего окна"
 # window given the focus.
 hold_focus "$holder" || fail "окно focus-holder не получило ввод"
 xdotool mousemove 150 100 click 1
-[ "$(xdotool getwindowfocus)" = "$holder" ] || fail "щелчок без диспетчера окон передал ввод: $(focus_holder)"
+# (A window manager, when one runs, gives the focus at a click and picks the
+# next window when one goes away: the script's own display has none.)
+no_wm() { ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+if no_wm; then
+  [ "$(xdotool getwindowfocus)" = "$holder" ] || fail "щелчок без диспетчера окон передал ввод: $(focus_holder)"
+fi
 gone=$(window focus-gone 250) && [ -n "$gone" ] || fail "окно focus-gone не появилось"
 hold_focus "$gone" || fail "окно focus-gone не получило ввод"
 xdotool windowkill "$gone" || fail "окно focus-gone не закрыто"
 root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
 at_root() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$root" ]; }
-wait_until at_root || fail "ввод не вернулся к корневому окну после закрытия окна: $(focus_holder)"
+gone_away() { ! xdotool getwindowname "$gone" >/dev/null 2>&1; }
+wait_until gone_away || fail "окно focus-gone не закрылось"
+if no_wm; then
+  wait_until at_root || fail "ввод не вернулся к корневому окну после закрытия окна: $(focus_holder)"
+fi
 give_focus "$target" 2>"$work/error" || fail "give_focus после закрытого окна: $(cat "$work/error")"
 keys_to "$target" z || fail "клавиша не отправлена после give_focus"
 wait_until got focus-target z || fail "клавиша не дошла до окна после give_focus"
