@@ -211,11 +211,13 @@ inline std::string AwaitFocus(const std::string& id) {
 
 // Hands the input focus to the window `id` as a window manager does, and
 // waits until the window holds it. Without a window manager a click does not
-// move the focus: the program asks for it with the time of the last event it
-// saw, and the X server ignores a request older than its last focus change
-// (another program's window gone, say). `xdotool windowfocus` sets it with
-// the server's current time; it is asked again until the window holds the
-// focus. Empty once it holds it; else which window held it.
+// move the focus: the program asks for it itself, not at all while it still
+// counts its window active (just after another program's window took the
+// focus and went away, leaving it at the root window), and else with the
+// time of the last event it saw, which the X server ignores when older than
+// its last focus change. `xdotool windowfocus` sets it with the server's
+// current time; it is asked again until the window holds the focus. Empty
+// once it holds it; else which window held it.
 inline std::string GiveFocus(const std::string& id) {
   const bool taken = WaitUntil([&] {
     if (Focused(id)) return true;

@@ -53,11 +53,13 @@ await_focus() {
 # `give_focus WID`: hands the input focus to the window WID as a window
 # manager does, and waits until the window holds it. Without a window manager
 # a click does not move the focus: the program under the pointer asks for it
-# with the time of the last event it saw, and the X server ignores a request
-# older than its last focus change (another program's window gone, say).
-# `xdotool windowfocus` sets the focus with the server's current time, which
-# is never older; it is asked again until the window holds the focus (a
-# window just mapped may not be viewable yet). Fails as await_focus does.
+# itself, not at all while it still counts its window active (just after
+# another program's window took the focus and went away, leaving it at the
+# root window), and else with the time of the last event it saw, which the X
+# server ignores when older than its last focus change. `xdotool
+# windowfocus` sets the focus with the server's current time, never older;
+# it is asked again until the window holds the focus (a window just mapped
+# may not be viewable yet). Fails as await_focus does.
 give_focus() {
   focus_taken() { focused "$1" || { xdotool windowfocus "$1" 2>/dev/null; focused "$1"; }; }
   wait_until focus_taken "$1" || focus_missed "$1"
