@@ -487,7 +487,17 @@ open_window() {
     return 1
   [ -n "$wid" ] || return 1
   eval "$(x11 getwindowgeometry --shell "$wid")"
-  x11 windowactivate --sync "$wid" >/dev/null 2>&1 || x11 windowfocus --sync "$wid" >/dev/null 2>&1 || true
+  # The keys go to the window once it holds the input focus. No window
+  # manager runs here, and a click does not move the focus without one:
+  # xdotool sets it with the X server's current time (asked again until the
+  # window holds it).
+  for _ in $(seq 1 150); do
+    [ "$(x11 getwindowfocus 2>/dev/null)" = "$wid" ] && return 0
+    x11 windowfocus "$wid" >/dev/null 2>&1 || true
+    sleep 0.2
+  done
+  echo "package check: the window $wid did not take the input focus (held by $(x11 getwindowfocus 2>/dev/null))" >&2
+  return 1
 }
 close_window() {
   local p

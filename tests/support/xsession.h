@@ -1,7 +1,8 @@
 // The real programs on a virtual display, driven as an operator would drive
 // them: one Xvfb for a test program (started on a free display number that
 // the server picks itself), xdotool for clicks and keys (each key once its
-// window holds the input focus), imagemagick's import for screenshots. Every command runs from an argument list under
+// window holds the input focus, which GiveFocus hands over where the program
+// does not take it itself), imagemagick's import for screenshots. Every command runs from an argument list under
 // `timeout`, so a window that never appears fails the test instead of
 // hanging it.
 #pragma once
@@ -190,14 +191,48 @@ inline int VisibleWindowsOf(const std::string& id) {
   return n;
 }
 
-// Waits until the window `id` holds the input focus: a click hands it over
-// only once the program has taken the click, and a key sent before would go
-// to the window that held the focus. Empty once it holds it; after the
-// safety net, which window held the focus instead.
-inline std::string AwaitFocus(const std::string& id) {
-  if (WaitUntil([&] { return FirstLine({"xdotool", "getwindowfocus"}) == id; })) return {};
+// Whether the window `id` holds the input focus (keys go to it).
+inline bool Focused(const std::string& id) { return FirstLine({"xdotool", "getwindowfocus"}) == id; }
+
+// That the window `id` did not get the input focus, and which window held it.
+inline std::string FocusMissed(const std::string& id) {
   return "окно " + id + " «" + FirstLine({"xdotool", "getwindowname", id}) +
          "» не получило ввод с клавиатуры: ввод у окна " + FocusHolder();
+}
+
+// Waits until the window `id` holds the input focus that the program itself
+// takes (a dialog or box it opens); a key sent before would go to the window
+// that held the focus. Empty once it holds it; after the safety net, which
+// window held the focus instead.
+inline std::string AwaitFocus(const std::string& id) {
+  if (WaitUntil([&] { return Focused(id); })) return {};
+  return FocusMissed(id);
+}
+
+// Hands the input focus to the window `id` as a window manager does, and
+// waits until the window holds it. Without a window manager a click does not
+// move the focus: the program asks for it itself, not at all while it still
+// counts its window active (just after another program's window took the
+// focus and went away, leaving it at the root window), and else with the
+// time of the last event it saw, which the X server ignores when older than
+// its last focus change. `xdotool windowfocus` sets it with the server's
+// current time; it is asked again until the window holds the focus. Empty
+// once it holds it; else which window held it.
+inline std::string GiveFocus(const std::string& id) {
+  const bool taken = WaitUntil([&] {
+    if (Focused(id)) return true;
+    RunFor(5, {"xdotool", "windowfocus", id});
+    return Focused(id);
+  });
+  return taken ? std::string() : FocusMissed(id);
+}
+
+// A click at the screen point x, y into the window `id` once it holds the
+// focus (GiveFocus): the focus a window manager gives at a click, which the
+// keys after the click need. Empty once clicked; else what went wrong.
+inline std::string ClickIn(const std::string& id, int x, int y) {
+  if (std::string why = GiveFocus(id); !why.empty()) return why;
+  return Click(x, y) ? std::string() : "щелчок не отправлен";
 }
 
 // Sends each of `keys` once the window `id` (the main window or the dialog

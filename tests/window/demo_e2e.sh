@@ -27,8 +27,7 @@ grep -q "pa_context_connect" "$WORK/run.log" && fail "при запуске оп
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 # First analysis row, then the second with Shift+Down; F9 calculates.
 # The preview (Ctrl+R) once the journal has the calculation.
-xdotool mousemove $((X + 60)) $((Y + 127)) click 1
-keys_to "$wid" shift+Down F9 || fail "клавиши не дошли до главного окна"
+click_in "$wid" $((X + 60)) $((Y + 127)) && keys_to "$wid" shift+Down F9 || fail "клавиши не дошли до главного окна"
 calculated() {
   local j
   for j in "$VESTRA_HOME"/Journals_Vestra/Journal*/*.g_log; do

@@ -42,10 +42,10 @@ run() {
   # The start lists the stability tab for МИ ФР.1.31.2013.15152 only: the
   # operator refreshes the folders ("Обновить" on the tool bar).
   if [ "$1" = 4 ]; then
-    xdotool mousemove $((X + 329)) $((Y + 50)) click 1
+    click_in "$wid" $((X + 329)) $((Y + 50)) || fail "главное окно не получило ввод с клавиатуры"
     await_drawn "$wid" || fail "главное окно не отрисовалось после обновления"
   fi
-  xdotool mousemove $((X + 60)) $((Y + 127 + 14 * $2)) click 1
+  click_in "$wid" $((X + 60)) $((Y + 127 + 14 * $2)) || fail "главное окно не получило ввод с клавиатуры"
   for _ in $(seq 2 "$3"); do keys_to "$wid" shift+Down || fail "клавиши не дошли до главного окна"; done
   local red dark changed=""
   await_drawn "$wid" || fail "главное окно не отрисовалось после выбора строк"

@@ -37,18 +37,44 @@ focus_holder() {
   f=$(xdotool getwindowfocus 2>/dev/null)
   echo "${f:-нет} «$(xdotool getwindowname "$f" 2>/dev/null)»"
 }
-# `await_focus WID`: waits until the window WID holds the input focus (a
-# click hands it over only once the program has taken the click; a key sent
-# before would go to the window that held the focus). After the safety net
-# it says on the error output which window held the focus, and fails.
-await_focus() {
-  wait_until focused "$1" && return 0
+# `focus_missed WID`: says on the error output that the window WID did not
+# get the input focus and which window held it instead; fails.
+focus_missed() {
   echo "ОШИБКА: окно $1 «$(xdotool getwindowname "$1" 2>/dev/null)» не получило ввод с клавиатуры: ввод у окна $(focus_holder)" >&2
   return 1
 }
+# `await_focus WID`: waits until the window WID holds the input focus that
+# the program itself takes (a dialog it opens, a window it raises); a key
+# sent before would go to the window that held the focus. After the safety
+# net it says which window held the focus (focus_missed), and fails.
+await_focus() {
+  wait_until focused "$1" || focus_missed "$1"
+}
+# `give_focus WID`: hands the input focus to the window WID as a window
+# manager does, and waits until the window holds it. Without a window manager
+# a click does not move the focus: the program under the pointer asks for it
+# itself, not at all while it still counts its window active (just after
+# another program's window took the focus and went away, leaving it at the
+# root window), and else with the time of the last event it saw, which the X
+# server ignores when older than its last focus change. `xdotool
+# windowfocus` sets the focus with the server's current time, never older;
+# it is asked again until the window holds the focus (a window just mapped
+# may not be viewable yet). Fails as await_focus does.
+give_focus() {
+  focus_taken() { focused "$1" || { xdotool windowfocus "$1" 2>/dev/null; focused "$1"; }; }
+  wait_until focus_taken "$1" || focus_missed "$1"
+}
+# `click_in WID X Y`: a click at the screen point X Y into the window WID,
+# once it holds the focus (give_focus): the focus a window manager gives at
+# a click, which the keys after the click need.
+click_in() {
+  give_focus "$1" || return 1
+  xdotool mousemove "$2" "$3" click 1
+}
 # `keys_to WID KEY...`: each key sent once the window WID holds the focus
-# (the main window or the dialog the keys are meant for); fails, sending
-# nothing more, when it does not get the focus.
+# (the main window or the dialog the keys are meant for; give_focus hands it
+# over where the program does not take it itself); fails, sending nothing
+# more, when it does not get the focus.
 keys_to() {
   local wid="$1" key
   shift

@@ -8,10 +8,10 @@
 # Two xev windows stand for the program's windows: each writes the keys it
 # receives.
 #   focuswait_e2e.sh SOURCE_DIR
-# Exit 77 (skipped) without Xvfb, xdotool or xev.
+# Exit 77 (skipped) without Xvfb, xdotool, xev, xwininfo or xprop.
 set -uo pipefail
 src="$1"
-for tool in Xvfb xdotool xev; do
+for tool in Xvfb xdotool xev xwininfo xprop; do
   command -v "$tool" >/dev/null || { echo "пропущено: нет программы $tool"; exit 77; }
 done
 . "$src/tests/window/e2e_display.sh"
@@ -98,4 +98,40 @@ hold_focus "$target" || fail "окно focus-target не получило вво
 wait "$sender" || fail "отправка после получения ввода не удалась: $(cat "$work/error")"
 wait_until got focus-target y || fail "клавиша не дошла до окна, получившего ввод"
 [ "$(keys_of focus-holder)" = "$before_holder" ] || fail "клавиша ушла в окно, у которого был ввод"
-echo "OK: клавиши ждут ввода у своего окна"
+echo "клавиши ждут ввода у своего окна"
+
+# 3. Without a window manager a click does not move the focus; give_focus
+# does, also once the focus has fallen back to the root window because the
+# window that held it is gone (a closed preview): the keys then reach the
+# window given the focus.
+hold_focus "$holder" || fail "окно focus-holder не получило ввод"
+xdotool mousemove 150 100 click 1
+# (A window manager, when one runs, gives the focus at a click and picks the
+# next window when one goes away: the script's own display has none.)
+no_wm() { ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+if no_wm; then
+  [ "$(xdotool getwindowfocus)" = "$holder" ] || fail "щелчок без диспетчера окон передал ввод: $(focus_holder)"
+fi
+gone=$(window focus-gone 250) && [ -n "$gone" ] || fail "окно focus-gone не появилось"
+hold_focus "$gone" || fail "окно focus-gone не получило ввод"
+xdotool windowkill "$gone" || fail "окно focus-gone не закрыто"
+root=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
+at_root() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$root" ]; }
+gone_away() { ! xdotool getwindowname "$gone" >/dev/null 2>&1; }
+wait_until gone_away || fail "окно focus-gone не закрылось"
+if no_wm; then
+  wait_until at_root || fail "ввод не вернулся к корневому окну после закрытия окна: $(focus_holder)"
+fi
+give_focus "$target" 2>"$work/error" || fail "give_focus после закрытого окна: $(cat "$work/error")"
+keys_to "$target" z || fail "клавиша не отправлена после give_focus"
+wait_until got focus-target z || fail "клавиша не дошла до окна после give_focus"
+echo "give_focus: ввод у окна $(focus_holder) после возврата к корневому окну"
+# A window that cannot take the focus (unmapped): give_focus fails within
+# its bound and names the window that held the focus.
+hold_focus "$holder" || fail "окно focus-holder не получило ввод"
+xdotool windowunmap --sync "$target" || fail "окно focus-target не скрыто"
+if E2E_WAIT=1 give_focus "$target" 2>"$work/error"; then fail "give_focus: ввод у скрытого окна"; fi
+grep -q "ввод у окна $holder «focus-holder»" "$work/error" ||
+  fail "give_focus: в сообщении не названо окно с вводом: $(cat "$work/error")"
+echo "give_focus: $(cat "$work/error")"
+echo "OK: клавиши ждут ввода у своего окна; give_focus передает его без диспетчера окон"

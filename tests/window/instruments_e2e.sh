@@ -54,8 +54,7 @@ echo "заголовок: $caption"
 case "$caption" in *", прибор № 2 - "*) ;; *) fail "окно /N=1 названо не прибором 2: $caption" ;; esac
 shot "$wid" window
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 300)) $((Y + 140)) click 1
-keys_to "$wid" alt+Return || fail "главное окно не получило ввод с клавиатуры"
+click_in "$wid" $((X + 300)) $((Y + 140)) && keys_to "$wid" alt+Return || fail "главное окно не получило ввод с клавиатуры"
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
 wait_until focused "$did" || fail "диалог настроек не получил ввод с клавиатуры"

@@ -80,9 +80,9 @@ caption_ends() { case "$(xdotool getwindowname "$wid")" in *" - $1") ;; *) retur
 # the rows drawn selected.
 select_rows() {
   local caption="$2" k
-  xdotool mousemove $((X + $1)) $((Y + 85)) click 1
+  click_in "$wid" $((X + $1)) $((Y + 85)) || fail "вкладка \"$caption\": главное окно не получило ввод с клавиатуры"
   wait_until caption_ends "$caption" || fail "вкладка \"$caption\" не открылась: $(xdotool getwindowname "$wid")"
-  xdotool mousemove $((X + 60)) $((Y + 127)) click 1
+  click_in "$wid" $((X + 60)) $((Y + 127)) || fail "вкладка \"$caption\": главное окно не получило ввод с клавиатуры"
   wait_until rows_shown "$(first_rows 1)" || fail "вкладка \"$caption\": не выбрана первая строка ($rows)"
   for ((k = 2; k <= $3; k++)); do
     keys_to "$wid" shift+Down || fail "вкладка \"$caption\": клавиши не дошли до главного окна"
@@ -111,8 +111,7 @@ PY
 start
 [ "$((Y + HEIGHT))" -le 768 ] && [ "$((X + WIDTH))" -le 1366 ] || echo "окно больше экрана: ${WIDTH}x${HEIGHT}+$X+$Y"
 # Row 1 of the grid, then row 2's synonym cell; typing opens its editor.
-xdotool mousemove $((X + 80)) $((Y + 127)) click 1
-keys_to "$wid" Down Right Right || fail "клавиши не дошли до главного окна"
+click_in "$wid" $((X + 80)) $((Y + 127)) && keys_to "$wid" Down Right Right || fail "клавиши не дошли до главного окна"
 type_to "$wid" "Ethane-2" || fail "синоним не набран в главном окне"
 await_drawn "$wid" || fail "главное окно не отрисовалось после набора"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-synonym-typed.png"
@@ -139,7 +138,7 @@ wait_until red_shown
 journal > "$WORK/journal.txt"
 grep -q "Выполнен контроль градуировки, файлы: Градуировка_1.chr, Градуировка_2.chr, Градуировка_3.chr" "$WORK/journal.txt" ||
   fail "в журнале нет контроля градуировки: $(cat "$WORK/journal.txt")"
-xdotool mousemove $((X + 90)) $((Y + 85)) click 1
+click_in "$wid" $((X + 90)) $((Y + 85)) || fail "главное окно не получило ввод с клавиатуры"
 after=0
 red_gone() { after=$(red_in_status); [ "${after:-0}" -lt 10 ]; }
 wait_until red_gone
@@ -178,7 +177,7 @@ echo "смена методики: ничего не рассчитано"
 
 # 4. The calibration control of step 2 (М-МВИ-268-13) is not kept under
 # МИ 01.11.30: its tab is empty (the picture, for a person to look at).
-xdotool mousemove $((X + 264)) $((Y + 85)) click 1
+click_in "$wid" $((X + 264)) $((Y + 85)) || fail "главное окно не получило ввод с клавиатуры"
 wait_until caption_ends "Контроль градуировки" || fail "вкладка контроля градуировки не открылась"
 # The picture once the window is drawn.
 [ -n "$SHOTS" ] && await_drawn "$wid"

@@ -24,8 +24,7 @@ wid=$(find_window --name "Контроль качества измерений")
 await_drawn "$wid" || fail "главное окно не отрисовалось"
 before=$(xdotool getwindowname "$wid")
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdotool mousemove $((X + 300)) $((Y + 140)) click 1
-keys_to "$wid" alt+Return || fail "клавиши не дошли до главного окна"
+click_in "$wid" $((X + 300)) $((Y + 140)) && keys_to "$wid" alt+Return || fail "клавиши не дошли до главного окна"
 did=$(find_window --name "Настройки программы")
 [ -n "$did" ] || fail "диалог настроек не открылся"
 # The page tree has the focus: its first node is the general page, whose

@@ -56,35 +56,33 @@ body_over() {
 }
 before=$(body)
 # First analysis row, then the second with Shift+Down; F9 calculates.
-xdotool mousemove $((X + 60)) $((Y + 127)) click 1
-keys_to "$wid" shift+Down F9 || fail "клавиши не дошли до главного окна"
+click_in "$wid" $((X + 60)) $((Y + 127)) && keys_to "$wid" shift+Down F9 || fail "клавиши не дошли до главного окна"
 after=$(body_over $((before + 500)))
 [ "${after:-0}" -gt $((before + 500)) ] || fail "список состава пуст после расчета ($before -> $after)"
 [ -n "$SHOTS" ] && import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-calculation.png"
 # The property page of the result.
-xdotool mousemove $((X + 194)) $((Y + HEIGHT - 378)) click 1
+click_in "$wid" $((X + 194)) $((Y + HEIGHT - 378)) || fail "главное окно не получило ввод с клавиатуры"
 props=$(body_over $((after * 12 / 10)))
 # Twelve property rows with long labels: clearly more ink than the seven
 # composition lines.
 [ "${props:-0}" -gt $((after * 12 / 10)) ] || fail "список параметров газа не показан ($after -> $props)"
 echo "тёмные точки списка результатов: до расчета $before, состав $after, параметры газа $props"
-xdotool mousemove $((X + 60)) $((Y + HEIGHT - 378)) click 1
+click_in "$wid" $((X + 60)) $((Y + HEIGHT - 378)) || fail "главное окно не получило ввод с клавиатуры"
 
 if [ -n "$SHOTS" ]; then
   # A control tab: calibration control of the three calibration chromatograms,
   # photographed once the journal has it and the window is drawn.
-  xdotool mousemove $((X + 330)) $((Y + 85)) click 1
-  xdotool mousemove $((X + 60)) $((Y + 127)) click 1
-  keys_to "$wid" shift+Down shift+Down F9 || fail "клавиши не дошли до главного окна"
+  click_in "$wid" $((X + 330)) $((Y + 85)) && click_in "$wid" $((X + 60)) $((Y + 127)) &&
+    keys_to "$wid" shift+Down shift+Down F9 || fail "клавиши не дошли до главного окна"
   wait_until journal_has "контроль градуировки, файлы: " || fail "контроль градуировки не записан в журнал"
   await_drawn "$wid" || fail "главное окно не отрисовалось"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" "$SHOTS/main-window-calibration-control.png"
-  xdotool mousemove $((X + 130)) $((Y + 85)) click 1
+  click_in "$wid" $((X + 130)) $((Y + 85)) || fail "главное окно не получило ввод с клавиатуры"
 fi
 
 # Close through the menu: Файл, the last item "Выход".
 windows=$(visible_windows "$pid")
-xdotool mousemove $((X + 15)) $((Y + 8)) click 1
+click_in "$wid" $((X + 15)) $((Y + 8)) || fail "главное окно не получило ввод с клавиатуры"
 wait_until more_windows_than "$pid" "$windows" || fail "меню Файл не открылось"
 keys_to "$wid" Up Return || fail "клавиши не дошли до меню главного окна"
 wait_until ended "$pid" || fail "окно не закрылось"
@@ -107,9 +105,7 @@ grep -q "Выход из программы." "$WORK/journal.txt" || fail "в ж
 # The next start: the same place, the same two analyses selected (F9 runs again).
 start
 [ "$X" = "$x0" ] && [ "$Y" = "$y0" ] || fail "положение окна не восстановлено ($x0,$y0 -> $X,$Y)"
-# Focus the window by a click on its status bar (no window manager here).
-xdotool mousemove $((X + 400)) $((Y + HEIGHT - 8)) click 1
-keys_to "$wid" F9 || fail "клавиша F9 не дошла до главного окна"
+give_focus "$wid" && keys_to "$wid" F9 || fail "клавиша F9 не дошла до главного окна"
 [ "$(body_over 500)" -gt 500 ] || fail "выбор не восстановлен: расчет не выполнен"
 "$BUILD/bin/chromsim" journal "$journal" > "$WORK/journal.txt"
 [ "$(grep -c "Выполнен расчет по М-МВИ-268-13, файлы: Анализ_0900.chr, Анализ_0940.chr" "$WORK/journal.txt")" = 2 ] ||

@@ -120,7 +120,7 @@ class HeldChromWindow : public testsupport::VirtualDisplayTest {
 
   // Selects the first `rows` chromatograms of the shown tab.
   void SelectRows(int rows) {
-    ASSERT_TRUE(testsupport::Click(main_.x + 60, main_.y + 127));
+    ASSERT_EQ(testsupport::ClickIn(main_.id, main_.x + 60, main_.y + 127), "");
     for (int i = 1; i < rows; ++i) ASSERT_EQ(testsupport::KeysTo(main_.id, {"shift+Down"}), "");
   }
 

@@ -64,7 +64,7 @@ TEST(StartRefusal, DataFolderOfAnotherGroupIsToldAndEndsWithTheDocumentedStatus)
   const bool shown = FindWindow("Ошибка", 0, kEventWaitSeconds, box);
   if (shown) {
     if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS")) Screenshot(std::string(keep) + "/data-folder-refused.png");
-    Click(box.x + box.width / 2, box.y + 10);
+    EXPECT_EQ(GiveFocus(box.id), "");
     EXPECT_EQ(KeysTo(box.id, {"Return"}), "");
   }
   const int status = WaitForExit(pid, 30);

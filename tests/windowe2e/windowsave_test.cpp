@@ -254,24 +254,25 @@ class WindowSave : public testsupport::VirtualDisplayTest {
   // Selects the first `rows` chromatograms of the shown tab and runs its
   // calculation with F9.
   void SelectAndRun(int rows) {
-    ASSERT_TRUE(testsupport::Click(main_.x + 60, main_.y + 127));
+    ASSERT_EQ(testsupport::ClickIn(main_.id, main_.x + 60, main_.y + 127), "");
     std::vector<std::string> keys(static_cast<std::size_t>(rows - 1), "shift+Down");
     keys.push_back("F9");
     ASSERT_EQ(testsupport::KeysTo(main_.id, keys), "");
   }
 
   void ShowTab(int x) {
-    ASSERT_TRUE(testsupport::Click(main_.x + x, main_.y + 85));
+    ASSERT_EQ(testsupport::ClickIn(main_.id, main_.x + x, main_.y + 85), "");
     ASSERT_TRUE(testsupport::AwaitDrawn(main_.id)) << "главное окно не отрисовалось";
   }
 
   // Ctrl+S, the format picked in the dialog's type list (by its place), the
   // name `target` typed and accepted. False when the dialog did not appear.
   bool AskSave(int format, const std::string& target, const std::string& shot) {
-    // The keyboard goes to the main window after a click on its status bar
-    // (there is no window manager to give it the focus back).
-    testsupport::Click(main_.x + 400, main_.y + main_.height - 8);
-    if (const std::string why = testsupport::KeysTo(main_.id, {"ctrl+s"}); !why.empty()) {
+    // The main window is given the focus back (there is no window manager
+    // to give it at a click).
+    std::string why = testsupport::GiveFocus(main_.id);
+    if (why.empty()) why = testsupport::KeysTo(main_.id, {"ctrl+s"});
+    if (!why.empty()) {
       ADD_FAILURE() << why;
       return false;
     }
@@ -286,17 +287,17 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     // popup opens on the click and closes with Return: the next click waits
     // for it to be gone (it would take the click).
     const int windows = testsupport::VisibleWindowsOf(dialog.id);
-    testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 20);
+    why = testsupport::ClickIn(dialog.id, dialog.x + dialog.width / 2, dialog.y + dialog.height - 20);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindowsOf(dialog.id) > windows; }))
         << "список типов не открылся";
     std::vector<std::string> keys = {"Home"};
     for (int i = 0; i < format; ++i) keys.push_back("Down");
     keys.push_back("Return");
-    std::string why = testsupport::KeysTo(dialog.id, keys);
+    if (why.empty()) why = testsupport::KeysTo(dialog.id, keys);
     EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindowsOf(dialog.id) == windows; }))
         << "список типов не закрылся";
     // The name field, above it.
-    testsupport::Click(dialog.x + dialog.width / 2, dialog.y + dialog.height - 54);
+    if (why.empty()) why = testsupport::ClickIn(dialog.id, dialog.x + dialog.width / 2, dialog.y + dialog.height - 54);
     if (why.empty()) why = testsupport::KeysTo(dialog.id, {"ctrl+a"});
     if (why.empty()) why = testsupport::TypeTo(dialog.id, target);
     if (!shot.empty() && !shots_.empty() && testsupport::AwaitDrawn(dialog.id))
@@ -328,7 +329,7 @@ class WindowSave : public testsupport::VirtualDisplayTest {
     // As the operator closes it: Файл, its last item "Выход"; the program
     // then saves its settings.
     const int windows = testsupport::VisibleWindowsOf(main_.id);
-    testsupport::Click(main_.x + 15, main_.y + 8);
+    EXPECT_EQ(testsupport::ClickIn(main_.id, main_.x + 15, main_.y + 8), "");
     EXPECT_TRUE(testsupport::WaitUntil([&] { return testsupport::VisibleWindowsOf(main_.id) > windows; }))
         << "меню Файл не открылось";
     EXPECT_EQ(testsupport::KeysTo(main_.id, {"Up", "Return"}), "");
