@@ -8,6 +8,7 @@
 #include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/chromrecords.h"
+#include "engine/chromwrite.h"
 #include "engine/globals.h"
 #include "engine/shellport.h"
 
@@ -80,6 +81,22 @@ std::string PublishProtocol(const RtfDocument& doc) {
   return rtf;
 }
 
+namespace {
+
+// What a stopped operation's message adds once its images had gone in:
+// that no file keeps its new image, and which file keeps another
+// program's bytes instead of its old image.
+std::string UndoneText(const ChromFilesWrite& written, const std::vector<std::size_t>& slots) {
+  if (!written.undone) return {};
+  std::string text = slots.size() > 1 ? W("; ни одна хроматограмма не записана") : std::string();
+  for (std::size_t j = 0; j < slots.size(); ++j)
+    if (written.each[j].kind == ChromWriteOutcome::Kind::Foreign)
+      text += "; " + Utf8ToCp1251(FileNameOfPath(RunResultNames[slots[j]])) + ChromWriteSuffix(written.each[j]);
+  return text;
+}
+
+}  // namespace
+
 bool WriteRunProtocols(const RtfDocument& doc, int count,
                        const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
                        int32_t writeFailedBit) {
@@ -107,7 +124,7 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
   const std::size_t i = slots[static_cast<std::size_t>(written.stoppedAt)];
   RunChromWritten[i] = 1;
   LastErrorText = W("Ошибка записи расчета в хроматограмму ") + Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) +
-                  ChromWriteSuffix(written.outcome);
+                  ChromWriteSuffix(written.outcome) + UndoneText(written, slots);
   NoteOperationChromWrite(RunChromNames[i], written.outcome);
   errorBits |= writeFailedBit;
   return false;
