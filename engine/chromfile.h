@@ -356,6 +356,8 @@ class TChromFile {
   ChromWriteOutcome WriteNewImage();
   // Whether the record KeepOldImage made still stands under its name.
   bool RecordStands() const;
+  // Whether the file holds, byte for byte, the new image WriteNewImage wrote.
+  bool HoldsNewImage() const;
   // The path of that record (UTF-8).
   std::string RecordPath() const;
   // Before the commit: puts the old image back, where the file still holds

@@ -224,6 +224,10 @@ ChromWriteOutcome TChromFile::KeepOldImage(const ChromUndoOperation& operation) 
   return WriteOutcome(ChromWriteOutcome::Kind::Written);
 }
 
+bool TChromFile::HoldsNewImage() const {
+  return pending_ && Holds(fd_, pending_->head, 0) && Holds(fd_, pending_->tail, pending_->old.tailOffset);
+}
+
 bool TChromFile::RecordStands() const { return pending_ && OwnChromUndoStands(fd_, path_, pending_->record); }
 
 std::string TChromFile::RecordPath() const { return ChromUndoPath(fd_, path_); }
@@ -264,8 +268,12 @@ ChromWriteOutcome TChromFile::PutBackImage() {
   // Once another process has played the record back (a file system
   // without locks), that process's file is the file: nothing of it is
   // overwritten, not even with the old image.
-  if (!OwnChromUndoStands(fd_, path_, p->record))
-    return WriteOutcome(p->touched ? ChromWriteOutcome::Kind::Overtaken : ChromWriteOutcome::Kind::Unchanged);
+  if (!OwnChromUndoStands(fd_, path_, p->record)) {
+    if (!p->touched) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
+    ChromWriteOutcome overtaken = WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
+    overtaken.imageWritten = Holds(fd_, p->head, 0) && Holds(fd_, p->tail, p->old.tailOffset);
+    return overtaken;
+  }
   if (p->touched) {
     // Nor is anything written over bytes this write-back did not write or
     // read: a file that holds, block for block, neither its old nor its new
@@ -491,7 +499,11 @@ bool ChromWriteTransaction::WriteNewImages() {
 bool ChromWriteTransaction::Commit() {
   for (const std::size_t i : toWrite_)
     if (!entries_[i].fresh.RecordStands()) {
-      Stop(i, WriteOutcome(ChromWriteOutcome::Kind::Overtaken));
+      // Played back by another process once this image was in, or in the
+      // gap before it went in: then the file holds this run's image.
+      ChromWriteOutcome overtaken = WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
+      overtaken.imageWritten = entries_[i].fresh.HoldsNewImage();
+      Stop(i, overtaken);
       return false;
     }
   bool stays = false;
@@ -548,8 +560,9 @@ void ChromWriteTransaction::PutBackAll() {
     const std::size_t i = toWrite_[k];
     const ChromWriteOutcome back = entries_[i].fresh.PutBackImage();
     // The stopping file keeps its cause, unless it now holds another
-    // program's bytes.
-    if (static_cast<int>(i) != result_.stoppedAt || back.kind == ChromWriteOutcome::Kind::Foreign)
+    // program's bytes, or this run's image that it could not take back.
+    if (static_cast<int>(i) != result_.stoppedAt || back.kind == ChromWriteOutcome::Kind::Foreign ||
+        back.imageWritten)
       result_.each[i] = back;
   }
 }

@@ -84,15 +84,22 @@ std::string PublishProtocol(const RtfDocument& doc) {
 namespace {
 
 // What a stopped operation's message adds once its images had gone in:
-// that no file keeps its new image, and which file keeps another
-// program's bytes instead of its old image.
+// that no file keeps its new image, and which file holds what instead of
+// its old image (another program's bytes, or this run's image where
+// another process took its record away meanwhile).
 std::string UndoneText(const ChromFilesWrite& written, const std::vector<std::size_t>& slots) {
   if (!written.undone) return {};
-  std::string text = slots.size() > 1 ? W("; ни одна хроматограмма не записана") : std::string();
-  for (std::size_t j = 0; j < slots.size(); ++j)
-    if (written.each[j].kind == ChromWriteOutcome::Kind::Foreign)
-      text += "; " + Utf8ToCp1251(FileNameOfPath(RunResultNames[slots[j]])) + ChromWriteSuffix(written.each[j]);
-  return text;
+  std::string notes;
+  bool imageKept = false;
+  for (std::size_t j = 0; j < slots.size(); ++j) {
+    const ChromWriteOutcome& each = written.each[j];
+    imageKept = imageKept || each.imageWritten;
+    const bool saidAlready = static_cast<int>(j) == written.stoppedAt && each.Text() == written.outcome.Text();
+    if ((each.kind == ChromWriteOutcome::Kind::Foreign || each.imageWritten) && !saidAlready)
+      notes += "; " + Utf8ToCp1251(FileNameOfPath(RunResultNames[slots[j]])) + ChromWriteSuffix(each);
+  }
+  const bool noneWritten = slots.size() > 1 && !imageKept;
+  return (noneWritten ? W("; ни одна хроматограмма не записана") : std::string()) + notes;
 }
 
 }  // namespace

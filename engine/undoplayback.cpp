@@ -440,7 +440,7 @@ std::string KeptName(int dir, const std::string& name) {
   const OwnedFd rec(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  std::vector<uint8_t> head(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kUndoHeadV4));
+  std::vector<uint8_t> head(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kUndoHeadV5));
   UndoRecord record;
   if (!ReadAll(rec.get(), head.data(), head.size(), 0) || !PeekUndoHead(head, record)) return {};
   return record.name;
