@@ -584,7 +584,7 @@ TEST_F(AutoRunUndoWriter, RecordThatCannotBeRemovedBlocksOnlyWritesAndSaysWhy) {
 // neither an old image nor an error protocol, so both files keep what the
 // later run wrote (a2.chr the image the writer had written, which the later
 // run's computation of the same pair wrote again), and its run fails saying
-// why.
+// why and what a2.chr holds.
 TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
   struct Case {
     const char* what;
@@ -612,8 +612,9 @@ TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
     EXPECT_EQ(writer.LetGo(), kExitFailed);
     const std::string said = TextOfFile(stale.errors);
     const std::string failure =
-        "Ошибка записи расчета в хроматограмму a1.chr: хроматограмма изменена другой программой во время расчета; ни "
-        "одна хроматограмма не записана";
+        "Ошибка записи расчета в хроматограмму a1.chr: хроматограмма изменена другой программой во время расчета; "
+        "a2.chr: файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; в хроматограмме "
+        "записан результат этого расчета";
     EXPECT_NE(said.find(failure), std::string::npos) << said;
     EXPECT_TRUE(JournalHas(failure)) << JournalText();
     EXPECT_EQ(said.find("Ошибка записи протокола ошибки"), std::string::npos) << said;
