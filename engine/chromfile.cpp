@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <filesystem>
 #include <array>
 #include <map>
 #include <mutex>
@@ -21,6 +20,7 @@
 #include "common/cp1251.h"
 #include "common/regularfile.h"
 #include "engine/chromlock.h"
+#include "engine/chrominternal.h"
 #include "engine/fileio.h"
 #include "engine/globals.h"
 
@@ -43,164 +43,6 @@ bool ReadAt(int fd, void* buf, uint64_t n, uint64_t off) {
   return TransferAt(fd, static_cast<uint8_t*>(buf), n, off, pread);
 }
 
-bool WriteAt(int fd, const std::vector<uint8_t>& buf, uint64_t off) {
-  return TransferAt(fd, buf.data(), buf.size(), off, ChromWriteBackCalls().write);
-}
-
-// Whether the file holds `bytes` at `off`.
-bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
-  std::vector<uint8_t> now(bytes.size());
-  return ReadAt(fd, now.data(), now.size(), off) && now == bytes;
-}
-
-// What a read or write-back says of a file another program held for the
-// whole wait of `waitedMs` (`heldEarlier`: a wait earlier in the run).
-ChromHold BusyHold(int waitedMs, bool heldEarlier) {
-  ChromHold hold;
-  hold.busy = true;
-  hold.waitedMs = waitedMs;
-  hold.heldEarlier = heldEarlier;
-  return hold;
-}
-
-// What a read or write-back says of a file whose record stays.
-ChromHold RecordHold(const UndoOutcome& record) {
-  ChromHold hold;
-  hold.record = record;
-  return hold;
-}
-
-ChromWriteOutcome WriteOutcome(ChromWriteOutcome::Kind kind) {
-  ChromWriteOutcome outcome;
-  outcome.kind = kind;
-  return outcome;
-}
-
-ChromWriteOutcome HeldOutcome(ChromHold hold) {
-  ChromWriteOutcome outcome = WriteOutcome(ChromWriteOutcome::Kind::Held);
-  outcome.hold = std::move(hold);
-  return outcome;
-}
-
-ChromWriteOutcome FailedOutcome(std::string cause = {}) {
-  ChromWriteOutcome outcome = WriteOutcome(ChromWriteOutcome::Kind::Failed);
-  outcome.cause = std::move(cause);
-  return outcome;
-}
-
-// Puts the old image back into the file open as `fd` (`path`) while the
-// record `record` of this write-back still stands, and removes the record
-// (when even the old image cannot be written, the record stays for the next
-// open): the write-back failed. Once another process has played the record
-// back, that process's file is the file: nothing of it is overwritten, not
-// even with the old image, and the write-back was overtaken.
-ChromWriteOutcome PutBackOldImage(int fd, const std::string& path, const ChromUndoImage& old,
-                                  const OwnChromUndo& record) {
-  if (!OwnChromUndoStands(fd, path, record)) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
-  if (RestoreChromImage(fd, old)) RemoveOwnChromUndo(fd, path, record);
-  return FailedOutcome();
-}
-
-// The files the current run read, by the name it read each under: the file
-// that name led to (device and inode) and what the run read of it (while a
-// ChromReadRun lives; `depth` counts the nested ones).
-struct RunRead {
-  std::pair<dev_t, ino_t> id{};
-  ChromReading reading;
-};
-struct RunReadings {
-  std::mutex lock;
-  int depth = 0;
-  std::map<std::string, RunRead> files;
-};
-RunReadings& Readings() {
-  static RunReadings readings;
-  return readings;
-}
-
-std::optional<std::pair<dev_t, ino_t>> FileIdOf(int fd) {
-  struct stat st {};
-  if (fstat(fd, &st) != 0) return std::nullopt;
-  return std::make_pair(st.st_dev, st.st_ino);
-}
-
-// The one checksum of a header, whichever reader read it: the bytes the
-// header's own size gives (at most the 12188 kept), as the file holds them
-// before the sizes of older layouts are replaced.
-uint32_t HeaderSum(const INFORM_CHROM& h) {
-  const auto size = static_cast<uint64_t>(static_cast<uint32_t>(h.iHeaderSize));
-  const auto bytes = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof h));
-  return ChromUndoChecksum(reinterpret_cast<const uint8_t*>(&h), bytes);
-}
-
-// A read of the file `id` under the name `path` during a run: the run's
-// first read under that name is what it read; a whole read of the same file
-// completes a read of the same header alone.
-void NoteRunRead(const std::string& path, std::pair<dev_t, ino_t> id, const ChromReading& reading) {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth == 0) return;
-  const auto [it, added] = r.files.emplace(ChromRunKey(path), RunRead{id, reading});
-  if (!added && !it->second.reading.whole && reading.whole && it->second.id == id &&
-      it->second.reading.header == reading.header)
-    it->second.reading = reading;
-}
-
-// A write of this run into the file `id` under the name `path`: what it
-// wrote is what it read from now on.
-void NoteRunWrite(const std::string& path, std::pair<dev_t, ino_t> id, const ChromReading& reading) {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth > 0) r.files[ChromRunKey(path)] = RunRead{id, reading};
-}
-
-// What the run knows of the file under `path`, checked right before a write.
-enum class RunCheck {
-  NoRun,    // no run is under way: nothing of an earlier read to check
-  NotRead,  // the run has no reading of a file under this name
-  AsRead,   // the same file under the same name, holding what the run read
-  Changed,  // another file under the name now, or the file holds other bytes,
-            // or it cannot be read (`now` null)
-};
-
-// Whether the file open as `fd`, found as `now` (null: it cannot be opened
-// or read), is the one the run read under `path`: the name still leads to
-// it and it holds what the run read.
-RunCheck CheckRunRead(const std::string& path, int fd, const ChromReading* now) {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  if (r.depth == 0) return RunCheck::NoRun;
-  const auto it = r.files.find(ChromRunKey(path));
-  if (it == r.files.end()) return RunCheck::NotRead;
-  if (now == nullptr || fd < 0) return RunCheck::Changed;
-  const RunRead& read = it->second;
-  struct stat named {};
-  if (FileIdOf(fd) != read.id || ::stat(path.c_str(), &named) != 0 ||
-      std::make_pair(named.st_dev, named.st_ino) != read.id)
-    return RunCheck::Changed;
-  const bool same = read.reading.whole ? read.reading == *now : read.reading.header == now->header;
-  return same ? RunCheck::AsRead : RunCheck::Changed;
-}
-
-bool SyncFile(int fd) {
-  int r;
-  while ((r = ChromWriteBackCalls().sync(fd)) != 0 && errno == EINTR) {
-  }
-  return r == 0;
-}
-
-// A write past the file-size limit must fail with EFBIG, not kill the run
-// between two steps of a write-back.
-void IgnoreFileSizeSignal() {
-  struct sigaction old {};
-  if (sigaction(SIGXFSZ, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-    struct sigaction ign {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGXFSZ, &ign, nullptr);
-  }
-}
-
 // The sections that are loaded must lie in data the file holds: a sparse
 // file whose header claims a huge section (a hole) is refused before
 // anything of that size is allocated. A file system that knows no holes
@@ -215,51 +57,6 @@ ChromLockWaitHook& LockWaitHook() {
   static ChromLockWaitHook hook;
   return hook;
 }
-
-// An flock held for one read or one write-back, waited for as the run
-// gives it (TakeRunChromLock: at most the bound, once per held file), or
-// tried once (`oneTry`: a look that must not wait). A file system that
-// refuses locks (ENOLCK, EOPNOTSUPP, EINVAL) gives none, and the work goes
-// on. A file held at the first try is waited for through the program's
-// hook, when it has one.
-class FileLock {
- public:
-  FileLock(int fd, const std::string& path, int operation, bool oneTry = false)
-      : fd_(fd), path_(path), oneTry_(oneTry) {
-    Take(operation);
-  }
-  ~FileLock() { Release(); }
-  LockTake Take(int operation) {
-    const ChromLockWaitHook& hook = LockWaitHook();
-    if (oneTry_ || hook) taken_ = TakeChromLock(fd_, operation, 0);
-    if (!oneTry_ && !hook) taken_ = TakeRunChromLock(fd_, operation, &waitedMs_, &heldEarlier_);
-    if (!oneTry_ && hook && taken_ == LockTake::TimedOut)
-      taken_ = hook(path_, [this, operation] { return TakeRunChromLock(fd_, operation, &waitedMs_, &heldEarlier_); });
-    return taken_;
-  }
-  void Release() {
-    if (taken_ == LockTake::Held) flock(fd_, LOCK_UN);
-    taken_ = LockTake::NoLocks;
-  }
-  // Whether this lock is held: no write-back of the file is under way.
-  bool Held() const { return taken_ == LockTake::Held; }
-  // Whether another program held the file for the whole wait.
-  bool TimedOut() const { return taken_ == LockTake::TimedOut; }
-  // With TimedOut: what the hold says of the wait.
-  ChromHold Busy() const { return BusyHold(waitedMs_, heldEarlier_); }
-  // The descriptor is closed next, which releases the lock without a call.
-  void LeaveToClose() { taken_ = LockTake::NoLocks; }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
- private:
-  int fd_;
-  const std::string& path_;
-  bool oneTry_;
-  LockTake taken_ = LockTake::NoLocks;
-  int waitedMs_ = 0;
-  bool heldEarlier_ = false;
-};
 
 bool ReadSection(int fd, std::vector<uint8_t>& buf, uint64_t size, uint64_t off) {
   buf.assign(static_cast<std::size_t>(size), 0);
@@ -329,6 +126,34 @@ bool TableSize(int32_t count, int32_t recSize, uint64_t& out) {
 
 }  // namespace
 
+// The one checksum of a header, whichever reader read it: the bytes the
+// header's own size gives (at most the 12188 kept), as the file holds them
+// before the sizes of older layouts are replaced.
+uint32_t HeaderSum(const INFORM_CHROM& h) {
+  const auto size = static_cast<uint64_t>(static_cast<uint32_t>(h.iHeaderSize));
+  const auto bytes = static_cast<std::size_t>(std::min<uint64_t>(size, sizeof h));
+  return ChromUndoChecksum(reinterpret_cast<const uint8_t*>(&h), bytes);
+}
+
+FileLock::FileLock(int fd, const std::string& path, int operation, bool oneTry)
+    : fd_(fd), path_(path), oneTry_(oneTry) {
+  Take(operation);
+}
+
+LockTake FileLock::Take(int operation) {
+  const ChromLockWaitHook& hook = LockWaitHook();
+  if (oneTry_ || hook) taken_ = TakeChromLock(fd_, operation, 0);
+  if (!oneTry_ && !hook) taken_ = TakeRunChromLock(fd_, operation, &waitedMs_, &heldEarlier_);
+  if (!oneTry_ && hook && taken_ == LockTake::TimedOut)
+    taken_ = hook(path_, [this, operation] { return TakeRunChromLock(fd_, operation, &waitedMs_, &heldEarlier_); });
+  return taken_;
+}
+
+void FileLock::Release() {
+  if (taken_ == LockTake::Held) flock(fd_, LOCK_UN);
+  taken_ = LockTake::NoLocks;
+}
+
 bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
   s = ChromSections{};
   s.headerSize = static_cast<uint32_t>(h.iHeaderSize);
@@ -359,16 +184,6 @@ bool ComputeChromSections(const INFORM_CHROM& h, ChromSections& s) {
   }
   return true;
 }
-
-// A write-back whose image is in the file while its undo record still
-// stands: the old image and the record, until the image is made the file's
-// or the old one put back.
-struct TChromFile::PendingImage {
-  ChromUndoImage old;
-  OwnChromUndo record;
-  uint64_t headerBytes = 0;
-  uint64_t newEnd = 0;
-};
 
 TChromFile::TChromFile() = default;
 TChromFile::~TChromFile() { Free(); }
@@ -585,33 +400,6 @@ std::vector<uint8_t> TChromFile::BuildTail() const {
   return tail;
 }
 
-namespace {
-
-template <typename T>
-bool Differs(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) != 0;
-}
-
-}  // namespace
-
-void TChromFile::TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const {
-  const INFORM_CHROM& mine = *header_;
-  const INFORM_CHROM& before = *asRead_;
-  INFORM_CHROM& now = *fresh.header_;
-  if (withProtocol) {
-    fresh.SetProtocol(std::string_view(reinterpret_cast<const char*>(protocol_.data()), protocol_.size()));
-    now.bResultNegative = mine.bResultNegative;
-    now.bCalculated = mine.bCalculated;
-  }
-  if (Differs(mine.szParallel1, before.szParallel1)) std::memcpy(now.szParallel1, mine.szParallel1, sizeof now.szParallel1);
-  if (Differs(mine.szParallel2, before.szParallel2)) std::memcpy(now.szParallel2, mine.szParallel2, sizeof now.szParallel2);
-  for (int d = 0; d < kChromExtraCount; ++d) {
-    const double value = mine.dExtraConc[d];
-    const double old = before.dExtraConc[d];
-    if (Differs(value, old)) now.dExtraConc[d] = value;
-  }
-}
-
 ChromReading TChromFile::ReadingOf(uint64_t fileSize, uint32_t headerSum) const {
   ChromReading r;
   r.size = fileSize;
@@ -620,336 +408,6 @@ ChromReading TChromFile::ReadingOf(uint64_t fileSize, uint32_t headerSum) const 
   const std::vector<uint8_t> tail = BuildTail();
   r.tail = ChromUndoChecksum(tail.data(), tail.size());
   return r;
-}
-
-ChromWriteOutcome TChromFile::Write(bool onlyWithProtocol) {
-  if (!header_) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
-  if (onlyWithProtocol && header_->iProtocolSize == 0) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
-  if (header_->iProtocolSize < 0 || static_cast<uint64_t>(header_->iProtocolSize) != protocol_.size())
-    return FailedOutcome();
-  ChromWriteOutcome result = UpdateOpenFile(fd_, path_, [&](TChromFile& fresh) {
-    TakeOwnedChanges(fresh, onlyWithProtocol);
-    return true;
-  });
-  // The image now holds what was written as its new reading.
-  if (result.Written()) *asRead_ = *header_;
-  return result;
-}
-
-ChromWriteOutcome TChromFile::UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change) {
-  return WriteChromFiles({ChromFileChange{path, change}}).each.front();
-}
-
-ChromWriteOutcome TChromFile::UpdateOpenFile(int fd, const std::string& path,
-                                             const std::function<bool(TChromFile&)>& change) {
-  FileLock lock(fd, path, LOCK_EX);
-  if (lock.TimedOut()) return HeldOutcome(lock.Busy());
-  TChromFile fresh;
-  bool write = false;
-  ChromWriteOutcome result = fresh.CheckUnderLock(fd, path, lock.Held(), change, write);
-  if (write) {
-    result = fresh.WriteImage();
-    if (result.Written()) fresh.NoteWritten();
-  }
-  fresh.fd_ = -1;  // the caller's descriptor
-  return result;
-}
-
-ChromWriteOutcome TChromFile::CheckUnderLock(int fd, const std::string& path, bool lockHeld,
-                                             const std::function<bool(TChromFile&)>& change, bool& write) {
-  write = false;
-  fd_ = fd;
-  const UndoOutcome undo = PlayBackChromUndo(fd, path, lockHeld);
-  // A record that stays makes the write-back fail, naming it: one this
-  // process cannot play back, or one it cannot remove (no write-back begins
-  // while a record that cannot be removed lies beside the file).
-  if (undo.kind == UndoOutcome::Kind::Held || undo.kind == UndoOutcome::Kind::Kept)
-    return HeldOutcome(RecordHold(undo));
-  const bool loaded = undo.FileMayBeRead() && Load();
-  // Right before it writes, under the lock: a file under the name that is
-  // not the one the run read there, or that another run or the data system
-  // wrote since, or that cannot be read now, is not the run's to write; nor
-  // is a file the run never read.
-  switch (CheckRunRead(path, fd, loaded ? &reading_ : nullptr)) {
-    case RunCheck::NotRead:
-      return WriteOutcome(ChromWriteOutcome::Kind::NotRead);
-    case RunCheck::Changed:
-      return WriteOutcome(ChromWriteOutcome::Kind::Changed);
-    case RunCheck::NoRun:
-      if (!loaded) return WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
-      break;
-    case RunCheck::AsRead:
-      break;
-  }
-  path_ = path;
-  if (!change(*this)) return WriteOutcome(ChromWriteOutcome::Kind::Unchanged);
-  write = true;
-  return WriteOutcome(ChromWriteOutcome::Kind::Written);
-}
-
-bool TChromFile::StillAsRead() const {
-  TChromFile now;
-  now.fd_ = fd_;
-  const bool loaded = now.Load();
-  const RunCheck check = CheckRunRead(path_, fd_, loaded ? &now.reading_ : nullptr);
-  now.fd_ = -1;
-  return check != RunCheck::Changed;
-}
-
-void TChromFile::NoteWritten() const {
-  if (const auto id = FileIdOf(fd_)) NoteRunWrite(path_, *id, reading_);
-}
-
-ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files) {
-  struct Entry {
-    int fd = -1;
-    std::pair<dev_t, ino_t> id{};
-    std::unique_ptr<FileLock> lock;
-    TChromFile fresh;
-    bool write = false;
-  };
-  ChromFilesWrite result;
-  result.outcome.kind = ChromWriteOutcome::Kind::Unchanged;
-  result.each.assign(files.size(), WriteOutcome(ChromWriteOutcome::Kind::Unchanged));
-  std::vector<Entry> entries(files.size());
-  const auto stop = [&](std::size_t i, ChromWriteOutcome outcome) {
-    result.each[i] = outcome;
-    result.outcome = std::move(outcome);
-    result.stoppedAt = static_cast<int>(i);
-  };
-  // Each file is opened by the name the run read it under. One that is no
-  // longer there, or no regular file now, is changed when the run read it.
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
-    Entry& e = entries[i];
-    e.fd = OpenRegularFile(files[i].path, O_RDWR);
-    const auto id = e.fd >= 0 ? FileIdOf(e.fd) : std::nullopt;
-    if (!id) {
-      if (e.fd >= 0) close(e.fd);
-      e.fd = -1;
-      switch (CheckRunRead(files[i].path, -1, nullptr)) {
-        case RunCheck::Changed:
-          stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
-          break;
-        case RunCheck::NotRead:
-          result.each[i] = WriteOutcome(ChromWriteOutcome::Kind::NotRead);
-          break;
-        default:
-          result.each[i] = WriteOutcome(ChromWriteOutcome::Kind::Unreadable);
-          break;
-      }
-      continue;
-    }
-    e.id = *id;
-    order.push_back(i);
-  }
-  // The exclusive locks of all the files, taken in the order of their
-  // device and inode numbers, which every process follows: two operations
-  // on overlapping files never wait for each other. A file held past the
-  // run's bound stops the writes.
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].id < entries[b].id; });
-  for (std::size_t k = 0; k < order.size() && result.stoppedAt < 0; ++k) {
-    Entry& e = entries[order[k]];
-    // A file under two names is locked once: a second lock of its own
-    // would wait for the first.
-    if (k > 0 && entries[order[k - 1]].id == e.id) continue;
-    e.lock = std::make_unique<FileLock>(e.fd, files[order[k]].path, LOCK_EX);
-    if (e.lock->TimedOut()) stop(order[k], HeldOutcome(e.lock->Busy()));
-  }
-  // Every file is checked before any is written.
-  for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
-    Entry& e = entries[i];
-    if (e.fd < 0) continue;
-    const bool lockHeld = e.lock != nullptr ? e.lock->Held() : true;
-    const ChromWriteOutcome checked = e.fresh.CheckUnderLock(e.fd, files[i].path, lockHeld, files[i].change, e.write);
-    using Kind = ChromWriteOutcome::Kind;
-    if (checked.kind == Kind::Held || checked.kind == Kind::Changed)
-      stop(i, checked);
-    else if (!e.write)
-      result.each[i] = checked;
-  }
-  // Then all are written, one after the other, each through its own undo
-  // record, which stays until every file holds its new image: a kill or a
-  // power cut before then leaves the old images, once the next open has
-  // played the records back.
-  std::vector<std::size_t> started;
-  bool putBack = false;
-  for (std::size_t i = 0; i < files.size() && result.stoppedAt < 0; ++i) {
-    Entry& e = entries[i];
-    if (!e.write) continue;
-    // Each file after the first is looked at once more right before its
-    // image goes in: where no lock keeps other writers out, another run may
-    // have written it while the files before it were written.
-    if (!started.empty() && !e.fresh.StillAsRead()) {
-      stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
-      putBack = true;
-      break;
-    }
-    const ChromWriteOutcome written = e.fresh.StartImage();
-    if (written.Written())
-      started.push_back(i);
-    else
-      stop(i, written);
-  }
-  // A rename takes no lock: the data system may have renamed a new file
-  // over a name while the images went in. Then no file keeps its new image.
-  for (std::size_t k = 0; k < started.size() && result.stoppedAt < 0; ++k) {
-    const std::size_t i = started[k];
-    struct stat named {};
-    if (::stat(files[i].path.c_str(), &named) != 0 || std::make_pair(named.st_dev, named.st_ino) != entries[i].id) {
-      stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
-      putBack = true;
-    }
-  }
-  // Every old image goes back, or every record is removed and each new image
-  // is its file's. A write that failed once every check passed (a full
-  // disk) leaves the files written before it written.
-  for (auto k = started.size(); k-- > 0;) {
-    const std::size_t i = started[k];
-    Entry& e = entries[i];
-    if (putBack) {
-      ChromWriteOutcome back = e.fresh.PutBackImage();
-      // Its record played back by another process meanwhile (a file system
-      // without locks): the image went in, and nothing of it is put back.
-      // That is what the run says, as of a write-back that finds its record
-      // gone once its image is in.
-      if (back.kind == ChromWriteOutcome::Kind::Overtaken) {
-        back.imageWritten = true;
-        stop(i, back);
-      } else if (back.kind != ChromWriteOutcome::Kind::Unchanged && static_cast<int>(i) != result.stoppedAt) {
-        result.each[i] = back;
-      }
-      continue;
-    }
-    const ChromWriteOutcome written = e.fresh.FinishImage();
-    result.each[i] = written;
-    if (!written.Written()) {
-      if (result.stoppedAt < 0 || static_cast<int>(i) < result.stoppedAt) stop(i, written);
-      continue;
-    }
-    e.fresh.NoteWritten();
-  }
-  if (result.stoppedAt < 0 && !started.empty()) result.outcome = WriteOutcome(ChromWriteOutcome::Kind::Written);
-  for (Entry& e : entries) {
-    e.fresh.fd_ = -1;
-    e.lock.reset();
-    if (e.fd >= 0) close(e.fd);
-  }
-  return result;
-}
-
-ChromWriteOutcome TChromFile::WriteImage() {
-  ChromWriteOutcome outcome = StartImage();
-  return outcome.Written() ? FinishImage() : outcome;
-}
-
-ChromWriteOutcome TChromFile::StartImage() {
-  pending_.reset();
-  INFORM_CHROM& h = *header_;
-  // The header written must describe the file: its sizes must still be those
-  // read, with the protocol size of the protocol buffer.
-  ChromSections now;
-  if (h.iProtocolSize < 0 || static_cast<uint64_t>(h.iProtocolSize) != protocol_.size() ||
-      !ComputeChromSections(h, now) || now.ResultOffset() != sections_.ResultOffset() ||
-      now.resultSize != sections_.resultSize || now.TablesSize() != sections_.TablesSize())
-    return FailedOutcome();
-  // The new image is built in memory first, the old one read from the file
-  // for the undo record.
-  const std::vector<uint8_t> tail = BuildTail();
-  const uint64_t headerBytes = std::min<uint64_t>(sections_.headerSize, sizeof(INFORM_CHROM));
-  std::vector<uint8_t> head(static_cast<std::size_t>(headerBytes));
-  std::memcpy(head.data(), &h, head.size());
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) return FailedOutcome();
-  auto pending = std::make_unique<PendingImage>();
-  ChromUndoImage& old = pending->old;
-  old.device = static_cast<uint64_t>(st.st_dev);
-  old.inode = static_cast<uint64_t>(st.st_ino);
-  old.fileSize = static_cast<uint64_t>(st.st_size);
-  old.resultOffset = sections_.ResultOffset();
-  old.resultSize = sections_.resultSize;
-  old.resultCrc = ChromUndoChecksum(result_.data(), result_.size());
-  old.tailOffset = sections_.ProtocolOffset();
-  old.header.resize(static_cast<std::size_t>(headerBytes));
-  // The old tail, and what a longer new tail overwrites of the old file.
-  const uint64_t oldEnd = std::max(sections_.EndOffset(), std::min(old.tailOffset + tail.size(), old.fileSize));
-  old.tail.resize(static_cast<std::size_t>(oldEnd - old.tailOffset));
-  if (!ReadAt(fd_, old.header.data(), old.header.size(), 0) ||
-      !ReadAt(fd_, old.tail.data(), old.tail.size(), old.tailOffset))
-    return FailedOutcome();
-  // Nothing of the file is overwritten before the record is on the disk.
-  IgnoreFileSizeSignal();
-  OwnChromUndo& record = pending->record;
-  if (!WriteChromUndo(fd_, path_, old, head, tail, &record)) {
-    const int error = errno;
-    // The record's name taken by another writer's record: another run is
-    // writing the file (a file system without locks).
-    if (error == EEXIST) return WriteOutcome(ChromWriteOutcome::Kind::Changed);
-    return FailedOutcome(ChromUndoNotMadeText(ChromUndoFolder(fd_, path_), error));
-  }
-  // Where there are no locks, a writer stopped for longer than a write-back
-  // can last may find its record played back by another process meanwhile,
-  // and the file written since: so the record is asked for right before the
-  // file is overwritten, and before the old image would go back.
-  if (!OwnChromUndoStands(fd_, path_, record)) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
-  // The new size is reserved while the file is whole: a full disk or the
-  // file-size limit fails here, not in the middle of the new tail.
-  const uint64_t newEnd = old.tailOffset + tail.size();
-  const auto grow = static_cast<off_t>(newEnd > old.fileSize ? newEnd - old.fileSize : 0);
-  if (grow > 0 && ChromWriteBackCalls().reserve(fd_, static_cast<off_t>(old.fileSize), grow) != 0)
-    return PutBackOldImage(fd_, path_, old, record);  // a reservation may have grown the file
-  // Asked again after the reservation (a longer file left to the process
-  // that played the record back is harmless).
-  if (!OwnChromUndoStands(fd_, path_, record)) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
-  if (!WriteAt(fd_, tail, old.tailOffset) || !WriteAt(fd_, head, 0) || !SyncFile(fd_))
-    return PutBackOldImage(fd_, path_, old, record);
-  // Only a removed record makes the new image the one the next open sees,
-  // and only the file as written, under this write-back's own record, is a
-  // written file. On a file system without locks another process may have
-  // played the record back and written the file meanwhile: the write-back
-  // failed, and the file stays as that process left it.
-  if (!Holds(fd_, head, 0) || !Holds(fd_, tail, old.tailOffset))
-    return PutBackOldImage(fd_, path_, old, record);
-  // The image is in the file and its record stands: FinishImage makes it
-  // the file's, PutBackImage puts the old one back.
-  pending->headerBytes = headerBytes;
-  pending->newEnd = newEnd;
-  pending_ = std::move(pending);
-  return WriteOutcome(ChromWriteOutcome::Kind::Written);
-}
-
-ChromWriteOutcome TChromFile::FinishImage() {
-  if (!pending_) return FailedOutcome();
-  const std::unique_ptr<PendingImage> pending = std::move(pending_);
-  if (!RemoveOwnChromUndo(fd_, path_, pending->record)) {
-    ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, pending->old, pending->record);
-    // The record was played back by another process, before or after this
-    // write-back's image went in (without locks nothing closes the gap
-    // between the last look and the write): the file holds the image this
-    // write-back wrote, and the failure says so.
-    if (outcome.kind == ChromWriteOutcome::Kind::Overtaken) outcome.imageWritten = true;
-    return outcome;
-  }
-  sections_.protocolSize = protocol_.size();
-  // What a read of the file now gives: the header as written, zero beyond.
-  INFORM_CHROM& h = *header_;
-  const uint64_t headerBytes = pending->headerBytes;
-  std::memset(reinterpret_cast<uint8_t*>(&h) + headerBytes, 0, sizeof h - headerBytes);
-  struct stat st {};
-  reading_ = ReadingOf(fstat(fd_, &st) == 0 ? static_cast<uint64_t>(st.st_size)
-                                            : std::max(pending->old.fileSize, pending->newEnd),
-                       HeaderSum(h));
-  return WriteOutcome(ChromWriteOutcome::Kind::Written);
-}
-
-ChromWriteOutcome TChromFile::PutBackImage() {
-  if (!pending_) return FailedOutcome();
-  const std::unique_ptr<PendingImage> pending = std::move(pending_);
-  const ChromWriteOutcome outcome = PutBackOldImage(fd_, path_, pending->old, pending->record);
-  // Put back whole: the file holds what it held before this write-back.
-  return outcome.kind == ChromWriteOutcome::Kind::Failed && !OwnChromUndoStands(fd_, path_, pending->record)
-             ? WriteOutcome(ChromWriteOutcome::Kind::Unchanged)
-             : outcome;
 }
 
 void TChromFile::Free() {
@@ -1159,15 +617,6 @@ std::string ChromReadErrorText(const std::string& name) {
   }
 }
 
-ChromWriteOutcome StoreChromProtocol(const std::string& path, std::string_view rtf,
-                                     const std::function<bool(INFORM_CHROM&)>& fields) {
-  return TChromFile::UpdateFile(path, [&](TChromFile& file) {
-    if (!fields(file.Header())) return false;
-    file.SetProtocol(rtf);
-    return true;
-  });
-}
-
 void NoteChromHeaderRead(const std::string& path, std::pair<dev_t, ino_t> id, const INFORM_CHROM& h) {
   ChromReading reading;
   reading.whole = false;
@@ -1187,55 +636,6 @@ std::string ChromHold::Text() const {
 std::string ChromHoldSuffix(const ChromHold& hold) {
   const std::string text = hold.Text();
   return text.empty() ? std::string() : ": " + text;
-}
-
-std::string ChromWriteOutcome::Text() const {
-  switch (kind) {
-    case Kind::Held:
-      return hold.Text();
-    // Each cause one whole literal, as the README and the help quote it.
-    case Kind::Overtaken:
-      if (imageWritten)
-        return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; в хроматограмме записан результат этого расчета");
-      return W("файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; хроматограмма оставлена такой, какой ее оставил тот расчет");
-    case Kind::Changed:
-      return W("хроматограмма изменена другой программой во время расчета");
-    case Kind::NotRead:
-      return W("хроматограмма не прочитана этим расчетом под этим именем");
-    case Kind::Failed:
-      return cause;
-    default:
-      return {};
-  }
-}
-
-std::string ChromWriteSuffix(const ChromWriteOutcome& outcome) {
-  const std::string text = outcome.Text();
-  return text.empty() ? std::string() : ": " + text;
-}
-
-std::string ChromRunKey(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.lexically_normal().string();
-}
-
-bool ChromReadInRun(const std::string& path) {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  return r.depth == 0 || r.files.count(ChromRunKey(path)) > 0;
-}
-
-ChromReadRun::ChromReadRun() {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  ++r.depth;
-}
-
-ChromReadRun::~ChromReadRun() {
-  RunReadings& r = Readings();
-  const std::lock_guard<std::mutex> guard(r.lock);
-  if (--r.depth == 0) r.files.clear();
 }
 
 }  // namespace vestra

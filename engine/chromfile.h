@@ -22,12 +22,14 @@
 // that cannot be read or written now. A file system that offers no locks
 // does not stop a read or a write.
 //
-// A write-back rewrites the file in place (the data system keeps it open):
-// the old header and the old tail first go into an undo record next to the
-// file (engine/chromundo.h), the new size is reserved, then the new tail and
-// header are written and synced and the record removed. A kill, a power cut,
-// a full disk or a file-size limit at any step leaves either the old or the
-// new image, at the latest once the next open has played back the record.
+// A write-back rewrites the file in place (the data system keeps it open).
+// Every write into a chromatogram is one transaction (engine/chromwrite.h):
+// the old header and the old tail of each of its files first go into an
+// undo record next to the file (engine/chromundo.h), then the new images are
+// written and synced, then one commit mark makes them the files' and the
+// records are removed. A kill, a power cut, a full disk or a file-size limit
+// at any step leaves either every old or every new image, at the latest once
+// the next open has played back or dropped the records.
 #pragma once
 
 #include <sys/types.h>
@@ -121,9 +123,13 @@ struct ChromWriteOutcome {
                  // (replaced, moved away, no regular file now), or another
                  // run or program wrote it since (or is writing it now), or
                  // it cannot be read now: nothing written
-    NotRead,     // the run has no reading of a file under the name: nothing
+    NotRead,     // the run has no reading of a file under the name, or read
+                 // its header alone (it could not read it whole): nothing
                  // written
     Failed,      // the write itself failed (`cause`, when one is known)
+    Foreign,     // the operation's writes were undone, and this file, which
+                 // another program wrote while its new image was in, keeps
+                 // that program's bytes: nothing of it was put back
   };
   Kind kind = Kind::Unreadable;
   ChromHold hold;     // Held: which
@@ -133,6 +139,10 @@ struct ChromWriteOutcome {
   // the write, or in the gap between its last look and its write): the file
   // holds this run's result.
   bool imageWritten = false;
+  // Written: what the write left behind once committed (an undo record that
+  // could not be removed: never played back), as said after the file's name
+  // and ": " (Windows-1251), or empty.
+  std::string leftBehind;
 
   bool Written() const { return kind == Kind::Written; }
   // The cause as the messages say it after the file's name and ": "
@@ -186,40 +196,6 @@ std::string ChromRunKey(const std::string& path);
 // Whether the current ChromReadRun has a reading of a file under `path`;
 // true when no run is under way (nothing of an earlier read is checked).
 bool ChromReadInRun(const std::string& path);
-
-class TChromFile;
-
-// One file of an operation's writes: its name, and what the write-back
-// changes in the file as it is then (false: the file is left as it is).
-struct ChromFileChange {
-  std::string path;
-  std::function<bool(TChromFile&)> change;
-};
-
-// What the writes of an operation came to.
-struct ChromFilesWrite {
-  // Written when a file was written and nothing stopped the writes,
-  // Unchanged when nothing was to be written; else the outcome of the file
-  // that stopped them (`stoppedAt`).
-  ChromWriteOutcome outcome;
-  int stoppedAt = -1;
-  // Each file's own outcome: Written, Unchanged (left alone, or not reached
-  // once the writes stopped), NotRead or Unreadable (passed over), or the
-  // stopping outcome.
-  std::vector<ChromWriteOutcome> each;
-};
-
-// Writes the files of one operation whole or not at all: takes the
-// exclusive lock of every file, in the order of their device and inode
-// numbers (the order every process follows, so that two operations never
-// wait for each other; each wait within the run's bound), checks every file
-// as ChromReadRun says, and only when none is Changed or Held writes them
-// all, each through its own undo record, then releases the locks. A file the
-// run has no reading of (or, with no run under way, one that cannot be
-// read) is passed over. A write that fails once the checks passed stops the
-// writes: the files written before it keep what was written. Where the file
-// system gives no locks, all the checks still come before the first write.
-ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files);
 
 // Computes the sections of a header whose record sizes 0 have already been
 // replaced (iExtraRecSize 128, iLastRecSize 66). False when a size or count is
@@ -358,47 +334,59 @@ class TChromFile {
   ChromWriteOutcome Write(bool onlyWithProtocol);
   void Free();
 
-  // The one locked write-back: opens the chromatogram at `path`, takes the
-  // exclusive lock, loads the file as it is, lets `change` set what the
-  // write-back owns and writes the result back. `change` returns false to
-  // leave the file as it is (Unchanged).
+  // The one-file write-back (WriteChromFiles, engine/chromwrite.h): opens
+  // the chromatogram at `path`, takes the exclusive lock, loads the file as
+  // it is, lets `change` set what the write-back owns and writes the result
+  // back. `change` returns false to leave the file as it is (Unchanged).
   static ChromWriteOutcome UpdateFile(const std::string& path, const std::function<bool(TChromFile&)>& change);
 
  private:
+  // The transaction takes each of its files through the steps below.
+  friend class ChromWriteTransaction;
   // Loads the open descriptor's file (the caller holds a lock on it).
   bool Load();
   bool LoadSections(uint64_t fileSize);
   std::vector<uint8_t> BuildTail() const;
   ChromReading ReadingOf(uint64_t fileSize, uint32_t headerSum) const;
-  // Writes the header and the sections from the protocol on into the file
-  // the image was loaded from (the caller holds the exclusive lock).
-  ChromWriteOutcome WriteImage();
-  // WriteImage in two steps: StartImage writes the new image under its undo
-  // record, which stays (Written: the image is in the file); FinishImage
-  // then removes the record and makes the image the file's, or PutBackImage
-  // puts the old image back and removes it (Unchanged when it did).
-  ChromWriteOutcome StartImage();
-  ChromWriteOutcome FinishImage();
-  ChromWriteOutcome PutBackImage();
-  static ChromWriteOutcome UpdateOpenFile(int fd, const std::string& path,
-                                          const std::function<bool(TChromFile&)>& change);
   // Under the exclusive lock of `fd` (`lockHeld`: a lock is held, not a file
   // system without locks): plays back a record, loads the file as it is,
   // checks it against the run's reading of `path` and lets `change` set
-  // what the write-back owns. `write` tells whether WriteImage is to follow;
-  // otherwise the outcome says why not.
+  // what the write-back owns. `write` tells whether the file is to be
+  // written; otherwise the outcome says why not.
   ChromWriteOutcome CheckUnderLock(int fd, const std::string& path, bool lockHeld,
                                    const std::function<bool(TChromFile&)>& change, bool& write);
-  // The run's reading of this file is what it wrote.
-  void NoteWritten() const;
+  // Builds the new image in memory, reads the old one from the file and
+  // writes it into the undo record of `operation`, synced with its folder;
+  // nothing of the file is touched (Written: the record is made).
+  ChromWriteOutcome KeepOldImage(const ChromUndoOperation& operation);
+  // Writes the new image into the file and syncs it, while its record still
+  // stands (Written: the file holds it). A failure leaves the old image to
+  // PutBackImage.
+  ChromWriteOutcome WriteNewImage();
+  // Whether the record KeepOldImage made still stands under its name.
+  bool RecordStands() const;
+  // Whether the file holds, byte for byte, the new image WriteNewImage wrote.
+  bool HoldsNewImage() const;
+  // The path of that record (UTF-8).
+  std::string RecordPath() const;
+  // Before the commit: puts the old image back, where the file still holds
+  // the old or the new image, and removes the record (Unchanged); a file
+  // another program wrote meanwhile keeps its bytes (Foreign; Overtaken when
+  // another process played the record back); Failed when the old image
+  // could not be written (its record stays for the next open).
+  ChromWriteOutcome PutBackImage();
+  // After the commit: the new image is the file's, and the run's reading of
+  // it what was written.
+  void TakeNewImage();
+  // After the commit: removes the record.
+  UndoRemoval RemoveRecord();
   // Whether the file under this image's name still is what the run read of
   // it (reloaded from the file: the image itself is left as it is).
   bool StillAsRead() const;
-  friend ChromFilesWrite WriteChromFiles(const std::vector<ChromFileChange>& files);
   void TakeOwnedChanges(TChromFile& fresh, bool withProtocol) const;
 
   struct PendingImage;
-  std::unique_ptr<PendingImage> pending_;  // between StartImage and its end
+  std::unique_ptr<PendingImage> pending_;  // from KeepOldImage to the transaction's end
   int fd_ = -1;
   std::string path_;
   ReadFailure failure_ = ReadFailure::None;

@@ -1,13 +1,17 @@
 #include "engine/chromundo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/random.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <memory>
 #include <string_view>
 #include <cstddef>
 #include <cstdio>
@@ -22,7 +26,7 @@ namespace vestra {
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'E', 'S', 'T', 'R', 'A', 'U', '4'};
+constexpr char kMagic[8] = {'V', 'E', 'S', 'T', 'R', 'A', 'U', '5'};
 constexpr std::size_t kMagicFamily = 7;  // "VESTRAU" and a layout digit
 // No offset or size of a chromatogram comes near this: sums of two stay far
 // from overflowing.
@@ -34,6 +38,7 @@ std::size_t HeadSizeOf(char digit) {
     case '2': return kUndoHeadV2;
     case '3': return kUndoHeadV3;
     case '4': return kUndoHeadV4;
+    case '5': return kUndoHeadV5;
     default: return 0;
   }
 }
@@ -156,7 +161,8 @@ std::string EntryNameOf(const std::string& path) {
 }  // namespace
 
 std::vector<uint8_t> SerializeUndoRecord(const ChromUndoImage& im, uint64_t newTailLen,
-                                         const std::vector<uint32_t>& newSums, const std::string& name) {
+                                         const std::vector<uint32_t>& newSums, const std::string& name,
+                                         const ChromUndoOperation& operation) {
   UndoRecordHead head{};
   std::memcpy(head.magic, kMagic, sizeof kMagic);
   head.device = im.device;
@@ -174,11 +180,17 @@ std::vector<uint8_t> SerializeUndoRecord(const ChromUndoImage& im, uint64_t newT
   UndoRecordWriterPart writer{ThisUndoWriter()};
   UndoRecordNamePart file{};
   if (IsEntryName(name)) std::memcpy(file.name, name.data(), name.size());
+  auto op = std::make_unique<UndoRecordOperationPart>();
+  std::memset(op.get(), 0, sizeof *op);
+  if (IsChromOperationId(operation.id)) std::memcpy(op->id, operation.id.data(), operation.id.size());
+  if (operation.markFolder.size() < kUndoMarkFolderSize)
+    std::memcpy(op->markFolder, operation.markFolder.data(), operation.markFolder.size());
   std::vector<uint8_t> out;
-  out.reserve(kUndoHeadV4 + im.header.size() + im.tail.size() + 4 * newSums.size() + 4);
+  out.reserve(kUndoHeadV5 + im.header.size() + im.tail.size() + 4 * newSums.size() + 4);
   Append(out, head);
   Append(out, writer);
   Append(out, file);
+  Append(out, *op);
   out.insert(out.end(), im.header.begin(), im.header.end());
   out.insert(out.end(), im.tail.begin(), im.tail.end());
   for (const uint32_t sum : newSums) Append(out, sum);
@@ -200,6 +212,18 @@ bool PeekUndoHead(const std::vector<uint8_t>& bytes, UndoRecord& rec) {
     std::string text(name, strnlen(name, kUndoNameSize));
     if (IsEntryName(text)) rec.name = std::move(text);
   }
+  rec.operation = {};
+  if (headSize >= kUndoHeadV5) {
+    // An id that is not one the writer makes, or a folder that is not an
+    // absolute path, names no operation: the record is played back as any.
+    const auto* at = reinterpret_cast<const char*>(bytes.data() + kUndoHeadV4);
+    std::string id(at, strnlen(at, kUndoOperationIdSize));
+    const char* folder = at + kUndoOperationIdSize;
+    std::string markFolder(folder, strnlen(folder, kUndoMarkFolderSize));
+    if (IsChromOperationId(id) && !markFolder.empty() && markFolder.front() == '/' &&
+        markFolder.size() < kUndoMarkFolderSize)
+      rec.operation = {std::move(id), std::move(markFolder)};
+  }
   return true;
 }
 
@@ -216,7 +240,7 @@ UndoParse UndoLayoutOf(const std::vector<uint8_t>& buf) {
   const char digit = static_cast<char>(buf[kMagicFamily]);
   if (HeadSizeOf(digit) != 0) return UndoParse::Good;
   if (digit == '1') return UndoParse::OldLayout;
-  return digit > '4' && digit <= '9' ? UndoParse::NewerLayout : UndoParse::UnknownLayout;
+  return digit > '5' && digit <= '9' ? UndoParse::NewerLayout : UndoParse::UnknownLayout;
 }
 
 UndoParse ParseUndoRecord(const std::vector<uint8_t>& buf, UndoRecord& rec) {
@@ -299,7 +323,7 @@ std::vector<uint32_t> NewImageSums(const ChromUndoImage& image, const std::vecto
 }
 
 uint64_t LargestUndoRecord(uint64_t fileSize) {
-  return kUndoHeadV4 + 4 + kUndoMaxHeader + fileSize + 4 * ((kUndoMaxHeader + 2 * fileSize) / kUndoBlockSize + 4);
+  return kUndoHeadV5 + 4 + kUndoMaxHeader + fileSize + 4 * ((kUndoMaxHeader + 2 * fileSize) / kUndoBlockSize + 4);
 }
 
 bool UndoSync(int fd) {
@@ -332,7 +356,9 @@ ChromWriteCalls& ChromWriteBackCalls() {
         const int r = ::posix_fallocate(fd, offset, length);
         if (r != 0) errno = r;
         return r == 0 ? 0 : -1;
-      }};
+      },
+      [](int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); },
+      [](int dir, const char* name) { return ::unlinkat(dir, name, 0); }};
   return calls;
 }
 
@@ -400,7 +426,8 @@ OwnChromUndo::~OwnChromUndo() {
 }
 
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
-                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail, OwnChromUndo* record) {
+                    const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail,
+                    const ChromUndoOperation& operation, OwnChromUndo* record) {
   struct stat chrom {};
   const std::string name = ChromUndoNameOf(fd);
   const std::string resolved = ResolvedPath(fd, path);
@@ -411,7 +438,8 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
     return false;
   }
   const std::vector<uint32_t> sums = NewImageSums(image, newHeader, newTail);
-  const OwnedFd rec(::openat(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  const OwnedFd rec(
+      ChromWriteBackCalls().create(dir.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (rec.get() < 0) return false;
   // Nobody but its owner may write it, in a folder shared by a group too;
   // it is readable by the chromatogram's group only when it has that group
@@ -423,12 +451,13 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
   if (ok && (chrom.st_mode & S_IRGRP) != 0 &&
       (own.st_gid == chrom.st_gid || ::fchown(rec.get(), static_cast<uid_t>(-1), chrom.st_gid) == 0))
     mode |= S_IRGRP;
-  const std::vector<uint8_t> bytes = SerializeUndoRecord(image, newTail.size(), sums, EntryNameOf(resolved));
+  const std::vector<uint8_t> bytes =
+      SerializeUndoRecord(image, newTail.size(), sums, EntryNameOf(resolved), operation);
   ok = ok && ::fchmod(rec.get(), mode) == 0 && WriteAll(rec.get(), bytes.data(), bytes.size(), 0) &&
        UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;
   if (!ok) {
     const int error = errno;
-    if (IsRecordOf(dir.get(), name, rec.get())) ::unlinkat(dir.get(), name.c_str(), 0);
+    if (IsRecordOf(dir.get(), name, rec.get())) ChromWriteBackCalls().remove(dir.get(), name.c_str());
     errno = error;
     return false;
   }
@@ -480,11 +509,142 @@ bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& rec
   return !name.empty() && dir.get() >= 0 && IsOwnChromUndo(dir.get(), name, record);
 }
 
-bool RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record) {
+UndoRemoval RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record) {
   const std::string name = ChromUndoNameOf(fd);
   const OwnedFd dir(OpenUndoFolder(fd, path));
-  if (name.empty() || dir.get() < 0 || !IsOwnChromUndo(dir.get(), name, record)) return false;
-  return ::unlinkat(dir.get(), name.c_str(), 0) == 0 && UndoSync(dir.get());
+  if (name.empty() || dir.get() < 0 || !IsOwnChromUndo(dir.get(), name, record)) return UndoRemoval::NotOwn;
+  if (ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0)
+    return errno == ENOENT ? UndoRemoval::NotOwn : UndoRemoval::Failed;
+  return UndoSync(dir.get()) ? UndoRemoval::Removed : UndoRemoval::Unsynced;
+}
+
+std::string ChromUndoPath(int fd, const std::string& path) {
+  const std::string folder = FolderOf(ResolvedPath(fd, path));
+  const std::string name = ChromUndoNameOf(fd);
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool OwnChromUndoImageInFile(int fd, const OwnChromUndo& record) {
+  UndoRecord parsed;
+  struct stat st {};
+  return ParseUndoRecord(record.Bytes(), parsed) == UndoParse::Good && ::fstat(fd, &st) == 0 &&
+         LeftByUndoWriteBack(fd, st, parsed);
+}
+
+namespace {
+
+constexpr std::string_view kCommitMarkPrefix = ".vestra-commit-";
+
+}  // namespace
+
+std::string NewChromOperationId() {
+  uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    random = static_cast<uint64_t>(ts.tv_nsec) * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(ts.tv_sec);
+  }
+  char id[kUndoOperationIdSize + 1];
+  std::snprintf(id, sizeof id, "%08x%08x%016llx", static_cast<unsigned>(::time(nullptr)),
+                static_cast<unsigned>(::getpid()), static_cast<unsigned long long>(random));
+  return id;
+}
+
+bool IsChromOperationId(std::string_view id) {
+  return id.size() == kUndoOperationIdSize &&
+         std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string ChromCommitMarkName(const std::string& id) { return std::string(kCommitMarkPrefix) + id; }
+
+bool IsChromCommitMarkName(std::string_view name) {
+  return name.substr(0, kCommitMarkPrefix.size()) == kCommitMarkPrefix &&
+         IsChromOperationId(name.substr(kCommitMarkPrefix.size()));
+}
+
+bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::string& content, bool& stays) {
+  stays = false;
+  const OwnedFd dir(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return false;
+  const std::string name = ChromCommitMarkName(operation.id);
+  const OwnedFd mark(ChromWriteBackCalls().create(dir.get(), name.c_str(),
+                                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (mark.get() < 0) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
+  if (WriteAll(mark.get(), bytes, content.size(), 0) && UndoSync(mark.get()) && UndoSync(dir.get())) return true;
+  // Not made durably: it must not stand while the old images go back.
+  const int error = errno;
+  stays = ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT;
+  if (!stays) UndoSync(dir.get());
+  errno = error;
+  return false;
+}
+
+namespace {
+
+// Whether the record at `path` (relative to the folder `dir`) may be one of
+// the operation `id`: a record of it, or one that cannot be read.
+bool RecordOfOperation(int dir, const std::string& path, const std::string& id) {
+  const OwnedFd rec(::openat(dir, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (rec.get() < 0) return errno != ENOENT && errno != ENOTDIR;
+  struct stat st {};
+  if (::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  std::vector<uint8_t> fixed(kUndoHeadV5);
+  const ssize_t n = ::pread(rec.get(), fixed.data(), fixed.size(), 0);
+  fixed.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  UndoRecord parsed;
+  return !PeekUndoHead(fixed, parsed) || parsed.operation.id == id;
+}
+
+// The undo records of the folder `dir`, by name; false when it cannot be listed.
+bool ListedRecords(int dir, std::vector<std::string>& records) {
+  const int again = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* d = again < 0 ? nullptr : ::fdopendir(again);
+  if (d == nullptr) {
+    if (again >= 0) ::close(again);
+    return false;
+  }
+  while (const dirent* e = ::readdir(d))
+    if (IsChromUndoName(e->d_name)) records.emplace_back(e->d_name);
+  ::closedir(d);
+  return true;
+}
+
+}  // namespace
+
+bool RemoveChromCommitMark(const ChromUndoOperation& operation) {
+  const OwnedFd dir(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return false;
+  const std::string name = ChromCommitMarkName(operation.id);
+  if (ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT) return false;
+  return UndoSync(dir.get());
+}
+
+void RemoveSpentChromCommitMark(int dir, const std::string& name) {
+  if (!IsChromCommitMarkName(name)) return;
+  const std::string id = name.substr(kCommitMarkPrefix.size());
+  const OwnedFd mark(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (mark.get() < 0 || ::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 16)) return;
+  std::string text(static_cast<std::size_t>(st.st_size), '\0');
+  if (!TransferAt(mark.get(), text.data(), text.size(), 0, ::pread)) return;
+  // "VESTRAC1", the id, then one record path a line. A mark cut short (its
+  // writer killed before it was written) names none: its operation's
+  // records are looked for among its folder's.
+  const std::string head = "VESTRAC1\n" + id + "\n";
+  std::vector<std::string> records;
+  if (text.compare(0, head.size(), head) == 0 && text.back() == '\n') {
+    for (std::size_t at = head.size(); at < text.size();) {
+      const std::size_t end = text.find('\n', at);
+      records.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+  } else if (!ListedRecords(dir, records)) {
+    return;
+  }
+  for (const std::string& record : records)
+    if (RecordOfOperation(dir, record, id)) return;
+  ::unlinkat(dir, name.c_str(), 0);
 }
 
 }  // namespace vestra

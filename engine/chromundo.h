@@ -61,6 +61,17 @@
 // says so. No listing of chromatograms or mixtures takes such a name. It is
 // created exclusively, never through a link, and readable by no one the
 // chromatogram's mode does not let read it.
+//
+// The records of one operation (a pair's protocols, written together) are
+// tied by its commit mark, ".vestra-commit-<operation id>", made in the
+// folder of the record of the operation's first file once every file holds
+// its new image, synced: its making is the operation's one commit point. A
+// record whose operation's mark exists (a plain file of the record's owner,
+// in the record's own folder or in the folder the record names) belongs to
+// a committed operation: it is removed unplayed, never played back over its
+// new image. A record without a mark of its operation is played back as
+// any. The writer removes every record, then the mark; a mark whose records
+// are all gone is removed by the next listing of its folder.
 
 #pragma once
 
@@ -80,14 +91,17 @@
 
 namespace vestra {
 
-// The system calls of a write-back (of the record and of the chromatogram).
-// Tests replace them to record their order, or to make one step fail as a
-// full disk or a power cut would; the defaults are pwrite, fdatasync (fsync
-// for a folder) and posix_fallocate.
+// The system calls of a write-back (of the records, the commit mark and the
+// chromatograms). Tests replace them to record their order, or to make one
+// step fail as a full disk or a power cut would; the defaults are pwrite,
+// fdatasync (fsync for a folder), posix_fallocate, openat (of a record or a
+// mark, made exclusively) and unlinkat.
 struct ChromWriteCalls {
   std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> write;
   std::function<int(int fd)> sync;
   std::function<int(int fd, off_t offset, off_t length)> reserve;
+  std::function<int(int dir, const char* name, int flags, mode_t mode)> create;
+  std::function<int(int dir, const char* name)> remove;
 };
 ChromWriteCalls& ChromWriteBackCalls();
 
@@ -104,6 +118,22 @@ struct ChromUndoImage {
   std::vector<uint8_t> tail;                  // the protocol and the tables behind it
 };
 
+// The operation a record belongs to: its id (32 lowercase hexadecimal
+// digits) and the folder (UTF-8, absolute) where its commit mark is made.
+struct ChromUndoOperation {
+  std::string id;
+  std::string markFolder;
+  bool operator==(const ChromUndoOperation&) const = default;
+};
+// A new operation id: the time, the process and 64 random bits.
+std::string NewChromOperationId();
+// Whether `id` is an operation id as NewChromOperationId makes them.
+bool IsChromOperationId(std::string_view id);
+// The name of the commit mark of the operation `id`.
+std::string ChromCommitMarkName(const std::string& id);
+// Whether a folder entry's name is that of a commit mark.
+bool IsChromCommitMarkName(std::string_view name);
+
 // The name a write-back gives the record of the file of inode `inode`.
 std::string ChromUndoName(ino_t inode);
 // Whether a folder entry's name is that of an undo record.
@@ -119,6 +149,7 @@ enum class UndoDrop {
   OtherFile,     // made for another file than the one of its name
   WrittenSince,  // the file was written since its write-back
   Replaced,      // another file has taken its file's name in the folder
+  Committed,     // its operation was committed: the file holds its new image
 };
 
 // What makes a file usable again whose record stays.
@@ -232,24 +263,27 @@ class OwnChromUndo {
   OwnChromUndo(const OwnChromUndo&) = delete;
   OwnChromUndo& operator=(const OwnChromUndo&) = delete;
   bool Made() const { return fd_ >= 0; }
+  // The bytes written into it.
+  const std::vector<uint8_t>& Bytes() const { return bytes_; }
 
  private:
   friend bool WriteChromUndo(int, const std::string&, const ChromUndoImage&, const std::vector<uint8_t>&,
-                             const std::vector<uint8_t>&, OwnChromUndo*);
+                             const std::vector<uint8_t>&, const ChromUndoOperation&, OwnChromUndo*);
   friend bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record);
   int fd_ = -1;
   std::vector<uint8_t> bytes_;
 };
 
 // Writes `image` as the record of the file open as `fd` by the name `path`,
-// with the block checksums of what the write-back puts in its place (the new
-// header at 0, the new tail at image.tailOffset), and syncs it and its
-// folder; `record` receives the record as made. False (nothing left behind,
-// errno saying why) when it cannot, or when its name no longer leads to it
-// once written; EEXIST: the name was taken by another writer's record.
+// of the operation `operation`, with the block checksums of what the
+// write-back puts in its place (the new header at 0, the new tail at
+// image.tailOffset), and syncs it and its folder; `record` receives the
+// record as made. False (nothing left behind, errno saying why) when it
+// cannot, or when its name no longer leads to it once written; EEXIST: the
+// name was taken by another writer's record.
 bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image,
                     const std::vector<uint8_t>& newHeader, const std::vector<uint8_t>& newTail,
-                    OwnChromUndo* record = nullptr);
+                    const ChromUndoOperation& operation, OwnChromUndo* record = nullptr);
 // Whether the entry `name` of the folder open as `dir` is the record
 // `record`: the same file as the one kept open, holding what was written.
 bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record);
@@ -259,12 +293,37 @@ bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record
 // meanwhile (a writer stopped for longer than a write-back can last), and
 // then nothing of the file is overwritten.
 bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& record);
+// Whether the file open as `fd` still holds what the write-back of `record`
+// left: the old or the new image, block for block (another program's
+// writes since make it false).
+bool OwnChromUndoImageInFile(int fd, const OwnChromUndo& record);
 // Puts `image` back into the file open as `fd` and syncs it.
 bool RestoreChromImage(int fd, const ChromUndoImage& image);
-// Removes the record `record` that this write-back made: false, removing
-// nothing, when the record's name leads elsewhere or nowhere (another
-// process played it back or replaced it).
-bool RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record);
+// What became of the removal of a write-back's own record.
+enum class UndoRemoval {
+  Removed,   // removed, and its folder synced
+  Unsynced,  // removed, but its folder could not be synced
+  NotOwn,    // nothing removed: the name leads elsewhere or nowhere (another
+             // process played the record back or replaced it)
+  Failed,    // it stays: the system refused its removal (errno says why)
+};
+// Removes the record `record` that this write-back made.
+UndoRemoval RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record);
+// The path (UTF-8) of the record of the file open as `fd` by `path`.
+std::string ChromUndoPath(int fd, const std::string& path);
+
+// Makes the commit mark of `operation` in its folder (created exclusively,
+// never through a link), writes `content` into it and syncs it and the
+// folder: its success is the operation's commit point. On failure (errno
+// saying why) the mark is removed again; `stays` tells that it could not
+// be, and then the mark stands as made.
+bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::string& content, bool& stays);
+// Removes the commit mark of `operation` (and syncs its folder).
+bool RemoveChromCommitMark(const ChromUndoOperation& operation);
+// The mark `name` of the folder open as `dir`: removed when no record it
+// lists is still one of its operation (a mark is made once all its records
+// are, and they are removed before it).
+void RemoveSpentChromCommitMark(int dir, const std::string& name);
 
 // Looks at the records among `records` (names in `folder`) as one listing
 // of the folder shows them (`inodes`: the numbers of its entries; no entry
@@ -285,6 +344,12 @@ uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size);
 // (UTF-8) for the system's `error`, as said after the file's name and ": "
 // (Windows-1251): "файл отката не создается в папке <folder>: <cause>".
 std::string ChromUndoNotMadeText(const std::string& folder, int error);
+// The same for a commit mark: "файл завершения записи не создается в папке
+// <folder>: <cause>".
+std::string ChromCommitMarkNotMadeText(const std::string& folder, int error);
+// What the system's `error` means, in the words of the program's messages
+// (Windows-1251).
+std::string ChromSystemErrorText(int error);
 
 // Receives the journal lines (Windows-1251) of the records that no read
 // says: one dropped unplayed, one kept because its file has left the

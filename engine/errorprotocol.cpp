@@ -7,6 +7,7 @@
 #include "common/fixedtext.h"
 #include "common/methodtexts.h"
 #include "engine/chromfile.h"
+#include "engine/chromwrite.h"
 #include "engine/globals.h"
 #include "engine/pathnames.h"
 #include "engine/protocol.h"

@@ -8,6 +8,7 @@
 #include "common/methodtexts.h"
 #include "engine/chromfile.h"
 #include "engine/chromrecords.h"
+#include "engine/chromwrite.h"
 #include "engine/globals.h"
 #include "engine/shellport.h"
 
@@ -80,6 +81,29 @@ std::string PublishProtocol(const RtfDocument& doc) {
   return rtf;
 }
 
+namespace {
+
+// What a stopped operation's message adds once its images had gone in:
+// that no file keeps its new image, and which file holds what instead of
+// its old image (another program's bytes, or this run's image where
+// another process took its record away meanwhile).
+std::string UndoneText(const ChromFilesWrite& written, const std::vector<std::size_t>& slots) {
+  if (!written.undone) return {};
+  std::string notes;
+  bool imageKept = false;
+  for (std::size_t j = 0; j < slots.size(); ++j) {
+    const ChromWriteOutcome& each = written.each[j];
+    imageKept = imageKept || each.imageWritten;
+    const bool saidAlready = static_cast<int>(j) == written.stoppedAt && each.Text() == written.outcome.Text();
+    if ((each.kind == ChromWriteOutcome::Kind::Foreign || each.imageWritten) && !saidAlready)
+      notes += "; " + Utf8ToCp1251(FileNameOfPath(RunResultNames[slots[j]])) + ChromWriteSuffix(each);
+  }
+  const bool noneWritten = slots.size() > 1 && !imageKept;
+  return (noneWritten ? W("; ни одна хроматограмма не записана") : std::string()) + notes;
+}
+
+}  // namespace
+
 bool WriteRunProtocols(const RtfDocument& doc, int count,
                        const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
                        int32_t writeFailedBit) {
@@ -98,10 +122,10 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
     paths.push_back(RunChromNames[i]);
     slots.push_back(i);
   }
-  const auto stopped = [&](std::size_t i, const ChromWriteOutcome& outcome) {
+  const auto stopped = [&](std::size_t i, const ChromWriteOutcome& outcome, const std::string& undone) {
     RunChromWritten[i] = 1;
     LastErrorText = W("Ошибка записи расчета в хроматограмму ") +
-                    Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) + ChromWriteSuffix(outcome);
+                    Utf8ToCp1251(FileNameOfPath(RunResultNames[i])) + ChromWriteSuffix(outcome) + undone;
     errorBits |= writeFailedBit;
     return false;
   };
@@ -113,7 +137,7 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
       ChromWriteOutcome notRead;
       notRead.kind = ChromWriteOutcome::Kind::NotRead;
       NoteOperationChromWrite(paths[j], notRead);
-      return stopped(slots[j], notRead);
+      return stopped(slots[j], notRead, std::string());
     }
   // The operation's files are written whole or not at all.
   const ChromFilesWrite written = WriteChromFiles(files);
@@ -121,7 +145,7 @@ bool WriteRunProtocols(const RtfDocument& doc, int count,
     if (written.each[j].Written()) RunChromWritten[slots[j]] = 1;
   NoteOperationChromFiles(paths, written);
   if (written.stoppedAt < 0) return true;
-  return stopped(slots[static_cast<std::size_t>(written.stoppedAt)], written.outcome);
+  return stopped(slots[static_cast<std::size_t>(written.stoppedAt)], written.outcome, UndoneText(written, slots));
 }
 
 bool AddCommentBlock(RtfDocument& doc, std::string_view comment, std::string_view label, bool boldLabel) {

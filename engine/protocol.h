@@ -67,8 +67,10 @@ std::string PublishProtocol(const RtfDocument& doc);
 // and for the one that stopped the writes; RunChromOutcome takes the
 // outcome. When the writes stop: LastErrorText "Ошибка записи расчета в
 // хроматограмму " + its result name and the cause, `writeFailedBit` into
-// `errorBits`, and false (a write that failed once every check passed
-// leaves the files written before it written).
+// `errorBits`, and false. A write that fails once every check passed puts
+// every old image back (engine/chromwrite.h): no file keeps the protocol,
+// and the text adds "; ни одна хроматограмма не записана" (and, for a file
+// another program wrote meanwhile, that it keeps that program's bytes).
 bool WriteRunProtocols(const RtfDocument& doc, int count,
                        const std::function<bool(int k, INFORM_CHROM& header)>& fields, int32_t& errorBits,
                        int32_t writeFailedBit);

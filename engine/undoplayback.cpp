@@ -49,8 +49,10 @@ void Notice(const std::string& text) {
   if (ChromUndoNotice()) ChromUndoNotice()(text);
 }
 
+}  // namespace
+
 // What the system said, in the words of the program's messages.
-std::string SystemErrorText(int error) {
+std::string ChromSystemErrorText(int error) {
   switch (error) {
     case EACCES:
     case EPERM: return W("нет прав доступа");
@@ -70,6 +72,10 @@ std::string SystemErrorText(int error) {
     default: return W("системная ошибка ") + std::to_string(error);
   }
 }
+
+namespace {
+
+std::string SystemErrorText(int error) { return ChromSystemErrorText(error); }
 
 // Why a record cannot be trusted (Windows-1251), or empty when it may be: it
 // must be a plain file of one name that nobody but its owner may write, and
@@ -121,6 +127,7 @@ std::string DropText(UndoDrop why, const std::string& name) {
     case UndoDrop::WrittenSince: return W("файл хроматограммы изменен после прерванной записи");
     case UndoDrop::Replaced:
       return W("хроматограмма ") + Utf8ToCp1251(name) + W(" заменена в папке другим файлом");
+    case UndoDrop::Committed: return {};
   }
   return {};
 }
@@ -198,6 +205,7 @@ constexpr off_t kLargestLeftRecord = off_t{1} << 30;
 // A record as met in its folder: what its name leads to, and, opened
 // (never through a link), its file and its bytes.
 struct MetRecord {
+  int dir = -1;      // its folder, open while it is looked at
   std::string path;  // UTF-8
   ino_t nameInode = 0;
   struct stat entry {};
@@ -212,6 +220,7 @@ struct MetRecord {
 // False when the name leads nowhere.
 bool MeetRecord(int dir, const std::string& folder, const std::string& name, const struct stat* chrom,
                 MetRecord& met) {
+  met.dir = dir;
   met.path = JoinPath(folder, name);
   met.nameInode = ChromUndoNameInode(name).value_or(0);
   if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -250,16 +259,46 @@ struct MetFile {
 // never longer than the new tail made it), and the overwritten part the old
 // or the new image, block for block.
 bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
+  return LeftByUndoWriteBack(file.fd, file.chrom, record);
+}
+
+// Whether the operation of the whole record `record` (met as `met`) was
+// committed: the mark of its operation, a plain file of the record's owner,
+// lies in the record's folder or in the folder the record names.
+bool OperationCommitted(const MetRecord& met, const UndoRecord& record) {
+  if (record.operation.id.empty()) return false;
+  const std::string mark = ChromCommitMarkName(record.operation.id);
+  const auto isMark = [&](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == met.st.st_uid; };
+  struct stat st {};
+  if (::fstatat(met.dir, mark.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isMark(st)) return true;
+  return ::fstatat(AT_FDCWD, JoinPath(record.operation.markFolder, mark).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         isMark(st);
+}
+
+// Once a record of a committed operation is removed: its mark, where no
+// record of the operation remains.
+void RemoveSpentMarks(const MetRecord& met, const UndoRecord& record) {
+  const std::string mark = ChromCommitMarkName(record.operation.id);
+  RemoveSpentChromCommitMark(met.dir, mark);
+  const OwnedFd other(::open(record.operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (other.get() >= 0) RemoveSpentChromCommitMark(other.get(), mark);
+}
+
+}  // namespace
+
+bool LeftByUndoWriteBack(int fd, const struct stat& st, const UndoRecord& record) {
   const ChromUndoImage& image = record.old;
-  const auto size = static_cast<uint64_t>(file.chrom.st_size);
+  const auto size = static_cast<uint64_t>(st.st_size);
   const uint64_t grownTo = image.tailOffset + std::max<uint64_t>(image.tail.size(), record.newTailLen);
   // Parsed, the offsets are far from overflowing, and the result section
   // lies within the old file.
   if (size < image.fileSize || size > std::max(image.fileSize, grownTo)) return false;
   std::vector<uint8_t> result(static_cast<std::size_t>(image.resultSize));
-  return ReadAll(file.fd, result.data(), result.size(), image.resultOffset) &&
-         ChromUndoChecksum(result.data(), result.size()) == image.resultCrc && MadeByUndoRecord(file.fd, record);
+  return ReadAll(fd, result.data(), result.size(), image.resultOffset) &&
+         ChromUndoChecksum(result.data(), result.size()) == image.resultCrc && MadeByUndoRecord(fd, record);
 }
+
+namespace {
 
 UndoOutcome HeldBy(const MetRecord& met, uid_t owner, Holding why, UndoOutcome::Kind kind = UndoOutcome::Kind::Held) {
   UndoOutcome out;
@@ -338,6 +377,9 @@ UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, Un
     case UndoParse::UnknownLayout:
       return HeldBy(met, met.st.st_uid, {W("имеет неизвестный формат"), UndoRemedy::Untrusted, {}});
   }
+  // A record of a committed operation: its file holds the new image (or
+  // what was written since), never to be played over.
+  if (OperationCommitted(met, record)) return DroppedFor(UndoDrop::Committed);
   UndoOutcome playBack;
   playBack.kind = UndoOutcome::Kind::PlayedBack;
   if (file == nullptr) return playBack;
@@ -384,7 +426,9 @@ UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, cons
   };
   if (std::string stuck = WhyNotRemovable(dir, met.st); !stuck.empty()) return kept(std::move(stuck));
   if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
-  if (meaning.kind == UndoOutcome::Kind::Dropped)
+  if (meaning.kind == UndoOutcome::Kind::Dropped && meaning.drop == UndoDrop::Committed)
+    RemoveSpentMarks(met, record);
+  else if (meaning.kind == UndoOutcome::Kind::Dropped)
     SayDropped(met.path, meaning, record.name.empty() ? EntryName(file.path) : record.name,
                W("; хроматограмма ") + ChromName(file.path) + W(" прочитана как есть"));
   return meaning;
@@ -396,7 +440,7 @@ std::string KeptName(int dir, const std::string& name) {
   const OwnedFd rec(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
   if (rec.get() < 0 || ::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
-  std::vector<uint8_t> head(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kUndoHeadV4));
+  std::vector<uint8_t> head(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), kUndoHeadV5));
   UndoRecord record;
   if (!ReadAll(rec.get(), head.data(), head.size(), 0) || !PeekUndoHead(head, record)) return {};
   return record.name;
@@ -438,7 +482,10 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
   if (lock == LockTake::Held) ::flock(fd.get(), LOCK_UN);
   switch (meaning.kind) {
     case UndoOutcome::Kind::Dropped:
-      if (WhyNotRemovable(dir, met.st).empty() && RemoveRecord(dir, name, met.st))
+      if (!WhyNotRemovable(dir, met.st).empty() || !RemoveRecord(dir, name, met.st)) return;
+      if (meaning.drop == UndoDrop::Committed)
+        RemoveSpentMarks(met, record);
+      else
         SayDropped(met.path, meaning, kept, {});
       return;
     case UndoOutcome::Kind::PlayedBack:
@@ -473,6 +520,10 @@ std::string UndoOutcomeText(const UndoOutcome& outcome) {
 
 std::string ChromUndoNotMadeText(const std::string& folder, int error) {
   return W("файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
+}
+
+std::string ChromCommitMarkNotMadeText(const std::string& folder, int error) {
+  return W("файл завершения записи не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
 }
 
 std::function<void(const std::string& text)>& ChromUndoNotice() {
@@ -532,11 +583,16 @@ std::shared_ptr<ChromFolderList> ReadFolderList(int dir) {
     if (again >= 0) ::close(again);
     return nullptr;
   }
+  std::vector<std::string> marks;
   while (const dirent* e = ::readdir(d)) {
     list->entries.push_back({e->d_name, static_cast<ino_t>(e->d_ino), e->d_type});
     if (IsChromUndoName(e->d_name)) list->records.insert(e->d_name);
+    if (IsChromCommitMarkName(e->d_name)) marks.emplace_back(e->d_name);
   }
   ::closedir(d);
+  // The commit marks whose records are all gone (a write-back cut off
+  // between its last record's removal and its mark's).
+  for (const std::string& mark : marks) RemoveSpentChromCommitMark(dir, mark);
   TakeNumbersFromStat(dir, *list);
   return list;
 }

@@ -7,9 +7,13 @@
 // records. The magic names the layout:
 //   "VESTRAU2"  the 96-byte head alone;
 //   "VESTRAU3"  the head and the writer block (216 bytes);
-//   "VESTRAU4"  the head, the writer block and the file's name (472 bytes),
-//               the layout written now.
-// All three are played back. "VESTRAU1" kept no checksums of the new image:
+//   "VESTRAU4"  the head, the writer block and the file's name (472 bytes);
+//   "VESTRAU5"  the head, the writer block, the file's name and the
+//               operation the record belongs to (4600 bytes): its id (32
+//               hexadecimal digits) and the folder of its commit mark, the
+//               layout written now.
+// All four are played back; a "VESTRAU5" record only while no commit mark
+// of its operation exists (engine/chromundo.h). "VESTRAU1" kept no checksums of the new image:
 // it cannot tell its own write-back from another and is never played back.
 // A layout this version does not know (a later version's) is never played
 // back nor removed: it may hold the only copy of its file's old image.
@@ -51,6 +55,12 @@ constexpr std::size_t kUndoNameSize = 256;
 struct UndoRecordNamePart {
   char name[kUndoNameSize];  // the file's name in its folder, zero padded ("VESTRAU4")
 };
+constexpr std::size_t kUndoOperationIdSize = 32;
+constexpr std::size_t kUndoMarkFolderSize = 4096;
+struct UndoRecordOperationPart {
+  char id[kUndoOperationIdSize];          // the operation's id, hexadecimal digits ("VESTRAU5")
+  char markFolder[kUndoMarkFolderSize];   // the folder of its commit mark (absolute), zero padded
+};
 #pragma pack(pop)
 static_assert(sizeof(UndoRecordHead) == 96);
 static_assert(offsetof(UndoRecordHead, device) == 8);
@@ -67,12 +77,15 @@ static_assert(offsetof(UndoRecordHead, blockSize) == 84);
 static_assert(offsetof(UndoRecordHead, blockCount) == 88);
 static_assert(sizeof(UndoRecordWriterPart) == 120);
 static_assert(sizeof(UndoRecordNamePart) == 256);
+static_assert(sizeof(UndoRecordOperationPart) == 4128);
 
-// The fixed part of each layout: the writer block at 96, the name at 216.
+// The fixed part of each layout: the writer block at 96, the name at 216,
+// the operation at 472.
 constexpr std::size_t kUndoHeadV2 = sizeof(UndoRecordHead);
 constexpr std::size_t kUndoHeadV3 = kUndoHeadV2 + sizeof(UndoRecordWriterPart);
 constexpr std::size_t kUndoHeadV4 = kUndoHeadV3 + sizeof(UndoRecordNamePart);
-static_assert(kUndoHeadV3 == 216 && kUndoHeadV4 == 472);
+constexpr std::size_t kUndoHeadV5 = kUndoHeadV4 + sizeof(UndoRecordOperationPart);
+static_assert(kUndoHeadV3 == 216 && kUndoHeadV4 == 472 && kUndoHeadV5 == 4600);
 
 // Small enough that a torn page or sector falls into blocks of its own.
 constexpr uint32_t kUndoBlockSize = 512;
@@ -84,10 +97,11 @@ struct UndoRecord {
   ChromUndoImage old;
   uint64_t newTailLen = 0;
   std::vector<uint32_t> newSums;
-  char layout = 0;         // '2', '3' or '4'
+  char layout = 0;         // '2', '3', '4' or '5'
   bool hasWriter = false;  // "VESTRAU3" on
   UndoWriter writer;
-  std::string name;        // the file's name when the record was written ("VESTRAU4"), or empty
+  std::string name;        // the file's name when the record was written ("VESTRAU4" on), or empty
+  ChromUndoOperation operation;  // "VESTRAU5": its operation (an id of 32 hexadecimal digits), or none
 };
 
 enum class UndoParse {
@@ -108,9 +122,10 @@ UndoParse ParseUndoRecord(const std::vector<uint8_t>& bytes, UndoRecord& rec);
 // complete or the magic is none of the played layouts.
 bool PeekUndoHead(const std::vector<uint8_t>& bytes, UndoRecord& rec);
 
-// The bytes of a record of the current layout.
+// The bytes of a record of the current layout, of the operation `operation`.
 std::vector<uint8_t> SerializeUndoRecord(const ChromUndoImage& im, uint64_t newTailLen,
-                                         const std::vector<uint32_t>& newSums, const std::string& name);
+                                         const std::vector<uint32_t>& newSums, const std::string& name,
+                                         const ChromUndoOperation& operation);
 
 // Whether the overwritten part of the file (open as fd) is, block for block,
 // the record's old image or its new one.
@@ -120,6 +135,12 @@ bool MadeByUndoRecord(int fd, const UndoRecord& rec);
 // header at 0 and the new tail at image.tailOffset.
 std::vector<uint32_t> NewImageSums(const ChromUndoImage& image, const std::vector<uint8_t>& newHeader,
                                    const std::vector<uint8_t>& newTail);
+
+// Whether the file open as `fd` (its stat `st`) is the one the record's
+// write-back left: its result section as it was, its size one that the
+// write-back could have left, and the overwritten part, block for block, the
+// old or the new image.
+bool LeftByUndoWriteBack(int fd, const struct stat& st, const UndoRecord& rec);
 
 // The largest record a chromatogram of `fileSize` bytes can have.
 uint64_t LargestUndoRecord(uint64_t fileSize);

@@ -1,7 +1,8 @@
 // A chromatogram with the undo record of an interrupted write-back beside
 // it (fuzz/undoinput.h), read through the engine's normal reading path: the
-// record is looked for and played back under the file's lock before the
-// file is loaded, then the chromatogram targets' walk goes over the result.
+// record is looked for and played back (or, beside its operation's commit
+// mark, removed unplayed) under the file's lock before the file is loaded,
+// then the chromatogram targets' walk goes over the result.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string record = vestra::fuzz::InputFolder() + "/" + vestra::ChromUndoName(st.st_ino);
   ::unlink(record.c_str());
   vestra::fuzz::ApplyUndoFlags(in, st.st_dev, st.st_ino);
+  const std::string markName = vestra::fuzz::UndoCommitMarkOf(in);
+  const std::string mark = markName.empty() ? std::string() : vestra::fuzz::InputFolder() + "/" + markName;
+  if (!mark.empty()) WriteRecord(mark, {});
   if (WriteRecord(record, in.record)) vestra::fuzz::WalkChromFile(chrom);
-  // A record left unplayed goes with the input.
+  // A record left unplayed, and a mark left, go with the input.
   ::unlink(record.c_str());
+  if (!mark.empty()) ::unlink(mark.c_str());
   return 0;
 }

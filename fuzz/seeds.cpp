@@ -366,6 +366,7 @@ PlayedBack PlayBack(const std::string& dir, fuzz::UndoInput in) {
     const std::string record = dir + "/" + ChromUndoName(st.st_ino);
     WriteBytes(record, in.record.data(), in.record.size());
     fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+    if (const std::string mark = fuzz::UndoCommitMarkOf(in); !mark.empty()) WriteBytes(dir + "/" + mark, nullptr, 0);
     ChromUndoNotice() = [&](const std::string& text) { played.journal += Cp1251ToUtf8(text) + "\n"; };
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
@@ -452,6 +453,16 @@ void UndoSeeds() {
   SaveDroppedUndoSeed(check, "written-since-longer", in, "изменен после прерванной записи");
   in.chrom.assign(complete->chrom.begin(), complete->chrom.begin() + static_cast<std::ptrdiff_t>(size / 2));
   SaveDroppedUndoSeed(check, "written-since-shorter", in, "изменен после прерванной записи");
+  // A committed write's record: removed unplayed, nothing journalled.
+  in = *complete;
+  in.flags = fuzz::kBindToFile | fuzz::kFixChecksum | fuzz::kCommitted;
+  const PlayedBack played = PlayBack(check, in);
+  if (fuzz::UndoCommitMarkOf(in).empty() || played.outcome != UndoOutcome::Kind::Dropped || !played.journal.empty()) {
+    std::fprintf(stderr, "undo seed committed: not removed unplayed: %s", played.journal.c_str());
+    undoSeedMissed = true;
+    return;
+  }
+  Save("undo", "committed", fuzz::JoinUndoInput(in));
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 //   kOtherFile    the record gets the chromatogram's device and the next
 //                 inode: a record made for another file (it wins over
 //                 kBindToFile);
-//   kFixChecksum  the record's closing checksum is made right for its bytes.
-// Only these flags know where a record keeps its device, inode and closing
-// checksum (kDeviceAt, kInodeAt; the last four bytes).
+//   kFixChecksum  the record's closing checksum is made right for its bytes;
+//   kCommitted    the commit mark of the record's operation lies beside it
+//                 (a "VESTRAU5" record that names a well-formed id), so that
+//                 the record is a committed write's, removed unplayed.
+// Only these flags know where a record keeps its device, inode, operation
+// id and closing checksum (kDeviceAt, kInodeAt, kOperationAt; the last four
+// bytes).
 #pragma once
 
 #include <algorithm>
@@ -23,8 +27,8 @@
 
 namespace vestra::fuzz {
 
-inline constexpr uint8_t kBindToFile = 1, kFixChecksum = 2, kOtherFile = 4;
-inline constexpr std::size_t kDeviceAt = 8, kInodeAt = 16;
+inline constexpr uint8_t kBindToFile = 1, kFixChecksum = 2, kOtherFile = 4, kCommitted = 8;
+inline constexpr std::size_t kDeviceAt = 8, kInodeAt = 16, kOperationAt = 472, kOperationIdSize = 32;
 
 struct UndoInput {
   uint8_t flags = 0;
@@ -66,6 +70,14 @@ inline void ApplyUndoFlags(UndoInput& in, uint64_t device, uint64_t inode) {
     const uint32_t sum = ChromUndoChecksum(r.data(), r.size() - 4);
     std::memcpy(r.data() + r.size() - 4, &sum, sizeof sum);
   }
+}
+
+// With kCommitted: the name of the commit mark of the operation the record
+// names, or empty (no such flag, or no well-formed id).
+inline std::string UndoCommitMarkOf(const UndoInput& in) {
+  if ((in.flags & kCommitted) == 0 || in.record.size() < kOperationAt + kOperationIdSize) return {};
+  const std::string id(reinterpret_cast<const char*>(in.record.data() + kOperationAt), kOperationIdSize);
+  return IsChromOperationId(id) ? ChromCommitMarkName(id) : std::string();
 }
 
 }  // namespace vestra::fuzz

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 #include "support/chromfixture.h"
 #include "support/fakeshellport.h"
 #include "support/tempfolder.h"
+#include "support/writecalls.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace {
@@ -557,6 +559,7 @@ TEST_F(CalcDriverTest, FailedProtocolWriteReturnsZero) {
   large.signalPoints = 20000;
   Automatic({small, large});
   const auto sizeLarge = vestra::ReadBytes(vestra::RunChromNames[1]).size();
+  const auto first = vestra::ReadBytes(vestra::RunChromNames[0]);
   const std::optional<std::string> child = testsupport::RunUnderFileSizeLimit(sizeLarge + 16, [] {
     const int32_t result = vestra::RunCalc();
     return std::to_string(result) + "|" + std::to_string(vestra::CalcErrorBits) + "|" + vestra::LastErrorText;
@@ -567,31 +570,50 @@ TEST_F(CalcDriverTest, FailedProtocolWriteReturnsZero) {
   ASSERT_NE(b, std::string::npos) << report;
   EXPECT_EQ(report.substr(0, a), "0");
   EXPECT_NE(std::stoi(report.substr(a + 1, b - a - 1)) & vestra::kCalcBitWriteFailed, 0);
-  EXPECT_EQ(Cp1251ToUtf8(report.substr(b + 1)), "Ошибка записи расчета в хроматограмму run1.chr");
-  // The first chromatogram keeps the protocol written before the failure.
-  ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
-  EXPECT_GT(int32_t{vestra::ChromFile.Header().iProtocolSize}, 0);
-  EXPECT_EQ(vestra::ChromFile.Header().bCalculated, 1);
-  vestra::FreeChromFile();
+  EXPECT_EQ(Cp1251ToUtf8(report.substr(b + 1)),
+            "Ошибка записи расчета в хроматограмму run1.chr: превышен допустимый размер файла; ни одна хроматограмма "
+            "не записана");
+  // The first chromatogram's image, written before the failure, was put back:
+  // no half pair.
+  EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[0]), first);
 }
 
-// The write-back of the protocol into a chromatogram: the undo record and
-// its folder synced before anything of the file is overwritten, then the
-// tail, the header and their sync; its record stays while the partner's
-// write-back follows (removed once both hold their new images); a step that fails
-// (a full disk, an I/O error) puts the old image back, every table
-// included, and the run reports the failure.
+// The write-back of the pair's protocols, as one transaction: both undo
+// records made and synced with their folder before anything of either file
+// is overwritten, then each file's tail, header and sync, then the commit
+// mark, then the records and the mark removed. A call that fails before the
+// commit (a full disk, an I/O error) puts every old image back, every table
+// included, and the run reports the failure with its cause.
 TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
-  struct Case {
-    const char* failing;  // the step that fails, "" for none
-    std::vector<std::string> steps;
-  } cases[] = {
-      {"", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "undo"}},
-      {"undo", {"undo"}},
-      {"tail", {"undo", "undo sync", "folder sync", "tail", "tail", "header", "sync", "folder sync"}},
-      {"sync", {"undo", "undo sync", "folder sync", "tail", "header", "sync", "tail", "header", "sync", "folder sync"}},
+  const std::vector<std::string> records = {
+      "create record(run0.chr)", "write record(run0.chr)", "sync record(run0.chr)", "sync folder",
+      "create record(run1.chr)", "write record(run1.chr)", "sync record(run1.chr)", "sync folder"};
+  const std::vector<std::string> putBack = {"remove record(run1.chr)", "sync folder",   "write run0.chr tail",
+                                            "write run0.chr header",   "sync run0.chr", "remove record(run0.chr)",
+                                            "sync folder"};
+  const auto join = [](std::vector<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+    return all;
   };
-  const vestra::ChromWriteCalls real = vestra::ChromWriteBackCalls();
+  struct Case {
+    std::string failing;  // the call that fails, "" for none
+    std::vector<std::string> calls;
+    std::string cause;
+  } cases[] = {
+      {"",
+       join({records,
+             {"write run0.chr tail", "write run0.chr header", "sync run0.chr", "write run1.chr tail",
+              "write run1.chr header", "sync run1.chr", "create mark", "write mark", "sync mark", "sync folder",
+              "remove record(run0.chr)", "sync folder", "remove record(run1.chr)", "sync folder", "remove mark",
+              "sync folder"}}),
+       ""},
+      {"write record(run0.chr)", {"create record(run0.chr)", "write record(run0.chr)", "remove record(run0.chr)"},
+       "record"},
+      {"write run0.chr tail", join({records, {"write run0.chr tail"}, putBack}), "нет места на диске"},
+      {"sync run0.chr", join({records, {"write run0.chr tail", "write run0.chr header", "sync run0.chr"}, putBack}),
+       "ошибка ввода-вывода"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
     SetUp();
@@ -599,67 +621,46 @@ TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
     ChromSpec spec = Spec(2, Gas(4.0, 3, "g"));
     spec.signalPoints = 300;
     Automatic({spec, spec});
+    const std::vector<unsigned char> before0 = vestra::ReadBytes(vestra::RunChromNames[0]);
+    const std::vector<unsigned char> before1 = vestra::ReadBytes(vestra::RunChromNames[1]);
     ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
     const INFORM_CHROM headerBefore = vestra::ChromFile.Header();
-    const std::vector<std::vector<uint8_t>> sectionsBefore = {
-        vestra::ChromFile.ResultSection(), vestra::ChromFile.Protocol(),  vestra::ChromFile.DetectorTables(),
-        vestra::ChromFile.CompTable(),     vestra::ChromFile.GroupTable(), vestra::ChromFile.ExtraTable(),
-        vestra::ChromFile.LastTable()};
     vestra::FreeChromFile();
-    struct stat chrom {};
-    ASSERT_EQ(stat(vestra::RunChromNames[0].c_str(), &chrom), 0);
-    const auto isChrom = [&](int fd) {
-      struct stat st {};
-      return fstat(fd, &st) == 0 && st.st_ino == chrom.st_ino && st.st_dev == chrom.st_dev;
-    };
-    const std::string failing = c.failing;
-    std::vector<std::string> steps;
-    bool failed = false;
-    const auto fail = [&](const std::string& step) {
-      if (failed || step != failing) return false;
-      failed = true;
-      errno = EIO;
-      return true;
-    };
-    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
-    calls.write = [&](int fd, const void* data, std::size_t n, off_t off) -> ssize_t {
-      const std::string step = !isChrom(fd) ? "undo" : off == 0 ? "header" : "tail";
-      if (steps.size() < 12) steps.push_back(step);
-      return fail(step) ? -1 : real.write(fd, data, n, off);
-    };
-    calls.sync = [&](int fd) {
-      struct stat st {};
-      fstat(fd, &st);
-      const std::string step = S_ISDIR(st.st_mode) ? "folder sync" : isChrom(fd) ? "sync" : "undo sync";
-      if (steps.size() < 12) steps.push_back(step);
-      return fail(step) ? -1 : real.sync(fd);
-    };
-    const int32_t result = vestra::RunCalc();
-    vestra::ChromWriteBackCalls() = real;
-    // The steps of the first chromatogram's write-back.
-    steps.resize(std::min(steps.size(), c.steps.size()));
-    EXPECT_EQ(steps, c.steps);
-    if (failing.empty()) {
+    int32_t result = 0;
+    std::vector<std::string> calls;
+    {
+      testsupport::WriteCallTrace trace({vestra::RunChromNames[0], vestra::RunChromNames[1]});
+      trace.before = [&](int, const std::string& name) {
+        return name == c.failing && std::count(trace.calls.begin(), trace.calls.end(), name) == 1
+                   ? testsupport::WriteCallTrace::FailureOf(name)
+                   : 0;
+      };
+      result = vestra::RunCalc();
+      // A reservation is made only where a file grows.
+      std::copy_if(trace.calls.begin(), trace.calls.end(), std::back_inserter(calls),
+                   [](const std::string& call) { return call.rfind("reserve ", 0) != 0; });
+    }
+    EXPECT_EQ(calls, c.calls);
+    if (c.failing.empty()) {
       EXPECT_NE(result, 0) << Cp1251ToUtf8(vestra::LastErrorText);
       continue;
     }
     EXPECT_EQ(result, 0);
     EXPECT_NE(vestra::CalcErrorBits & vestra::kCalcBitWriteFailed, 0);
     // A record that could not be made names its folder and the cause.
-    const std::string notMade =
-        failing == "undo" ? ": файл отката не создается в папке " +
-                                std::filesystem::canonical(vestra::RunChromNames[0]).parent_path().string() +
-                                ": ошибка ввода-вывода"
-                          : std::string();
-    EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText), "Ошибка записи расчета в хроматограмму run0.chr" + notMade);
-    // The header, the results, the protocol and every table are what they were.
+    const std::string cause =
+        c.cause == "record" ? "файл отката не создается в папке " +
+                                  std::filesystem::canonical(vestra::RunChromNames[0]).parent_path().string() +
+                                  ": нет места на диске"
+                            : c.cause;
+    EXPECT_EQ(Cp1251ToUtf8(vestra::LastErrorText),
+              "Ошибка записи расчета в хроматограмму run0.chr: " + cause + "; ни одна хроматограмма не записана");
+    // Both files hold what they held: the header, the results, the
+    // protocol and every table.
+    EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[0]), before0);
+    EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[1]), before1);
     ASSERT_TRUE(vestra::ReadChromFile(vestra::RunChromNames[0]));
     EXPECT_EQ(std::memcmp(&vestra::ChromFile.Header(), &headerBefore, sizeof headerBefore), 0);
-    const std::vector<std::vector<uint8_t>> sectionsAfter = {
-        vestra::ChromFile.ResultSection(), vestra::ChromFile.Protocol(),  vestra::ChromFile.DetectorTables(),
-        vestra::ChromFile.CompTable(),     vestra::ChromFile.GroupTable(), vestra::ChromFile.ExtraTable(),
-        vestra::ChromFile.LastTable()};
-    EXPECT_EQ(sectionsAfter, sectionsBefore);
     vestra::FreeChromFile();
   }
 }

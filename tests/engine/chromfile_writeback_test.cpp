@@ -659,12 +659,17 @@ TEST_F(ChromWriteBack, OnlyARecordKnownToRestoreNothingIsDropped) {
 }
 
 // The record of `path` rewritten into an earlier layout: "VESTRAU2" (the
-// 96-byte head alone) or "VESTRAU3" (the head and the 120-byte writer
-// block), from whatever layout the writer made (its fixed part by its magic:
-// 96, 216 or 472 bytes), its closing checksum made anew.
+// 96-byte head alone), "VESTRAU3" (the head and the 120-byte writer block)
+// or "VESTRAU4" (and the 256-byte name: the layout the version before
+// wrote), from whatever layout the writer made (its fixed part by its
+// magic: 96, 216, 472 or 4600 bytes), its closing checksum made anew.
 std::vector<unsigned char> InEarlierLayout(const std::vector<unsigned char>& record, char layout) {
-  const std::size_t fixed = record.size() < 8 ? 0 : record[7] == '2' ? 96 : record[7] == '3' ? 216 : 472;
-  const std::size_t keep = layout == '2' ? 96 : 216;
+  const std::size_t fixed = record.size() < 8   ? 0
+                            : record[7] == '2' ? 96
+                            : record[7] == '3' ? 216
+                            : record[7] == '4' ? 472
+                                               : 4600;
+  const std::size_t keep = layout == '2' ? 96 : layout == '3' ? 216 : 472;
   if (fixed < keep || record.size() < fixed + 4) return {};
   std::vector<unsigned char> out(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(keep));
   out[7] = static_cast<unsigned char>(layout);
@@ -682,7 +687,7 @@ std::vector<unsigned char> InEarlierLayout(const std::vector<unsigned char>& rec
 TEST_F(ChromWriteBack, RecordsOfThePreviousLayoutsArePlayedBack) {
   const std::string rtf = Protocol(900);
   const Image meant = Meant(rtf);
-  for (const char layout : {'2', '3'}) {
+  for (const char layout : {'2', '3', '4'}) {
     SCOPED_TRACE(std::string("VESTRAU") + layout);
     Reset();
     ASSERT_TRUE(KillAtTheHeaderWrite(path_, rtf));
@@ -1519,7 +1524,7 @@ TEST_F(ChromWriteBack, NameRenamedOverDuringThePairsWritesPutsBothBack) {
     EXPECT_EQ(vestra::RunChromOutcome.kind, vestra::OperationChromOutcome::Kind::Changed);
     EXPECT_EQ(vestra::Cp1251ToUtf8(vestra::LastErrorText),
               "Ошибка записи расчета в хроматограмму " + renamed.substr(renamed.rfind('/') + 1) +
-                  ": хроматограмма изменена другой программой во время расчета");
+                  ": хроматограмма изменена другой программой во время расчета; ни одна хроматограмма не записана");
     EXPECT_EQ(vestra::ReadBytes(written), original) << "the first image stayed";
     EXPECT_EQ(vestra::ReadBytes(kept), original) << "the renamed-away file kept the run's image";
     EXPECT_EQ(vestra::ReadBytes(renamed), std::vector<unsigned char>(other.begin(), other.end()));

@@ -763,15 +763,16 @@ TEST_F(ControlDriverTest, AutomaticControlTheInstallationDoesNotCarryFails) {
 }
 
 // A write that fails after a good read: result 0, bit 0x2, the message with
-// the file name; the chromatogram written before keeps its protocol and the
-// one after is not written. Run in a child process, whose file-size limit
-// and signal disposition die with it.
+// the file name and the cause; no chromatogram of the three keeps a
+// protocol (the one written before gets its old image back). Run in a
+// child process, whose file-size limit and signal disposition die with it.
 TEST_F(ControlDriverTest, FailedProtocolWriteReturnsZero) {
   SetMethod(8);
   ChromSpec large;
   large.signalPoints = 20000;
   Automatic(8, {{}, large, {}}, true);
   const auto sizeLarge = vestra::ReadBytes(vestra::RunChromNames[1]).size();
+  const auto first = vestra::ReadBytes(vestra::RunChromNames[0]);
   const auto third = vestra::ReadBytes(vestra::RunChromNames[2]);
   const std::optional<std::string> child = testsupport::RunUnderFileSizeLimit(sizeLarge + 16, [] {
     const int32_t result = vestra::RunControlGrad();
@@ -791,10 +792,10 @@ TEST_F(ControlDriverTest, FailedProtocolWriteReturnsZero) {
   EXPECT_EQ(parts[0], "0");
   EXPECT_EQ(std::stoi(parts[1]), vestra::kGradBitWriteFailed);
   EXPECT_EQ(parts[2], "0") << "no chromatogram after the failed one is written";
-  EXPECT_EQ(Cp1251ToUtf8(report.substr(start)), "Ошибка записи расчета в хроматограмму run1.chr");
-  const Written w0 = ReadBack(vestra::RunChromNames[0]);
-  EXPECT_TRUE(w0.calculated);
-  EXPECT_FALSE(w0.protocol.empty());
+  EXPECT_EQ(Cp1251ToUtf8(report.substr(start)),
+            "Ошибка записи расчета в хроматограмму run1.chr: превышен допустимый размер файла; ни одна хроматограмма "
+            "не записана");
+  EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[0]), first);
   EXPECT_EQ(vestra::ReadBytes(vestra::RunChromNames[2]), third);
 }
 

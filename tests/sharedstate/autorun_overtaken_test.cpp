@@ -202,11 +202,13 @@ class OvertakenWriter : public OvertakenRun {
     ASSERT_TRUE(writer.Holds()) << TextOfFile(stale.errors);
     ino_t writersRecord = 0;
     if (step != Step::PartnerSearch) {
-      ASSERT_EQ(Records().size(), 1u);
+      // The writer's records: a2.chr's being made, or both files' (made
+      // before the first file is touched).
+      ASSERT_EQ(Records().size(), step == Step::MakingTheRecord ? 1u : 2u);
       struct stat st {};
-      ASSERT_EQ(stat(Records()[0].c_str(), &st), 0);
+      ASSERT_EQ(stat(RecordOf(Path("a2.chr")).c_str(), &st), 0);
       writersRecord = st.st_ino;
-      ASSERT_TRUE(MakeOlder(Records()[0], 700));
+      for (const std::string& record : Records()) ASSERT_TRUE(MakeOlder(record, 700));
     } else {
       ASSERT_TRUE(Records().empty());
     }
@@ -216,9 +218,9 @@ class OvertakenWriter : public OvertakenRun {
       HoldAtStep(next, "image");
       HeldRun laterRun(next, FifoFolder("later"), false);
       ASSERT_TRUE(laterRun.Holds()) << TextOfFile(next.errors);
-      ASSERT_EQ(Records().size(), 1u);
+      ASSERT_EQ(Records().size(), 2u);
       struct stat st {};
-      ASSERT_EQ(stat(Records()[0].c_str(), &st), 0);
+      ASSERT_EQ(stat(RecordOf(Path("a2.chr")).c_str(), &st), 0);
       SCOPED_TRACE(st.st_ino == writersRecord ? "the later run's record has the writer's record's number"
                                               : "the later run's record has another number");
       o.writerStatus = writer.LetGo();

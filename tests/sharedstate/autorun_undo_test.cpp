@@ -72,17 +72,19 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
                               root_.File("first.err"), "libvestra_holdatwrite.so");
     ASSERT_GT(first, 0);
     ASSERT_TRUE(ReachesTheHold(first, held)) << TextOfFile(root_.File("first.err"));
+    // Both files' records, made before the first file was touched.
     const std::vector<std::string> records = Records();
-    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records.size(), 2u);
+    const std::string own = RecordOf(run);
     if (takenAway) {
       std::ofstream(run, std::ios::binary | std::ios::in | std::ios::out)
           .write(reinterpret_cast<const char*>(before.data()), static_cast<std::streamsize>(before.size()));
-      ASSERT_EQ(unlink(records[0].c_str()), 0);
+      ASSERT_EQ(unlink(own.c_str()), 0);
     } else {
       const std::string errors = root_.File("second.err");
       EXPECT_EQ(ExitOf(Start(run, {}, errors)), kExitUnreadable);
       const std::string text = TextOfFile(errors);
-      EXPECT_NE(text.find(records[0]), std::string::npos) << text;
+      EXPECT_NE(text.find(own), std::string::npos) << text;
       EXPECT_NE(text.find("принадлежит записи, которая еще идет (процесс "), std::string::npos) << text;
       // The cause is said once, and journalled once.
       std::istringstream lines(text);
@@ -90,7 +92,7 @@ TEST_F(AutoRunUndo, WriteBackUnderWayIsNeverPlayedBackWithoutLocks) {
         EXPECT_EQ(line.find("еще идет"), line.rfind("еще идет")) << line;
       std::size_t journalled = 0;
       for (const TChromEvent& e : ReadRunJournal(Home()))
-        journalled += e.Text.find(records[0]) != std::string::npos ? 1 : 0;
+        journalled += e.Text.find(own) != std::string::npos ? 1 : 0;
       EXPECT_EQ(journalled, 1u);
       EXPECT_EQ(Records(), records);  // nothing played back
     }

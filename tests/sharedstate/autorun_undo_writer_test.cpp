@@ -160,10 +160,16 @@ class AutoRunUndoWriter : public InProcessRunTest {
   }
   // A run of `as` killed in the middle of its write-back into a2.chr: its
   // record stays, the file torn (the new tail written, the old header not).
+  // The partner's record, kept before any file was touched, restores
+  // nothing (the partner is whole): it is taken away, so that each case
+  // looks at a2.chr's record alone.
   void KilledWriteBack(std::optional<Account> as = std::nullopt, bool noLocks = false) {
     const std::vector<unsigned char> before = ReadBytes(Run());
     ASSERT_TRUE(KillInWriteBack(RunOf("killed.err", as, noLocks), root_.Folder()))
         << TextOfFile(root_.File("killed.err"));
+    ASSERT_EQ(Records().size(), 2u);
+    for (const std::string& record : Records())
+      if (record != RecordOf(Run())) std::filesystem::remove(record);
     ASSERT_EQ(Records().size(), 1u);
     ASSERT_NE(ReadBytes(Run()), before);
   }
@@ -573,11 +579,12 @@ TEST_F(AutoRunUndoWriter, RecordThatCannotBeRemovedBlocksOnlyWritesAndSaysWhy) {
 // that this machine cannot judge by its pid: another boot's (the writer
 // block's boot rewritten), or a process's in a PID namespace of its own (a
 // container on this machine). A later run plays the record back and
-// computes the pair; then the writer goes on and finds its record gone: it
-// writes nothing more, neither its old image nor an error protocol, so both
-// files keep what the later run wrote, and its run fails saying why and
-// what a2.chr holds (the image it had written, which the later run's
-// computation of the same pair wrote again).
+// computes the pair; then the writer goes on and finds its partner a1.chr
+// changed since it read it and its own record gone: it writes nothing more,
+// neither an old image nor an error protocol, so both files keep what the
+// later run wrote (a2.chr the image the writer had written, which the later
+// run's computation of the same pair wrote again), and its run fails saying
+// why and what a2.chr holds.
 TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
   struct Case {
     const char* what;
@@ -592,19 +599,22 @@ TEST_F(AutoRunUndoWriter, StaleWriterLeavesWhatALaterRunWrote) {
     stale.ownPidNamespace = c.ownPidNamespace;
     HeldRun writer(stale, root_.Folder(), true);
     ASSERT_TRUE(writer.Holds()) << TextOfFile(stale.errors);
-    ASSERT_EQ(Records().size(), 1u);
-    const std::string record = Records()[0];
-    if (!c.ownPidNamespace) {
-      ASSERT_TRUE(RewriteBoot(record));
+    // Both files' records, made before the first file was touched.
+    ASSERT_EQ(Records().size(), 2u);
+    for (const std::string& record : Records()) {
+      if (!c.ownPidNamespace) {
+        ASSERT_TRUE(RewriteBoot(record));
+      }
+      ASSERT_TRUE(MakeOlder(record, 700));
     }
-    ASSERT_TRUE(MakeOlder(record, 700));
     ComputesThePair(RunOf("later.err", std::nullopt, true));
     const std::vector<unsigned char> run = ReadBytes(Run()), partner = ReadBytes(Path("a1.chr"));
     EXPECT_EQ(writer.LetGo(), kExitFailed);
     const std::string said = TextOfFile(stale.errors);
     const std::string failure =
-        "Ошибка записи расчета в хроматограмму a2.chr: файл отката воспроизведен другим расчетом, пока эта запись "
-        "была приостановлена; в хроматограмме записан результат этого расчета";
+        "Ошибка записи расчета в хроматограмму a1.chr: хроматограмма изменена другой программой во время расчета; "
+        "a2.chr: файл отката воспроизведен другим расчетом, пока эта запись была приостановлена; в хроматограмме "
+        "записан результат этого расчета";
     EXPECT_NE(said.find(failure), std::string::npos) << said;
     EXPECT_TRUE(JournalHas(failure)) << JournalText();
     EXPECT_EQ(said.find("Ошибка записи протокола ошибки"), std::string::npos) << said;
@@ -632,15 +642,17 @@ TEST_F(AutoRunUndoWriter, YoungRecordOfAnotherPidNamespaceIsLeftAlone) {
   container.ownPidNamespace = true;
   HeldRun writer(container, root_.Folder(), false);
   ASSERT_TRUE(writer.Holds()) << TextOfFile(container.errors);
-  ASSERT_EQ(Records().size(), 1u);
-  const std::string record = Records()[0];
+  // Both files' records, made before the first file was touched.
+  const std::vector<std::string> records = Records();
+  ASSERT_EQ(records.size(), 2u);
+  const std::string record = RecordOf(Run());
   const std::vector<unsigned char> torn = ReadBytes(Run());
   const ProgramRun host = RunOf("host.err", std::nullopt, true);
   EXPECT_EQ(EndOf(StartProgram(host)), kExitUnreadable);
   const std::string said = TextOfFile(host.errors);
   EXPECT_NE(said.find(record + " (владелец root) принадлежит записи с компьютера "), std::string::npos) << said;
   EXPECT_NE(said.find(", которая может еще идти (начата "), std::string::npos) << said;
-  EXPECT_EQ(Records(), std::vector<std::string>{record});
+  EXPECT_EQ(Records(), records);
   EXPECT_EQ(ReadBytes(Run()), torn) << "nothing played back";
   std::filesystem::remove_all(Home() + "/Journals_Vestra");
   EXPECT_EQ(writer.LetGo(), kExitDone) << TextOfFile(container.errors);

@@ -99,6 +99,11 @@ class InProcessRunTest : public ::testing::Test {
       if (IsChromUndoName(e.path().filename().string())) names.push_back(e.path().string());
     return names;
   }
+  // The record of the chromatogram at `path` (by its number), or empty.
+  std::string RecordOf(const std::string& path) const {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? Folder() + "/" + ChromUndoName(st.st_ino) : std::string();
+  }
   bool JournalHas(const std::string& part) const {
     for (const TChromEvent& e : ReadRunJournal(Home()))
       if (e.Text.find(part) != std::string::npos) return true;

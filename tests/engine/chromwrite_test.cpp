@@ -1,0 +1,439 @@
+// A pair's write-back as one transaction: every call of it (each record's
+// making, write and sync, each image's reservation, write and sync, the
+// commit mark, each removal) fails in turn, or the process is killed before
+// or after it; then each file is opened as the next run opens it. Both
+// files must then hold their old images, or both their new ones, and a
+// record of a committed write is never played back over its new image.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "engine/chromfile.h"
+#include "engine/chromundo.h"
+#include "engine/errorprotocol.h"
+#include "engine/globals.h"
+#include "engine/protocol.h"
+#include "engine/rtfdoc.h"
+#include "engine/shellglobals.h"
+#include "support/chromfixture.h"
+#include "support/tempfolder.h"
+#include "support/writecalls.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace cs = vestra::chromsim;
+
+namespace {
+
+// Two analyses of one calibration, each with every section present.
+std::string Analysis(const char* sample, const char* methane) {
+  return std::string(R"(
+bModel=5
+dtAnalysis=01.02.2026 10:11:12
+szSample=)") + sample + R"(
+iGroupCount=1
+iGroupRecSize=20
+bExtraTable=1
+iLastCount=2
+[components]
+Метан; )" + methane + R"(; 1000; 100; 0
+Этан; 4,25; 200; 20; 0
+Азот; 2,75; 300; 30; 2
+[detector 2]
+peak=7; 8
+[result]
+bCalcGroup=2
+bGasType=9
+szMixFile=смесь.grd
+[calibration]
+szName=Метан
+point=1; 2; 90; 0; г1
+[signal]
+channels=2
+points=50
+[protocol]
+{\rtf1 Старый протокол\par}
+[/protocol]
+)";
+}
+
+// The calls of one pair write (a.chr the run's own file, b.chr its
+// partner), in order; the commit point is the folder's sync after the mark.
+const std::vector<std::string> kPairCalls = {
+    "create record(a.chr)", "write record(a.chr)", "sync record(a.chr)", "sync folder",
+    "create record(b.chr)", "write record(b.chr)", "sync record(b.chr)", "sync folder",
+    "reserve a.chr",        "write a.chr tail",    "write a.chr header", "sync a.chr",
+    "reserve b.chr",        "write b.chr tail",    "write b.chr header", "sync b.chr",
+    "create mark",          "write mark",          "sync mark",          "sync folder",
+    "remove record(a.chr)", "sync folder",         "remove record(b.chr)", "sync folder",
+    "remove mark",          "sync folder"};
+constexpr int kMarkMade = 17;     // the call that makes the mark
+constexpr int kCommitPoint = 20;  // the call whose success commits
+
+struct PairWrite {
+  bool ok = false;
+  std::string error;  // LastErrorText (UTF-8)
+};
+
+class ChromPairTransaction : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    a_ = folder_.File("a.chr");
+    b_ = folder_.File("b.chr");
+    oldA_ = testsupport::ChromImageOf(Analysis("Проба A", "93")).bytes;
+    oldB_ = testsupport::ChromImageOf(Analysis("Проба B", "91,5")).bytes;
+    Reset();
+    ASSERT_TRUE(Write().ok);
+    newA_ = vestra::ReadBytes(a_);
+    newB_ = vestra::ReadBytes(b_);
+    ASSERT_NE(newA_, std::vector<unsigned char>(oldA_.begin(), oldA_.end()));
+    Reset();
+  }
+  void TearDown() override {
+    vestra::RunChromNames = {};
+    vestra::RunResultNames = {};
+  }
+
+  void Reset() {
+    for (const auto& name : std::filesystem::directory_iterator(folder_.Folder())) std::filesystem::remove(name);
+    ASSERT_TRUE(cs::WriteWholeFile(a_, oldA_.data(), oldA_.size()));
+    ASSERT_TRUE(cs::WriteWholeFile(b_, oldB_.data(), oldB_.size()));
+  }
+
+  // The run's pair write: both files read, then the protocol written into
+  // both, each naming the other.
+  PairWrite Write(const std::function<void()>& afterReads = {}) {
+    vestra::StartOperation();
+    vestra::RunChromNames = {a_, b_, ""};
+    vestra::RunResultNames = vestra::RunChromNames;
+    vestra::RunChromWritten = {};
+    vestra::LastErrorText.clear();
+    const vestra::ChromReadRun run;
+    for (const std::string& p : {a_, b_}) {
+      if (!vestra::ReadChromFile(p)) return {};
+      vestra::FreeChromFile();
+    }
+    if (afterReads) afterReads();
+    vestra::RtfDocument doc;
+    for (int i = 0; i < 20; ++i) doc.AddLine("Протокол расчета пары, строка " + std::to_string(i));
+    int32_t bits = 0;
+    PairWrite w;
+    w.ok = vestra::WriteRunProtocols(
+        doc, 2,
+        [](int k, INFORM_CHROM& h) {
+          h.bCalculated = 1;
+          vestra::SetFieldText(h.szParallel1, k == 0 ? "b.chr" : "a.chr");
+          return true;
+        },
+        bits, 4);
+    w.error = vestra::Cp1251ToUtf8(vestra::LastErrorText);
+    return w;
+  }
+
+  // Each file opened as the next run opens it (records played back or
+  // dropped first).
+  void OpenBoth() {
+    for (const std::string& p : {a_, b_}) {
+      EXPECT_TRUE(vestra::ReadChromFile(p)) << p;
+      vestra::FreeChromFile();
+    }
+  }
+  bool BothOld() const {
+    return vestra::ReadBytes(a_) == std::vector<unsigned char>(oldA_.begin(), oldA_.end()) &&
+           vestra::ReadBytes(b_) == std::vector<unsigned char>(oldB_.begin(), oldB_.end());
+  }
+  bool BothNew() const { return vestra::ReadBytes(a_) == newA_ && vestra::ReadBytes(b_) == newB_; }
+  // Records and marks left in the folder.
+  std::vector<std::string> LeftOver() const {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder_.Folder())) {
+      const std::string name = e.path().filename().string();
+      if (vestra::IsChromUndoName(name) || vestra::IsChromCommitMarkName(name)) left.push_back(name);
+    }
+    return left;
+  }
+  testsupport::WriteCallTrace Trace() { return testsupport::WriteCallTrace({a_, b_}); }
+
+  vestra::TempFolder folder_;
+  std::string a_, b_;
+  std::vector<uint8_t> oldA_, oldB_;
+  std::vector<unsigned char> newA_, newB_;
+};
+
+// Runs `work` in a child and returns its exit status (-1: killed otherwise).
+int InChild(const std::function<int()>& work) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(work());
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The journal lines the engine asks for, in UTF-8.
+struct Journal {
+  Journal() {
+    vestra::ChromUndoNotice() = [this](const std::string& text) { lines.push_back(vestra::Cp1251ToUtf8(text)); };
+  }
+  ~Journal() { vestra::ChromUndoNotice() = nullptr; }
+  std::vector<std::string> lines;
+};
+
+}  // namespace
+
+// The calls one pair write makes, in order: every record made and synced
+// before the first file is touched, one mark made after both images are
+// synced, the records removed, then the mark. A one-file write (the water
+// content from the open image) takes the same steps.
+TEST_F(ChromPairTransaction, PairWriteMakesItsCallsInTheTransactionsOrder) {
+  {
+    testsupport::WriteCallTrace trace = Trace();
+    ASSERT_TRUE(Write().ok);
+    EXPECT_EQ(trace.calls, kPairCalls);
+  }
+  EXPECT_TRUE(BothNew());
+  EXPECT_TRUE(LeftOver().empty());
+  Reset();
+  testsupport::WriteCallTrace trace = Trace();
+  ASSERT_TRUE(vestra::ReadChromFile(a_));
+  vestra::ChromFile.Header().dExtraConc[0] = 0.125;
+  EXPECT_TRUE(vestra::WriteChromFile(false).Written());
+  vestra::FreeChromFile();
+  EXPECT_EQ(trace.calls, (std::vector<std::string>{"create record(a.chr)", "write record(a.chr)",
+                                                   "sync record(a.chr)", "sync folder", "write a.chr tail",
+                                                   "write a.chr header", "sync a.chr", "create mark", "write mark",
+                                                   "sync mark", "sync folder", "remove record(a.chr)", "sync folder",
+                                                   "remove mark", "sync folder"}));
+}
+
+// Each call of the pair write fails in turn (a full disk for what writes or
+// makes, an I/O error for a sync or a removal), then both files are opened
+// as the next run opens them. Before the commit point: both old, the run
+// fails saying why and that no file was written. After it: both new, the
+// run succeeds, and a record that could not be removed is a committed one:
+// said, and removed unplayed by the next open (its mark with it).
+TEST_F(ChromPairTransaction, EachFailedCallLeavesBothOldOrBothNew) {
+  for (int failing = 1; failing <= static_cast<int>(kPairCalls.size()); ++failing) {
+    const std::string call = kPairCalls[static_cast<std::size_t>(failing - 1)];
+    SCOPED_TRACE(std::to_string(failing) + ": " + call);
+    Reset();
+    Journal journal;
+    PairWrite w;
+    {
+      testsupport::WriteCallTrace trace = Trace();
+      trace.before = [&](int n, const std::string& name) {
+        return n == failing ? testsupport::WriteCallTrace::FailureOf(name) : 0;
+      };
+      w = Write();
+    }
+    const bool committed = failing > kCommitPoint;
+    EXPECT_EQ(w.ok, committed) << w.error;
+    if (!committed) {
+      EXPECT_TRUE(BothOld()) << "before anyone opens them";
+      EXPECT_EQ(w.error.rfind("Ошибка записи расчета в хроматограмму ", 0), 0u) << w.error;
+      const std::string cause = testsupport::WriteCallTrace::FailureOf(call) == ENOSPC ? "нет места на диске"
+                                                                                        : "ошибка ввода-вывода";
+      EXPECT_NE(w.error.find(cause + "; ни одна хроматограмма не записана"), std::string::npos) << w.error;
+    } else if (call.rfind("remove record", 0) == 0) {
+      ASSERT_EQ(journal.lines.size(), 1u);
+      EXPECT_NE(journal.lines[0].find(" не удален: ошибка ввода-вывода; запись завершена, и он не будет воспроизведен"),
+                std::string::npos)
+          << journal.lines[0];
+    }
+    OpenBoth();
+    EXPECT_TRUE(committed ? BothNew() : BothOld());
+    EXPECT_TRUE(LeftOver().empty()) << LeftOver().front();
+  }
+}
+
+// The process is killed before or after each call of the pair write (as
+// kill -9: what it wrote stays); then both files are opened as the next run
+// opens them. Once the mark is made, both hold their new images (every
+// record left is removed unplayed); before, both their old ones.
+TEST_F(ChromPairTransaction, KillAtEachCallLeavesBothOldOrBothNew) {
+  for (const bool afterTheCall : {false, true}) {
+    for (int at = 1; at <= static_cast<int>(kPairCalls.size()); ++at) {
+      SCOPED_TRACE(std::string(afterTheCall ? "killed after " : "killed before ") + std::to_string(at) + ": " +
+                   kPairCalls[static_cast<std::size_t>(at - 1)]);
+      Reset();
+      const int status = InChild([&] {
+        testsupport::WriteCallTrace trace = Trace();
+        trace.before = [&](int n, const std::string&) {
+          if (n == at && !afterTheCall) _exit(9);
+          return 0;
+        };
+        trace.after = [&](int n, const std::string&) {
+          if (n == at) _exit(9);
+        };
+        Write();
+        return 0;
+      });
+      ASSERT_EQ(status, 9);
+      OpenBoth();
+      const bool committed = afterTheCall ? at >= kMarkMade : at > kMarkMade;
+      EXPECT_TRUE(committed ? BothNew() : BothOld());
+      EXPECT_TRUE(LeftOver().empty()) << LeftOver().front();
+    }
+  }
+}
+
+// A run killed just before the removal of its second record (the issue's
+// c/b case), and a run whose second image's sync fails: no half pair, once
+// either file is opened again. These use the write and sync calls alone.
+TEST_F(ChromPairTransaction, NoHalfPairAfterTheSecondImage) {
+  // The first folder sync after both images are synced: today's first
+  // record removal's, or the commit mark's.
+  struct stat ia {}, ib {};
+  const auto syncsOfBoth = [&](int fd, int& images) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return false;
+    if (S_ISREG(st.st_mode) && (st.st_ino == ia.st_ino || st.st_ino == ib.st_ino)) ++images;
+    return S_ISDIR(st.st_mode) && images >= 2;
+  };
+  ASSERT_EQ(stat(a_.c_str(), &ia), 0);
+  ASSERT_EQ(stat(b_.c_str(), &ib), 0);
+  const int status = InChild([&] {
+    vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+    const vestra::ChromWriteCalls real = calls;
+    auto images = std::make_shared<int>(0);
+    calls.sync = [=](int fd) {
+      if (syncsOfBoth(fd, *images)) _exit(9);
+      return real.sync(fd);
+    };
+    Write();
+    return 0;
+  });
+  ASSERT_EQ(status, 9);
+  OpenBoth();
+  EXPECT_TRUE(BothNew() || BothOld()) << "a half pair";
+
+  // The second image's sync fails.
+  Reset();
+  ASSERT_EQ(stat(a_.c_str(), &ia), 0);
+  ASSERT_EQ(stat(b_.c_str(), &ib), 0);
+  vestra::ChromWriteCalls& calls = vestra::ChromWriteBackCalls();
+  const vestra::ChromWriteCalls real = calls;
+  int images = 0;
+  calls.sync = [&](int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_ino == ia.st_ino || st.st_ino == ib.st_ino) &&
+        ++images == 2) {
+      errno = EIO;
+      return -1;
+    }
+    return real.sync(fd);
+  };
+  const PairWrite w = Write();
+  calls = real;
+  EXPECT_FALSE(w.ok);
+  OpenBoth();
+  EXPECT_TRUE(BothOld()) << "a half pair";
+}
+
+// Where no lock keeps them out, another program writes a file of the pair
+// while the pair is written, and the writes are then undone. The other
+// program's bytes are never written over: a file it rewrote in place after
+// its new image went in keeps them (its record dropped), and the run says
+// so; a later file it changed before its image went in stops the writes,
+// and every earlier file gets its old image back.
+TEST_F(ChromPairTransaction, PutBackKeepsWhatAnotherProgramWrote) {
+  const std::vector<uint8_t> other = testsupport::ChromImageOf(Analysis("Другая проба", "90")).bytes;
+  const auto rewrite = [&](const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    const bool ok = fd >= 0 && pwrite(fd, other.data(), other.size(), 0) == static_cast<ssize_t>(other.size()) &&
+                    ftruncate(fd, static_cast<off_t>(other.size())) == 0;
+    if (fd >= 0) close(fd);
+    return ok;
+  };
+  const std::vector<unsigned char> theirs(other.begin(), other.end());
+  {
+    SCOPED_TRACE("a.chr rewritten once its image is in, then b.chr's sync fails");
+    testsupport::WriteCallTrace trace = Trace();
+    trace.before = [&](int, const std::string& name) {
+      if (name != "sync b.chr") return 0;
+      EXPECT_TRUE(rewrite(a_));
+      return EIO;
+    };
+    const PairWrite w = Write();
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.error,
+              "Ошибка записи расчета в хроматограмму b.chr: ошибка ввода-вывода; ни одна хроматограмма не записана; "
+              "a.chr: хроматограмма оставлена такой, какой ее записала другая программа во время этой записи");
+  }
+  OpenBoth();
+  EXPECT_EQ(vestra::ReadBytes(a_), theirs);
+  EXPECT_EQ(vestra::ReadBytes(b_), std::vector<unsigned char>(oldB_.begin(), oldB_.end()));
+  EXPECT_TRUE(LeftOver().empty());
+
+  Reset();
+  {
+    SCOPED_TRACE("b.chr rewritten once a.chr's image is in");
+    testsupport::WriteCallTrace trace = Trace();
+    trace.after = [&](int, const std::string& name) {
+      if (name == "sync a.chr") {
+        EXPECT_TRUE(rewrite(b_));
+      }
+    };
+    const PairWrite w = Write();
+    EXPECT_FALSE(w.ok);
+    EXPECT_EQ(w.error,
+              "Ошибка записи расчета в хроматограмму b.chr: хроматограмма изменена другой программой во время "
+              "расчета; ни одна хроматограмма не записана");
+  }
+  OpenBoth();
+  EXPECT_EQ(vestra::ReadBytes(a_), std::vector<unsigned char>(oldA_.begin(), oldA_.end()));
+  EXPECT_EQ(vestra::ReadBytes(b_), theirs);
+  EXPECT_TRUE(LeftOver().empty());
+}
+
+// After a failed pair write the run's reading of each file is still what it
+// read (the old images are back): its error protocol goes into both. A file
+// whose header alone the run read (its whole read failed) gets nothing.
+TEST_F(ChromPairTransaction, ErrorProtocolGoesOnlyIntoFilesReadWhole) {
+  vestra::AutomaticRun = 1;
+  {
+    const vestra::ChromReadRun run;
+    for (const std::string& p : {a_, b_}) {
+      ASSERT_TRUE(vestra::ReadChromFile(p));
+      vestra::FreeChromFile();
+    }
+    {
+      testsupport::WriteCallTrace trace = Trace();
+      trace.before = [&](int, const std::string& name) { return name == "sync b.chr" ? EIO : 0; };
+      EXPECT_FALSE(Write().ok);
+    }
+    vestra::LastErrorText = vestra::W("Ошибка");
+    const std::vector<vestra::ChromWriteOutcome> written = vestra::WriteErrorReport(vestra::kErrorKindAnalysis);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written[0].Written());
+    EXPECT_TRUE(written[1].Written());
+  }
+  // A run that read b.chr's header alone.
+  Reset();
+  {
+    const vestra::ChromReadRun run;
+    ASSERT_TRUE(vestra::ReadChromFile(a_));
+    vestra::FreeChromFile();
+    INFORM_CHROM h{};
+    std::pair<dev_t, ino_t> id{};
+    ASSERT_TRUE(vestra::ReadChromHeaderFile(
+        b_, h, 100, [](const INFORM_CHROM&, uint64_t) { return std::optional<uint64_t>(sizeof(INFORM_CHROM)); },
+        nullptr, &id));
+    vestra::NoteChromHeaderRead(b_, id, h);
+    vestra::LastErrorText = vestra::W("Ошибка");
+    const std::vector<vestra::ChromWriteOutcome> written = vestra::WriteErrorReport(vestra::kErrorKindAnalysis);
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_TRUE(written[0].Written());
+    EXPECT_EQ(written[1].kind, vestra::ChromWriteOutcome::Kind::NotRead);
+    EXPECT_EQ(vestra::ReadBytes(b_), std::vector<unsigned char>(oldB_.begin(), oldB_.end()));
+  }
+  vestra::AutomaticRun = 0;
+}
