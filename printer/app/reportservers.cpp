@@ -11,6 +11,7 @@
 
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
+#include "engine/programtexts.h"
 #include "desktop/text.h"
 #include "printer/app/calcserver.h"
 #include "printer/app/controlserver.h"
@@ -21,6 +22,7 @@
 #include "printer/handover/testprint.h"
 #include "printer/export/sheet.h"
 #include "printer/reports/referencereport.h"
+#include "shell/core/shellstate.h"
 
 namespace vestra {
 
@@ -38,6 +40,9 @@ report::PrintOptions OptionsFromRequest(const PrintContext& context) {
   o.endRtf = r.bEndRTF != 0;
   o.endRtfFile = FromCp1251Field(r.szEndRTF, sizeof r.szEndRTF);
   o.printerIndex = context.setup.printAllowed ? PrinterData.iPrinterIndex : kPrinterIndexNone;
+  // The data folder as the main program finds it (VESTRA_HOME, else the
+  // package's data folder or the programs' own).
+  o.reportsFolder = QFile::decodeName(ProgramFolder().c_str()) + QLatin1String(kFolderReports);
   return o;
 }
 
