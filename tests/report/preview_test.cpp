@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QTreeView>
 #include <QLineEdit>
 #include <QPrinter>
@@ -346,6 +347,12 @@ void DriveNextFileDialog(DialogStep& step, const QString& waitFor = QString()) {
   });
 }
 
+// Qt's file dialog keeps its view, column widths and folders in the
+// account's settings and starts from them: each test starts from none.
+void FreshFileDialogSettings() {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TempDir());
+}
+
 QString MimeType(const QString& file) {
   return RunTool(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), file}).trimmed();
 }
@@ -359,6 +366,7 @@ QString MimeType(const QString& file) {
 // enough to show their columns whole.
 TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
   EnsureApp();
+  FreshFileDialogSettings();
   const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
   ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/Report1")));
   // A file of every kind that the columns list.
@@ -459,6 +467,7 @@ TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
 // to the texts of the folder shown.
 TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
   EnsureApp();
+  FreshFileDialogSettings();
   const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
   ASSERT_TRUE(QDir().mkpath(reports));
   for (const char* name : {"Протокол контроля градуировки.xls", "архив.ods", "расчет.pdf", "отчет.fp3"}) {
