@@ -58,7 +58,7 @@ void FitFileDialog(QFileDialog& dialog) {
   const QFontMetrics fm(dialog.font());
   const Columns least = SampleColumns(fm);
   QSize size(kSideBarWidth + least.name + least.size + least.type + least.date + kFrameAllowance,
-             fm.height() * 34);
+             fm.height() * 40);
   QScreen* screen = dialog.parentWidget() != nullptr ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) size = size.boundedTo(screen->availableGeometry().size() - QSize(kFrameAllowance, kTitleAllowance));
   dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
