@@ -2,7 +2,10 @@
 // print dialog, save and load of the prepared report, and export. The
 // engine's "tools" and "edit" buttons of the original are left out. The
 // window opens no larger than the screen's available area; the zoom box
-// shows the zoom that "+", "-", Ctrl++ and Ctrl+- reach.
+// shows the zoom that "+", "-", Ctrl++ and Ctrl+- reach. Save, load and
+// export ask in Qt's own file dialog, which opens in the request's report
+// folder, then in the folder chosen last; the type chosen there gives a
+// name without a known extension its extension and format.
 #pragma once
 
 #include <QDialog>
