@@ -9,11 +9,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QTreeView>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScreen>
@@ -28,6 +25,7 @@
 #include "printer/reports/printing.h"
 #include "printer/reports/referencereport.h"
 #include "report/support.h"
+#include "support/filedialogcheck.h"
 
 using namespace vestra::report;
 using namespace vestra::test;
@@ -285,8 +283,7 @@ struct DialogStep {
   bool seen = false;
   QString folder, title, selectedFilter;
   QSize size;
-  bool columnsWhole = true;
-  QString columnsCut;
+  QString columnsCut;  // empty: the columns show their texts whole
 };
 
 // Drives the next modal file dialog (Qt's own, non-native) from the event
@@ -307,25 +304,7 @@ void DriveNextFileDialog(DialogStep& step, const QString& waitFor = QString()) {
     step.size = dialog->size();
     // Once the folder's files are listed (`waitFor` among them), its size,
     // type and date columns show their texts whole.
-    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!waitFor.isEmpty() && view != nullptr) {
-      const bool listed = QTest::qWaitFor([&] {
-        const QModelIndex root = view->rootIndex();
-        for (int r = 0; r < view->model()->rowCount(root); ++r)
-          if (view->model()->index(r, 0, root).data().toString() == waitFor) return true;
-        return false;
-      });
-      EXPECT_TRUE(listed) << waitFor.toStdString();
-      QTest::qWait(0);  // the columns follow the rows from the event loop
-      QApplication::processEvents();
-      for (int c = 1; c < 4; ++c) {
-        const int need = std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), view->header()->sectionSizeHint(c));
-        if (view->header()->sectionSize(c) < need) {
-          step.columnsWhole = false;
-          step.columnsCut += QStringLiteral("%1: %2 < %3; ").arg(c).arg(view->header()->sectionSize(c)).arg(need);
-        }
-      }
-    }
+    if (!waitFor.isEmpty()) step.columnsCut = testsupport::FileDialogColumnsCut(*dialog, waitFor);
     if (!step.filter.isEmpty()) dialog->selectNameFilter(step.filter);
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
@@ -347,12 +326,6 @@ void DriveNextFileDialog(DialogStep& step, const QString& waitFor = QString()) {
   });
 }
 
-// Qt's file dialog keeps its view, column widths and folders in the
-// account's settings and starts from them: each test starts from none.
-void FreshFileDialogSettings() {
-  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, TempDir());
-}
-
 QString MimeType(const QString& file) {
   return RunTool(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), file}).trimmed();
 }
@@ -366,7 +339,7 @@ QString MimeType(const QString& file) {
 // enough to show their columns whole.
 TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
   EnsureApp();
-  FreshFileDialogSettings();
+  testsupport::FreshFileDialogSettings(TempDir());
   const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
   ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/Report1")));
   // A file of every kind that the columns list.
@@ -467,7 +440,7 @@ TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
 // to the texts of the folder shown.
 TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
   EnsureApp();
-  FreshFileDialogSettings();
+  testsupport::FreshFileDialogSettings(TempDir());
   const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
   ASSERT_TRUE(QDir().mkpath(reports));
   for (const char* name : {"Протокол контроля градуировки.xls", "архив.ods", "расчет.pdf", "отчет.fp3"}) {
@@ -491,7 +464,7 @@ TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
   EXPECT_GT(step.size.height(), std::min(412, area.height() - 60));
   EXPECT_LE(step.size.width(), area.width());
   EXPECT_LE(step.size.height(), area.height());
-  EXPECT_TRUE(step.columnsWhole) << step.columnsCut.toStdString();
+  EXPECT_EQ(step.columnsCut.toStdString(), "");
   EXPECT_TRUE(QFile::exists(reports + QStringLiteral("/exp1.pdf")));
 }
 
