@@ -10,8 +10,8 @@
 #include <string>
 
 #include "common/fixedtext.h"
+#include "common/programfolder.h"
 #include "desktop/messagebox.h"
-#include "engine/programtexts.h"
 #include "desktop/text.h"
 #include "printer/app/calcserver.h"
 #include "printer/app/controlserver.h"
@@ -22,7 +22,6 @@
 #include "printer/handover/testprint.h"
 #include "printer/export/sheet.h"
 #include "printer/reports/referencereport.h"
-#include "shell/core/shellstate.h"
 
 namespace vestra {
 
