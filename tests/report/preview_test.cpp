@@ -326,6 +326,17 @@ void DriveNextFileDialog(DialogStep& step, const QString& waitFor = QString()) {
   });
 }
 
+// A folder (made) with a file of each kind the dialogs' columns list, of
+// 10.7 kB each.
+bool WriteSampleFiles(const QString& folder) {
+  if (!QDir().mkpath(folder)) return false;
+  for (const char* name : {"Протокол контроля градуировки.xls", "архив.ods", "расчет.pdf", "отчет.fp3"}) {
+    QFile f(folder + QLatin1Char('/') + QString::fromUtf8(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(10700, 'x')) != 10700) return false;
+  }
+  return true;
+}
+
 QString MimeType(const QString& file) {
   return RunTool(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), file}).trimmed();
 }
@@ -341,13 +352,7 @@ TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
   EnsureApp();
   testsupport::FreshFileDialogSettings(TempDir());
   const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
-  ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/Report1")));
-  // A file of every kind that the columns list.
-  for (const char* name : {"Протокол контроля градуировки.xls", "архив.ods", "расчет.pdf"}) {
-    QFile f(reports + QStringLiteral("/Report1/") + QString::fromUtf8(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(10700, 'x'));
-  }
+  ASSERT_TRUE(WriteSampleFiles(reports + QStringLiteral("/Report1")));
   PreviewOptions options;
   options.exportTo = ExportPrepared;
   options.load = LoadFp3File;
@@ -442,12 +447,7 @@ TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
   EnsureApp();
   testsupport::FreshFileDialogSettings(TempDir());
   const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
-  ASSERT_TRUE(QDir().mkpath(reports));
-  for (const char* name : {"Протокол контроля градуировки.xls", "архив.ods", "расчет.pdf", "отчет.fp3"}) {
-    QFile f(reports + QLatin1Char('/') + QString::fromUtf8(name));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(10700, 'x'));
-  }
+  ASSERT_TRUE(WriteSampleFiles(reports));
   PreviewOptions options;
   options.exportTo = ExportPrepared;
   options.folder = reports;
