@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <deque>
 
+#include "desktop/filedialogsize.h"
+
 namespace vestra {
 namespace {
 
@@ -30,6 +32,7 @@ std::optional<QString> ChooseFolder(QWidget* parent, const QString& prompt, cons
   dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Выбрать"));
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
   dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип:"));
+  FitFileDialog(dialog);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   return chosen.isEmpty() ? QString() : chosen.front();

@@ -6,18 +6,12 @@
 #include <string_view>
 
 #include "common/boxcaptions.h"
+#include "common/programfolder.h"  // the folders under the program folder
 
 namespace vestra {
 
 // What a chromatogram's (and a gas-mixture file's) szSignature contains.
 inline constexpr std::string_view kFileSignature = "Corvanix V";
-
-// Folders under the program folder.
-inline constexpr char kFolderReports[] = "Reports_Vestra";
-inline constexpr char kFolderJournals[] = "Journals_Vestra";
-inline constexpr char kFolderArchives[] = "Archives_Vestra";
-inline constexpr char kFolderPrint[] = "Print";
-inline constexpr char kFolderSound[] = "Sound";
 
 constexpr int kModelNameCount = 16;  // indexed by INFORM_CHROM.bModel
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/fixedtext.h"
+#include "common/programfolder.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "printer/app/calcserver.h"
@@ -38,6 +39,9 @@ report::PrintOptions OptionsFromRequest(const PrintContext& context) {
   o.endRtf = r.bEndRTF != 0;
   o.endRtfFile = FromCp1251Field(r.szEndRTF, sizeof r.szEndRTF);
   o.printerIndex = context.setup.printAllowed ? PrinterData.iPrinterIndex : kPrinterIndexNone;
+  // The data folder as the main program finds it (VESTRA_HOME, else the
+  // package's data folder or the programs' own).
+  o.reportsFolder = QFile::decodeName(ProgramFolder().c_str()) + QLatin1String(kFolderReports);
   return o;
 }
 

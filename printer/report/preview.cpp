@@ -1,6 +1,7 @@
 #include "printer/report/preview.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
@@ -18,10 +19,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "desktop/filedialogsize.h"
 #include "desktop/messagebox.h"
 #include "printer/report/render.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace vestra::report {
 
@@ -67,18 +71,113 @@ QToolButton* Button(QToolBar* bar, const char* name, const QString& text, const 
   return b;
 }
 
-const struct {
+// The file types the preview writes and reads: a file-dialog filter and the
+// format it stands for. The first pattern's extension is the one a name
+// without a known extension gets.
+struct ReportFileType {
   int format;
-  const char* label;
   const char* filter;
-} kExports[] = {
-    {1, "PDF", "Файлы PDF (*.pdf)"},
-    {2, "HTML", "Файлы HTML (*.html *.htm)"},
-    {3, "RTF", "Файлы RTF (*.rtf)"},
-    {5, "ODS", "Таблицы OpenDocument (*.ods)"},
 };
 
-const char* kFp3Filter = "Подготовленные отчёты (*.fp3)";
+const ReportFileType kExports[] = {
+    {1, "Файлы PDF (*.pdf)"},
+    {2, "Файлы HTML (*.html *.htm)"},
+    {3, "Файлы RTF (*.rtf)"},
+    {5, "Таблицы OpenDocument (*.ods)"},
+};
+
+const ReportFileType kFp3Type = {0, "Подготовленные отчёты (*.fp3)"};
+
+// The extensions of a filter ("Файлы HTML (*.html *.htm)": html, htm).
+QStringList FilterExtensions(const QString& filter) {
+  QStringList out;
+  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+  const QString patterns = filter.mid(open + 1).section(QLatin1Char(')'), 0, 0);
+  for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    if (pattern.startsWith(QLatin1String("*."))) out << pattern.mid(2).toLower();
+  return out;
+}
+
+// The format of a file name's extension among `types`, or -1.
+int FormatOfName(const QString& file, const std::vector<ReportFileType>& types) {
+  const QString name = QFileInfo(file).fileName();
+  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0) return -1;  // no extension ("report", ".pdf" is a hidden name)
+  const QString ext = name.mid(dot + 1).toLower();
+  for (const ReportFileType& t : types)
+    if (FilterExtensions(QString::fromUtf8(t.filter)).contains(ext)) return t.format;
+  return -1;
+}
+
+// The name as written: a name with an extension of `types` keeps it and
+// its format; any other name gets the extension of the chosen format.
+FileChoice NameWithType(const QString& file, int chosenFormat, const std::vector<ReportFileType>& types) {
+  FileChoice choice{file, FormatOfName(file, types)};
+  if (choice.format >= 0 || file.isEmpty()) return choice;
+  // No known extension: the chosen type's, as the desktop's file dialogs add it.
+  const auto chosen = std::find_if(types.begin(), types.end(), [&](const ReportFileType& t) { return t.format == chosenFormat; });
+  const ReportFileType& type = chosen != types.end() ? *chosen : types.front();
+  QString named = file;
+  if (!named.endsWith(QLatin1Char('.'))) named += QLatin1Char('.');
+  named += FilterExtensions(QString::fromUtf8(type.filter)).value(0);
+  return {named, type.format};
+}
+
+// Qt's own file dialog (the same on every desktop). Saving, the chosen type
+// gives a name without a known extension the type's extension before the
+// dialog takes the name, so that its question about an existing file asks
+// about the file really written.
+class TypedFileDialog final : public QFileDialog {
+ public:
+  TypedFileDialog(QWidget* parent, bool save, const QString& caption, const QString& folder,
+                  std::vector<ReportFileType> types, std::vector<ReportFileType> known)
+      : QFileDialog(parent, caption, folder), types_(std::move(types)), known_(std::move(known)) {
+    setObjectName(save ? QStringLiteral("previewSaveDialog") : QStringLiteral("previewOpenDialog"));
+    setOption(QFileDialog::DontUseNativeDialog, true);
+    setAcceptMode(save ? AcceptSave : AcceptOpen);
+    setFileMode(save ? AnyFile : ExistingFile);
+    QStringList filters;
+    for (const ReportFileType& t : types_) filters << QString::fromUtf8(t.filter);
+    setNameFilters(filters);
+    selectNameFilter(filters.front());
+    if (save) setDefaultSuffix(FilterExtensions(filters.front()).value(0));
+    FitFileDialog(*this);
+  }
+
+  // The format of the type chosen now.
+  int ChosenFormat() const {
+    for (const ReportFileType& t : types_)
+      if (QString::fromUtf8(t.filter) == selectedNameFilter()) return t.format;
+    return types_.front().format;
+  }
+
+  // The chosen file with the format it is written in; the file is empty
+  // when the dialog was cancelled.
+  FileChoice Ask() {
+    if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return {};
+    return acceptMode() == AcceptSave ? NameWithType(selectedFiles().front(), ChosenFormat(), known_)
+                                      : FileChoice{selectedFiles().front(), ChosenFormat()};
+  }
+
+  void accept() override {
+    if (acceptMode() == AcceptSave) {
+      // The dialog itself adds the default suffix to a name without any dot.
+      const int format = ChosenFormat();
+      for (const ReportFileType& t : types_)
+        if (t.format == format) setDefaultSuffix(FilterExtensions(QString::fromUtf8(t.filter)).value(0));
+      const QStringList files = selectedFiles();
+      auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      if (files.size() == 1 && !QFileInfo(files.front()).isDir() && edit != nullptr) {
+        const FileChoice named = NameWithType(files.front(), format, known_);
+        if (named.file != files.front()) edit->setText(named.file);
+      }
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  std::vector<ReportFileType> types_, known_;
+};
 
 }  // namespace
 
@@ -258,10 +357,31 @@ bool PreviewWindow::FindNext(const QString& text) {
   return false;
 }
 
-QString PreviewWindow::Choose(bool save, const QString& filter) {
-  if (options_.chooseFile) return options_.chooseFile(this, save, filter);
-  return save ? QFileDialog::getSaveFileName(this, QStringLiteral("Сохранить"), QString(), filter)
-              : QFileDialog::getOpenFileName(this, QStringLiteral("Открыть"), QString(), filter);
+FileChoice PreviewWindow::Choose(FileAsk ask) {
+  std::vector<ReportFileType> types, known;
+  if (ask == FileAsk::Export) {
+    types.assign(std::begin(kExports), std::end(kExports));
+    known = types;
+    known.push_back(kFp3Type);  // a prepared report may be written from here too
+  } else {
+    types = known = {kFp3Type};
+  }
+  const bool save = ask != FileAsk::Load;
+  FileChoice choice;
+  if (options_.chooseFile) {
+    QStringList filters;
+    for (const ReportFileType& t : types) filters << QString::fromUtf8(t.filter);
+    const QString file = options_.chooseFile(this, save, filters.join(QStringLiteral(";;")));
+    choice = save ? NameWithType(file, types.front().format, known) : FileChoice{file, types.front().format};
+  } else {
+    // The folder used last, else the one the request names.
+    const QString folder = lastFolder_.isEmpty() ? options_.folder : lastFolder_;
+    TypedFileDialog dialog(this, save, save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"), folder,
+                           types, known);
+    choice = dialog.Ask();
+  }
+  if (!choice.file.isEmpty()) lastFolder_ = QFileInfo(choice.file).absolutePath();
+  return choice;
 }
 
 void PreviewWindow::Error(const QString& text) { ShowMessageBox(this, BoxKind::Error, text); }
@@ -284,19 +404,14 @@ void PreviewWindow::Print() {
   if (!PrintPrepared(report_, *printer, &why)) Error(why);
 }
 
-void PreviewWindow::Save() {
-  const QString file = Choose(true, QString::fromUtf8(kFp3Filter));
-  if (file.isEmpty() || !options_.exportTo) return;
-  QString why;
-  if (!options_.exportTo(report_, 0, file, &why)) Error(why);
-}
+void PreviewWindow::Save() { Write(FileAsk::Save); }
 
 void PreviewWindow::Load() {
-  const QString file = Choose(false, QString::fromUtf8(kFp3Filter));
-  if (file.isEmpty() || !options_.load) return;
+  const FileChoice chosen = Choose(FileAsk::Load);
+  if (chosen.file.isEmpty() || !options_.load) return;
   PreparedReport loaded;
   QString why;
-  if (!options_.load(file, loaded, &why)) {
+  if (!options_.load(chosen.file, loaded, &why)) {
     Error(why);
     return;
   }
@@ -306,26 +421,13 @@ void PreviewWindow::Load() {
   Refresh();
 }
 
-void PreviewWindow::Export() {
-  QStringList filters;
-  for (const auto& e : kExports) filters << QString::fromUtf8(e.filter);
-  const QString joined = filters.join(QStringLiteral(";;"));
-  const QString file = Choose(true, joined);
-  if (file.isEmpty() || !options_.exportTo) return;
-  // The format follows the file's extension.
-  const QString ext = file.section('.', -1).toLower();
-  int format = -1;
-  if (ext == QLatin1String("pdf")) format = 1;
-  else if (ext == QLatin1String("html") || ext == QLatin1String("htm")) format = 2;
-  else if (ext == QLatin1String("rtf")) format = 3;
-  else if (ext == QLatin1String("ods")) format = 5;
-  else if (ext == QLatin1String("fp3")) format = 0;
-  if (format < 0) {
-    ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Неизвестный формат файла ") + file);
-    return;
-  }
+void PreviewWindow::Export() { Write(FileAsk::Export); }
+
+void PreviewWindow::Write(FileAsk ask) {
+  const FileChoice chosen = Choose(ask);
+  if (chosen.file.isEmpty() || !options_.exportTo) return;
   QString why;
-  if (!options_.exportTo(report_, format, file, &why)) Error(why);
+  if (!options_.exportTo(report_, chosen.format, chosen.file, &why)) Error(why);
 }
 
 void ShowPreview(PreparedReport report, const PreviewOptions& options, QWidget* parent) {

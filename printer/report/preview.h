@@ -2,7 +2,10 @@
 // print dialog, save and load of the prepared report, and export. The
 // engine's "tools" and "edit" buttons of the original are left out. The
 // window opens no larger than the screen's available area; the zoom box
-// shows the zoom that "+", "-", Ctrl++ and Ctrl+- reach.
+// shows the zoom that "+", "-", Ctrl++ and Ctrl+- reach. Save, load and
+// export ask in Qt's own file dialog, which opens in the request's report
+// folder, then in the folder chosen last; the type chosen there gives a
+// name without a known extension its extension and format.
 #pragma once
 
 #include <QDialog>
@@ -27,13 +30,24 @@ struct PreviewOptions {
   std::function<bool(const PreparedReport&, int format, const QString& file, QString* error)> exportTo;
   std::function<bool(const QString& file, PreparedReport& out, QString* error)> load;
   // Asks for a file name (empty: cancelled); filter is a file-dialog filter.
-  // Tests hand their names in here; the default is the file dialog.
+  // Tests hand their names in here; the default is Qt's own file dialog,
+  // whose chosen type gives a name without a known extension its extension
+  // and format (here: the first type's).
   std::function<QString(QWidget* parent, bool save, const QString& filter)> chooseFile;
+  // Where the file dialogs open until one of them was used: the folder of
+  // the report files (empty: the working folder).
+  QString folder;
   // The print dialog; tests replace it. Returns false when cancelled.
   std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
 };
 
 class PageView;
+
+// A file chosen in the preview and the format it is written in.
+struct FileChoice {
+  QString file;
+  int format = -1;
+};
 
 class PreviewWindow : public QDialog {
   Q_OBJECT
@@ -63,6 +77,7 @@ class PreviewWindow : public QDialog {
   QLabel* pageCount_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   QLineEdit* findEdit_ = nullptr;
+  QString lastFolder_;  // the folder of the file chosen last
 
   // Room that the window manager's frame and title bar take around the window.
   static constexpr int kFrameAllowance = 16, kTitleAllowance = 32;
@@ -73,7 +88,10 @@ class PreviewWindow : public QDialog {
   void Save();
   void Load();
   void Export();
-  QString Choose(bool save, const QString& filter);
+  enum class FileAsk { Save, Export, Load };
+  void Write(FileAsk ask);
+  // The file chosen for `ask` and its format; an empty name when cancelled.
+  FileChoice Choose(FileAsk ask);
   void Error(const QString& text);
 };
 

@@ -1,5 +1,6 @@
 #include "printer/reports/printing.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -209,6 +210,15 @@ bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWid
   return done;
 }
 
+QString PreviewStartFolder(const QString& exportFileName, const QString& reportsFolder) {
+  QStringList candidates;
+  if (QFileInfo(exportFileName).isAbsolute()) candidates << QFileInfo(exportFileName).absolutePath();
+  if (!reportsFolder.isEmpty()) candidates << reportsFolder << QFileInfo(reportsFolder).absolutePath();
+  for (const QString& folder : candidates)
+    if (QFileInfo(folder).isDir()) return QDir::cleanPath(folder);
+  return QString();
+}
+
 bool PrintReports(PrintSession& s, QWidget* parent) {
   if (!s.workReport) return Failed(s, parent, QStringLiteral("Отчёт не выбран"));
   const PrintOptions& o = s.options;
@@ -230,6 +240,7 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     po.printer = s.printer;
     po.exportTo = ExportPrepared;
     po.load = LoadFp3File;
+    po.folder = PreviewStartFolder(o.exportFileName, o.reportsFolder);
     ShowPreview(std::move(prepared), po, parent);
   }
   if (o.exportFile) {

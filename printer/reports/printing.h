@@ -33,7 +33,13 @@ struct PrintOptions {
   bool endRtf = false;
   QString endRtfFile;
   int printerIndex = -1;    // -2: no printer (the preview offers no print)
+  QString reportsFolder;    // the data folder's report folder
 };
+
+// Where the preview's file dialogs open: the folder of the request's export
+// file (the folder the main program saved to last) when it exists, else the
+// report folder, else the data folder above it; empty when none exists.
+QString PreviewStartFolder(const QString& exportFileName, const QString& reportsFolder);
 
 // Writers that live outside the report layer: the sheet export of prepared
 // pages (format 4) and the program's own table writer (format 6, which

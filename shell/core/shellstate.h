@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/builddate.h"
+#include "common/programfolder.h"
 
 namespace vestra {
 
@@ -27,18 +28,6 @@ extern int32_t CurrentOperator;
 // ("24.07.2023г").
 inline constexpr char VersionWord[] = "\xE2\xE5\xF0\xF1\xE8\xFF ";
 inline constexpr char BuildDateText[] = VESTRA_BUILD_DATE "\xE3";
-
-// The folder that ExeFolder takes at start: $VESTRA_HOME when set and not
-// empty, else DefaultDataFolder for the running executable's folder; always
-// ends in "/".
-std::string ProgramFolder();
-
-// The data folder of a program in `exeFolder` (with its trailing "/") run
-// without VESTRA_HOME: the package's data folder (/var/lib/corvanix-vestra/)
-// for the package's program folder (/usr/lib/corvanix-vestra/), which the
-// operators cannot write; `exeFolder` itself otherwise (a build tree, an
-// install under another prefix).
-std::string DefaultDataFolder(const std::string& exeFolder);
 
 // Why the data folder `folder` holds none of the laboratory's data, in
 // Windows-1251: it does not exist, is not a folder, or is a mount point of
@@ -66,10 +55,6 @@ bool UnmountedFstabMountPoint(const std::string& folder, const std::string& fsta
 // writable, missing, open to its owner only, or the mount point of a disk
 // not mounted.
 std::string DataFolderGroupHint(const std::string& folder);
-
-// The real folder of the running executable (/proc/self/exe, links
-// resolved), with its trailing "/"; "./" when it cannot be read.
-std::string ExecutableFolder();
 
 // A program, library or help file of the system: `name` in
 // ProgramFilesFolder, or beside the running executable. VESTRA_HOME never

@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -42,6 +43,12 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   browser_->setObjectName(QStringLiteral("TextBrowser_Help"));
   browser_->setOpenLinks(true);
   browser_->setOpenExternalLinks(false);
+  // The text and its tables wrap to the window: a word longer than its line
+  // or column (a path, a file name) breaks where it must, so that nothing
+  // lies beside the window and no scroll bar runs sideways (the tables'
+  // collapsed borders can round a pixel past the window's edge).
+  browser_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  browser_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A match found from the search field stays marked while the field keeps
   // the focus.
   QPalette palette = browser_->palette();

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "common/printrequest.h"
+#include "desktop/filedialogsize.h"
 #include "desktop/messagebox.h"
 
 namespace vestra {
@@ -112,6 +113,7 @@ std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString
   ReportSaveFileDialog dialog(parent, QStringLiteral("Записать отчет как"), folder);
   const int index = SetUpReportSaveDialog(dialog, format);
   dialog.WatchName();
+  FitFileDialog(dialog);
   if (!name.isEmpty()) dialog.selectFile(name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   ReportSaveChoice choice;

@@ -3,6 +3,8 @@
 // and only on stderr for a hidden one; the run fails either way.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QPrinter>
 #include <QTimer>
@@ -97,6 +99,17 @@ TEST(ReportServers, OptionsFromTheRequest) {
   EXPECT_EQ(o.titleRtfFile, QStringLiteral("/home/lab/Титул.rtf"));
   EXPECT_EQ(o.printerIndex, kPrinterIndexNone);
   EXPECT_TRUE(o.hidden);
+  // The report folder of the data folder the main program uses as well
+  // (VESTRA_HOME here), where the preview's file dialogs open.
+  const char* before = std::getenv("VESTRA_HOME");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("VESTRA_HOME", "/srv/лаборатория", 1);
+  EXPECT_EQ(OptionsFromRequest(context).reportsFolder.toStdString(), "/srv/лаборатория/Reports_Vestra");
+  if (before != nullptr) {
+    ::setenv("VESTRA_HOME", kept.c_str(), 1);
+  } else {
+    ::unsetenv("VESTRA_HOME");
+  }
 }
 
 // The fallback window's test-print button previews the sample

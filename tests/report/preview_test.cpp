@@ -4,7 +4,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScreen>
@@ -16,8 +22,10 @@
 #include "desktop/messagebox.h"
 #include "printer/export/export.h"
 #include "printer/report/preview.h"
+#include "printer/reports/printing.h"
 #include "printer/reports/referencereport.h"
 #include "report/support.h"
+#include "support/filedialogcheck.h"
 
 using namespace vestra::report;
 using namespace vestra::test;
@@ -261,4 +269,222 @@ TEST(PreviewWindow, PrintReportsShowsItModallyForAShownRequest) {
   EXPECT_TRUE(PrintReports(s));
   QApplication::processEvents();
   EXPECT_FALSE(seen);
+}
+
+namespace {
+
+// What the operator does in the next file dialog: the type chosen (empty:
+// the one it opens with) and the name typed, then the dialog's own accept
+// button. What the dialog showed is kept.
+struct DialogStep {
+  QString filter;
+  QString typed;
+  // Seen when the dialog opened.
+  bool seen = false;
+  QString folder, title, selectedFilter;
+  QSize size;
+  QString columnsCut;  // empty: the columns show their texts whole
+};
+
+// Drives the next modal file dialog (Qt's own, non-native) from the event
+// loop that its exec() runs.
+void DriveNextFileDialog(DialogStep& step, const QString& waitFor = QString()) {
+  QTimer::singleShot(0, [&step, waitFor] {
+    QWidget* modal = QApplication::activeModalWidget();
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) {
+      ADD_FAILURE() << "no file dialog: " << (modal ? modal->metaObject()->className() : "nothing");
+      if (modal) modal->close();
+      return;
+    }
+    step.seen = true;
+    step.folder = dialog->directory().absolutePath();
+    step.title = dialog->windowTitle();
+    step.selectedFilter = dialog->selectedNameFilter();
+    step.size = dialog->size();
+    // Once the folder's files are listed (`waitFor` among them), its size,
+    // type and date columns show their texts whole.
+    if (!waitFor.isEmpty()) step.columnsCut = testsupport::FileDialogColumnsCut(*dialog, waitFor);
+    if (!step.filter.isEmpty()) dialog->selectNameFilter(step.filter);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    if (edit == nullptr || buttons == nullptr) {
+      ADD_FAILURE() << "the dialog has no name field or buttons";
+      dialog->reject();
+      return;
+    }
+    edit->setText(step.typed);
+    QPushButton* accept = nullptr;
+    for (QAbstractButton* b : buttons->buttons())
+      if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) accept = qobject_cast<QPushButton*>(b);
+    if (accept == nullptr || !accept->isEnabled()) {
+      ADD_FAILURE() << "no enabled accept button";
+      dialog->reject();
+      return;
+    }
+    QTest::mouseClick(accept, Qt::LeftButton);
+  });
+}
+
+// A folder (made) with a file of each kind the dialogs' columns list, of
+// 10.7 kB each.
+bool WriteSampleFiles(const QString& folder) {
+  if (!QDir().mkpath(folder)) return false;
+  for (const char* name : {"Протокол контроля градуировки.xls", "архив.ods", "расчет.pdf", "отчет.fp3"}) {
+    QFile f(folder + QLatin1Char('/') + QString::fromUtf8(name));
+    if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(10700, 'x')) != 10700) return false;
+  }
+  return true;
+}
+
+QString MimeType(const QString& file) {
+  return RunTool(QStringLiteral("file"), {QStringLiteral("--brief"), QStringLiteral("--mime-type"), file}).trimmed();
+}
+
+}  // namespace
+
+// Save and export through Qt's own file dialog as the operator uses it: the
+// type chosen in the dialog gives a name typed without a known extension
+// its extension and its format; a typed known extension keeps its own. The
+// dialogs open in the report folder, then in the folder used last, large
+// enough to show their columns whole.
+TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
+  EnsureApp();
+  testsupport::FreshFileDialogSettings(TempDir());
+  const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
+  ASSERT_TRUE(WriteSampleFiles(reports + QStringLiteral("/Report1")));
+  PreviewOptions options;
+  options.exportTo = ExportPrepared;
+  options.load = LoadFp3File;
+  options.folder = reports;
+  PreviewWindow window(ThreePages(), options);
+  window.show();
+
+  const QByteArray fp3Magic("VSTRFP3\0", 8);
+  struct Case {
+    const char* button;
+    const char* filter;  // nullptr: the type the dialog opens with
+    const char* typed;
+    const char* written;
+    QByteArray starts;
+    const char* mime;  // by file(1)
+  } cases[] = {
+      {"exportButton", nullptr, "exp1", "exp1.pdf", "%PDF-", "application/pdf"},
+      {"exportButton", "Файлы PDF (*.pdf)", "Report1/exp2", "Report1/exp2.pdf", "%PDF-", "application/pdf"},
+      {"exportButton", "Файлы HTML (*.html *.htm)", "exp3", "exp3.html", "<!DOCTYPE html>", "text/html"},
+      {"exportButton", "Файлы RTF (*.rtf)", "exp4", "exp4.rtf", "{\\rtf1", "text/rtf"},
+      {"exportButton", "Таблицы OpenDocument (*.ods)", "exp5", "exp5.ods", "PK\x03\x04",
+       "application/vnd.oasis.opendocument.spreadsheet"},
+      // A typed known extension keeps it and its format.
+      {"exportButton", "Файлы PDF (*.pdf)", "exp6.RTF", "exp6.RTF", "{\\rtf1", "text/rtf"},
+      {"exportButton", "Файлы RTF (*.rtf)", "exp7.htm", "exp7.htm", "<!DOCTYPE html>", "text/html"},
+      {"exportButton", "Файлы PDF (*.pdf)", "exp8.fp3", "exp8.fp3", fp3Magic, nullptr},
+      // A dot in the name is no known extension: the chosen type's is added.
+      {"exportButton", "Файлы PDF (*.pdf)", "отчёт 15.12", "отчёт 15.12.pdf", "%PDF-", "application/pdf"},
+      {"exportButton", "Таблицы OpenDocument (*.ods)", "exp9.", "exp9.ods", "PK\x03\x04",
+       "application/vnd.oasis.opendocument.spreadsheet"},
+      {"saveButton", nullptr, "exp10", "exp10.fp3", fp3Magic, nullptr},
+      {"saveButton", nullptr, "exp11.fp3", "exp11.fp3", fp3Magic, nullptr},
+      {"saveButton", nullptr, "exp12.pdf", "exp12.pdf.fp3", fp3Magic, nullptr},
+  };
+  QString folder = reports;  // where the next dialog opens
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " " + c.typed);
+    DialogStep step;
+    step.filter = c.filter ? QString::fromUtf8(c.filter) : QString();
+    step.typed = QString::fromUtf8(c.typed);
+    vestra::LastMessageBoxes().clear();
+    vestra::AnswerNextMessageBox(QMessageBox::Ok);  // a box would not hang the test
+    DriveNextFileDialog(step);
+    QTest::mouseClick(window.findChild<QToolButton*>(QLatin1String(c.button)), Qt::LeftButton);
+    vestra::ForgetMessageBoxAnswers();
+    ASSERT_TRUE(step.seen);
+    EXPECT_EQ(step.folder.toStdString(), folder.toStdString()) << "the report folder, then the one used last";
+    EXPECT_EQ(step.selectedFilter.toStdString(),
+              std::string(std::string_view(c.button) == "saveButton" ? "Подготовленные отчёты (*.fp3)"
+                                                                      : "Файлы PDF (*.pdf)"));
+    for (const auto& box : vestra::LastMessageBoxes()) ADD_FAILURE() << "box: " << box.text.toStdString();
+    const QString written = folder + QLatin1Char('/') + QString::fromUtf8(c.written);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << written.toStdString();
+    EXPECT_TRUE(file.read(64).startsWith(c.starts)) << written.toStdString();
+    if (c.mime) {
+      EXPECT_EQ(MimeType(written).toStdString(), c.mime);
+    }
+    if (QString::fromUtf8(c.written).endsWith(QLatin1String(".pdf"))) {
+      EXPECT_TRUE(RunTool(QStringLiteral("pdfinfo"), {written}).contains(QRegularExpression("Pages:\\s+3\\b")));
+    }
+    if (c.starts == fp3Magic) {
+      PreparedReport saved;
+      QString error;
+      EXPECT_TRUE(LoadFp3File(written, saved, &error)) << error.toStdString();
+      EXPECT_TRUE(saved == window.Prepared());
+    }
+    const QString typed = folder + QLatin1Char('/') + step.typed;
+    if (typed != written) {
+      EXPECT_FALSE(QFile::exists(typed)) << "nothing under the name as typed";
+    }
+    folder = QFileInfo(written).absolutePath();
+  }
+  // The saved report is listed by the preview's own "Открыть" and opens.
+  PreparedReport one = ThreePages();
+  one.pages.resize(1);
+  QString error;
+  ASSERT_TRUE(WriteFileAtomically(folder + QStringLiteral("/one.fp3"), SaveFp3(one), &error));
+  DialogStep open;
+  open.typed = QStringLiteral("one.fp3");
+  DriveNextFileDialog(open, QStringLiteral("exp10.fp3"));
+  QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("loadButton")), Qt::LeftButton);
+  ASSERT_TRUE(open.seen);
+  EXPECT_EQ(open.folder.toStdString(), folder.toStdString());
+  EXPECT_EQ(window.Prepared().pages.size(), 1u);
+}
+
+// Qt's save dialog opens large enough for its columns (not at its own
+// 636 x 412), within the screen, and widens its size, type and date columns
+// to the texts of the folder shown.
+TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
+  EnsureApp();
+  testsupport::FreshFileDialogSettings(TempDir());
+  const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
+  ASSERT_TRUE(WriteSampleFiles(reports));
+  PreviewOptions options;
+  options.exportTo = ExportPrepared;
+  options.folder = reports;
+  PreviewWindow window(ThreePages(), options);
+  window.show();
+  DialogStep step;
+  step.typed = QStringLiteral("exp1");
+  DriveNextFileDialog(step, QStringLiteral("расчет.pdf"));
+  QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+  ASSERT_TRUE(step.seen);
+  EXPECT_EQ(step.title.toStdString(), "Сохранить");
+  const QRect area = window.screen()->availableGeometry();
+  EXPECT_GT(step.size.width(), std::min(636, area.width() - 40));
+  EXPECT_GT(step.size.height(), std::min(412, area.height() - 60));
+  EXPECT_LE(step.size.width(), area.width());
+  EXPECT_LE(step.size.height(), area.height());
+  EXPECT_EQ(step.columnsCut.toStdString(), "");
+  EXPECT_TRUE(QFile::exists(reports + QStringLiteral("/exp1.pdf")));
+}
+
+// Where the printing program's preview opens its dialogs: the folder the
+// main program saved to last, else the report folder, else the data folder.
+TEST(PreviewWindow, StartFolderOfTheRequest) {
+  const QString data = TempDir();
+  const QString reports = data + QStringLiteral("/Reports_Vestra");
+  ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/Report2")));
+  struct Case {
+    QString exportFile, reportsFolder, expected;
+  } cases[] = {
+      {reports + "/Report2/last.pdf", reports, reports + "/Report2"},
+      {data + "/gone/last.pdf", reports, reports},
+      {QString(), reports, reports},
+      {"last.pdf", reports, reports},  // a name without its folder names none
+      {QString(), data + "/Reports_Gone", data},
+      {QString(), QString(), QString()},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(PreviewStartFolder(c.exportFile, c.reportsFolder).toStdString(), c.expected.toStdString())
+        << c.exportFile.toStdString() << " | " << c.reportsFolder.toStdString();
 }

@@ -14,8 +14,11 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextBrowser>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QUrl>
 #include <cstdlib>
@@ -254,6 +257,39 @@ TEST_F(HelpOfTheProgram, SearchShowsEveryMatchWhole) {
       }
       EXPECT_GT(seen.size(), 1u);
     }
+  }
+  help->close();
+}
+
+// The help's text and tables wrap to the window at any width it takes: no
+// scroll bar runs sideways, and every line of text, the tables' cells too,
+// ends within the view.
+TEST_F(HelpOfTheProgram, TablesWrapToTheWindow) {
+  Start(0);
+  ASSERT_TRUE(ShowHelpWindow(form.get(), Q(kHelp)));
+  auto* help = form->findChild<HelpWindow*>(QStringLiteral("Form_Help"));
+  ASSERT_NE(help, nullptr);
+  QTextBrowser* browser = help->Browser();
+  browser->setSource(QUrl(QStringLiteral("#messages")));
+  for (const int width : {1200, 920, 800, 600, 420}) {
+    SCOPED_TRACE(width);
+    help->resize(width, 700);
+    QApplication::processEvents();
+    EXPECT_FALSE(browser->horizontalScrollBar()->isVisible())
+        << "document " << browser->document()->size().width() << " in " << browser->viewport()->width();
+    QTextDocument* doc = browser->document();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+      const QTextLayout* layout = block.layout();
+      if (block.text().isEmpty() || layout == nullptr) continue;
+      const QRectF at = doc->documentLayout()->blockBoundingRect(block);
+      for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        const double right = at.left() + line.x() + line.naturalTextWidth();
+        EXPECT_LE(right, browser->viewport()->width()) << block.text().toStdString();
+      }
+    }
+    if (const char* keep = std::getenv("VESTRA_KEEP_SHOTS"); keep != nullptr)
+      help->grab().save(QString::fromLocal8Bit(keep) + QStringLiteral("/help-messages-%1.png").arg(width));
   }
   help->close();
 }

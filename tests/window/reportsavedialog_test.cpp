@@ -4,13 +4,20 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <functional>
 #include <vector>
 
+#include "desktop/folderdialog.h"
 #include "desktop/messagebox.h"
+#include "support/filedialogcheck.h"
 #include "support/tempfolder.h"
 
 #include "common/printrequest.h"
@@ -77,6 +84,48 @@ TEST(ReportSaveDialog, TooLongNameIsSaidAndTheDialogStays) {
   EXPECT_TRUE(stayed);
   ASSERT_TRUE(choice.has_value());
   EXPECT_TRUE(choice->file.endsWith(QString(251, QLatin1Char('b')) + QStringLiteral(".pdf")));
+}
+
+// The report save dialog and the folder dialog open larger than Qt's own
+// 636 x 412 and within the screen, with their size, type and date columns
+// as wide as the folder's texts ("10,45 KiB", the type of an Excel book).
+TEST(ReportSaveDialog, SaveAndFolderDialogsShowTheirColumnsWhole) {
+  TempFolder folder;
+  testsupport::FreshFileDialogSettings(QString::fromStdString(folder.File("settings")));
+  const QString reports = QString::fromStdString(folder.File("Reports_Vestra"));
+  ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/Report1")));
+  QFile book(reports + QStringLiteral("/Протокол контроля градуировки.xls"));
+  ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+  book.write(QByteArray(10700, 'x'));
+  book.close();
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    QString listed;
+  } cases[] = {
+      {"save", [&] { AskReportSaveName(nullptr, reports, QStringLiteral("отчет"), 4); }, QFileInfo(book).fileName()},
+      {"folder", [&] { ChooseFolder(nullptr, QStringLiteral("Папка"), reports); }, QStringLiteral("Report1")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QSize size;
+    QString cut = QStringLiteral("no dialog");
+    QRect area;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      size = dialog->size();
+      area = dialog->screen()->availableGeometry();
+      cut = testsupport::FileDialogColumnsCut(*dialog, c.listed);
+      dialog->reject();
+    });
+    c.open();
+    EXPECT_EQ(cut.toStdString(), "");
+    EXPECT_GT(size.width(), std::min(636, area.width() - 40));
+    EXPECT_GT(size.height(), std::min(412, area.height() - 60));
+    EXPECT_LE(size.width(), area.width());
+    EXPECT_LE(size.height(), area.height());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+// What the operator sees in Qt's own file dialog: its size, and whether its
+// detail columns (size, type, date) show their texts whole once the folder's
+// files are listed.
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QSettings>
+#include <QString>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+
+namespace testsupport {
+
+// Qt's file dialog keeps its view, column widths and folders in the
+// account's settings and starts from them: a test starts from none, in
+// `folder` (a fresh folder of its own).
+inline void FreshFileDialogSettings(const QString& folder) {
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
+
+// Waits until the dialog lists `listed`, then says which of its size, type
+// and date columns are narrower than their header or texts ("" when none,
+// "not listed" when the file never showed).
+inline QString FileDialogColumnsCut(QFileDialog& dialog, const QString& listed) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr || !view->isVisible()) return QStringLiteral("no detail view");
+  const auto shown = [&] {
+    const QModelIndex root = view->rootIndex();
+    for (int r = 0; r < view->model()->rowCount(root); ++r)
+      if (view->model()->index(r, 0, root).data().toString() == listed) return true;
+    return false;
+  };
+  // The dialog's model reads the folder in a thread of its own and adds the
+  // rows as events: wait for them (ten seconds at most).
+  const QDeadlineTimer deadline(10000);
+  while (!shown() && !deadline.hasExpired()) {
+    QEventLoop loop;
+    QObject::connect(view->model(), &QAbstractItemModel::rowsInserted, &loop, &QEventLoop::quit);
+    QObject::connect(view->model(), &QAbstractItemModel::layoutChanged, &loop, &QEventLoop::quit);
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  if (!shown()) return QStringLiteral("not listed");
+  QApplication::processEvents();  // the columns follow the rows from the event loop
+  QString cut;
+  for (int c = 1; c < 4; ++c) {
+    const int need =
+        std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c), view->header()->sectionSizeHint(c));
+    if (view->header()->sectionSize(c) < need)
+      cut += QStringLiteral("column %1: %2 < %3; ").arg(c).arg(view->header()->sectionSize(c)).arg(need);
+  }
+  return cut;
+}
+
+}  // namespace testsupport
