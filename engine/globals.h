@@ -12,6 +12,7 @@
 
 #include "common/workrecord.h"
 #include "engine/chromfile.h"
+#include "engine/chromwrite.h"
 
 namespace vestra {
 
