@@ -6,8 +6,9 @@
 # sound package); the error sound's player is in a package of its own,
 # corvanix-vestra-sound, which alone depends on Qt Multimedia and on the
 # programs' package of its version, and which the programs' package only
-# suggests; the sound package takes the player over from the programs'
-# packages that held it before it had a package of its own (Replaces and
+# suggests; each package's Installed-Size is what its files take installed
+# (dpkg-gencontrol's rule); the sound package takes the player over from
+# the programs' packages that held it before it had a package of its own (Replaces and
 # Breaks of the versions below the first without it, the earlier "1.2.10"
 # among them); every program and library is built hardened as Debian's own
 # (relocations read-only and bound at load, executables position-independent,
@@ -92,6 +93,16 @@ else
   [ "$files" = "./usr/lib/corvanix-vestra/libVestraSound.so ./usr/share/doc/corvanix-vestra-sound/changelog.gz ./usr/share/doc/corvanix-vestra-sound/copyright" ] ||
     { echo "FAIL: the sound package holds $files"; status=1; }
 fi
+
+# Installed-Size: what the files take installed, as dpkg-gencontrol counts
+# it for Debian's own packages (each regular file its size rounded up to a
+# KiB, each link and each folder 1 KiB), read from the package's own list.
+for package in "$deb" ${sound_deb:+"$sound_deb"}; do
+  counted="$(dpkg-deb -c "$package" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024); next } { kib += 1 } END { print kib }')"
+  said="$(dpkg-deb -f "$package" Installed-Size)"
+  [ "$said" = "$counted" ] ||
+    { echo "FAIL: $(basename "$package") says Installed-Size $said KiB, its files take $counted KiB installed"; status=1; }
+done
 
 dpkg-deb -x "$deb" "$work/root"
 [ -z "$sound_deb" ] || dpkg-deb -x "$sound_deb" "$work/root"
