@@ -41,11 +41,13 @@
 # scripts/packages/build.list (not its test libraries), those of
 # package.list and the libraries' -dev packages of the other lists,
 # installed without recommended packages, so that a name missing from a
-# list fails here. They are built twice from the commit checked out (HEAD;
-# changes not committed are not built), in two build folders (the second
-# configured a minute after the first, the two built side by side), and the
-# two builds' package files must be byte for byte the same. The rest of the
-# check takes the first build's packages.
+# list fails here (the line of scripts/package-build-packages.sh). They are
+# built twice from the commit checked out (HEAD; changes not committed are
+# not built), one build after the other: from a clone, in its build folder,
+# then from a second clone made after that build with every file dated
+# then, in a build folder outside it; the two builds' package files must be
+# byte for byte the same. The rest of the check takes the first build's
+# packages.
 #
 #   scripts/package-check.sh
 #
@@ -53,7 +55,8 @@
 # access to a Debian mirror (VESTRA_DEBIAN_MIRROR, default
 # http://deb.debian.org/debian). Not part of the test command: it downloads
 # a whole system. The builds run VESTRA_PACKAGE_JOBS compilers at once
-# (default: the number of processors). The screenshots of the windows go to
+# (default: the number of processors; the two builds run one after the
+# other, so that the check never runs more). The screenshots of the windows go to
 # VESTRA_PACKAGE_SHOTS (default: a folder of the check's own, removed at its
 # end). lintian runs as the user nobody.
 set -euo pipefail
@@ -70,17 +73,9 @@ fi
 
 # What the builds install: build.list's tools (its test libraries, -dev
 # packages, are for the tests), package.list, and the -dev packages of the
-# libraries' lists.
-lists=scripts/packages
-list_names() { sed 's/#.*//' "$@" | tr -s ' \t' '\n' | grep -v '^$' || true; }
-build_packages="$(
-  list_names "$lists/build.list" | grep -v -- '-dev$'
-  list_names "$lists/package.list"
-  for list in "$lists"/*.list; do
-    case "$list" in */build.list|*/package.list) ;; *) list_names "$list" | grep -E -- '-dev(-tools)?$' ;; esac
-  done
-)"
-build_packages="$(sort -u <<<"$build_packages" | paste -sd' ')"
+# libraries' lists (the README's one line for a machine that only builds
+# the packages).
+build_packages="$(bash scripts/package-build-packages.sh)"
 
 root="$(mktemp -d /var/tmp/vestra-clean-XXXXXX)"
 builder="$root.build"
@@ -148,37 +143,44 @@ chroot "$builder" apt-get update -qq
 chroot "$builder" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $build_packages \
   > "$builder/tmp/apt.log" 2>&1 ||
   { cat "$builder/tmp/apt.log"; echo "package check: the lists' packages do not install" >&2; exit 1; }
-git -c safe.directory="$PWD" clone -q --no-checkout "$PWD" "$builder/src/corvanix-vestra"
-git -C "$builder/src/corvanix-vestra" checkout -q --detach "$commit"
-# build_packages_in FOLDER: configures and builds the packages' programs in
-# FOLDER of the builds' system (without tests and benchmarks), in an
-# environment of its own, and makes the packages there with cpack.
+# clone_commit FOLDER: a clone of the commit checked out in FOLDER of the
+# builds' system, its files dated by their checkout, as anyone's clone is.
+clone_commit() {
+  git -c safe.directory="$PWD" clone -q --no-checkout "$PWD" "$builder$1"
+  git -C "$builder$1" checkout -q --detach "$commit"
+}
+# build_packages_in SOURCE FOLDER: configures and builds the packages'
+# programs of SOURCE in FOLDER of the builds' system (without tests and
+# benchmarks), in an environment of its own, with VESTRA_PACKAGE_JOBS
+# compilers, and makes the packages there with cpack.
 build_packages_in() {
   local log
-  log="$builder/tmp/build$(tr / - <<<"$1").log"
-  echo "package check: build $(date -u +%H:%M:%S) in $1"
-  chroot "$builder" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root sh -c 'cd /src/corvanix-vestra &&
-    cmake -S . -B "$1" -G Ninja -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF -DVESTRA_WERROR=ON &&
-    cmake --build "$1" -j "$2" && cd "$1" && cpack -G DEB' _ "$1" "$jobs" > "$log" 2>&1 ||
-    { tail -40 "$log"; echo "package check: the packages do not build in $1 with the lists' packages alone" >&2; exit 1; }
-  echo "package check: built $(date -u +%H:%M:%S) in $1"
+  log="$builder/tmp/build$(tr / - <<<"$2").log"
+  echo "package check: build $(date -u +%H:%M:%S) of $1 in $2"
+  chroot "$builder" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root sh -c 'cd "$1" &&
+    cmake -S . -B "$2" -G Ninja -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF -DVESTRA_WERROR=ON &&
+    cmake --build "$2" -j "$3" && cd "$2" && cpack -G DEB' _ "$1" "$2" "$jobs" > "$log" 2>&1 ||
+    { tail -40 "$log"; echo "package check: the packages do not build in $2 with the lists' packages alone" >&2; exit 1; }
+  echo "package check: built $(date -u +%H:%M:%S) in $2"
 }
-first=/src/corvanix-vestra/build
+# Two builds of the commit, one after the other (so that the check never
+# runs more than VESTRA_PACKAGE_JOBS compilers): the first in the build
+# folder of a clone, the second from a clone of its own, made once the
+# first build is done and every file of it dated then (as a clone made
+# later, elsewhere), into a build folder outside that clone. Every
+# date a build writes must come from the commit, none from the files'
+# times or the build's own.
+first_source=/src/corvanix-vestra
+first=$first_source/build
+second_source=/var/tmp/second-clone-of-the-commit
 second=/var/tmp/second-build-of-the-commit
-# The second build is configured a minute after the first one and runs
-# beside it, so that each file of the two is made at another time.
-build_packages_in "$first" &
-first_build=$!
-for _ in $(seq 1 600); do
-  grep -q "Build files have been written" "$builder/tmp/build$(tr / - <<<"$first").log" 2>/dev/null && break
-  kill -0 "$first_build" 2>/dev/null || break
-  sleep 1
-done
-sleep 60
-build_packages_in "$second" &
-second_build=$!
-wait "$first_build" || exit 1
-wait "$second_build" || exit 1
+clone_commit "$first_source"
+build_packages_in "$first_source" "$first"
+clone_commit "$second_source"
+find "$builder$second_source" -path "$builder$second_source/.git" -prune -o -print0 |
+  xargs -0 touch -h
+echo "package check: the second clone's files dated $(date -u -r "$builder$second_source/CMakeLists.txt" '+%H:%M:%S'), the first's $(date -u -r "$builder$first_source/CMakeLists.txt" '+%H:%M:%S')"
+build_packages_in "$second_source" "$second"
 umount_system "$builder"
 # Two builds of one commit: the same package files, byte for byte.
 for f in "$builder$first"/*.deb; do
@@ -191,11 +193,11 @@ for f in "$builder$first"/*.deb; do
     dpkg-deb -c "$f" > "$builder/tmp/one.list"
     dpkg-deb -c "$other" > "$builder/tmp/two.list"
     diff "$builder/tmp/one.list" "$builder/tmp/two.list" || true
-    echo "package check: two builds of the commit $commit made different $(basename "$f")" >&2
+    echo "package check: two builds of the commit $commit from two clones made different $(basename "$f")" >&2
     exit 1
   fi
 done
-echo "package check: two builds of $commit, byte for byte the same: $(cd "$builder$first" && ls *.deb | paste -sd' ')"
+echo "package check: two builds of $commit from two clones, byte for byte the same: $(cd "$builder$first" && ls *.deb | paste -sd' ')"
 
 # From here on: the first build's packages and tools.
 build="$builder$first"
@@ -333,7 +335,9 @@ fi
 # version, and the data folder of group "vestra" (setgid, 2775).
 for f in /usr/bin/CorvanixVestra /usr/bin/CorvanixPrintVestra /usr/bin/CorvanixJournalGas \
          /usr/share/man/man1/CorvanixVestra.1.gz /usr/share/man/man1/CorvanixPrintVestra.1.gz \
-         /usr/share/man/man1/CorvanixJournalGas.1.gz /usr/share/applications/corvanix-vestra.desktop \
+         /usr/share/man/man1/CorvanixJournalGas.1.gz /usr/share/man/ru/man1/CorvanixVestra.1.gz \
+         /usr/share/man/ru/man1/CorvanixPrintVestra.1.gz /usr/share/man/ru/man1/CorvanixJournalGas.1.gz \
+         /usr/share/applications/corvanix-vestra.desktop \
          /usr/share/icons/hicolor/scalable/apps/corvanix-vestra.svg /usr/share/doc/corvanix-vestra/copyright \
          /usr/share/doc/corvanix-vestra/changelog.gz; do
   [ -e "$root$f" ] || { echo "package check: $f is not installed" >&2; exit 1; }
@@ -344,34 +348,54 @@ data=/var/lib/corvanix-vestra
 [ "$(chroot "$root" stat -c '%a %U %G' "$data")" = "2775 root vestra" ] ||
   { echo "package check: $data is not root:vestra 2775: $(chroot "$root" stat -c '%a %U %G' "$data")" >&2; exit 1; }
 # The manual pages read with man once man-db is there, as the README tells
-# (a minimal Debian 12 has no man).
+# (a minimal Debian 12 has no man): the English pages of
+# /usr/share/man/man1 under the POSIX and C.UTF-8 locales, the Russian ones
+# of /usr/share/man/ru/man1 under ru_RU.UTF-8 (generated as the README
+# tells, with the package locales) and with man -L ru under C.UTF-8. man-db
+# keeps the first formatting of a page for every account (/var/cache/man,
+# one folder per language), so root reads first under POSIX, as on a
+# minimal system without LANG, and each locale must still get its own page
+# as written. Each output is taken whole before it is searched.
 if chroot "$root" sh -c 'command -v man' >/dev/null 2>&1; then
   echo "package check: the minimal system has man: the README's word on man-db needs a look" >&2
   exit 1
 fi
-chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq man-db >/dev/null
-# First under the POSIX locale of the minimal system (no LANG), as the
-# README says: the Russian text left out, the Latin kept, troff's warnings
-# the first time. man-db keeps that formatting (/var/cache/man), so that
-# LANG=C.UTF-8 man then shows it too; LANG=C.UTF-8 man -l with the page's
-# file shows the page as written. Each output is taken whole before it is
-# searched.
+chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq man-db locales >/dev/null
+sed -i 's/^# *\(ru_RU.UTF-8 UTF-8\)/\1/' "$root/etc/locale.gen"
+chroot "$root" locale-gen >/dev/null
 cyrillic='[абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ]'
-page=/usr/share/man/man1/CorvanixVestra.1.gz
-chroot "$root" env -u LANG -u LANGUAGE -u LC_ALL MANWIDTH=80 man -P cat CorvanixVestra \
-  > "$root/tmp/man-posix.txt" 2> "$root/tmp/man-posix.err" || true
-chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat CorvanixVestra > "$root/tmp/man-kept.txt" 2>/dev/null || true
-chroot "$root" env LANG=C.UTF-8 MANWIDTH=80 man -P cat -l "$page" > "$root/tmp/man-utf8.txt" 2>/dev/null || true
-if ! grep -q "/var/lib/corvanix-vestra" "$root/tmp/man-posix.txt" || grep -q "$cyrillic" "$root/tmp/man-posix.txt" ||
-   ! grep -q "can't find special character" "$root/tmp/man-posix.err" ||
-   grep -v "can't find special character" "$root/tmp/man-posix.err" | grep -q . ||
-   grep -q "$cyrillic" "$root/tmp/man-kept.txt"; then
-  head -20 "$root/tmp/man-posix.txt" "$root/tmp/man-posix.err" "$root/tmp/man-kept.txt"
-  echo "package check: man CorvanixVestra under the POSIX locale, then under LANG=C.UTF-8, does not show what the README says (the Russian text left out, the Latin kept, troff's \"can't find special character\", that formatting kept)" >&2
-  exit 1
-fi
-grep -q "группа vestra" "$root/tmp/man-utf8.txt" ||
-  { head -20 "$root/tmp/man-utf8.txt"; echo "package check: LANG=C.UTF-8 man -l $page does not show the manual page as written" >&2; exit 1; }
+# read_page NAME LOCALE-ENVIRONMENT... -- MAN-ARGUMENTS...: the page as man
+# shows it, in $root/tmp/man-NAME.txt, its warnings in .err.
+read_page() {
+  local name="$1" environment=()
+  shift
+  while [ "$1" != "--" ]; do environment+=("$1"); shift; done
+  shift
+  chroot "$root" env -u LANG -u LANGUAGE -u LC_ALL "${environment[@]}" MANWIDTH=80 man -P cat "$@" \
+    > "$root/tmp/man-$name.txt" 2> "$root/tmp/man-$name.err" || true
+}
+# page_is NAME english|russian: the page read shows that language whole,
+# the data folder and the group named, and man gave no warning.
+page_is() {
+  local text
+  text="$(cat "$root/tmp/man-$1.txt")"
+  if [ -s "$root/tmp/man-$1.err" ] || ! grep -q "/var/lib/corvanix-vestra" <<<"$text" ||
+     { [ "$2" = english ] && { grep -q "$cyrillic" <<<"$text" || ! grep -q "group vestra" <<<"$text"; }; } ||
+     { [ "$2" = russian ] && ! grep -q "группа vestra" <<<"$text"; }; then
+    head -20 "$root/tmp/man-$1.txt" "$root/tmp/man-$1.err"
+    return 1
+  fi
+}
+read_page posix -- CorvanixVestra
+read_page ru LANG=ru_RU.UTF-8 -- CorvanixVestra
+read_page c-utf8 LANG=C.UTF-8 -- CorvanixVestra
+read_page c-utf8-ru LANG=C.UTF-8 -- -L ru CorvanixVestra
+read_page posix-again -- CorvanixJournalGas
+read_page ru-journal LANG=ru_RU.UTF-8 -- CorvanixJournalGas
+for read in posix:english ru:russian c-utf8:english c-utf8-ru:russian posix-again:english ru-journal:russian; do
+  page_is "${read%%:*}" "${read#*:}" ||
+    { echo "package check: man under the locale of $root/tmp/man-${read%%:*}.txt does not show the ${read#*:} page whole and without warnings (English under POSIX and C.UTF-8, Russian under ru_RU.UTF-8 and with -L ru)" >&2; exit 1; }
+done
 
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
@@ -710,4 +734,4 @@ chroot "$root" dpkg --configure -a > "$root/tmp/configure.log" 2>&1 &&
   [ "$(chroot "$root" dpkg-query -W -f '${Status}' corvanix-vestra-sound)" = "install ok installed" ] &&
   [ -L "$root$data" ] && [ -n "$(ls -A "$root/srv/vestra-data")" ] ||
   { cat "$root/tmp/configure.log"; echo "package check: dpkg --configure -a did not finish the install once the data folder was back" >&2; exit 1; }
-echo "package check passed: the lists alone build the packages, and two builds of the commit are byte for byte the same; lintian --pedantic -I has no note on both packages but the help's, and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the pages with man-db as the README says, under POSIX and UTF-8; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"
+echo "package check passed: the lists alone build the packages, and two builds of the commit from two clones are byte for byte the same; lintian --pedantic -I has no note on both packages but the help's, and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the English pages under POSIX and C.UTF-8 and the Russian ones under ru_RU.UTF-8 and with -L ru, whichever read first; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"

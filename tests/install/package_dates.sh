@@ -63,11 +63,12 @@ done
 month="$(date -d "@$epoch" '+%B %Y')"
 day="$(date -d "@$epoch" '+%d.%m.%Y')"
 for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
-  page="$work/root-corvanix-vestra/usr/share/man/man1/$program.1.gz"
-  if [ -e "$page" ]; then
-    title="$(zcat "$page" | grep -m1 '^\.TH ')"
-    [[ "$title" == *"\"$month\""* ]] || { echo "FAIL: the manual page of $program is dated: $title, not \"$month\""; status=1; }
-  fi
+  for page in "$work/root-corvanix-vestra/usr/share/man/man1/$program.1.gz" "$work/root-corvanix-vestra/usr/share/man/ru/man1/$program.1.gz"; do
+    if [ -e "$page" ]; then
+      title="$(zcat "$page" | grep -m1 '^\.TH ')"
+      [[ "$title" == *"\"$month\""* ]] || { echo "FAIL: the manual page ${page#*/usr/share/} is dated: $title, not \"$month\""; status=1; }
+    fi
+  done
   if [ -x "$build/bin/$program" ]; then
     said="$(LC_ALL=C.UTF-8 "$build/bin/$program" --version 2>&1 | sed -n 's/^сборка //p' || true)"
     [ "$said" = "$day" ] || { echo "FAIL: $program --version says the build date \"$said\", not $day"; status=1; }

@@ -6,14 +6,18 @@
 # sound package); the error sound's player is in a package of its own,
 # corvanix-vestra-sound, which alone depends on Qt Multimedia and on the
 # programs' package of its version, and which the programs' package only
-# suggests; the sound package takes the player over from the programs'
-# packages that held it before it had a package of its own (Replaces and
+# suggests; each package's Installed-Size is what its files take installed
+# (dpkg-gencontrol's rule); the sound package takes the player over from
+# the programs' packages that held it before it had a package of its own (Replaces and
 # Breaks of the versions below the first without it, the earlier "1.2.10"
 # among them); every program and library is built hardened as Debian's own
 # (relocations read-only and bound at load, executables position-independent,
-# fortified calls); and each program's manual page names the data folder, its group
-# and the command that adds an account to it, has a synopsis made from the
-# program's usage lines, and reads without a warning of man.
+# fortified calls); and each program has a Russian manual page in
+# share/man/ru/man1 and an English one, ASCII alone, in share/man/man1,
+# each naming the data folder, its group and the command that adds an
+# account to it, with a synopsis made from the program's usage lines, the
+# English one the options of the program's help, and each reads without a
+# warning of man (the English one under the POSIX locale too).
 #
 #   package_fields.sh BUILD SOURCE
 #
@@ -90,6 +94,16 @@ else
     { echo "FAIL: the sound package holds $files"; status=1; }
 fi
 
+# Installed-Size: what the files take installed, as dpkg-gencontrol counts
+# it for Debian's own packages (each regular file its size rounded up to a
+# KiB, each link and each folder 1 KiB), read from the package's own list.
+for package in "$deb" ${sound_deb:+"$sound_deb"}; do
+  counted="$(dpkg-deb -c "$package" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024); next } { kib += 1 } END { print kib }')"
+  said="$(dpkg-deb -f "$package" Installed-Size)"
+  [ "$said" = "$counted" ] ||
+    { echo "FAIL: $(basename "$package") says Installed-Size $said KiB, its files take $counted KiB installed"; status=1; }
+done
+
 dpkg-deb -x "$deb" "$work/root"
 [ -z "$sound_deb" ] || dpkg-deb -x "$sound_deb" "$work/root"
 # Hardening of every shared object and executable of the packages.
@@ -109,25 +123,60 @@ while read -r elf; do
   grep -qE ' UND __[a-z0-9_]+_chk(@|$)' <<<"$(readelf --dyn-syms -W "$elf")" && fortified=$((fortified + 1))
 done < <(find "$work/root/usr/lib/corvanix-vestra" -type f -exec sh -c 'head -c4 "$1" | grep -q ELF' _ {} \; -print)
 [ "$fortified" -gt 0 ] || { echo "FAIL: no program or library of the packages calls a fortified function (_FORTIFY_SOURCE)"; status=1; }
+# The manual pages as Debian keeps them: Russian in share/man/ru/man1,
+# English in share/man/man1. The English page is ASCII alone (readable
+# under the POSIX locale, where man shows no other letter) and names the
+# options that the program's own help names, as the Russian page does.
+# The option names of a page: the tags of the .TP paragraphs of its
+# options (help2man's OPTIONS section of the English page, the
+# subsection "Параметры:" of the Russian one), up to the next paragraph.
+options_of() {
+  awk '/^\.SH OPTIONS$|^\.SS "Параметры:"$/ { inside = 1; next }
+       inside && /^\.(PP|SH|SS)/ { exit }
+       inside && tag { print; tag = 0 }
+       inside && /^\.TP/ { tag = 1 }' <<<"$1" | sed 's/\\f[BIRP]//g; s/\\-/-/g' | sort
+}
 for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
-  page="$work/root/usr/share/man/man1/$program.1.gz"
-  [ -e "$page" ] || { echo "FAIL: no manual page $program.1.gz in the package"; status=1; continue; }
-  text="$(zcat "$page")"
-  for said in "/var/lib/corvanix-vestra" "группа vestra" "группой vestra" "adduser"; do
-    grep -qF -- "$said" <<<"$text" || { echo "FAIL: the manual page of $program does not say \"$said\""; status=1; }
+  ru="$work/root/usr/share/man/ru/man1/$program.1.gz"
+  en="$work/root/usr/share/man/man1/$program.1.gz"
+  for page in "$ru" "$en"; do
+    [ -e "$page" ] || { echo "FAIL: no manual page ${page#"$work/root"} in the package"; status=1; continue 2; }
   done
-  # The usage lines make the synopsis, which names the program; the
-  # description holds no usage line.
-  synopsis="$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$text")"
-  grep -qx "\.B $program" <<<"$synopsis" || { echo "FAIL: the manual page of $program has no synopsis naming it"; status=1; }
-  if grep -q "Использование" <<<"$text"; then
-    echo "FAIL: the manual page of $program keeps its usage lines in the description"
+  ru_text="$(zcat "$ru")"
+  en_text="$(zcat "$en")"
+  for said in "/var/lib/corvanix-vestra" "группа vestra" "группой vestra" "adduser"; do
+    grep -qF -- "$said" <<<"$ru_text" || { echo "FAIL: the Russian manual page of $program does not say \"$said\""; status=1; }
+  done
+  for said in "/var/lib/corvanix-vestra" "group vestra" "the group vestra" "adduser" "VESTRA_HOME"; do
+    grep -qF -- "$said" <<<"$en_text" || { echo "FAIL: the English manual page of $program does not say \"$said\""; status=1; }
+  done
+  if LC_ALL=C grep -q '[^ -~]' <<<"$en_text"; then
+    echo "FAIL: the English manual page of $program holds characters that are not ASCII: $(LC_ALL=C grep -m1 '[^ -~]' <<<"$en_text")"
     status=1
   fi
+  # The usage lines make the synopsis, which names the program; the
+  # description holds no usage line.
+  for lang in ru en; do
+    if [ "$lang" = ru ]; then text="$ru_text"; usage="Использование"; else text="$en_text"; usage="Usage:"; fi
+    synopsis="$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$text")"
+    grep -qx "\.B $program" <<<"$synopsis" || { echo "FAIL: the $lang manual page of $program has no synopsis naming it"; status=1; }
+    if grep -q "$usage" <<<"$text"; then
+      echo "FAIL: the $lang manual page of $program keeps its usage lines in the description"
+      status=1
+    fi
+  done
+  ru_options="$(options_of "$ru_text" | paste -sd' ')"
+  en_options="$(options_of "$en_text" | paste -sd' ')"
+  [ -n "$ru_options" ] && [ "$(sed 's/файл/file/g' <<<"$ru_options")" = "$en_options" ] ||
+    { echo "FAIL: the English manual page of $program names the options \"$en_options\", its help \"$ru_options\""; status=1; }
+  # Each page reads without a warning of man: the English one under the
+  # POSIX locale too.
   if command -v man >/dev/null; then
-    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)"
-    [ -z "$warnings" ] || { echo "FAIL: man warns about the page of $program: $warnings"; status=1; }
+    for read in "C.UTF-8 $ru" "C.UTF-8 $en" "C $en"; do
+      warnings="$(LC_ALL="${read%% *}" MANWIDTH=80 man --warnings -l "${read#* }" 2>&1 >/dev/null)"
+      [ -z "$warnings" ] || { echo "FAIL: man under ${read%% *} warns about ${read#*"$work/root"}: $warnings"; status=1; }
+    done
   fi
 done
-[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the sound player is in corvanix-vestra-sound, which the programs' package suggests; the manual pages name the data folder and the group vestra"
+[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the sound player is in corvanix-vestra-sound, which the programs' package suggests; the Russian and English manual pages name the data folder and the group vestra"
 exit "$status"

@@ -80,9 +80,33 @@ for folder in repo owned shallow archive repo/unpacked; do
 done
 [ "$third" = "$base+3" ] || { echo "FAIL: three commits give \"$third\", not \"$base+3\""; status=1; }
 
-# The build's date (seconds since the epoch): the commit's, a shallow
-# clone's too (it has its commit); a source without history the fixed date;
-# SOURCE_DATE_EPOCH where given.
+# Why a source is "+0+unknown", as the configure step says it after the
+# version; nothing for a placed one.
+cat > "$work/why.cmake" <<EOF
+include("$source/packaging/packageversion.cmake")
+vestra_package_version(version depends why "\${SOURCE}" "$base")
+execute_process(COMMAND \${CMAKE_COMMAND} -E echo "\${why}")
+EOF
+why_of() { cmake -DSOURCE="$1" -P "$work/why.cmake" 2>/dev/null; }
+while IFS='|' read -r folder expected; do
+  got="$(why_of "$work/$folder")"
+  [ "$got" = "$expected" ] || { echo "FAIL: the source in $folder says why it is not placed: \"$got\", not \"$expected\""; status=1; }
+done <<EOF
+repo|
+shallow|the source is a shallow clone, whose history is cut, so its commits cannot be counted (git fetch --unshallow gives it its place)
+archive|the source has no history (no .git: an archive or a copy of the files)
+repo/unpacked|the source folder has no history of its own: it lies inside the repository $(realpath "$repo"), whose commits are not its own
+broken|git cannot read the source's history
+EOF
+without_git="$(env PATH=/nonexistent "$(command -v cmake)" -DSOURCE="$repo" -P "$work/why.cmake" 2>/dev/null)"
+[[ "$without_git" == "git is not installed"* ]] ||
+  { echo "FAIL: without git the source says \"$without_git\", not that git is not installed"; status=1; }
+
+# The build's date (seconds since the epoch): the commit's for a source
+# placed in its history; every source whose version is "+0+unknown" (a
+# shallow clone, an archive, a folder inside another repository) the fixed
+# date, so that one version names one package whichever way the source
+# came; SOURCE_DATE_EPOCH where given.
 fixed="$(sed -n 's/^set(VESTRA_SOURCE_DATE_FIXED \([0-9]*\)).*/\1/p' "$source/packaging/packageversion.cmake")"
 committed="$(git -C "$repo" log -1 --format=%ct)"
 date_of() { env -u SOURCE_DATE_EPOCH cmake -DSOURCE="$1" -DDATE=ON -P "$source/packaging/packageversion.cmake" 2>&1; }
@@ -92,7 +116,7 @@ while read -r folder expected; do
 done <<EOF
 repo $committed
 clone $committed
-shallow $committed
+shallow $fixed
 archive $fixed
 repo/unpacked $fixed
 EOF

@@ -2,8 +2,10 @@
 # The README's quotes of the Debian packages against the packages
 # (scripts/readme-package-figures.sh): the README gives the packages'
 # files and their sizes, Installed-Size, Depends, Suggests, Breaks and
-# Replaces as the build makes them, so that a change that moves one of them
-# fails here, saying which figure and what the package says (apt's figures
+# Replaces as the build makes them (and the one install line of a machine
+# that only builds the packages, the package check's), so that a change
+# that moves one of them fails here, saying which figure and what the
+# package says (apt's figures
 # on a clean system are scripts/package-check.sh's); a copy of the README
 # with one figure changed fails; and the comparison finds each kind of
 # drift in a README whose tables hold the packages' own figures but one.
@@ -29,6 +31,12 @@ status=0
 
 "${check[@]}" "$source/README.md" "$deb" "$sound" ||
   { echo "FAIL: the package table of README.md (\"1. Install the package\") is not the packages': set there the figures that the lines above give"; status=1; }
+
+# The README's one install line for a machine that only builds the
+# packages: the packages the package check installs for its builds.
+build_only="apt-get install --no-install-recommends $(bash "$source/scripts/package-build-packages.sh")"
+grep -qxF "    $build_only" "$source/README.md" ||
+  { echo "FAIL: README.md (\"Building from source\") does not give the line that the package check installs for its builds: $build_only"; status=1; }
 
 # A README whose tables hold the packages' own figures, and apt's figures.
 names() { dpkg-deb -f "$1" "$2" | tr ',' '\n' | sed 's/([^)]*)//g; s/^ *//; s/ *$//' | grep -v '^$' | sed 's/.*/`&`/' | paste -sd, | sed 's/,/, /g'; }
