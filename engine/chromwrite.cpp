@@ -518,6 +518,16 @@ std::string ChromWriteTransaction::MarkContent() const {
   return content;
 }
 
+namespace {
+
+// Whether a record's path leads to an entry, or cannot be looked at.
+bool RecordNameTaken(const std::string& record) {
+  struct stat st {};
+  return record.empty() || ::lstat(record.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+}  // namespace
+
 // Committed: every file holds its new image, which the run's reading of it
 // becomes. The records go, then the mark, only once no record of the
 // operation can come back. A record that stays is a committed one (never
@@ -532,7 +542,12 @@ void ChromWriteTransaction::CleanUp() {
     const std::string record = file.RecordPath();
     switch (file.RemoveRecord()) {
       case UndoRemoval::Removed:
+        break;
       case UndoRemoval::NotOwn:
+        // Not told to be this operation's: where the record's name still
+        // leads somewhere (or cannot be looked at), the mark stays, so that
+        // a committed record is never played back.
+        if (RecordNameTaken(record)) allRemoved = false;
         break;
       case UndoRemoval::Unsynced:
         allRemoved = false;
