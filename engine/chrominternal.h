@@ -119,8 +119,6 @@ void NoteRunWrite(const std::string& path, std::pair<dev_t, ino_t> id, const Chr
 enum class RunCheck {
   NoRun,     // no run is under way: nothing of an earlier read to check
   NotRead,   // the run has no reading of a file under this name
-  NotWhole,  // the run read the file's header alone (its whole read failed,
-             // or it never read it as an analysis): it writes nothing into it
   AsRead,    // the same file under the same name, holding what the run read
   Changed,   // another file under the name now, or the file holds other bytes,
              // or it cannot be read (`now` null)

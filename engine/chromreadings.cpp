@@ -67,7 +67,7 @@ RunCheck CheckRunRead(const std::string& path, int fd, const ChromReading* now) 
   if (FileIdOf(fd) != read.id || ::stat(path.c_str(), &named) != 0 ||
       std::make_pair(named.st_dev, named.st_ino) != read.id)
     return RunCheck::Changed;
-  if (!read.reading.whole) return read.reading.header == now->header ? RunCheck::NotWhole : RunCheck::Changed;
+  if (!read.reading.whole) return read.reading.header == now->header ? RunCheck::AsRead : RunCheck::Changed;
   return read.reading == *now ? RunCheck::AsRead : RunCheck::Changed;
 }
 

@@ -153,7 +153,6 @@ ChromWriteOutcome TChromFile::CheckUnderLock(int fd, const std::string& path, bo
   // is a file the run never read, or could not read whole.
   switch (CheckRunRead(path, fd, loaded ? &reading_ : nullptr)) {
     case RunCheck::NotRead:
-    case RunCheck::NotWhole:
       return WriteOutcome(ChromWriteOutcome::Kind::NotRead);
     case RunCheck::Changed:
       return WriteOutcome(ChromWriteOutcome::Kind::Changed);
@@ -402,7 +401,6 @@ void ChromWriteTransaction::Open() {
         Stop(i, WriteOutcome(ChromWriteOutcome::Kind::Changed));
         break;
       case RunCheck::NotRead:
-      case RunCheck::NotWhole:
         result_.each[i] = WriteOutcome(ChromWriteOutcome::Kind::NotRead);
         break;
       default:
@@ -574,6 +572,7 @@ void ChromWriteTransaction::PutBackAll() {
   for (auto k = toWrite_.size(); k-- > 0;) {
     const std::size_t i = toWrite_[k];
     const ChromWriteOutcome back = entries_[i].fresh.PutBackImage();
+    if (static_cast<int>(i) == result_.stoppedAt) result_.stoppedAsRead = back.kind == ChromWriteOutcome::Kind::Unchanged;
     // The stopping file keeps its cause, unless it now holds another
     // program's bytes, or this run's image that it could not take back.
     if (static_cast<int>(i) != result_.stoppedAt || back.kind == ChromWriteOutcome::Kind::Foreign ||

@@ -61,6 +61,9 @@ struct ChromFilesWrite {
   // The operation stopped once images had gone in, and every old image was
   // put back (files Foreign or Failed say where not).
   bool undone = false;
+  // The file that stopped the operation holds what the run read of it: its
+  // old image put back whole, or nothing of it overwritten.
+  bool stoppedAsRead = false;
 };
 
 // Writes the files of one operation whole or not at all (the steps above).

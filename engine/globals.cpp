@@ -90,6 +90,8 @@ void NoteOperationChromFiles(const std::vector<std::string>& paths, const ChromF
       case ChromWriteOutcome::Kind::Held:
         break;
       default:
+        // The file that stopped the writes, its old image back: as read.
+        if (written.stoppedAsRead && static_cast<int>(j) == written.stoppedAt) break;
         NoteOperationChromKept(paths[j], Keep::NotAsRead);
         break;
     }

@@ -444,15 +444,19 @@ StoredPair StoredPairOf(const std::string& path) {
   const auto id = FileIdentity(path);
   const auto isThis = [&](const std::string& p) { return id && FileIdentity(p) == id; };
   auto partner = NewHeader();
+  bool seen = false;
   for (const std::string& stored : StoredParallels(*h)) {
     const std::string found = StoredNameFile(stored, folder, IsRegularFile);
     if (found.empty() || isThis(found)) continue;
     if (!ReadSearchHeader(found, *partner)) return StoredPair::Whole;
+    seen = true;
     if (partner->bCalculated == 0) continue;
     for (const std::string& back : StoredParallels(*partner))
       if (!StoredNameFile(back, folder, isThis).empty()) return StoredPair::Whole;
   }
-  return StoredPair::Half;
+  // A partner that is not there now (moved away for a moment, or another
+  // file under its name) says nothing of the pair: the file keeps its mark.
+  return seen ? StoredPair::Half : StoredPair::None;
 }
 
 // The error protocol; a chromatogram that could not take it is journalled.

@@ -395,9 +395,8 @@ TEST_F(ChromPairTransaction, PutBackKeepsWhatAnotherProgramWrote) {
 }
 
 // After a failed pair write the run's reading of each file is still what it
-// read (the old images are back): its error protocol goes into both. A file
-// whose header alone the run read (its whole read failed) gets nothing.
-TEST_F(ChromPairTransaction, ErrorProtocolGoesOnlyIntoFilesReadWhole) {
+// read (the old images are back): its error protocol goes into both.
+TEST_F(ChromPairTransaction, ErrorProtocolGoesIntoFilesPutBack) {
   vestra::AutomaticRun = 1;
   {
     const vestra::ChromReadRun run;
@@ -406,8 +405,14 @@ TEST_F(ChromPairTransaction, ErrorProtocolGoesOnlyIntoFilesReadWhole) {
       vestra::FreeChromFile();
     }
     {
+      // The image's sync fails once; the put-back's own sync goes through.
       testsupport::WriteCallTrace trace = Trace();
-      trace.before = [&](int, const std::string& name) { return name == "sync b.chr" ? EIO : 0; };
+      bool failed = false;
+      trace.before = [&](int, const std::string& name) {
+        if (name != "sync b.chr" || failed) return 0;
+        failed = true;
+        return EIO;
+      };
       EXPECT_FALSE(Write().ok);
     }
     vestra::LastErrorText = vestra::W("Ошибка");
@@ -415,25 +420,6 @@ TEST_F(ChromPairTransaction, ErrorProtocolGoesOnlyIntoFilesReadWhole) {
     ASSERT_EQ(written.size(), 2u);
     EXPECT_TRUE(written[0].Written());
     EXPECT_TRUE(written[1].Written());
-  }
-  // A run that read b.chr's header alone.
-  Reset();
-  {
-    const vestra::ChromReadRun run;
-    ASSERT_TRUE(vestra::ReadChromFile(a_));
-    vestra::FreeChromFile();
-    INFORM_CHROM h{};
-    std::pair<dev_t, ino_t> id{};
-    ASSERT_TRUE(vestra::ReadChromHeaderFile(
-        b_, h, 100, [](const INFORM_CHROM&, uint64_t) { return std::optional<uint64_t>(sizeof(INFORM_CHROM)); },
-        nullptr, &id));
-    vestra::NoteChromHeaderRead(b_, id, h);
-    vestra::LastErrorText = vestra::W("Ошибка");
-    const std::vector<vestra::ChromWriteOutcome> written = vestra::WriteErrorReport(vestra::kErrorKindAnalysis);
-    ASSERT_EQ(written.size(), 2u);
-    EXPECT_TRUE(written[0].Written());
-    EXPECT_EQ(written[1].kind, vestra::ChromWriteOutcome::Kind::NotRead);
-    EXPECT_EQ(vestra::ReadBytes(b_), std::vector<unsigned char>(oldB_.begin(), oldB_.end()));
   }
   vestra::AutomaticRun = 0;
 }

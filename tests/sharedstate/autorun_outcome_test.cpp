@@ -583,8 +583,9 @@ TEST_F(AutoRunOutcome, ErrorProtocolNeverGoesOverAWrittenFile) {
 
 // A re-run whose calculation fails: a file that holds a computed pair (it
 // and a partner that names it back) keeps it, error protocol or not; a
-// computed file whose partner is gone takes the error protocol and is
-// computed no more, as is its new partner.
+// computed file whose partner is gone (it may come back: moved away for a
+// moment) takes the error protocol and keeps its computed mark, and its new
+// partner takes the error protocol too.
 TEST_F(AutoRunOutcome, ErrorProtocolKeepsAComputedPairAndUncomputesAHalfOne) {
   const struct {
     const char* what;
@@ -609,7 +610,7 @@ TEST_F(AutoRunOutcome, ErrorProtocolKeepsAComputedPairAndUncomputesAHalfOne) {
     for (const char* name : {"a1.chr", "a2.chr"}) {
       ASSERT_TRUE(ReadChromFile(Path(name))) << name;
       const std::string protocol(ChromFile.Protocol().begin(), ChromFile.Protocol().end());
-      EXPECT_EQ(ChromFile.Header().bCalculated, 0) << name;
+      EXPECT_EQ(ChromFile.Header().bCalculated, std::string(name) == "a2.chr" ? 1 : 0) << name;
       FreeChromFile();
       std::string text;
       for (const std::string& line : unrtf_test::Read(protocol).lines) text += line + "\n";

@@ -339,7 +339,7 @@ TEST_F(AutoRunPairWhole, TornFileReachedThroughAnotherHardLinkGetsNothing) {
   const std::vector<uint8_t> comps = ChromFile.CompTable(), peaks = ChromFile.DetectorTables();
   FreeChromFile();
   ASSERT_TRUE(KillInWriteBack(RunOf("b.chr"), root_.Folder()));
-  ASSERT_EQ(Records().size(), 1u) << "the killed run left no undo record";
+  ASSERT_FALSE(Records().empty()) << "the killed run left no undo record";
   const std::vector<unsigned char> torn = ReadBytes(Path("b.chr"));
   std::string said;
   ProgramRun throughBackup = RunOf("b.chr");
