@@ -16,7 +16,8 @@
 // - killed (SIGKILL, before the call), then run again on its own file, and
 //   on the partner;
 // - made to fail at that call (ENOSPC for a write or a reservation, EIO for
-//   any other), then run again with nothing failing.
+//   any other), then, with nothing failing, run on the partner and run
+//   again.
 // Both with locks (where the data system, as every writer, takes a file's
 // exclusive lock for a write into it) and without. The folder starts fresh
 // (nothing computed) or with c.chr and b.chr computed as a pair, so that
@@ -350,7 +351,7 @@ const char* NameOf(Act a) {
     case Act::FifoForPartner: return "a FIFO under the partner's name";
     case Act::FifoForOwn: return "a FIFO under its own name";
     case Act::Kill: return "the run killed there, then a run on its own file and one on the partner";
-    case Act::Fail: return "the call fails, then the run again with nothing failing";
+    case Act::Fail: return "the call fails, then a run on the partner and the run again, with nothing failing";
   }
   return "";
 }
@@ -646,10 +647,14 @@ class WriteBackTable : public InProcessRunTest {
     if (!Outside(act)) {
       Ended(cell, run, EndOf(StartProgram(run)));
       SameStepsUpTo(cell, trace, inodes, r.setup);
-      // After a kill, the run is made again and the partner is run on; after
-      // a failed call, the run is made again.
-      RunOn(cell, kOwn, "again");
-      if (act == Act::Kill) RunOn(cell, kPartner, "partner");
+      // After a kill, the run is made again, then the partner is run on (a
+      // record left of the pair is played back by the run on its own file
+      // first); after a failed call, the partner is run on, then the run is
+      // made again (the partner's run first takes the file left not
+      // computed).
+      if (act == Act::Kill) RunOn(cell, kOwn, "again");
+      RunOn(cell, kPartner, "partner");
+      if (act == Act::Fail) RunOn(cell, kOwn, "again");
       return;
     }
     const std::string held = cell.fifos + "held", go = cell.fifos + "go";
