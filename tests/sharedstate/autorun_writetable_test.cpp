@@ -13,11 +13,11 @@
 //   moving it away, putting a FIFO under its name); then the run goes on,
 //   the data system finishes what it began, and a run that failed is run
 //   again, as one does;
-// - killed (SIGKILL, before the call), then run again on its own file, and
-//   on the partner;
+// - killed (SIGKILL, before the call), then run again on its own file and
+//   run on the partner, in either order;
 // - made to fail at that call (ENOSPC for a write or a reservation, EIO for
-//   any other), then, with nothing failing, run on the partner and run
-//   again.
+//   any other), then, with nothing failing, run again and run on the
+//   partner, in either order.
 // Both with locks (where the data system, as every writer, takes a file's
 // exclusive lock for a write into it) and without. The folder starts fresh
 // (nothing computed) or with c.chr and b.chr computed as a pair, so that
@@ -323,14 +323,14 @@ enum class Act {
   EmptyPartner, EmptyOwn,
   MovePartner, MoveOwn,
   FifoForPartner, FifoForOwn,
-  Kill, Fail,
+  Kill, KillThenPartner, Fail, FailThenOwn,
 };
 constexpr Act kActs[] = {
     Act::RunOnPartner,      Act::RunOnOwn,      Act::RunOnThird,   Act::RewritePartner,
     Act::RewriteOwn,        Act::RenameOverPartner, Act::RenameOverPartnerAndRunOnIt,
     Act::RenameOverOwn,     Act::RenameOverOwnAndRunOnIt, Act::EmptyPartner, Act::EmptyOwn,
     Act::MovePartner,       Act::MoveOwn,       Act::FifoForPartner, Act::FifoForOwn,
-    Act::Kill,              Act::Fail,
+    Act::Kill,              Act::KillThenPartner, Act::Fail, Act::FailThenOwn,
 };
 
 const char* NameOf(Act a) {
@@ -350,18 +350,23 @@ const char* NameOf(Act a) {
     case Act::MoveOwn: return "its own file moved away and back";
     case Act::FifoForPartner: return "a FIFO under the partner's name";
     case Act::FifoForOwn: return "a FIFO under its own name";
-    case Act::Kill: return "the run killed there, then a run on its own file and one on the partner";
+    case Act::Kill: return "the run killed there, then the run again and a run on the partner";
+    case Act::KillThenPartner: return "the run killed there, then a run on the partner and the run again";
     case Act::Fail: return "the call fails, then a run on the partner and the run again, with nothing failing";
+    case Act::FailThenOwn: return "the call fails, then the run again and a run on the partner, with nothing failing";
   }
   return "";
 }
 
-bool Outside(Act a) { return a != Act::Kill && a != Act::Fail; }
+bool Kills(Act a) { return a == Act::Kill || a == Act::KillThenPartner; }
+bool Fails(Act a) { return a == Act::Fail || a == Act::FailThenOwn; }
+bool Outside(Act a) { return !Kills(a) && !Fails(a); }
 
 // The file the data system changes, or empty.
 std::string TargetOf(Act a) {
   switch (a) {
-    case Act::RunOnPartner: case Act::RunOnOwn: case Act::RunOnThird: case Act::Kill: case Act::Fail: return {};
+    case Act::RunOnPartner: case Act::RunOnOwn: case Act::RunOnThird: case Act::Kill: case Act::KillThenPartner:
+    case Act::Fail: case Act::FailThenOwn: return {};
     case Act::RewritePartner: case Act::RenameOverPartner: case Act::RenameOverPartnerAndRunOnIt:
     case Act::EmptyPartner: case Act::MovePartner: case Act::FifoForPartner: return kPartner;
     default: return kOwn;
@@ -624,9 +629,8 @@ class WriteBackTable : public InProcessRunTest {
         setup = "its step " + std::to_string(i + 1) + " was " + made.steps[i].Name() + ", not " + trace.steps[i].Name();
         return;
       }
-    if (cell.act == Act::Kill && made.steps.size() != n)
-      setup = "the run went on past the step it was killed at";
-    if (cell.act == Act::Fail && made.failedAfter != n) setup = "the step did not fail";
+    if (Kills(cell.act) && made.steps.size() != n) setup = "the run went on past the step it was killed at";
+    if (Fails(cell.act) && made.failedAfter != n) setup = "the step did not fail";
   }
 
   // Runs `cell` (in a thread of its own: no assertion here).
@@ -643,18 +647,17 @@ class WriteBackTable : public InProcessRunTest {
     ProgramRun run = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "run.err", cell.locks);
     const Act act = cell.act;
     StepsOf(run, cell.folder, cell.fifos + "trace", step.number,
-            act == Act::Kill ? "kill" : act == Act::Fail ? "fail" : "hold");
+            Kills(act) ? "kill" : Fails(act) ? "fail" : "hold");
     if (!Outside(act)) {
       Ended(cell, run, EndOf(StartProgram(run)));
       SameStepsUpTo(cell, trace, inodes, r.setup);
-      // After a kill, the run is made again, then the partner is run on (a
-      // record left of the pair is played back by the run on its own file
-      // first); after a failed call, the partner is run on, then the run is
-      // made again (the partner's run first takes the file left not
-      // computed).
-      if (act == Act::Kill) RunOn(cell, kOwn, "again");
-      RunOn(cell, kPartner, "partner");
-      if (act == Act::Fail) RunOn(cell, kOwn, "again");
+      // Then each file of the pair is run on, in either order: a file left
+      // computed beside a partner left not computed (or whose record the
+      // next open plays back) is made whole by a run on the one, and left
+      // half a pair by a run on the other, which takes a third analysis.
+      const bool ownFirst = act == Act::Kill || act == Act::FailThenOwn;
+      RunOn(cell, ownFirst ? kOwn : kPartner, ownFirst ? "again" : "partner");
+      RunOn(cell, ownFirst ? kPartner : kOwn, ownFirst ? "partner" : "again");
       return;
     }
     const std::string held = cell.fifos + "held", go = cell.fifos + "go";
@@ -937,7 +940,7 @@ class WriteBackTable : public InProcessRunTest {
     if (cell.stored) reports.push_back({kEarlier, kOwn, kPartner});
     for (std::size_t k = 0; k < r.runs.size(); ++k) {
       // A killed run's journal lines are reports too.
-      if (r.runs[k].status != kExitDone && !(act == Act::Kill && k == 0)) continue;
+      if (r.runs[k].status != kExitDone && !(Kills(act) && k == 0)) continue;
       for (std::size_t i = r.runs[k].journalFrom; i < r.runs[k].journalTo && i < r.journal.size(); ++i)
         if (const auto pair = ReportedPair(r.journal[i])) reports.push_back({k, pair->first, pair->second});
     }
