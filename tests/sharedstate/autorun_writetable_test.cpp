@@ -37,11 +37,15 @@
 //     later run that read one of its files after the report computed again.
 // A pair broken by the data system itself is no fault of a run: where it
 // put another analysis under a name (renamed a new file over it, or wrote
-// it in place) where the run could no longer see it (after the run's last
-// look at the name, after its last write of the image, or once the run had
-// ended), or broke the pair computed before the cell, the other file may
-// name the changed one, as long as it holds just the protocol computed from
-// its analysis and the one the changed file held before.
+// it in place) where the run could no longer see it (after the run's check
+// of the name once every image is written, after its last write of the
+// image, or once the run had ended), or broke the pair computed before the
+// cell, the other file may name the changed one, as long as it holds just
+// the protocol computed from its analysis and the one the changed file held
+// before; where it took the partner of the pair computed before the cell
+// away while the run looked for it (the run then searches anew, as for a
+// stored parallel that is gone), that file may stay as the earlier run left
+// it.
 // One kind of cell is excused, for the one file concerned: without locks,
 // an outside write into a file between the run's last check of it and its
 // own write of the file's image cannot be kept out (2); what follows from
@@ -895,15 +899,25 @@ class WriteBackTable : public InProcessRunTest {
     std::vector<Finding> wrong;
     std::map<std::string, std::string> expected = {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}};
     if (NewAnalysisOf(act) != nullptr) expected[target] = NewAnalysisOf(act);
+    // The data system took the file away (moved it, or put a FIFO under its
+    // name) before the run first looked for it: the run searched the folder
+    // anew, as a re-run does when its stored parallel is gone.
+    const auto firstLook = LineOf(t, target, [](const Step& s) { return s.LooksAtName(); }, false);
+    const bool goneWhenLookedFor = MovesAway(act) && (!firstLook || at <= *firstLook);
     // A pair broken by the data system: one file holds another analysis, or
     // was written anew in place, where the run could no longer see it (or
     // before the cell, the pair being the earlier run's); the other file
     // holds just what a run computed from its analysis and the one the
-    // changed file held before.
+    // changed file held before. Or the pair computed before the cell, whose
+    // file the data system took away while the run looked for it: that file
+    // is as the earlier run left it.
+    const auto leftByTheEarlierRun = [&](const std::string& name) {
+      return cell.stored && storedPair_.count(name) != 0 && ReadBytes(cell.folder + name) == storedPair_.at(name);
+    };
     const auto brokenBy = [&](const std::string& name, const std::string& named, const Held& held) {
+      if (goneWhenLookedFor && name == target && leftByTheEarlierRun(name)) return true;
       if (named != target || (NewAnalysisOf(act) == nullptr && !Empties(act))) return false;
-      const bool earlier = cell.stored && NewAnalysisOf(act) != nullptr && storedPair_.count(name) != 0 &&
-                           ReadBytes(cell.folder + name) == storedPair_.at(name);
+      const bool earlier = NewAnalysisOf(act) != nullptr && leftByTheEarlierRun(name);
       if (!earlier && !ChangedAfterTheRun(cell, t, named)) return false;
       const auto id = ids_.find(held.key);
       return id != ids_.end() && (held.protocol == Reference(name, id->second, named, FirstAnalysisOf(named)) ||
@@ -966,7 +980,7 @@ class WriteBackTable : public InProcessRunTest {
       // The data system put another analysis under a name of the pair, after
       // the earlier run, or after the stopped run could see it.
       const bool changed = (rep.own == target || rep.partner == target) &&
-                           (rep.run == kEarlier ? NewAnalysisOf(act) != nullptr
+                           (rep.run == kEarlier ? NewAnalysisOf(act) != nullptr || goneWhenLookedFor
                                                 : rep.run == stopped && ChangedAfterTheRun(cell, t, target));
       if (superseded || changed) continue;
       const Held& own = files[rep.own];
