@@ -46,6 +46,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "fdpath.h"
 #include "fifohold.h"
 
 /* Set while this library makes calls of its own. */
@@ -99,13 +100,9 @@ static const char* InFolder(const char* path, int folderToo) {
 /* The path the descriptor `fd` is open for (a removed file's as it was),
    or 0. */
 static int PathOf(int fd, char* target, size_t size) {
-  char link[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, target, size - 1);
-  if (n < 0) return 0;
-  target[n] = '\0';
+  if (!PathOfDescriptor(fd, target, size)) return 0;
   static const char deleted[] = " (deleted)";
-  const size_t len = (size_t)n, tag = sizeof deleted - 1;
+  const size_t len = strlen(target), tag = sizeof deleted - 1;
   if (len > tag && strcmp(target + len - tag, deleted) == 0) target[len - tag] = '\0';
   return 1;
 }
@@ -232,34 +229,19 @@ FORWARD(int, __open64_2, (const char* p, int f), (p, f))
 FORWARD(int, __openat_2, (int d, const char* p, int f), (d, p, f))
 FORWARD(int, __openat64_2, (int d, const char* p, int f), (d, p, f))
 
-int open(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  FAIL_OR(StepOnPath("open", AT_FDCWD, path, kOtherwiseEio), Forward_open(path, flags, mode));
-}
-int open64(const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  FAIL_OR(StepOnPath("open", AT_FDCWD, path, kOtherwiseEio), Forward_open64(path, flags, mode));
-}
-int openat(int dirfd, const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  FAIL_OR(StepOnPath("open", dirfd, path, kOtherwiseEio), Forward_openat(dirfd, path, flags, mode));
-}
-int openat64(int dirfd, const char* path, int flags, ...) {
-  va_list ap;
-  va_start(ap, flags);
-  const mode_t mode = ModeOf(flags, ap);
-  va_end(ap);
-  FAIL_OR(StepOnPath("open", dirfd, path, kOtherwiseEio), Forward_openat64(dirfd, path, flags, mode));
-}
+/* The forms with a mode after the flags. */
+#define OPEN_WITH_MODE(name, dir, params, args)                                          \
+  int name params {                                                                      \
+    va_list ap;                                                                          \
+    va_start(ap, flags);                                                                 \
+    const mode_t mode = ModeOf(flags, ap);                                               \
+    va_end(ap);                                                                          \
+    FAIL_OR(StepOnPath("open", dir, path, kOtherwiseEio), Forward_##name args);          \
+  }
+OPEN_WITH_MODE(open, AT_FDCWD, (const char* path, int flags, ...), (path, flags, mode))
+OPEN_WITH_MODE(open64, AT_FDCWD, (const char* path, int flags, ...), (path, flags, mode))
+OPEN_WITH_MODE(openat, dirfd, (int dirfd, const char* path, int flags, ...), (dirfd, path, flags, mode))
+OPEN_WITH_MODE(openat64, dirfd, (int dirfd, const char* path, int flags, ...), (dirfd, path, flags, mode))
 /* The checked forms a fortified build calls (never with a mode). */
 int __open_2(const char* path, int flags) {
   FAIL_OR(StepOnPath("open", AT_FDCWD, path, kOtherwiseEio), Forward___open_2(path, flags));
