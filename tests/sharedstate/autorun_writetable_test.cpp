@@ -1,45 +1,70 @@
 // What the automatic run's write-back keeps, held by the real program in one
-// table (docs/automatic-run.md, "What the write-back keeps"): a run on c.chr
-// (10:20:30) whose partner is b.chr (10:20), beside a third analysis a.chr
-// (10:15), is stopped before each of its steps on a chromatogram (each open,
-// its first exclusive lock, each write, and after its write into a file
-// before the last), in turn; there one outside action is done (another run
-// on the partner, on its own file, on the third analysis; the data system
-// rewriting a file in place, renaming a new file over it, emptying it,
-// moving it away, putting a FIFO under its name); then the run goes on, the
-// data system finishes what it began, and a run that failed is run again,
-// as one does. Both with locks (where the data system, as every writer,
-// takes a file's exclusive lock for a write into it) and without. The
-// folder starts fresh (nothing computed) or with c.chr and b.chr computed
-// as a pair, so that the run takes its stored parallel.
+// table (docs/automatic-run.md, "What the write-back keeps"), as storage
+// engines test their commit: a run on c.chr (10:20:30) whose partner is
+// b.chr (10:20), beside a third analysis a.chr (10:15), is traced call by
+// call (tests/support/writesteps.c): each open, lock, name check (stat,
+// fstatat, statx, access), write, sync, reservation, truncation, removal,
+// rename and link on a chromatogram of its folder or on a file of the
+// program's own beside them (".vestra-..."), the folder's syncs too. These
+// are the rows. At each, in turn, the run is
+// - stopped, and one outside action done there (another run on the
+//   partner, on its own file, on the third analysis; the data system
+//   rewriting a file in place, renaming a new file over it, emptying it,
+//   moving it away, putting a FIFO under its name); then the run goes on,
+//   the data system finishes what it began, and a run that failed is run
+//   again, as one does;
+// - killed (SIGKILL, before the call), then run again on its own file and
+//   run on the partner, in either order;
+// - made to fail at that call (ENOSPC for a write or a reservation, EIO for
+//   any other), then, with nothing failing, run again and run on the
+//   partner, in either order.
+// Both with locks (where the data system, as every writer, takes a file's
+// exclusive lock for a write into it) and without. The folder starts fresh
+// (nothing computed) or with c.chr and b.chr computed as a pair, so that
+// the run takes its stored parallel. The outside actions are left out at a
+// sync, which nothing outside the run sees: one there is one before the
+// step that follows.
 //
-// What is checked is what the files hold, never what the runs said:
-// - every analysis is kept: each name holds the analysis the data system
-//   last put there;
-// - a file the data system changed before the run's check of it holds what
-//   the data system left (and, where a run computed the new file
-//   meanwhile, what that run wrote);
-// - every computed file names a partner that names it back, and both hold
-//   the protocol computed from the two analyses they hold;
-// - a pair a run reported (its journal line's verdict) stands, unless a
-//   later run that read one of its files after the report computed again.
-// Where the run was stopped after its check of a file, an outside write
-// into that file cannot be kept out without locks: the table marks such
-// cells and does not hold them to the invariants. An outside change that
-// the data system makes after the run's check of a file is taken as made
-// after the run (the pairs it touches are not judged). A re-run takes its
-// stored parallel whose file exists, whatever it holds: the cells where
-// another analysis was renamed over it and computed meanwhile are counted
-// apart too.
+// What is checked is what the files hold, never what the runs said; every
+// pair in every cell:
+// (1) every analysis is kept: each name holds the analysis the data system
+//     last put there;
+// (2) no write goes into a file the data system changed after the run read
+//     it, unless the run read it anew and computed with it;
+// (3) every computed file names a partner that names it back, and both
+//     hold the protocol computed from the two analyses they hold;
+// (4) a pair a run reported (its journal line's verdict) stands, unless a
+//     later run that read one of its files after the report computed again.
+// A pair broken by the data system itself is no fault of a run: where it
+// put another analysis under a name (renamed a new file over it, or wrote
+// it in place) where the run could no longer see it (after the run's check
+// of the name once every image is written, after its last write of the
+// image, or once the run had ended), or broke the pair computed before the
+// cell, the other file may name the changed one, as long as it holds just
+// the protocol computed from its analysis and the one the changed file held
+// before; where it took the partner of the pair computed before the cell
+// away while the run looked for it (the run then searches anew, as for a
+// stored parallel that is gone), that file may stay as the earlier run left
+// it.
+// One kind of cell is excused, for the one file concerned: without locks,
+// an outside write into a file between the run's last check of it and its
+// own write of the file's image cannot be kept out (2); what follows from
+// it in that file and in the pairs that name it is not judged, everything
+// else is. The run's last check is its last read of the file, or its last
+// step on anything else before the write, whichever is the later.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +102,7 @@ constexpr const char* kThird = "a.chr";
 // Every wait for another program's lock in the table is short: a file
 // held by a stopped run is one that cannot be used now, which is all a
 // cell needs to know.
-constexpr const char* kLockWait = "VESTRA_CHROM_LOCK_WAIT_MS=300";
+constexpr const char* kLockWait = "VESTRA_CHROM_LOCK_WAIT_MS=100";
 
 // The analyses of the table, as the data system writes them.
 struct Made {
@@ -179,50 +204,121 @@ bool WriteAll(const std::string& path, const Bytes& bytes) {
   return static_cast<bool>(out);
 }
 
-// ----- the rows: the run's steps on its chromatograms ---------------------
+// ----- the rows: the run's steps, call by call -------------------------
 
-enum class StepKind { Open, Lock, Write, AfterWrite };
-
+// One system call of the run on a file of its folder (tests/support/writesteps.c).
 struct Step {
-  StepKind kind;
-  std::string file;  // the file name
-  int nth = 1;       // Open: the how-many-th open of that file
-  std::size_t at = 0;  // its place among the run's steps
-  std::string Name() const {
-    switch (kind) {
-      case StepKind::Open: return "before its open #" + std::to_string(nth) + " of " + file;
-      case StepKind::Lock: return "before its first exclusive lock of " + file;
-      case StepKind::Write: return "before its write into " + file;
-      case StepKind::AfterWrite: return "after its write into " + file;
-    }
-    return {};
+  std::string call;        // "open", "flock-ex", "fstatat", "pwrite", "fdatasync", "unlink", ...
+  std::string file;        // its base name; a number in a name of the program's own files that is
+                           // a chromatogram's inode is written "[<that file>]", any other "#"
+  int nth = 1;             // the how-many-th of this call on this file
+  std::size_t number = 0;  // its number among the run's steps, from 1, as the library counts them
+  std::size_t line = 0;    // its line in the trace (the reads listed between)
+  std::string Name() const { return call + " " + file + " #" + std::to_string(nth); }
+  bool LooksAtName() const {
+    return call == "open" || call == "stat" || call == "lstat" || call == "fstatat" || call == "statx" ||
+           call == "access";
   }
+  bool Writes() const { return call == "pwrite" || call == "write"; }
+  bool Syncs() const { return call == "fsync" || call == "fdatasync"; }
 };
 
-// The steps of a run as its trace lists them: "open|lock|write <path>".
-std::vector<Step> StepsOfTrace(const std::string& trace) {
+// Where a run looked at a file without a step: read it ("read"), looked at
+// its descriptor ("fstat"), let its lock go ("unlock", "close"), or listed
+// the folder ("list", file ".").
+struct Look {
+  std::size_t line;
+  std::string what, file;
+};
+
+// A run's trace: its steps, and its looks between them.
+struct Trace {
   std::vector<Step> steps;
-  std::map<std::string, int> opens;
-  std::set<std::string> locked;
-  std::istringstream in(trace);
-  std::vector<std::pair<std::string, std::string>> events;
-  for (std::string line; std::getline(in, line);) {
-    const auto space = line.find(' ');
-    if (space != std::string::npos) events.emplace_back(line.substr(0, space), BaseName(line.substr(space + 1)));
-  }
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const auto& [what, file] = events[i];
-    if (what == "open") steps.push_back({StepKind::Open, file, ++opens[file], i});
-    if (what == "lock" && locked.insert(file).second) steps.push_back({StepKind::Lock, file, 1, i});
-    if (what == "write") {
-      steps.push_back({StepKind::Write, file, 1, i});
-      if (i + 1 < events.size()) steps.push_back({StepKind::AfterWrite, file, 1, i});
-    }
-  }
-  return steps;
+  std::vector<Look> looks;
+  std::size_t failedAfter = 0;  // the step that was made to fail, or 0
+  std::string inodeOrder;       // the chromatograms of its folder by inode number
+};
+
+using Inodes = std::map<unsigned long long, std::string>;
+
+// The chromatograms of `inodes` in the order of their numbers (the order
+// in which the run locks them).
+std::string OrderOf(const Inodes& inodes) {
+  std::string order;
+  for (const auto& [inode, name] : inodes) order += name + " ";
+  return order;
 }
 
-// ----- the columns: what happens while the run is stopped ---------------
+// The inode numbers of the chromatograms of `folder`.
+Inodes InodesIn(const std::string& folder) {
+  Inodes inodes;
+  for (const char* name : {"a.chr", "b.chr", "c.chr"}) {
+    struct stat st {};
+    if (lstat((folder + name).c_str(), &st) == 0) inodes[st.st_ino] = name;
+  }
+  return inodes;
+}
+
+// A name as the rows give it: the numbers in a name of the program's own
+// files (".vestra-...", each part between "-", "." and "_" that is all
+// hexadecimal digits) that are a chromatogram's inode (hexadecimal or
+// decimal) named by that chromatogram, others "#"; a file made without a
+// name ("#<inode>") "#tmp".
+std::string RowName(const std::string& base, const Inodes& inodes) {
+  if (base.starts_with("#")) return "#tmp";
+  if (!base.starts_with(".vestra-")) return base;
+  std::string out, token;
+  const auto flush = [&] {
+    const bool number = !token.empty() && std::all_of(token.begin(), token.end(), [](char c) {
+      return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+    });
+    if (!number) {
+      out += token;
+    } else {
+      const unsigned long long hex = std::strtoull(token.c_str(), nullptr, 16);
+      const bool decimal = std::all_of(token.begin(), token.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; });
+      auto found = inodes.find(hex);
+      if (found == inodes.end() && decimal) found = inodes.find(std::strtoull(token.c_str(), nullptr, 10));
+      out += found == inodes.end() ? "#" : "[" + found->second + "]";
+    }
+    token.clear();
+  };
+  for (const char c : base) {
+    if (c == '-' || c == '.' || c == '_') {
+      flush();
+      out += c;
+    } else {
+      token += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+Trace TraceOf(const std::string& text, const Inodes& inodes) {
+  Trace t;
+  std::map<std::string, int> seen;
+  std::istringstream in(text);
+  std::size_t line = 0;
+  for (std::string l; std::getline(in, l); ++line) {
+    if (l == "failed") {
+      t.failedAfter = t.steps.size();
+      continue;
+    }
+    const auto space = l.find(' ');
+    if (space == std::string::npos) continue;
+    const std::string call = l.substr(0, space), file = RowName(l.substr(space + 1), inodes);
+    if (call == "read" || call == "fstat" || call == "unlock" || call == "close" || call == "list") {
+      t.looks.push_back({line, call, file});
+      continue;
+    }
+    Step s{call, file, ++seen[call + " " + file], t.steps.size() + 1, line};
+    t.steps.push_back(std::move(s));
+  }
+  return t;
+}
+
+// ----- the columns: what happens at the step -----------------------------
 
 enum class Act {
   RunOnPartner, RunOnOwn, RunOnThird,
@@ -231,12 +327,14 @@ enum class Act {
   EmptyPartner, EmptyOwn,
   MovePartner, MoveOwn,
   FifoForPartner, FifoForOwn,
+  Kill, KillThenPartner, Fail, FailThenOwn,
 };
 constexpr Act kActs[] = {
     Act::RunOnPartner,      Act::RunOnOwn,      Act::RunOnThird,   Act::RewritePartner,
     Act::RewriteOwn,        Act::RenameOverPartner, Act::RenameOverPartnerAndRunOnIt,
     Act::RenameOverOwn,     Act::RenameOverOwnAndRunOnIt, Act::EmptyPartner, Act::EmptyOwn,
     Act::MovePartner,       Act::MoveOwn,       Act::FifoForPartner, Act::FifoForOwn,
+    Act::Kill,              Act::KillThenPartner, Act::Fail, Act::FailThenOwn,
 };
 
 const char* NameOf(Act a) {
@@ -256,14 +354,23 @@ const char* NameOf(Act a) {
     case Act::MoveOwn: return "its own file moved away and back";
     case Act::FifoForPartner: return "a FIFO under the partner's name";
     case Act::FifoForOwn: return "a FIFO under its own name";
+    case Act::Kill: return "the run killed there, then the run again and a run on the partner";
+    case Act::KillThenPartner: return "the run killed there, then a run on the partner and the run again";
+    case Act::Fail: return "the call fails, then a run on the partner and the run again, with nothing failing";
+    case Act::FailThenOwn: return "the call fails, then the run again and a run on the partner, with nothing failing";
   }
   return "";
 }
 
-// The file the data system changes, or empty for another run.
+bool Kills(Act a) { return a == Act::Kill || a == Act::KillThenPartner; }
+bool Fails(Act a) { return a == Act::Fail || a == Act::FailThenOwn; }
+bool Outside(Act a) { return !Kills(a) && !Fails(a); }
+
+// The file the data system changes, or empty.
 std::string TargetOf(Act a) {
   switch (a) {
-    case Act::RunOnPartner: case Act::RunOnOwn: case Act::RunOnThird: return {};
+    case Act::RunOnPartner: case Act::RunOnOwn: case Act::RunOnThird: case Act::Kill: case Act::KillThenPartner:
+    case Act::Fail: case Act::FailThenOwn: return {};
     case Act::RewritePartner: case Act::RenameOverPartner: case Act::RenameOverPartnerAndRunOnIt:
     case Act::EmptyPartner: case Act::MovePartner: case Act::FifoForPartner: return kPartner;
     default: return kOwn;
@@ -296,6 +403,9 @@ const char* NewAnalysisOf(Act a) {
   return nullptr;
 }
 
+// The analysis each name holds when a cell begins.
+const char* FirstAnalysisOf(const std::string& name) { return name == kThird ? "a" : name == kPartner ? "b" : "c"; }
+
 // ----- one cell ----------------------------------------------------------
 
 struct RunDone {
@@ -310,7 +420,14 @@ struct CellResult {
   std::vector<RunDone> runs;  // in the order they ended
   bool deferred = false;      // the data system waited for the run's lock
   std::optional<Bytes> changed, changedAtRunEnd;  // the target's bytes after the action, and at the run's end
+  std::set<std::string> otherWrote;               // the files the other run changed
   std::vector<std::string> journal;               // every line, in order
+};
+
+// What is wrong with a cell's end state: one finding, about these files.
+struct Finding {
+  std::set<std::string> files;
+  std::string text;
 };
 
 struct Cell {
@@ -320,6 +437,8 @@ struct Cell {
   Act act{};
   std::string folder, home, side, fifos;
   CellResult result;
+  std::vector<Finding> wrong;  // what is wrong with its end state
+  std::set<std::string> excused;      // the files excused (Excused)
 };
 
 class WriteBackTable : public InProcessRunTest {
@@ -346,8 +465,8 @@ class WriteBackTable : public InProcessRunTest {
 
   // The real program on `file` of `folder` with the program folder `home`,
   // its error output into `errors`, with or without locks; the library that
-  // stops it at a step (tests/support/holdatwrite.c) preloaded, stopping
-  // nowhere until the environment names a step.
+  // lists, stops, kills or fails it at a step (tests/support/writesteps.c)
+  // preloaded, doing nothing until the environment asks.
   ProgramRun RunIn(const std::string& folder, const std::string& home, const std::string& file,
                    const std::string& errors, bool locks) const {
     ProgramRun run;
@@ -355,12 +474,22 @@ class WriteBackTable : public InProcessRunTest {
     run.home = home;
     run.errors = errors;
     run.env.push_back(kLockWait);
-    // The stopping library comes first, so that the flock it passes on is
-    // the one of the library that stands for a file system without locks.
+    // The steps' library comes first, so that the flock it passes on is the
+    // one of the library that stands for a file system without locks.
     const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
-    run.preload = "libvestra_holdatwrite.so";
+    run.preload = "libvestra_writesteps.so";
     if (!locks) run.preload += " " + bin + "libvestra_noflock.so";
     return run;
+  }
+  // The environment that makes the run of `folder` list its steps into
+  // `trace`, and do `what` at the step `number` (none: 0).
+  static void StepsOf(ProgramRun& run, const std::string& folder, const std::string& trace, std::size_t number,
+                      const char* what) {
+    run.env.push_back("VESTRA_STEPS_FOLDER=" + folder.substr(0, folder.size() - 1));
+    run.env.push_back("VESTRA_STEPS_TRACE=" + trace);
+    if (number == 0) return;
+    run.env.push_back("VESTRA_STEPS_AT=" + std::to_string(number));
+    run.env.push_back(std::string("VESTRA_STEPS_DO=") + what);
   }
 
   // Writes the folder of a cell's start: a.chr, b.chr, c.chr fresh, or
@@ -369,10 +498,14 @@ class WriteBackTable : public InProcessRunTest {
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(home);
     bool ok = WriteAll(home + kSettingsFileName, settings_);
-    const Bytes& c = stored ? storedPair_.at(kOwn) : analyses_.at("c");
-    const Bytes& b = stored ? storedPair_.at(kPartner) : analyses_.at("b");
-    ok = ok && WriteAll(folder + kThird, analyses_.at("a")) && WriteAll(folder + kPartner, b) && WriteAll(folder + kOwn, c);
+    ok = ok && WriteAll(folder + kThird, analyses_.at("a")) && WriteAll(folder + kPartner, FirstBytes(stored, kPartner)) &&
+         WriteAll(folder + kOwn, FirstBytes(stored, kOwn));
     return ok;
+  }
+  // What `name` holds when a cell begins.
+  const Bytes& FirstBytes(bool stored, const std::string& name) const {
+    if (stored && name != kThird) return storedPair_.at(name);
+    return analyses_.at(FirstAnalysisOf(name));
   }
 
   std::vector<std::string> JournalOf(const std::string& home) const {
@@ -392,6 +525,11 @@ class WriteBackTable : public InProcessRunTest {
     d.journalTo = cell.result.journal.size();
     cell.result.runs.push_back(std::move(d));
   }
+  // Runs the program on `file` of the cell, to its end.
+  void RunOn(Cell& cell, const std::string& file, const std::string& name) const {
+    ProgramRun o = RunIn(cell.folder, cell.home, file, cell.fifos + name + ".err", cell.locks);
+    Ended(cell, o, EndOf(StartProgram(o)));
+  }
 
   // The pair c.chr and b.chr computed once, as a start for the cells that
   // take the stored parallel.
@@ -410,15 +548,37 @@ class WriteBackTable : public InProcessRunTest {
     ASSERT_EQ(ids_[b.key], "b");
   }
 
-  // The steps of a run on c.chr, from its trace.
-  std::vector<Step> TraceSteps(bool stored, bool locks) {
-    const std::string folder = root_.File(std::string("trace") + (stored ? "s" : "f") + (locks ? "l" : "n")) + "/";
+  // The steps of a run on c.chr with nothing in its way.
+  // Its folder's path is as long as a cell's (`root` + "/c00000/F/"): the
+  // protocol names it, and its length decides whether the file grows.
+  Trace TraceSteps(const std::string& root, bool stored, bool locks) {
+    const std::string folder = root + "/t" + (stored ? "s" : "f") + (locks ? "l" : "n") + "000/";
     const std::string home = folder + "home/";
     EXPECT_TRUE(Lay(folder + "F/", home, stored));
+    const Inodes inodes = InodesIn(folder + "F/");
     ProgramRun run = RunIn(folder + "F/", home, kOwn, folder + "run.err", locks);
-    run.env.push_back("VESTRA_HOLD_TRACE=" + folder + "trace");
+    StepsOf(run, folder + "F/", folder + "trace", 0, nullptr);
     EXPECT_EQ(EndOf(StartProgram(run)), kExitDone) << TextOfFile(run.errors);
-    return StepsOfTrace(TextOfFile(folder + "trace"));
+    Trace t = TraceOf(TextOfFile(folder + "trace"), inodes);
+    t.inodeOrder = OrderOf(inodes);
+    return t;
+  }
+
+  // Lays the cell's folder with its chromatograms in the order of inode
+  // numbers of the traced run's, in which the run locks them: each is
+  // written anew, as a new file, until they are. False where they never are.
+  bool LayInOrder(const Cell& cell, const std::string& order) {
+    if (!Lay(cell.folder, cell.home, cell.stored)) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      if (OrderOf(InodesIn(cell.folder)) == order) return true;
+      std::istringstream names(order);
+      for (std::string name; names >> name;) {
+        const std::string made = cell.folder + "new-" + name;
+        if (!WriteAll(made, ReadBytes(cell.folder + name)) || rename(made.c_str(), (cell.folder + name).c_str()) != 0)
+          return false;
+      }
+    }
+    return false;
   }
 
   // The protocol that a run on `runner` (holding the analysis `runnerId`)
@@ -426,6 +586,7 @@ class WriteBackTable : public InProcessRunTest {
   // "<F>".
   const Bytes& Reference(const std::string& runner, const std::string& runnerId, const std::string& partner,
                          const std::string& partnerId) {
+    const std::lock_guard<std::mutex> hold(referencesMutex_);
     const std::string key = runner + "=" + runnerId + "+" + partner + "=" + partnerId;
     if (const auto found = references_.find(key); found != references_.end()) return found->second;
     const std::string folder = root_.File("ref" + std::to_string(references_.size())) + "/";
@@ -448,16 +609,61 @@ class WriteBackTable : public InProcessRunTest {
     return out;
   }
 
-  // Runs `cell` (in a thread of its own: no assertion here).
-  void RunCell(Cell& cell, const Step& step) {
-    CellResult& r = cell.result;
-    if (!Lay(cell.folder, cell.home, cell.stored)) {
-      r.setup = "the folder could not be laid";
+  // The bytes of the three chromatograms (a FIFO or nothing: empty).
+  static std::map<std::string, Bytes> Snapshot(const std::string& folder) {
+    std::map<std::string, Bytes> bytes;
+    for (const char* name : {kThird, kPartner, kOwn}) {
+      struct stat st {};
+      if (lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes[name] = ReadBytes(folder + name);
+    }
+    return bytes;
+  }
+
+  // Whether the steps the cell's run made before its stop are the traced
+  // run's; what differs goes to `setup`.
+  static void SameStepsUpTo(const Cell& cell, const Trace& trace, const Inodes& inodes, std::string& setup) {
+    const Trace made = TraceOf(TextOfFile(cell.fifos + "trace"), inodes);
+    const std::size_t n = trace.steps[cell.row].number;
+    if (made.steps.size() < n) {
+      setup = "the run made " + std::to_string(made.steps.size()) + " steps, not " + std::to_string(n);
       return;
     }
+    for (std::size_t i = 0; i < n; ++i)
+      if (made.steps[i].Name() != trace.steps[i].Name()) {
+        setup = "its step " + std::to_string(i + 1) + " was " + made.steps[i].Name() + ", not " + trace.steps[i].Name();
+        return;
+      }
+    if (Kills(cell.act) && made.steps.size() != n) setup = "the run went on past the step it was killed at";
+    if (Fails(cell.act) && made.failedAfter != n) setup = "the step did not fail";
+  }
+
+  // Runs `cell` (in a thread of its own: no assertion here).
+  void RunCell(Cell& cell, const Trace& trace) {
+    CellResult& r = cell.result;
     std::filesystem::create_directories(cell.side);
     std::filesystem::create_directories(cell.fifos);
+    if (!LayInOrder(cell, trace.inodeOrder)) {
+      r.setup = "the folder could not be laid with its files in the traced run's order";
+      return;
+    }
+    const Inodes inodes = InodesIn(cell.folder);
+    const Step& step = trace.steps[cell.row];
     ProgramRun run = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "run.err", cell.locks);
+    const Act act = cell.act;
+    StepsOf(run, cell.folder, cell.fifos + "trace", step.number,
+            Kills(act) ? "kill" : Fails(act) ? "fail" : "hold");
+    if (!Outside(act)) {
+      Ended(cell, run, EndOf(StartProgram(run)));
+      SameStepsUpTo(cell, trace, inodes, r.setup);
+      // Then each file of the pair is run on, in either order: a file left
+      // computed beside a partner left not computed (or whose record the
+      // next open plays back) is made whole by a run on the one, and left
+      // half a pair by a run on the other, which takes a third analysis.
+      const bool ownFirst = act == Act::Kill || act == Act::FailThenOwn;
+      RunOn(cell, ownFirst ? kOwn : kPartner, ownFirst ? "again" : "partner");
+      RunOn(cell, ownFirst ? kPartner : kOwn, ownFirst ? "partner" : "again");
+      return;
+    }
     const std::string held = cell.fifos + "held", go = cell.fifos + "go";
     if (mkfifo(held.c_str(), 0600) != 0 || mkfifo(go.c_str(), 0600) != 0) {
       r.setup = "no FIFO";
@@ -465,30 +671,17 @@ class WriteBackTable : public InProcessRunTest {
     }
     run.env.push_back("VESTRA_HOLD_HELD=" + held);
     run.env.push_back("VESTRA_HOLD_GO=" + go);
-    const std::string path = cell.folder + step.file;
-    switch (step.kind) {
-      case StepKind::Open:
-        run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=open", "VESTRA_HOLD_OPEN=" + path,
-                                       "VESTRA_HOLD_NTH=" + std::to_string(step.nth)});
-        break;
-      case StepKind::Lock: run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=filelock", "VESTRA_HOLD_FILE=" + path}); break;
-      case StepKind::Write: run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=write", "VESTRA_HOLD_FILE=" + path}); break;
-      case StepKind::AfterWrite:
-        run.env.insert(run.env.end(), {"VESTRA_HOLD_AT=header", "VESTRA_HOLD_FILE=" + path, "VESTRA_HOLD_AFTER=1"});
-        break;
-    }
     const pid_t pid = StartProgram(run);
     if (!ReachesTheHold(pid, held)) {
       r.setup = "the run did not reach the step: " + TextOfFile(run.errors);
       EndOf(pid);
       return;
     }
+    SameStepsUpTo(cell, trace, inodes, r.setup);
 
     // The outside action while the run stands.
-    const Act act = cell.act;
     const std::string target = TargetOf(act), targetPath = cell.folder + target, away = cell.side + target;
     int emptied = -1;  // the data system's descriptor of a file it is rewriting
-    Bytes original;
     // A data system that takes locks waits while the run holds the file's
     // lock: its change comes once the run has ended.
     const auto lockedByTheRun = [&]() {
@@ -499,7 +692,6 @@ class WriteBackTable : public InProcessRunTest {
       return busy;
     };
     if (Rewrites(act) || Empties(act)) r.deferred = lockedByTheRun();
-    if (!target.empty()) original = ReadBytes(targetPath);
     if (Rewrites(act) && !r.deferred) {
       const int fd = open(targetPath.c_str(), O_WRONLY | O_CLOEXEC);
       if (cell.locks) flock(fd, LOCK_EX);
@@ -524,8 +716,11 @@ class WriteBackTable : public InProcessRunTest {
         r.setup = "the file could not be moved away";
     }
     if (const std::string other = RunOf(act); !other.empty()) {
-      ProgramRun o = RunIn(cell.folder, cell.home, other, cell.fifos + "other.err", cell.locks);
-      Ended(cell, o, EndOf(StartProgram(o)));
+      const auto before = Snapshot(cell.folder);
+      RunOn(cell, other, "other");
+      const auto after = Snapshot(cell.folder);
+      for (const auto& [name, bytes] : after)
+        if (!before.count(name) || before.at(name) != bytes) r.otherWrote.insert(name);
     }
     if (!target.empty() && !r.deferred) r.changed = ReadBytes(MovesAway(act) ? away : targetPath);
 
@@ -536,10 +731,13 @@ class WriteBackTable : public InProcessRunTest {
     if (fifo >= 0) close(fifo);
     if (!target.empty() && !r.deferred) r.changedAtRunEnd = ReadBytes(MovesAway(act) ? away : targetPath);
 
-    // The data system ends what it began.
+    // The data system ends what it began: the file it was rewriting gets
+    // the whole file it writes, which is what the name held when the cell
+    // began.
     if (emptied >= 0) {
-      if (pwrite(emptied, original.data(), original.size(), 0) != static_cast<ssize_t>(original.size()))
-        r.setup = "the emptied file could not be written back";
+      const Bytes& whole = FirstBytes(cell.stored, target);
+      if (pwrite(emptied, whole.data(), whole.size(), 0) != static_cast<ssize_t>(whole.size()))
+        r.setup = "the emptied file could not be written";
       close(emptied);
     }
     if (MovesAway(act)) {
@@ -550,20 +748,19 @@ class WriteBackTable : public InProcessRunTest {
       r.setup = "the rewrite failed";
 
     // A failed run is run again.
-    if (r.runs.back().status != kExitDone) {
-      ProgramRun again = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "again.err", cell.locks);
-      Ended(cell, again, EndOf(StartProgram(again)));
-    }
+    if (r.runs.back().status != kExitDone) RunOn(cell, kOwn, "again");
   }
 
   // The first two invariants on the files of `folder`: each name holds the
-  // analysis `expected` names, and every computed file (but those
-  // `touched`) names a partner that names it back, both holding the
-  // protocol computed from the two analyses they hold. What is wrong goes
-  // to `wrong`; `files` receives what each name holds.
+  // analysis `expected` names, and every computed file names a partner
+  // that names it back, both holding the protocol computed from the two
+  // analyses they hold, unless `brokenBy` says that the data system broke
+  // that pair (it gets the file, the file it names, and what the file
+  // holds). What is wrong goes to `wrong`; `files` receives what each name
+  // holds.
   void KeptAndPaired(const std::string& folder, const std::map<std::string, std::string>& expected,
-                     const std::function<bool(const std::string&)>& touched, std::map<std::string, Held>& files,
-                     std::ostringstream& wrong) {
+                     const std::function<bool(const std::string&, const std::string&, const Held&)>& brokenBy,
+                     std::map<std::string, Held>& files, std::vector<Finding>& wrong) {
     const std::vector<std::string> folders = {folder, storedFolder_};
     std::map<std::string, std::string> idOf;
     for (const char* name : {kThird, kPartner, kOwn}) {
@@ -573,113 +770,201 @@ class WriteBackTable : public InProcessRunTest {
     }
     for (const char* name : {kThird, kPartner, kOwn}) {
       const std::string& want = expected.at(name);
+      std::ostringstream w;
       if (!files[name].read)
-        wrong << name << " is not a readable chromatogram (it should hold the analysis " << want << ")\n";
+        w << name << " is not a readable chromatogram (it should hold the analysis " << want << ")";
       else if (idOf[name] != want)
-        wrong << name << " holds " << (idOf[name] == "?" ? "no analysis the data system wrote" : idOf[name])
-              << " instead of the analysis " << want << "\n";
+        w << name << " holds " << (idOf[name] == "?" ? "no analysis the data system wrote" : idOf[name])
+          << " instead of the analysis " << want;
+      if (!w.str().empty()) wrong.push_back({{name}, "(1) " + w.str()});
     }
     for (const char* name : {kThird, kPartner, kOwn}) {
       const Held& f = files[name];
-      if (!f.read || !f.calculated || touched(name) || touched(f.parallel)) continue;
+      if (!f.read || !f.calculated) continue;
+      std::ostringstream w;
       const auto partner = files.find(f.parallel);
       if (partner == files.end() || !partner->second.read || !partner->second.calculated) {
-        wrong << name << " is computed and names " << (f.parallel.empty() ? "nothing" : f.parallel)
-              << ", which is not computed\n";
-        continue;
+        w << name << " is computed and names " << (f.parallel.empty() ? "nothing" : f.parallel)
+          << ", which is not computed";
+      } else if (partner->second.parallel != name) {
+        w << name << " is computed and names " << f.parallel << ", which names "
+          << (partner->second.parallel.empty() ? "nothing" : partner->second.parallel);
+      } else {
+        const Bytes& one = Reference(name, idOf[name], f.parallel, idOf[f.parallel]);
+        const Bytes& other = Reference(f.parallel, idOf[f.parallel], name, idOf[name]);
+        if (f.protocol != one && f.protocol != other)
+          w << name << " holds a protocol that is not the one of " << name << " (" << idOf[name] << ") and "
+            << f.parallel << " (" << idOf[f.parallel] << ")";
       }
-      if (partner->second.parallel != name) {
-        wrong << name << " is computed and names " << f.parallel << ", which names "
-              << (partner->second.parallel.empty() ? "nothing" : partner->second.parallel) << "\n";
-        continue;
-      }
-      const Bytes& one = Reference(name, idOf[name], f.parallel, idOf[f.parallel]);
-      const Bytes& other = Reference(f.parallel, idOf[f.parallel], name, idOf[name]);
-      if (f.protocol != one && f.protocol != other)
-        wrong << name << " holds a protocol that is not the one of " << name << " (" << idOf[name] << ") and "
-              << f.parallel << " (" << idOf[f.parallel] << ")\n";
+      if (!w.str().empty() && !brokenBy(name, f.parallel, f)) wrong.push_back({{name, f.parallel}, "(3) " + w.str()});
     }
   }
 
-  // What is wrong with the files of `cell` after it; empty when every
+  // ----- where in the run the cell stood --------------------------------
+
+  // The line of the trace of the step `name` on `file` that `pick` chooses
+  // among all such steps (the first or the last), or nothing.
+  static std::optional<std::size_t> LineOf(const Trace& t, const std::string& file,
+                                           const std::function<bool(const Step&)>& which, bool last) {
+    std::optional<std::size_t> found;
+    for (const Step& s : t.steps)
+      if (s.file == file && which(s)) {
+        found = s.line;
+        if (!last) break;
+      }
+    return found;
+  }
+
+  // The stretch of the run in which an outside write into `file` cannot be
+  // kept out without locks: from the run's last check of what the file
+  // holds to its last write of the file's image. The check is its last
+  // read of the file before that write, or its last step on anything but
+  // the file, its own files beside it (its record) and the folder, if that
+  // is later: a step on another file between the check and the write is a
+  // moment at which the run could have looked again. Two lines of the
+  // trace: the stop lies after the first and at or before the second.
+  // Nothing where the run does not write the file.
+  static std::optional<std::pair<std::size_t, std::size_t>> Unguarded(const Trace& t, const std::string& file) {
+    std::size_t first = 0;
+    bool writes = false;
+    for (std::size_t i = 0; i < t.steps.size() && !writes; ++i) {
+      writes = t.steps[i].file == file && t.steps[i].Writes();
+      first = i;
+    }
+    if (!writes) return std::nullopt;
+    const auto ofTheFile = [&](const std::string& name) {
+      return name == file || name == "." || name.find("[" + file + "]") != std::string::npos;
+    };
+    std::size_t from = 0;
+    for (std::size_t i = first; i-- > 0;)
+      if (!ofTheFile(t.steps[i].file)) {
+        from = t.steps[i].line;
+        break;
+      }
+    for (const Look& look : t.looks)
+      if (look.what == "read" && look.file == file && look.line < t.steps[first].line) from = std::max(from, look.line);
+    std::size_t to = first;
+    while (to + 1 < t.steps.size() && ofTheFile(t.steps[to + 1].file)) ++to;
+    while (!(t.steps[to].file == file && t.steps[to].Writes())) --to;
+    return std::make_pair(from, t.steps[to].line);
+  }
+
+  // The files an outside write goes into where the cell stood between the
+  // run's last check of the file and its write, without locks; none with
+  // locks, or where the column is none of those.
+  std::set<std::string> Excused(const Cell& cell, const Trace& t) const {
+    std::set<std::string> excused;
+    if (cell.locks || !Outside(cell.act)) return excused;
+    std::set<std::string> written = cell.result.otherWrote;
+    if (Rewrites(cell.act) || Empties(cell.act)) written.insert(TargetOf(cell.act));
+    const std::size_t at = t.steps[cell.row].line;
+    for (const std::string& f : written)
+      if (const auto window = Unguarded(t, f); window && at > window->first && at <= window->second)
+        excused.insert(f);
+    return excused;
+  }
+
+  // Whether the data system's change of `name` (a new analysis renamed
+  // over it, the file written in place) came where the run could no longer
+  // see it: a rename after the run's look at the name once every image is
+  // written (its check of the name before its commit; a rename between
+  // that check and the commit cannot be told), an in-place write after the
+  // run's last write of the file's image, or either once the run had ended
+  // (a data system that waited for the run's lock).
+  static bool ChangedAfterTheRun(const Cell& cell, const Trace& t, const std::string& name) {
+    const Act act = cell.act;
+    if (name != TargetOf(act) || !(Renames(act) || Rewrites(act) || (Empties(act) && !cell.result.deferred)))
+      return false;
+    if (cell.result.deferred) return true;
+    const std::size_t at = t.steps[cell.row].line;
+    if (!Renames(act)) {
+      const auto last = LineOf(t, name, [](const Step& s) { return s.Writes(); }, true);
+      return !last || at > *last;
+    }
+    std::size_t images = 0;
+    for (const Step& s : t.steps)
+      if (s.Writes() && s.file.ends_with(".chr")) images = s.line;
+    for (const Step& s : t.steps)
+      if (s.file == name && s.LooksAtName() && s.line > images) return at > s.line;
+    return false;
+  }
+
+  // What is wrong with the files of `cell` after it; none when every
   // invariant holds.
-  std::string Judge(const Cell& cell, const std::vector<Step>& steps) {
+  std::vector<Finding> Judge(const Cell& cell, const Trace& t) {
     const CellResult& r = cell.result;
-    const Step& step = steps[cell.row];
     const Act act = cell.act;
     const std::string target = TargetOf(act);
-    // The run's steps done before it stood: what it had read and checked.
-    const auto before = [&](const char* what, const std::string& file) {
-      std::size_t i = 0;
-      for (const Step& s : steps) {
-        const bool done = s.at < step.at || (step.kind == StepKind::AfterWrite && s.at == step.at);
-        if (done && s.file == file && ((what == std::string("open") && s.kind == StepKind::Open) ||
-                                       (what == std::string("lock") && s.kind == StepKind::Lock)))
-          ++i;
-      }
-      return i > 0;
-    };
-    const auto opensBefore = [&](const std::string& file) {
-      int n = 0;
-      for (const Step& s : steps)
-        if (s.kind == StepKind::Open && s.file == file && s.at < step.at) ++n;
-      return n;
-    };
-    const bool targetChangedAfterCheck = !target.empty() && (r.deferred || before("lock", target));
-    std::ostringstream wrong;
+    const std::size_t at = t.steps[cell.row].line;
+    std::vector<Finding> wrong;
     std::map<std::string, std::string> expected = {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}};
     if (NewAnalysisOf(act) != nullptr) expected[target] = NewAnalysisOf(act);
-    // A file that the data system changed after the run's check of it, as
-    // after the run: the pairs it is in are not judged. (A file moved away
-    // after the check is still the file the run read and may write.)
-    // The pair computed before the cell is broken by the data system itself
-    // where it put another analysis under one of its names, or took the
-    // file away before the run first looked for it (the run then searched
-    // the folder anew, as a re-run does when its stored parallel is not
-    // there): the other file, still as that earlier run left it, is not
-    // judged by what it names.
-    const bool brokenBeforeTheRun =
-        NewAnalysisOf(act) != nullptr || (MovesAway(act) && !before("open", target));
+    // The data system took the file away (moved it, or put a FIFO under its
+    // name) before the run first looked for it: the run searched the folder
+    // anew, as a re-run does when its stored parallel is gone.
+    const auto firstLook = LineOf(t, target, [](const Step& s) { return s.LooksAtName(); }, false);
+    const bool goneWhenLookedFor = MovesAway(act) && (!firstLook || at <= *firstLook);
+    // A pair broken by the data system: one file holds another analysis, or
+    // was written anew in place, where the run could no longer see it (or
+    // before the cell, the pair being the earlier run's); the other file
+    // holds just what a run computed from its analysis and the one the
+    // changed file held before. Or the pair computed before the cell, whose
+    // file the data system took away while the run looked for it: that file
+    // is as the earlier run left it.
     const auto leftByTheEarlierRun = [&](const std::string& name) {
-      return cell.stored && brokenBeforeTheRun && storedPair_.count(name) != 0 &&
-             ReadBytes(cell.folder + name) == storedPair_.at(name);
+      return cell.stored && storedPair_.count(name) != 0 && ReadBytes(cell.folder + name) == storedPair_.at(name);
     };
-    const auto touched = [&](const std::string& name) {
-      return (targetChangedAfterCheck && !MovesAway(act) && name == target) || leftByTheEarlierRun(name);
+    const auto brokenBy = [&](const std::string& name, const std::string& named, const Held& held) {
+      if (goneWhenLookedFor && name == target && leftByTheEarlierRun(name)) return true;
+      if (named != target || (NewAnalysisOf(act) == nullptr && !Empties(act))) return false;
+      const bool earlier = NewAnalysisOf(act) != nullptr && leftByTheEarlierRun(name);
+      if (!earlier && !ChangedAfterTheRun(cell, t, named)) return false;
+      const auto id = ids_.find(held.key);
+      return id != ids_.end() && (held.protocol == Reference(name, id->second, named, FirstAnalysisOf(named)) ||
+                                  held.protocol == Reference(named, FirstAnalysisOf(named), name, id->second));
     };
     std::map<std::string, Held> files;
-    KeptAndPaired(cell.folder, expected, touched, files, wrong);
-    // No write into a file changed after the run read it and before its
-    // check of it (a file changed before the run read it is what it read).
+    KeptAndPaired(cell.folder, expected, brokenBy, files, wrong);
+
+    // No write into a file changed after the run read it: where the data
+    // system changed the file the run had read (rewrote it, emptied it,
+    // renamed another over it), the run writes nothing into it afterwards,
+    // unless it read it anew and computed with what it holds now.
+    int opensBefore = 0;
+    for (const Step& s : t.steps)
+      if (s.call == "open" && s.file == target && s.line < at) ++opensBefore;
     // The run's first look at a stored parallel (whether it is a dated
     // chromatogram) keeps nothing of it: its read is the next open, whose
     // header it decides on.
-    const bool readBefore = cell.stored && target == kPartner ? opensBefore(target) >= 2 : opensBefore(target) >= 1;
-    // A file rewritten in place under the same header, that the run then
-    // read whole and computed with its partner, holds the protocol of what
-    // it holds now (judged with the pairs below).
-    const bool computedAnew = Rewrites(act) && files[target].calculated;
+    const bool readBefore = cell.stored && target == kPartner ? opensBefore >= 2 : opensBefore >= 1;
+    const bool computedAnew = (Rewrites(act) || Empties(act)) && files[target].calculated;
     if (r.changed && r.changedAtRunEnd && *r.changed != *r.changedAtRunEnd && readBefore && !computedAnew &&
-        !(MovesAway(act) && targetChangedAfterCheck))
-      wrong << target << ": the run wrote into the file that the data system "
-            << (Renames(act) ? "renamed over the one it read" : "changed since the run read it") << "\n";
+        !MovesAway(act))
+      wrong.push_back({{target},
+                       "(2) " + target + ": the run wrote into the file that the data system " +
+                           (Renames(act) ? "renamed over the one it read" : "changed since the run read it")});
+
     // A reported pair stands until a later run that read it computes again.
     struct Report {
       std::size_t run;
       std::string own, partner;
     };
+    constexpr std::size_t kEarlier = static_cast<std::size_t>(-1);
     std::vector<Report> reports;
-    if (cell.stored) reports.push_back({static_cast<std::size_t>(-1), kOwn, kPartner});
+    if (cell.stored) reports.push_back({kEarlier, kOwn, kPartner});
     for (std::size_t k = 0; k < r.runs.size(); ++k) {
-      if (r.runs[k].status != kExitDone) continue;
+      // A killed run's journal lines are reports too.
+      if (r.runs[k].status != kExitDone && !(Kills(act) && k == 0)) continue;
       for (std::size_t i = r.runs[k].journalFrom; i < r.runs[k].journalTo && i < r.journal.size(); ++i)
         if (const auto pair = ReportedPair(r.journal[i])) reports.push_back({k, pair->first, pair->second});
     }
     // Which run of the cell is the one stopped (it ends after the other run).
     const std::size_t stopped = RunOf(act).empty() ? 0 : 1;
+    const auto openedBefore = [&](const std::string& file) {
+      return LineOf(t, file, [](const Step& s) { return s.call == "open"; }, false).value_or(at) < at;
+    };
     for (std::size_t i = 0; i < reports.size(); ++i) {
       const Report& rep = reports[i];
-      if (touched(rep.own) || touched(rep.partner)) continue;
       bool superseded = false;
       for (std::size_t j = i + 1; j < reports.size(); ++j) {
         const Report& later = reports[j];
@@ -688,55 +973,59 @@ class WriteBackTable : public InProcessRunTest {
         // The stopped run read before the other run computed the files it
         // had opened by then: it does not supersede that run's pair there.
         bool readAfter = true;
-        if (later.run == stopped && rep.run != static_cast<std::size_t>(-1) && rep.run < stopped)
-          readAfter = !before("open", rep.own) && !before("open", rep.partner);
+        if (Outside(act) && later.run == stopped && rep.run != kEarlier && rep.run < stopped)
+          readAfter = !openedBefore(rep.own) && !openedBefore(rep.partner);
         superseded = superseded || (shares && readAfter);
       }
-      // The data system put another analysis under a name of the pair.
-      if (rep.run == static_cast<std::size_t>(-1) && (rep.own == target || rep.partner == target) &&
-          NewAnalysisOf(act) != nullptr)
-        superseded = true;
-      if (superseded) continue;
+      // The data system put another analysis under a name of the pair, after
+      // the earlier run, or after the stopped run could see it.
+      const bool changed = (rep.own == target || rep.partner == target) &&
+                           (rep.run == kEarlier ? NewAnalysisOf(act) != nullptr || goneWhenLookedFor
+                                                : rep.run == stopped && ChangedAfterTheRun(cell, t, target));
+      if (superseded || changed) continue;
       const Held& own = files[rep.own];
       const Held& partner = files[rep.partner];
       const bool stands = own.read && partner.read && own.calculated && partner.calculated &&
                           own.parallel == rep.partner && partner.parallel == rep.own;
       if (!stands)
-        wrong << "the pair " << rep.own << " + " << rep.partner << " that "
-              << (rep.run == static_cast<std::size_t>(-1) ? std::string("an earlier run")
-                                                           : "the run on " + r.runs[rep.run].file)
-              << " reported does not stand: " << rep.own << " "
-              << (own.calculated ? "names " + own.parallel : std::string("is not computed")) << ", "
-              << rep.partner << " " << (partner.calculated ? "names " + partner.parallel : std::string("is not computed"))
-              << "\n";
+        wrong.push_back({{rep.own, rep.partner},
+                         "(4) the pair " + rep.own + " + " + rep.partner + " that " +
+                             (rep.run == kEarlier ? std::string("an earlier run") : "the run on " + r.runs[rep.run].file) +
+                             " reported does not stand: " + rep.own + " " +
+                             (own.calculated ? "names " + own.parallel : std::string("is not computed")) + ", " +
+                             rep.partner + " " +
+                             (partner.calculated ? "names " + partner.parallel : std::string("is not computed"))});
     }
-    return wrong.str();
+    return wrong;
   }
 
-  // Whether the cell cannot hold without locks: the outside action writes
-  // into a file the stopped run had checked already.
-  static bool CannotHoldWithoutLocks(const Cell& cell, const std::vector<Step>& steps) {
-    if (cell.locks) return false;
-    const Step& step = steps[cell.row];
-    std::set<std::string> checked;
-    for (const Step& s : steps)
-      if (s.kind == StepKind::Lock && (s.at < step.at || (step.kind == StepKind::AfterWrite && s.at == step.at)))
-        checked.insert(s.file);
-    std::set<std::string> written;
-    const Act act = cell.act;
-    if (Rewrites(act) || Empties(act)) written.insert(TargetOf(act));
-    const std::string other = RunOf(act);
-    if (other == kThird) written.insert(kThird);
-    if (other == kOwn) written.insert({kOwn, kPartner});
-    if (other == kPartner) written.insert({kPartner, cell.stored && !Renames(act) ? kOwn : kThird});
-    for (const std::string& f : written)
-      if (checked.count(f) != 0) return true;
-    return false;
+  // Whether an outside action at the step `row` is one at the step after:
+  // - a sync changes nothing that another process sees;
+  // - the data system's action on one file (rewriting, renaming over,
+  //   emptying, moving it, a FIFO under its name), where from this step to
+  //   the next the run neither steps on that file or its own files beside
+  //   it, nor reads it, looks at its descriptor, lets its lock go or lists
+  //   the folder: nothing the run does between sees the action.
+  // The last step is kept.
+  static bool SameAsAtTheNextStep(const Trace& t, std::size_t row, Act act) {
+    if (row + 1 >= t.steps.size()) return false;
+    const Step& s = t.steps[row];
+    if (s.Syncs()) return true;
+    const std::string target = TargetOf(act);
+    if (target.empty() || !RunOf(act).empty()) return false;
+    const auto on = [&](const std::string& file) {
+      return file == target || file == "." || file.find("[" + target + "]") != std::string::npos;
+    };
+    if (on(s.file)) return false;
+    for (const Look& look : t.looks)
+      if (look.line > s.line && look.line < t.steps[row + 1].line && on(look.file)) return false;
+    return true;
   }
 
-  std::string CellName(const Cell& cell, const std::vector<Step>& steps) const {
+  static std::string CellName(const Cell& cell, const Trace& t) {
     return std::string(cell.stored ? "stored pair" : "fresh folder") + ", " + (cell.locks ? "with locks" : "without locks") +
-           ": stopped " + steps[cell.row].Name() + "; " + NameOf(cell.act);
+           ": at " + t.steps[cell.row].Name() + " (step " + std::to_string(t.steps[cell.row].number) + "); " +
+           NameOf(cell.act);
   }
 
   static std::string RunsOf(const Cell& cell) {
@@ -752,26 +1041,45 @@ class WriteBackTable : public InProcessRunTest {
   std::map<std::string, Bytes> storedPair_;
   std::string storedFolder_;
   std::map<std::string, Bytes> references_;
+  std::mutex referencesMutex_;
 };
 
 TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
   ComputeStoredPair();
   if (HasFatalFailure()) return;
+  // The cells' folders on a file system in memory where the test may mount
+  // one (it runs in a mount namespace of its own): thousands of runs sync
+  // their files, and what is judged is what the files hold.
+  const std::string cellsRoot = root_.File("cells");
+  std::filesystem::create_directories(cellsRoot);
+  const bool inMemory = mount("tmpfs", cellsRoot.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") == 0;
+  struct Unmount {
+    std::string at;
+    bool mounted;
+    ~Unmount() {
+      if (mounted) umount2(at.c_str(), MNT_DETACH);
+    }
+  } unmount{cellsRoot, inMemory};
   std::vector<Cell> cells;
-  std::map<std::pair<bool, bool>, std::vector<Step>> steps;
+  std::map<std::pair<bool, bool>, Trace> traces;
   for (const bool stored : {false, true})
     for (const bool locks : {true, false}) {
-      std::vector<Step>& rows = steps[std::make_pair(stored, locks)];
-      rows = TraceSteps(stored, locks);
-      ASSERT_FALSE(rows.empty());
-      for (std::size_t row = 0; row < rows.size(); ++row)
+      Trace& trace = traces[std::make_pair(stored, locks)];
+      trace = TraceSteps(cellsRoot, stored, locks);
+      ASSERT_FALSE(trace.steps.empty());
+      for (std::size_t row = 0; row < trace.steps.size(); ++row)
         for (const Act act : kActs) {
+          // Where an outside action cannot end otherwise than at the next
+          // step, it is left out; kills and failures are made at every step.
+          if (Outside(act) && SameAsAtTheNextStep(trace, row, act)) continue;
           Cell cell;
           cell.stored = stored;
           cell.locks = locks;
           cell.row = row;
           cell.act = act;
-          const std::string base = root_.File("cell" + std::to_string(cells.size())) + "/";
+          char name[16];
+          std::snprintf(name, sizeof name, "c%05zu", cells.size());
+          const std::string base = cellsRoot + "/" + name + "/";
           cell.folder = base + "F/";
           cell.home = base + "home/";
           cell.side = base + "side/";
@@ -779,42 +1087,71 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
           cells.push_back(std::move(cell));
         }
     }
-  // The cells are independent: a few run side by side.
+  // The references of every pair of analyses a cell may hold, made before
+  // the cells judge side by side.
+  for (const char* x : {kThird, kPartner, kOwn})
+    for (const char* y : {kThird, kPartner, kOwn})
+      for (const Made& m : kAnalyses)
+        for (const Made& n : kAnalyses)
+          if (std::string(x) != y && m.id[0] == x[0] && n.id[0] == y[0]) Reference(x, m.id, y, n.id);
+  // The cells are independent: several run side by side, each judged as it
+  // ends and its folder then removed.
   std::atomic<std::size_t> next{0};
   std::vector<std::thread> workers;
-  for (int w = 0; w < 4; ++w)
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 4u, 8u);
+  for (unsigned w = 0; w < threads; ++w)
     workers.emplace_back([&] {
-      for (std::size_t i = next++; i < cells.size(); i = next++)
-        RunCell(cells[i], steps.at(std::make_pair(cells[i].stored, cells[i].locks))[cells[i].row]);
+      for (std::size_t i = next++; i < cells.size(); i = next++) {
+        Cell& cell = cells[i];
+        const Trace& t = traces.at(std::make_pair(cell.stored, cell.locks));
+        RunCell(cell, t);
+        if (cell.result.setup.empty()) {
+          cell.wrong = Judge(cell, t);
+          cell.excused = Excused(cell, t);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(std::filesystem::path(cell.folder).parent_path().parent_path(), ec);
+      }
     });
   for (std::thread& t : workers) t.join();
 
-  std::size_t unguarded = 0, unguardedHeld = 0, storedRule = 0, storedRuleHeld = 0;
-  for (const Cell& cell : cells) {
-    const std::vector<Step>& s = steps.at(std::make_pair(cell.stored, cell.locks));
-    const std::string what = CellName(cell, s);
-    ASSERT_TRUE(cell.result.setup.empty()) << what << ": " << cell.result.setup;
+  std::size_t excusedCells = 0, excusedHeld = 0, failed = 0;
+  std::map<std::string, std::size_t> failedByColumn;
+  for (Cell& cell : cells) {
+    const Trace& t = traces.at(std::make_pair(cell.stored, cell.locks));
+    const std::string what = CellName(cell, t);
+    EXPECT_TRUE(cell.result.setup.empty()) << what << ": " << cell.result.setup;
+    if (!cell.result.setup.empty()) continue;
     for (const RunDone& d : cell.result.runs) EXPECT_NE(d.status, kRunHung) << what;
-    const std::string wrong = Judge(cell, s);
-    if (CannotHoldWithoutLocks(cell, s)) {
-      ++unguarded;
-      unguardedHeld += wrong.empty() ? 1 : 0;
-      continue;
+    std::vector<Finding>& wrong = cell.wrong;
+    // Without locks, a write into a file between the run's last check of
+    // it and its own write cannot be kept out: the run's write lands over
+    // it. What follows from that in the file written into (and in the pairs
+    // that name it) is the one thing such a cell cannot keep: invariant 2,
+    // "no write goes into a file that changed since the run read it".
+    if (!cell.excused.empty()) {
+      ++excusedCells;
+      const auto before = wrong.size();
+      std::erase_if(wrong, [&](const Finding& f) {
+        return std::any_of(f.files.begin(), f.files.end(), [&](const std::string& n) { return cell.excused.count(n) != 0; });
+      });
+      excusedHeld += before == 0 ? 1 : 0;
     }
-    // A re-run takes its stored parallel whose file exists, whatever that
-    // file holds now: where the data system renamed another analysis over it
-    // and a run computed that one with a third file, the re-run computes
-    // its pair over it, and the third file names a file that names another.
-    if (cell.stored && cell.act == Act::RenameOverPartnerAndRunOnIt) {
-      ++storedRule;
-      storedRuleHeld += wrong.empty() ? 1 : 0;
-      continue;
+    std::string text;
+    for (const Finding& f : wrong) text += f.text + "\n";
+    if (!text.empty()) {
+      ++failed;
+      ++failedByColumn[NameOf(cell.act)];
     }
-    EXPECT_TRUE(wrong.empty()) << what << "\n" << wrong << RunsOf(cell);
+    EXPECT_TRUE(text.empty()) << what << "\n" << text << RunsOf(cell);
   }
-  std::cout << cells.size() << " cells; " << unguarded << " cannot hold without locks (" << unguardedHeld
-            << " held all the same); " << storedRule << " take a stored parallel replaced and computed since ("
-            << storedRuleHeld << " held all the same)\n";
+  std::cout << cells.size() << " cells" << (inMemory ? "" : " (on disk)") << " (" << traces.at({false, true}).steps.size() << ", "
+            << traces.at({false, false}).steps.size() << ", " << traces.at({true, true}).steps.size() << ", "
+            << traces.at({true, false}).steps.size()
+            << " steps: fresh folder and stored pair, with locks and without); " << excusedCells
+            << " excused for the file written into between the run's check and its write without locks ("
+            << excusedHeld << " held all the same); " << failed << " failed\n";
+  for (const auto& [column, n] : failedByColumn) std::cout << "  " << n << " failed: " << column << "\n";
 }
 
 // Six runs started at once on the three analyses, two on each, as a data
@@ -843,10 +1180,12 @@ TEST_F(WriteBackTable, SixRunsAtOnceOnThreeAnalyses) {
       EXPECT_NE(status, kRunHung);
       said += "  run on " + BaseName(runs[i].file) + ": exit " + std::to_string(status) + "\n" + TextOfFile(runs[i].errors);
     }
-    std::ostringstream wrong;
+    std::vector<Finding> found;
     std::map<std::string, Held> files;
-    KeptAndPaired(folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}}, [](const std::string&) { return false; },
-                  files, wrong);
+    KeptAndPaired(folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
+                  [](const std::string&, const std::string&, const Held&) { return false; }, files, found);
+    std::ostringstream wrong;
+    for (const Finding& f : found) wrong << f.text << "\n";
     const std::vector<std::string> journal = JournalOf(home);
     for (const std::string& line : journal) {
       said += "  | " + line + "\n";

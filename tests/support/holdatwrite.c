@@ -48,6 +48,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "fdpath.h"
 #include "fifohold.h"
 
 static int held;
@@ -99,14 +100,7 @@ static int HoldAt(const char* step) {
 }
 
 /* The path the descriptor `fd` is open for, or 0. */
-static int PathOf(int fd, char* target, size_t size) {
-  char link[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, target, size - 1);
-  if (n < 0) return 0;
-  target[n] = '\0';
-  return 1;
-}
+static int PathOf(int fd, char* target, size_t size) { return PathOfDescriptor(fd, target, size); }
 
 /* Whether `path` is an undo record in the folder of `file`. */
 static int IsRecordBeside(const char* path, const char* file) {
