@@ -111,6 +111,11 @@ constexpr int kMaxCandidatePath = 259;
 // another program held past the bound): each is said once per run.
 std::set<std::string> SkippedChromsSaid;
 
+// The run's own header as the search reads it (CheckRunChrom), right after
+// the run read the whole file: what it stores of the pair computed before.
+// None when the file holds no header of the search's versions.
+std::unique_ptr<INFORM_CHROM> RunStoredHeader;
+
 struct Candidate {
   std::string path;      // name on disk
   double time = 0;       // dtAnalysis
@@ -135,6 +140,12 @@ bool IsTakenFile(const std::string& path, int slots) {
   for (int i = 0; i < slots && i < kRunFiles; ++i)
     if (!RunChromNames[i].empty() && FileIdentity(RunChromNames[i]) == id) return true;
   return false;
+}
+
+// Whether a failed look-up of a name (its errno) says that no file is
+// there, rather than that the file system could not tell.
+bool NoFileUnderName(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP || error == ENAMETOOLONG;
 }
 
 bool IsRegularFile(const std::string& path) {
@@ -176,8 +187,15 @@ void SaySkippedChrom(const std::string& path, const ChromHold& held) {
 // whatever cause (another program holding it past the bound, an undo record
 // that keeps it unread), is left to the operation, whose read of it fails
 // and says why: the pair stays the stored one.
+// A stored name that the file system cannot look up for a cause other
+// than there being no file under it (an I/O error, no memory) may still
+// lead to the stored parallel: it is taken, and the operation's read of it
+// says why it cannot be used. Searching anew instead would pair the run
+// with a third file while its partner stays computed naming it.
 bool IsDatedChrom(const std::string& path) {
-  if (!IsRegularFile(path)) return false;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return !NoFileUnderName(errno);
+  if (!S_ISREG(st.st_mode)) return false;
   auto h = NewHeader();
   if (ReadSearchHeader(path, *h)) return IsStoredDateTime(h->dtAnalysis);
   return true;
@@ -232,10 +250,17 @@ std::array<std::string, 2> StoredParallels(const INFORM_CHROM& h) {
 // own file (the data system renamed another analysis over the name, which
 // a run then computed with a third file). Such a file is not the run's
 // partner any more: taking it would write the run's pair over that pair.
+// A name the file system cannot look up now (other than for no file
+// there) may be the run's own: only names seen to lead elsewhere count.
 bool BelongsToAnotherPair(const INFORM_CHROM& h, const std::string& folder) {
   if (h.bCalculated == 0) return false;
   const auto own = FileIdentity(RunChromNames[0]);
-  const auto isOwn = [&](const std::string& path) { return own && FileIdentity(path) == own; };
+  if (!own) return false;
+  const auto isOwn = [&](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return !NoFileUnderName(errno);
+    return std::make_pair(st.st_dev, st.st_ino) == *own;
+  };
   for (const std::string& stored : StoredParallels(h))
     if (!StoredNameFile(stored, folder, isOwn).empty()) return false;
   return true;
@@ -252,13 +277,14 @@ void SayStoredParallelOfAnotherPair(const std::string& path, const INFORM_CHROM&
 }
 
 // The chromatogram names that a previous computation stored in the run's
-// header; false when there are none or the first is missing on disk. A
+// header (as CheckRunChrom read it); false when there are none or the first
+// is missing on disk. A
 // stored name whose file exists is taken, readable or not: no other
 // analysis stands in for it. A stored parallel that belongs to another pair
 // now (BelongsToAnotherPair) is taken as missing, and the journal says so.
 bool TakeParallelChroms() {
-  auto h = NewHeader();
-  if (!ReadSearchHeader(RunChromNames[0], *h)) return false;
+  if (!RunStoredHeader) return false;
+  const INFORM_CHROM* h = RunStoredHeader.get();
   if (h->bReserved10823 != 0 || h->bCalculated == 0) return false;
   const std::string folder = RunFolder();
   const std::array<std::string, 2> stored = StoredParallels(*h);
@@ -619,6 +645,7 @@ std::string AutoRunMethodTitle(int method) {
 }
 
 int CheckRunChrom() {
+  RunStoredHeader.reset();
   // Read first: the run's message tells a file it may not write from one it cannot read.
   // A file torn by a write-back cut off under another name of it (its undo
   // record lies beside that name) is unreadable too: nothing is written
@@ -638,6 +665,23 @@ int CheckRunChrom() {
   ChromAnalysisTimes[0] = h.dtAnalysis;
   const bool grad = h.bGrad != 0;
   FreeChromFile();
+  // What the header stores of the pair computed before, read as the search
+  // reads headers. A file whose header is of another version stores none;
+  // one that cannot be read now (an I/O error, another program's lock past
+  // the bound, the file gone since) is unreadable for the run: taken as
+  // storing no pair, it would be paired anew while its partner stays
+  // computed naming it.
+  auto stored = NewHeader();
+  bool otherVersion = false;
+  const ChromHeaderRule rule = [&](const INFORM_CHROM& first, uint64_t size) {
+    const auto bytes = SearchHeaderRule()(first, size);
+    otherVersion = !bytes;
+    return bytes;
+  };
+  if (ReadChromHeaderFile(RunChromNames[0], *stored, kFirstHeaderBytes, rule))
+    RunStoredHeader = std::move(stored);
+  else if (!otherVersion)
+    return -1;
   return grad ? 1 : 0;
 }
 
