@@ -437,6 +437,7 @@ struct Cell {
   Act act{};
   std::string folder, home, side, fifos;
   CellResult result;
+  std::vector<Finding> afterFailed;  // a failed call's cell: what is wrong as its run left the files
   std::vector<Finding> wrong;  // what is wrong with its end state
   std::set<std::string> excused;      // the files excused (Excused)
 };
@@ -655,6 +656,19 @@ class WriteBackTable : public InProcessRunTest {
     if (!Outside(act)) {
       Ended(cell, run, EndOf(StartProgram(run)));
       SameStepsUpTo(cell, trace, inodes, r.setup);
+      // A run whose call failed has ended as a run ends: what it left is
+      // what the operator sees, and prints, until the next run, and nothing
+      // of it waits for a later open (a record is played back or its
+      // operation committed before the run ends). Every analysis is kept
+      // and every computed pair holds its protocol already; the runs that
+      // follow cannot be what mends it.
+      if (Fails(act)) {
+        std::map<std::string, Held> files;
+        KeptAndPaired(cell.folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
+                      [](const std::string&, const std::string&, const Held&) { return false; }, files,
+                      cell.afterFailed);
+        for (Finding& f : cell.afterFailed) f.text = "right after the failed run: " + f.text;
+      }
       // Then each file of the pair is run on, in either order: a file left
       // computed beside a partner left not computed (or whose record the
       // next open plays back) is made whole by a run on the one, and left
@@ -896,7 +910,7 @@ class WriteBackTable : public InProcessRunTest {
     const Act act = cell.act;
     const std::string target = TargetOf(act);
     const std::size_t at = t.steps[cell.row].line;
-    std::vector<Finding> wrong;
+    std::vector<Finding> wrong = cell.afterFailed;
     std::map<std::string, std::string> expected = {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}};
     if (NewAnalysisOf(act) != nullptr) expected[target] = NewAnalysisOf(act);
     // The data system took the file away (moved it, or put a FIFO under its
