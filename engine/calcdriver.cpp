@@ -9,6 +9,7 @@
 #include "calclib/libs/exports.h"
 #include "common/archiverecord.h"
 #include "common/cp1251.h"
+#include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
 #include "engine/archive.h"
@@ -17,6 +18,7 @@
 #include "engine/dataall.h"
 #include "engine/globals.h"
 #include "engine/naturalgas.h"
+#include "engine/operationchroms.h"
 #include "engine/preparation.h"
 #include "engine/protocol.h"
 #include "engine/resultheader.h"
@@ -270,7 +272,10 @@ std::string StoredPath(int p, std::string& onDisk) {
   return Utf8ToCp1251(onDisk);
 }
 
-void AnalysesPass(CalcRun& run) {
+// False when a chromatogram the operation read before cannot be read now:
+// its dates and calibration checks would be missing from a protocol that
+// looks complete.
+bool AnalysesPass(CalcRun& run) {
   CalibPass pass;
   pass.count.text = NaturalGasMethod(run.method)
                         ? W("Количество градуировочных хроматограмм не равно десяти для компонентов: ")
@@ -282,7 +287,14 @@ void AnalysesPass(CalcRun& run) {
     const std::string stored = StoredPath(p, onDisk);
     if (p < 2) SetFieldText(h.szNameFileChrom[p], stored);
     if (method2 && p == 2) SetFieldText(run.result.calc59.szNameFileChrom3, stored);
-    if (onDisk.empty() || !ReadChromFile(onDisk)) continue;
+    if (onDisk.empty()) continue;
+    if (!ReadChromFile(onDisk)) {
+      LastErrorText = UnreadableChromMessage(TOperationKind::op_CALC, p);
+      if (ChromReadHeld()) NoteOperationChromHeld(onDisk, ChromFile.Hold());
+      AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
+      ShowErrorMessage(LastErrorText);
+      return false;
+    }
     const INFORM_CHROM& chrom = ChromFile.Header();
     if (AutomaticRun && p == 0 && GeneralSettings().ArchAuto) TakeArchiveColumns(run);
     if (p == 0 && Empty(chrom.szParallel1)) run.noParallel = true;
@@ -298,6 +310,7 @@ void AnalysesPass(CalcRun& run) {
     SetFieldText(h.szGradMessage[k], texts[k]->flag ? texts[k]->text : std::string());
     if (NaturalGasMethod(run.method) && texts[k]->flag) CalcErrorBits |= kCalcBitCalibration;
   }
+  return true;
 }
 
 // ---- steps 12 and 13: the header and the verdict ---------------------------
@@ -390,7 +403,7 @@ int32_t CompleteResult(CalcRun& run) {
   CompleteBlocks(run);
   FillPropertyList(run);
   run.analyses = AnalysisCount(run.method);
-  AnalysesPass(run);
+  if (!AnalysesPass(run)) return kCalcFailed;
   CompleteHeader(run);
   run.verdict = Verdict(run);
   WriteCalcHeader(out, run.result.header);

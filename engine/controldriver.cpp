@@ -5,6 +5,7 @@
 #include "calclib/core/libframe.h"
 #include "common/controlreport.h"
 #include "common/cp1251.h"
+#include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
 #include "engine/chromfile.h"
@@ -12,6 +13,7 @@
 #include "engine/controlroutes.h"
 #include "engine/dataall.h"
 #include "engine/globals.h"
+#include "engine/operationchroms.h"
 #include "engine/gradoutcome.h"
 #include "engine/preparation.h"
 #include "engine/protocol.h"
@@ -184,10 +186,19 @@ int32_t RunControlStabGrad() {
   StabGradResult r;
   if (!ReadStabGradResult(*work->StreamOut, r)) return UnreadableResult();
   if (NotCarriedResult(r.header, LibOperation::StabGrad)) return kControlFailed;
+  // The chromatogram read for the operation and unreadable now: a report
+  // without its analysis's name and date would look complete.
+  const ChromRef c = ChromOf(TOperationKind::op_STABGRAD, 0);
+  if (!c.read) {
+    LastErrorText = UnreadableChromMessage(TOperationKind::op_STABGRAD, 0);
+    AddErrorBits(0, kErrorBitChromFile);
+    ShowErrorMessage(LastErrorText);
+    FreeDataAllDll();
+    return kControlFailed;
+  }
   ShowStabGradLines(r);
   const SYSSTATE_CHROM& s = ControlSettings();
   FillCommon(r.header, s.MemoStabGrad, sizeof s.MemoStabGrad);
-  const ChromRef c = ChromOf(TOperationKind::op_STABGRAD, 0);
   SetFieldText(r.header.szNameFileChrom, c.stored);
   r.header.dtDateTimeChrom = c.analysis;
   SetFieldText(r.header.szNameFileGrad, SettingMixName(s.StabMixFile));

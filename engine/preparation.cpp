@@ -71,6 +71,11 @@ void FillSettings(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
 // What the first pass keeps.
 struct FirstPass {
   std::string firstMixFile;  // szMixFile of the first chromatogram (Windows-1251)
+  // A later chromatogram the first pass could not read: why, as its read
+  // left it (empty when every one was read), and what held it.
+  std::string laterUnreadable;
+  std::optional<ChromHold> laterHold;
+  int laterIndex = -1;
 };
 
 // First pass: methane identification and the gas-mixture names of the calibrations.
@@ -90,6 +95,10 @@ bool RunFirstPass(TOperationKind kind, int n, FirstPass& out) {
       if (i == 0) {
         firstUnreadable = UnreadableChromMessage(kind, 0);
         if (ChromReadHeld()) firstHold = ChromFile.Hold();
+      } else if (out.laterIndex < 0) {
+        out.laterIndex = i;
+        out.laterUnreadable = UnreadableChromMessage(kind, i);
+        if (ChromReadHeld()) out.laterHold = ChromFile.Hold();
       }
       continue;
     }
@@ -233,6 +242,15 @@ bool PrepareDataAllDll(TYPE_DATA_ALL_DLL* record, TOperationKind kind) {
   HeaderTexts texts;
   for (int i = 0; i < n; ++i) {
     if (!BuildInputRecord(record, kind, i, waterEntry, texts)) return Fail();
+  }
+  // A chromatogram the first pass could not read and the second could was
+  // never checked for its methane and gas mixture: the operation cannot
+  // stand on it, and says that the file could not be read.
+  if (first.laterIndex >= 0) {
+    LastErrorText = first.laterUnreadable;
+    if (first.laterHold) NoteOperationChromHeld(OperationChromPath(kind, first.laterIndex), *first.laterHold);
+    AddErrorBits(kErrorBitChromFile, kErrorBitChromFile);
+    return Fail();
   }
   for (int i = 1; i < InputRecordCount(record); ++i) OrderLikeFirstRecord(record, i);
   SetFieldText(record->Sample, texts.sample);
