@@ -35,6 +35,9 @@
 //     hold the protocol computed from the two analyses they hold;
 // (4) a pair a run reported (its journal line's verdict) stands, unless a
 //     later run that read one of its files after the report computed again.
+// Where a call failed, (1) and (3) are judged also right after that run,
+// before the runs that follow it: what a failed run leaves is what the
+// operator sees and prints until the next run.
 // A pair broken by the data system itself is no fault of a run: where it
 // put another analysis under a name (renamed a new file over it, or wrote
 // it in place) where the run could no longer see it (after the run's check
