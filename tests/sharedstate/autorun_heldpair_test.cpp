@@ -242,9 +242,9 @@ std::string PairedIn(const std::string& path) {
 TEST_F(AutoRunHeldPair, PartnerUnreadableAtTheFirstReadOfTheCalculationFailsTheRun) {
   struct Case {
     const char* what;
-    bool failFirstRead;        // EIO on the calculation's first open of b.chr
-    std::string failure;       // in the error output, once in the journal
-    std::string notSaid;       // nowhere
+    bool failFirstRead;   // EIO on the calculation's first open of b.chr
+    std::string failure;  // in the error output, once in the journal
+    std::string notSaid;  // nowhere
   };
   const std::vector<Case> cases = {
       {"nothing fails", false, "В хроматограммах разные файлы поверочной газовой смеси - mix.grd и other.grd",
@@ -284,7 +284,7 @@ TEST_F(AutoRunHeldPair, PartnerUnreadableAtTheFirstReadOfTheCalculationFailsTheR
       ASSERT_EQ(made.back(), "open b.chr") << steps;
     }
     EXPECT_EQ(status, kExitFailed) << said << journal;
-    EXPECT_NE(said.find(c.failure), std::string::npos) << said;
+    EXPECT_NE(Count(said, c.failure), 0u) << "the error output: " << said;
     EXPECT_EQ(Count(journal, c.failure), 1u) << journal;
     EXPECT_EQ(Count(said + journal, c.notSaid), 0u) << said << journal;
     EXPECT_EQ(Count(journal, "Результат проверки приемлемости"), 0u) << journal;
