@@ -5,19 +5,28 @@
 // same kind beside them. The run is the operation's failure on a.chr: no
 // other analysis stands in for it, nothing is written into any file, the
 // stored pairs stay as they were.
+// And a new pair whose partner the calculation cannot read the first time
+// and can later (a passing I/O error on one open, made by the preloaded
+// tests/support/writesteps.c): the run fails on the partner's read rather
+// than compute a pair whose checks were never made.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/cp1251.h"
+#include "common/fixedtext.h"
+#include "engine/chromrecords.h"
 #include "engine/chromundo.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"
@@ -174,6 +183,113 @@ TEST_F(AutoRunHeldPair, OwnFileHeldAtItsWriteBackWritesNothingIntoThePartner) {
   EXPECT_EQ(Count(journal, "протокола ошибки"), 0u) << journal;
   EXPECT_TRUE(ReadBytes(Path("a.chr")) == a) << "the partner changed";
   EXPECT_TRUE(ReadBytes(Path("b.chr")) == b) << "the run's own file changed";
+}
+
+// The steps of a traced run (tests/support/writesteps.c), in the order the
+// library counts them from 1: each "<call> <base name>"; the looks between
+// them (reads, fstats, unlocks, closes, listings) and the mark of a failed
+// step are no steps.
+std::vector<std::string> StepsOfTrace(const std::string& trace) {
+  std::vector<std::string> steps;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const std::string call = line.substr(0, line.find(' '));
+    if (line == "failed" || call == "read" || call == "fstat" || call == "unlock" || call == "close" || call == "list")
+      continue;
+    steps.push_back(line);
+  }
+  return steps;
+}
+
+// The number (from 1) of the step at which a run on c.chr opens its partner
+// b.chr for the calculation's first read of it, or 0. The search for the
+// partner opens c.chr and then b.chr for their headers; the calculation then
+// reads the operation's files in order, the run's own first: its first open
+// of b.chr is the first one after an open of c.chr that follows the search's
+// open of b.chr. Later passes and the write-back open both files again.
+std::size_t FirstCalculationOpenOfPartner(const std::vector<std::string>& steps) {
+  const auto from = [&](std::size_t at, const char* step) {
+    return static_cast<std::size_t>(std::find(steps.begin() + static_cast<std::ptrdiff_t>(std::min(at, steps.size())),
+                                              steps.end(), step) -
+                                    steps.begin());
+  };
+  const std::size_t searched = from(0, "open b.chr");
+  const std::size_t own = from(searched + 1, "open c.chr");
+  const std::size_t partner = from(own + 1, "open b.chr");
+  return partner < steps.size() ? partner + 1 : 0;
+}
+
+// Whether the chromatogram `path` holds a computed result (bCalculated) or
+// names a parallel (szParallel1): what a computed pair leaves in each file.
+std::string PairedIn(const std::string& path) {
+  const std::vector<unsigned char> bytes = ReadBytes(path);
+  INFORM_CHROM h{};
+  if (bytes.size() < sizeof h) return "unreadable";
+  std::memcpy(&h, bytes.data(), sizeof h);
+  std::string paired;
+  if (h.bCalculated != 0) paired += "computed";
+  const std::string parallel = Cp1251ToUtf8(FieldText(h.szParallel1));
+  if (!parallel.empty()) paired += (paired.empty() ? "" : ", ") + std::string("names ") + parallel;
+  return paired;
+}
+
+// A run on c.chr (10:20:30, gas mixture mix.grd) whose partner b.chr (10:20)
+// names another gas mixture (other.grd). With nothing failing the run
+// refuses the pair for the mixtures. When the calculation's first read of
+// b.chr fails (EIO on that one open, a passing I/O error) and its later
+// reads succeed, the mixtures were never compared: the run fails on b.chr's
+// read rather than compute the pair. Either way neither file is computed.
+TEST_F(AutoRunHeldPair, PartnerUnreadableAtTheFirstReadOfTheCalculationFailsTheRun) {
+  struct Case {
+    const char* what;
+    bool failFirstRead;   // EIO on the calculation's first open of b.chr
+    std::string failure;  // in the error output, once in the journal
+    std::string notSaid;  // nowhere
+  };
+  const std::vector<Case> cases = {
+      {"nothing fails", false, "В хроматограммах разные файлы поверочной газовой смеси - mix.grd и other.grd",
+       "Ошибка чтения"},
+      {"the first read of b.chr fails", true, "Ошибка чтения файла хроматограммы b.chr", "разные файлы"},
+  };
+  // Found in the run with nothing failing, the first case.
+  std::size_t firstRead = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Clear();
+    ASSERT_NO_FATAL_FAILURE(Make("c.chr", {.time = "13.12.2026 10:20:30"}));
+    ASSERT_NO_FATAL_FAILURE(Make("b.chr", {.time = "13.12.2026 10:20:00", .mixFile = "other.grd"}));
+    const std::string trace = root_.File("trace");
+    std::filesystem::remove(trace);
+    ProgramRun run;
+    run.file = Path("c.chr");
+    run.home = Home();
+    run.errors = root_.File("run.err");
+    run.preload = "libvestra_writesteps.so";
+    run.env = {"VESTRA_STEPS_FOLDER=" + Folder(), "VESTRA_STEPS_TRACE=" + trace};
+    if (c.failFirstRead) {
+      ASSERT_NE(firstRead, 0u);
+      run.env.push_back("VESTRA_STEPS_AT=" + std::to_string(firstRead));
+      run.env.push_back("VESTRA_STEPS_DO=fail");
+    }
+    const int status = EndOf(StartProgram(run));
+    const std::string said = TextOfFile(run.errors), journal = Journal(), steps = TextOfFile(trace);
+    if (!c.failFirstRead) {
+      firstRead = FirstCalculationOpenOfPartner(StepsOfTrace(steps));
+      ASSERT_NE(firstRead, 0u) << "no first read of b.chr by the calculation:\n" << steps;
+    } else {
+      // The step made to fail is the one found: an open of b.chr.
+      const std::vector<std::string> made = StepsOfTrace(steps.substr(0, steps.find("\nfailed\n") + 1));
+      ASSERT_NE(steps.find("\nfailed\n"), std::string::npos) << steps;
+      ASSERT_EQ(made.size(), firstRead) << steps;
+      ASSERT_EQ(made.back(), "open b.chr") << steps;
+    }
+    EXPECT_EQ(status, kExitFailed) << said << journal;
+    EXPECT_NE(Count(said, c.failure), 0u) << "the error output: " << said;
+    EXPECT_EQ(Count(journal, c.failure), 1u) << journal;
+    EXPECT_EQ(Count(said + journal, c.notSaid), 0u) << said << journal;
+    EXPECT_EQ(Count(journal, "Результат проверки приемлемости"), 0u) << journal;
+    for (const char* name : {"c.chr", "b.chr"}) EXPECT_EQ(PairedIn(Path(name)), "") << name;
+  }
 }
 
 }  // namespace

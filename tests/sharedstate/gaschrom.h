@@ -18,6 +18,7 @@ struct Chrom {
   int calculated = 0;
   std::string unknownComp{};  // a component the reference data do not know
   int gasType = 9;            // 9 natural gas, 8 associated petroleum gas
+  std::string mixFile = "mix.grd";  // the gas-mixture file its result names
 };
 
 inline std::string Num(double v) {
@@ -43,7 +44,8 @@ inline std::string Describe(const Chrom& c) {
   t += "[components]\n";
   for (const auto& [name, conc] : comps) t += std::string(name) + "; " + Num(conc) + "; 1000; 100; 0\n";
   if (!c.unknownComp.empty()) t += c.unknownComp + "; 0,1; 1000; 100; 0\n";
-  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(c.gasType) + "\niMainBlock=0\nszMixFile=mix.grd\n";
+  t += "[result]\nbCalcGroup=2\nbGasType=" + std::to_string(c.gasType) + "\niMainBlock=0\nszMixFile=" + c.mixFile +
+       "\n";
   for (const auto& [name, conc] : comps) {
     t += "[calibration]\nszName=" + std::string(name) + "\ndCoef[0]=" + Num(conc / 1000) + "; 0\n";
     for (int j = 0; j < 3; ++j) t += "point=1000; 100; " + Num(conc) + "; 0; p" + std::to_string(j) + "\n";
