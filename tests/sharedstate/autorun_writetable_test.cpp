@@ -35,9 +35,11 @@
 //     hold the protocol computed from the two analyses they hold;
 // (4) a pair a run reported (its journal line's verdict) stands, unless a
 //     later run that read one of its files after the report computed again.
-// Where a call failed, (1) and (3) are judged also right after that run,
-// before the runs that follow it: what a failed run leaves is what the
-// operator sees and prints until the next run.
+// Where the run was killed or a call failed, (1) and (3) are judged also
+// right after that run, before the runs that follow it, on the files as
+// the next open sees them (a record whose operation has no commit mark
+// played back): what such a run leaves is what the operator sees and
+// prints until the next run.
 // A pair broken by the data system itself is no fault of a run: where it
 // put another analysis under a name (renamed a new file over it, or wrote
 // it in place) where the run could no longer see it (after the run's check
@@ -86,6 +88,8 @@
 #include "common/cp1251.h"
 #include "engine/chromfile.h"
 #include "engine/chromrecords.h"
+#include "engine/chromundo.h"
+#include "engine/undorecord.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"
 #include "sharedstate/runjournal.h"
@@ -199,6 +203,41 @@ Held HeldAt(const std::string& path, const std::vector<std::string>& folders) {
     return h;
   }
   return HeldIn(ReadBytes(path), folders);
+}
+
+// What each chromatogram of `folder` holds as the next open of it sees it:
+// a file whose undo record lies beside it, of an operation without a commit
+// mark, is its record's old image (that open plays the record back); a file
+// whose record is torn or damaged was not yet written into. Absent names
+// are left out.
+std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::vector<std::string>& names) {
+  std::map<std::string, Bytes> seen;
+  std::map<std::pair<uint64_t, uint64_t>, std::string> byFile;
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (lstat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    seen[name] = ReadBytes(folder + name);
+    byFile[{st.st_dev, st.st_ino}] = name;
+  }
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.path().filename().string().rfind(".vestra-undo-", 0) != 0) continue;
+    const Bytes bytes = ReadBytes(entry.path().string());
+    UndoRecord rec;
+    if (ParseUndoRecord(bytes, rec) != UndoParse::Good) continue;
+    if (!rec.operation.id.empty() &&
+        std::filesystem::exists(std::filesystem::path(rec.operation.markFolder) / ChromCommitMarkName(rec.operation.id), ec))
+      continue;
+    const auto file = byFile.find({rec.old.device, rec.old.inode});
+    if (file == byFile.end()) continue;
+    Bytes& b = seen[file->second];
+    b.resize(std::max<uint64_t>(b.size(), rec.old.fileSize));
+    std::copy(rec.old.header.begin(), rec.old.header.end(), b.begin());
+    if (rec.old.tailOffset + rec.old.tail.size() > b.size()) b.resize(rec.old.tailOffset + rec.old.tail.size());
+    std::copy(rec.old.tail.begin(), rec.old.tail.end(), b.begin() + static_cast<std::ptrdiff_t>(rec.old.tailOffset));
+    b.resize(rec.old.fileSize);
+  }
+  return seen;
 }
 
 bool WriteAll(const std::string& path, const Bytes& bytes) {
@@ -440,7 +479,7 @@ struct Cell {
   Act act{};
   std::string folder, home, side, fifos;
   CellResult result;
-  std::vector<Finding> afterFailed;  // a failed call's cell: what is wrong as its run left the files
+  std::vector<Finding> afterFailed;  // a kill's or failed call's cell: what is wrong as its run left the files
   std::vector<Finding> wrong;  // what is wrong with its end state
   std::set<std::string> excused;      // the files excused (Excused)
 };
@@ -659,19 +698,19 @@ class WriteBackTable : public InProcessRunTest {
     if (!Outside(act)) {
       Ended(cell, run, EndOf(StartProgram(run)));
       SameStepsUpTo(cell, trace, inodes, r.setup);
-      // A run whose call failed has ended as a run ends: what it left is
-      // what the operator sees, and prints, until the next run, and nothing
-      // of it waits for a later open (a record is played back or its
-      // operation committed before the run ends). Every analysis is kept
-      // and every computed pair holds its protocol already; the runs that
-      // follow cannot be what mends it.
-      if (Fails(act)) {
-        std::map<std::string, Held> files;
-        KeptAndPaired(cell.folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
-                      [](const std::string&, const std::string&, const Held&) { return false; }, files,
-                      cell.afterFailed);
-        for (Finding& f : cell.afterFailed) f.text = "right after the failed run: " + f.text;
-      }
+      // What a killed run, or a run whose call failed, left is what the
+      // operator sees, and prints, until the next run: every analysis kept
+      // and every computed pair holding its protocol, as the next open of
+      // each file sees it (it plays back a record whose operation has no
+      // commit mark). The runs that follow cannot be what mends it.
+      const auto seen = AsNextOpened(cell.folder, {kThird, kPartner, kOwn});
+      std::map<std::string, Held> files;
+      KeptAndPaired(cell.folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
+                    [](const std::string&, const std::string&, const Held&) { return false; }, files,
+                    cell.afterFailed, &seen);
+      for (Finding& f : cell.afterFailed)
+        f.text = std::string(Kills(act) ? "right after the kill" : "right after the failed run") +
+                 ", as the next open sees the files: " + f.text;
       // Then each file of the pair is run on, in either order: a file left
       // computed beside a partner left not computed (or whose record the
       // next open plays back) is made whole by a run on the one, and left
@@ -777,11 +816,15 @@ class WriteBackTable : public InProcessRunTest {
   // holds.
   void KeptAndPaired(const std::string& folder, const std::map<std::string, std::string>& expected,
                      const std::function<bool(const std::string&, const std::string&, const Held&)>& brokenBy,
-                     std::map<std::string, Held>& files, std::vector<Finding>& wrong) {
+                     std::map<std::string, Held>& files, std::vector<Finding>& wrong,
+                     const std::map<std::string, Bytes>* seen = nullptr) {
     const std::vector<std::string> folders = {folder, storedFolder_};
     std::map<std::string, std::string> idOf;
     for (const char* name : {kThird, kPartner, kOwn}) {
-      files[name] = HeldAt(folder + name, folders);
+      if (seen != nullptr)
+        files[name] = seen->count(name) != 0 ? HeldIn(seen->at(name), folders) : Held{};
+      else
+        files[name] = HeldAt(folder + name, folders);
       const auto id = ids_.find(files[name].key);
       idOf[name] = id == ids_.end() ? "?" : id->second;
     }
