@@ -38,34 +38,7 @@ namespace cs = vestra::chromsim;
 namespace {
 
 // Every section present: detector, component, group, extra and last tables.
-const char* const kDescription = R"(
-bModel=5
-dtAnalysis=01.02.2026 10:11:12
-szSample=Проба газа
-iGroupCount=1
-iGroupRecSize=20
-bExtraTable=1
-iLastCount=2
-[components]
-Метан; 93; 1000; 100; 0
-Этан; 4,25; 200; 20; 0
-Азот; 2,75; 300; 30; 2
-[detector 2]
-peak=7; 8
-[result]
-bCalcGroup=2
-bGasType=9
-szMixFile=смесь.grd
-[calibration]
-szName=Метан
-point=1; 2; 90; 0; г1
-[signal]
-channels=2
-points=50
-[protocol]
-{\rtf1 Старый протокол\par}
-[/protocol]
-)";
+const std::string kDescription = testsupport::EverySectionChrom();
 
 // What the next run reads of a chromatogram, section by section.
 struct Image {

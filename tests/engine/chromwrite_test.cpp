@@ -35,36 +35,7 @@ namespace cs = vestra::chromsim;
 namespace {
 
 // Two analyses of one calibration, each with every section present.
-std::string Analysis(const char* sample, const char* methane) {
-  return std::string(R"(
-bModel=5
-dtAnalysis=01.02.2026 10:11:12
-szSample=)") + sample + R"(
-iGroupCount=1
-iGroupRecSize=20
-bExtraTable=1
-iLastCount=2
-[components]
-Метан; )" + methane + R"(; 1000; 100; 0
-Этан; 4,25; 200; 20; 0
-Азот; 2,75; 300; 30; 2
-[detector 2]
-peak=7; 8
-[result]
-bCalcGroup=2
-bGasType=9
-szMixFile=смесь.grd
-[calibration]
-szName=Метан
-point=1; 2; 90; 0; г1
-[signal]
-channels=2
-points=50
-[protocol]
-{\rtf1 Старый протокол\par}
-[/protocol]
-)";
-}
+std::string Analysis(const char* sample, const char* methane) { return testsupport::EverySectionChrom(sample, methane); }
 
 // The calls of one pair write (a.chr the run's own file, b.chr its
 // partner), in order; the commit point is the folder's sync after the mark.

@@ -37,4 +37,38 @@ inline vestra::chromsim::ChromImage WriteChromFixture(
   return image;
 }
 
+// An analysis with every section present (detector, component, group, extra
+// and last tables, a calibration, a signal and an old protocol), its sample
+// text and methane fraction as given.
+inline std::string EverySectionChrom(const std::string& sample = "Проба газа", const std::string& methane = "93") {
+  return std::string(R"(
+bModel=5
+dtAnalysis=01.02.2026 10:11:12
+szSample=)") + sample + R"(
+iGroupCount=1
+iGroupRecSize=20
+bExtraTable=1
+iLastCount=2
+[components]
+Метан; )" + methane + R"(; 1000; 100; 0
+Этан; 4,25; 200; 20; 0
+Азот; 2,75; 300; 30; 2
+[detector 2]
+peak=7; 8
+[result]
+bCalcGroup=2
+bGasType=9
+szMixFile=смесь.grd
+[calibration]
+szName=Метан
+point=1; 2; 90; 0; г1
+[signal]
+channels=2
+points=50
+[protocol]
+{\rtf1 Старый протокол\par}
+[/protocol]
+)";
+}
+
 }  // namespace testsupport
