@@ -303,9 +303,17 @@ bool MadeByUndoRecord(int fd, const UndoRecord& rec) {
     const std::vector<uint8_t> old = OldBytes(rec.old, i, r.size);
     bool match = true;
     ForEachBlock(r, [&](uint64_t off, uint64_t n) {
-      const uint32_t sum = ChromUndoChecksum(now.data() + off, static_cast<std::size_t>(n));
-      match = match && k < rec.newSums.size() &&
-              (sum == rec.newSums[k] || std::memcmp(now.data() + off, old.data() + off, n) == 0);
+      // Only what lies below the old size is judged: past it the file holds
+      // the new tail, the zeros of its reservation, or nothing, whichever of
+      // the write-back's or the play-back's steps reached the disk (the
+      // play-back cuts the file only once the old bytes are synced).
+      const uint64_t at = r.at + off;
+      const uint64_t below = at >= rec.old.fileSize ? 0 : std::min<uint64_t>(n, rec.old.fileSize - at);
+      if (below > 0) {
+        const uint32_t sum = ChromUndoChecksum(now.data() + off, static_cast<std::size_t>(n));
+        match = match && k < rec.newSums.size() &&
+                (sum == rec.newSums[k] || std::memcmp(now.data() + off, old.data() + off, below) == 0);
+      }
       ++k;
     });
     if (!match) return false;
@@ -358,7 +366,8 @@ ChromWriteCalls& ChromWriteBackCalls() {
         return r == 0 ? 0 : -1;
       },
       [](int dir, const char* name, int flags, mode_t mode) { return ::openat(dir, name, flags, mode); },
-      [](int dir, const char* name) { return ::unlinkat(dir, name, 0); }};
+      [](int dir, const char* name) { return ::unlinkat(dir, name, 0); },
+      [](int fd, off_t length) { return ::ftruncate(fd, length); }};
   return calls;
 }
 
@@ -493,14 +502,17 @@ bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record
 }
 
 bool RestoreChromImage(int fd, const ChromUndoImage& image) {
+  // The old bytes go in and are synced before the file is cut: a stop in
+  // between leaves the old image below the old size and the new one past
+  // it, which the next open recognises and puts back again. A cut that
+  // reached the disk before the old bytes would leave neither image.
   struct stat st {};
   if (!WriteAll(fd, image.tail.data(), image.tail.size(), image.tailOffset) ||
-      !WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)
+      !WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)
     return false;
   // A longer new tail made the file grow: it gets its old size back.
-  if (static_cast<uint64_t>(st.st_size) > image.fileSize && ::ftruncate(fd, static_cast<off_t>(image.fileSize)) != 0)
-    return false;
-  return UndoSync(fd);
+  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;
+  return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);
 }
 
 bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& record) {

@@ -95,13 +95,15 @@ namespace vestra {
 // chromatograms). Tests replace them to record their order, or to make one
 // step fail as a full disk or a power cut would; the defaults are pwrite,
 // fdatasync (fsync for a folder), posix_fallocate, openat (of a record or a
-// mark, made exclusively) and unlinkat.
+// mark, made exclusively), unlinkat and ftruncate (a play-back's cut of a
+// file back to its old size).
 struct ChromWriteCalls {
   std::function<ssize_t(int fd, const void* data, std::size_t size, off_t offset)> write;
   std::function<int(int fd)> sync;
   std::function<int(int fd, off_t offset, off_t length)> reserve;
   std::function<int(int dir, const char* name, int flags, mode_t mode)> create;
   std::function<int(int dir, const char* name)> remove;
+  std::function<int(int fd, off_t length)> truncate;
 };
 ChromWriteCalls& ChromWriteBackCalls();
 

@@ -3,7 +3,7 @@
 // where a test says: "create record(a.chr)", "write record(a.chr)",
 // "sync record(a.chr)", "sync folder", "reserve a.chr", "write a.chr tail",
 // "write a.chr header", "sync a.chr", "create mark", "write mark",
-// "sync mark", "remove record(a.chr)", "remove mark".
+// "sync mark", "remove record(a.chr)", "remove mark", "truncate a.chr".
 #pragma once
 
 #include <fcntl.h>
@@ -42,6 +42,9 @@ class WriteCallTrace {
     };
     hooks.remove = [this](int dir, const char* name) {
       return Call("remove " + OfName(name), [&] { return real_.remove(dir, name); });
+    };
+    hooks.truncate = [this](int fd, off_t length) {
+      return Call("truncate " + OfFd(fd), [&] { return real_.truncate(fd, length); });
     };
   }
   ~WriteCallTrace() { vestra::ChromWriteBackCalls() = real_; }

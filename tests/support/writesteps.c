@@ -205,13 +205,16 @@ static void LookAt(const char* what, int fd, int folderToo) {
     return real args;                             \
   }
 
-#define FAIL_OR(error, call) \
-  do {                       \
-    if ((error) != 0) {      \
-      errno = (error);       \
-      return -1;             \
-    }                        \
-    return call;             \
+/* The step is taken once: its errno, where it fails the call, is the one
+   the program sees. */
+#define FAIL_OR(error, call)            \
+  do {                                  \
+    const int failWith = (error);       \
+    if (failWith != 0) {                \
+      errno = failWith;                 \
+      return -1;                        \
+    }                                   \
+    return call;                        \
   } while (0)
 
 /* ----- opens ---------------------------------------------------------- */
