@@ -1,10 +1,10 @@
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/random.h>
 #include <time.h>
 #include <zlib.h>
 
@@ -541,122 +541,6 @@ bool OwnChromUndoImageInFile(int fd, const OwnChromUndo& record) {
   struct stat st {};
   return ParseUndoRecord(record.Bytes(), parsed) == UndoParse::Good && ::fstat(fd, &st) == 0 &&
          LeftByUndoWriteBack(fd, st, parsed);
-}
-
-namespace {
-
-constexpr std::string_view kCommitMarkPrefix = ".vestra-commit-";
-
-}  // namespace
-
-std::string NewChromOperationId() {
-  uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
-    struct timespec ts {};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    random = static_cast<uint64_t>(ts.tv_nsec) * 0x9e3779b97f4a7c15ULL ^ static_cast<uint64_t>(ts.tv_sec);
-  }
-  char id[kUndoOperationIdSize + 1];
-  std::snprintf(id, sizeof id, "%08x%08x%016llx", static_cast<unsigned>(::time(nullptr)),
-                static_cast<unsigned>(::getpid()), static_cast<unsigned long long>(random));
-  return id;
-}
-
-bool IsChromOperationId(std::string_view id) {
-  return id.size() == kUndoOperationIdSize &&
-         std::all_of(id.begin(), id.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-std::string ChromCommitMarkName(const std::string& id) { return std::string(kCommitMarkPrefix) + id; }
-
-bool IsChromCommitMarkName(std::string_view name) {
-  return name.substr(0, kCommitMarkPrefix.size()) == kCommitMarkPrefix &&
-         IsChromOperationId(name.substr(kCommitMarkPrefix.size()));
-}
-
-bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::string& content, bool& stays) {
-  stays = false;
-  const OwnedFd dir(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return false;
-  const std::string name = ChromCommitMarkName(operation.id);
-  const OwnedFd mark(ChromWriteBackCalls().create(dir.get(), name.c_str(),
-                                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (mark.get() < 0) return false;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
-  if (WriteAll(mark.get(), bytes, content.size(), 0) && UndoSync(mark.get()) && UndoSync(dir.get())) return true;
-  // Not made durably: it must not stand while the old images go back.
-  const int error = errno;
-  stays = ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT;
-  if (!stays) UndoSync(dir.get());
-  errno = error;
-  return false;
-}
-
-namespace {
-
-// Whether the record at `path` (relative to the folder `dir`) may be one of
-// the operation `id`: a record of it, or one that cannot be read.
-bool RecordOfOperation(int dir, const std::string& path, const std::string& id) {
-  const OwnedFd rec(::openat(dir, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (rec.get() < 0) return errno != ENOENT && errno != ENOTDIR;
-  struct stat st {};
-  if (::fstat(rec.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  std::vector<uint8_t> fixed(kUndoHeadV5);
-  const ssize_t n = ::pread(rec.get(), fixed.data(), fixed.size(), 0);
-  fixed.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  UndoRecord parsed;
-  return !PeekUndoHead(fixed, parsed) || parsed.operation.id == id;
-}
-
-// The undo records of the folder `dir`, by name; false when it cannot be listed.
-bool ListedRecords(int dir, std::vector<std::string>& records) {
-  const int again = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* d = again < 0 ? nullptr : ::fdopendir(again);
-  if (d == nullptr) {
-    if (again >= 0) ::close(again);
-    return false;
-  }
-  while (const dirent* e = ::readdir(d))
-    if (IsChromUndoName(e->d_name)) records.emplace_back(e->d_name);
-  ::closedir(d);
-  return true;
-}
-
-}  // namespace
-
-bool RemoveChromCommitMark(const ChromUndoOperation& operation) {
-  const OwnedFd dir(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return false;
-  const std::string name = ChromCommitMarkName(operation.id);
-  if (ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT) return false;
-  return UndoSync(dir.get());
-}
-
-void RemoveSpentChromCommitMark(int dir, const std::string& name) {
-  if (!IsChromCommitMarkName(name)) return;
-  const std::string id = name.substr(kCommitMarkPrefix.size());
-  const OwnedFd mark(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st {};
-  if (mark.get() < 0 || ::fstat(mark.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 16)) return;
-  std::string text(static_cast<std::size_t>(st.st_size), '\0');
-  if (!TransferAt(mark.get(), text.data(), text.size(), 0, ::pread)) return;
-  // "VESTRAC1", the id, then one record path a line. A mark cut short (its
-  // writer killed before it was written) names none: its operation's
-  // records are looked for among its folder's.
-  const std::string head = "VESTRAC1\n" + id + "\n";
-  std::vector<std::string> records;
-  if (text.compare(0, head.size(), head) == 0 && text.back() == '\n') {
-    for (std::size_t at = head.size(); at < text.size();) {
-      const std::size_t end = text.find('\n', at);
-      records.push_back(text.substr(at, end - at));
-      at = end + 1;
-    }
-  } else if (!ListedRecords(dir, records)) {
-    return;
-  }
-  for (const std::string& record : records)
-    if (RecordOfOperation(dir, record, id)) return;
-  ::unlinkat(dir, name.c_str(), 0);
 }
 
 }  // namespace vestra

@@ -4,15 +4,23 @@
 // the protocol: until the new header is on the disk the old header would
 // point into the new tail. So before anything of the file is overwritten the
 // old header and the old tail go into a record next to the file, synced
-// together with its folder; the record is removed once the new image is
-// synced. Whoever opens the file next (under its exclusive lock, before
-// anything is read) plays back a complete record, which puts the file back
-// as it was; a torn record means the file was not touched yet and is removed.
+// together with its folder; the record is removed once its operation is
+// committed (engine/commitmark.h), every file of it holding its new image.
+// Whoever opens the file next (under its exclusive lock, before anything is
+// read) plays back a complete record of an operation not committed, which
+// puts the file back as it was; a torn record means the file was not
+// touched yet and is removed. A play-back writes the old bytes and syncs
+// them before it cuts the file to its old size, and the record goes only
+// once the restored file is synced: a play-back stopped anywhere (a kill, a
+// power cut, a torn sector) leaves the file, sector by sector, the old or
+// the new image, and the next open plays the record back again.
 //
 // A record is played back only onto the write-back that made it: besides the
 // old image it keeps a checksum of every block (512 bytes, at file offsets)
-// of the new image, and the overwritten part of the file must be, block for
-// block, the old or the new image. Otherwise someone wrote the file since
+// of the new image, and the overwritten part of the file below its old size
+// must be, block for block, the old or the new image (bytes past the old
+// size are the new tail's, the reservation's zeros or nothing, whichever
+// step reached the disk, and are not judged). Otherwise someone wrote the file since
 // (the data system re-processed the analysis in place, or a new file got the
 // old one's inode): the record is dropped, that is journalled, and the file
 // is read as it is. A record of another layout is dropped too.
@@ -55,7 +63,8 @@
 // result section as it was, the overwritten part block for block the old or
 // the new image. It is removed unplayed only when it restores nothing (torn,
 // another file's, the file written since, a layout that kept no checksums of
-// the new image) or when the file it belongs to was replaced under its name;
+// the new image), when its operation was committed, or when the file it
+// belongs to was replaced under its name;
 // a record of a layout this version does not know keeps its file unread and
 // unwritten; a record whose file has left its folder stays, and the journal
 // says so. No listing of chromatograms or mixtures takes such a name. It is
@@ -63,15 +72,9 @@
 // chromatogram's mode does not let read it.
 //
 // The records of one operation (a pair's protocols, written together) are
-// tied by its commit mark, ".vestra-commit-<operation id>", made in the
-// folder of the record of the operation's first file once every file holds
-// its new image, synced: its making is the operation's one commit point. A
-// record whose operation's mark exists (a plain file of the record's owner,
-// in the record's own folder or in the folder the record names) belongs to
-// a committed operation: it is removed unplayed, never played back over its
-// new image. A record without a mark of its operation is played back as
-// any. The writer removes every record, then the mark; a mark whose records
-// are all gone is removed by the next listing of its folder.
+// tied by its commit mark (engine/commitmark.h): a record whose operation
+// is committed is removed unplayed, never played back over its new image;
+// one of an operation not committed is played back as any.
 
 #pragma once
 
@@ -127,15 +130,6 @@ struct ChromUndoOperation {
   std::string markFolder;
   bool operator==(const ChromUndoOperation&) const = default;
 };
-// A new operation id: the time, the process and 64 random bits.
-std::string NewChromOperationId();
-// Whether `id` is an operation id as NewChromOperationId makes them.
-bool IsChromOperationId(std::string_view id);
-// The name of the commit mark of the operation `id`.
-std::string ChromCommitMarkName(const std::string& id);
-// Whether a folder entry's name is that of a commit mark.
-bool IsChromCommitMarkName(std::string_view name);
-
 // The name a write-back gives the record of the file of inode `inode`.
 std::string ChromUndoName(ino_t inode);
 // Whether a folder entry's name is that of an undo record.
@@ -313,19 +307,6 @@ enum class UndoRemoval {
 UndoRemoval RemoveOwnChromUndo(int fd, const std::string& path, const OwnChromUndo& record);
 // The path (UTF-8) of the record of the file open as `fd` by `path`.
 std::string ChromUndoPath(int fd, const std::string& path);
-
-// Makes the commit mark of `operation` in its folder (created exclusively,
-// never through a link), writes `content` into it and syncs it and the
-// folder: its success is the operation's commit point. On failure (errno
-// saying why) the mark is removed again; `stays` tells that it could not
-// be, and then the mark stands as made.
-bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::string& content, bool& stays);
-// Removes the commit mark of `operation` (and syncs its folder).
-bool RemoveChromCommitMark(const ChromUndoOperation& operation);
-// The mark `name` of the folder open as `dir`: removed when no record it
-// lists is still one of its operation (a mark is made once all its records
-// are, and they are removed before it).
-void RemoveSpentChromCommitMark(int dir, const std::string& name);
 
 // Looks at the records among `records` (names in `folder`) as one listing
 // of the folder shows them (`inodes`: the numbers of its entries; no entry

@@ -20,6 +20,7 @@
 #include "common/regularfile.h"
 #include "engine/chrominternal.h"
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 #include "engine/fileio.h"
 
 namespace vestra {
@@ -337,9 +338,6 @@ class ChromWriteTransaction {
 
   bool Stopped() const { return result_.stoppedAt >= 0; }
   void Stop(std::size_t i, ChromWriteOutcome outcome);
-  // What the commit mark holds: its layout, the operation's id and the
-  // path of each of its records, one a line.
-  std::string MarkContent() const;
 
   const std::vector<ChromFileChange>& files_;
   std::vector<Entry> entries_;
@@ -505,15 +503,11 @@ bool ChromWriteTransaction::Commit() {
       return false;
     }
   bool stays = false;
-  if (MakeChromCommitMark(operation_, MarkContent(), stays) || stays) return true;
+  std::vector<std::string> records;
+  for (const std::size_t i : toWrite_) records.push_back(entries_[i].fresh.RecordPath());
+  if (MakeChromCommitMark(operation_, records, stays) || stays) return true;
   Stop(toWrite_.front(), FailedOutcome(ChromCommitMarkNotMadeText(operation_.markFolder, errno)));
   return false;
-}
-
-std::string ChromWriteTransaction::MarkContent() const {
-  std::string content = "VESTRAC1\n" + operation_.id + "\n";
-  for (const std::size_t i : toWrite_) content += entries_[i].fresh.RecordPath() + "\n";
-  return content;
 }
 
 namespace {

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <vector>
 
+#include "common/cp1251.h"
+
 namespace vestra {
 
 namespace {
@@ -161,6 +163,18 @@ WriterState StateOf(const UndoWriter& writer, uid_t owner) {
 bool AccountMayWriteFile(uid_t uid, const struct stat& file) {
   if (uid == 0 || uid == file.st_uid) return true;
   return (file.st_mode & S_IWGRP) != 0 && IsMemberOf(uid, file.st_gid);
+}
+
+std::string UntrustedFileReason(const struct stat& file, const struct stat* chrom) {
+  if (S_ISLNK(file.st_mode)) return W("является символьной ссылкой");
+  if (S_ISDIR(file.st_mode)) return W("является папкой");
+  if (!S_ISREG(file.st_mode)) return W("не является обычным файлом");
+  if ((file.st_mode & S_IWOTH) != 0) return W("доступен на запись всем пользователям");
+  if ((file.st_mode & S_IWGRP) != 0) return W("доступен на запись группе");
+  if (file.st_nlink != 1) return W("имеет другие имена (жесткие ссылки)");
+  if (chrom != nullptr && !AccountMayWriteFile(file.st_uid, *chrom))
+    return W("принадлежит пользователю без права записи в хроматограмму");
+  return {};
 }
 
 std::string AccountName(uid_t uid) {

@@ -58,6 +58,14 @@ WriterState StateOf(const UndoWriter& writer, uid_t owner);
 // the account's own group or a member list) when that group may write it.
 bool AccountMayWriteFile(uid_t uid, const struct stat& file);
 
+// Why a file of the program's own beside a chromatogram (an undo record or
+// a commit mark) cannot be trusted (Windows-1251), or empty when it may be:
+// it must be a regular file of one name that nobody but its owner may
+// write, and its owner one who could have written the chromatogram `chrom`
+// (root, its owner, or a member of its group when the group may write it;
+// not asked where `chrom` is nullptr).
+std::string UntrustedFileReason(const struct stat& file, const struct stat* chrom);
+
 // The account's name, or its number when the database has none.
 std::string AccountName(uid_t uid);
 

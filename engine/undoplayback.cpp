@@ -23,6 +23,7 @@
 #include "common/datetime.h"
 #include "engine/chromlock.h"
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 #include "engine/fileio.h"
 #include "engine/undoparty.h"
 #include "engine/undorecord.h"
@@ -76,21 +77,6 @@ std::string ChromSystemErrorText(int error) {
 namespace {
 
 std::string SystemErrorText(int error) { return ChromSystemErrorText(error); }
-
-// Why a record cannot be trusted (Windows-1251), or empty when it may be: it
-// must be a plain file of one name that nobody but its owner may write, and
-// its owner must be one who could have written the chromatogram itself
-// (root, its owner, or a member of its group when the group may write it).
-std::string UntrustedReason(const struct stat& rec, const struct stat& chrom) {
-  if (S_ISLNK(rec.st_mode)) return W("является символьной ссылкой");
-  if (S_ISDIR(rec.st_mode)) return W("является папкой");
-  if (!S_ISREG(rec.st_mode)) return W("не является обычным файлом");
-  if ((rec.st_mode & S_IWOTH) != 0) return W("доступен на запись всем пользователям");
-  if ((rec.st_mode & S_IWGRP) != 0) return W("доступен на запись группе");
-  if (rec.st_nlink != 1) return W("имеет другие имена (жесткие ссылки)");
-  if (!AccountMayWriteFile(rec.st_uid, chrom)) return W("принадлежит пользователю без права записи в хроматограмму");
-  return {};
-}
 
 std::string RemedyText(UndoRemedy remedy, const std::string& by) {
   switch (remedy) {
@@ -206,6 +192,7 @@ constexpr off_t kLargestLeftRecord = off_t{1} << 30;
 // (never through a link), its file and its bytes.
 struct MetRecord {
   int dir = -1;      // its folder, open while it is looked at
+  std::string name;  // its name in the folder
   std::string path;  // UTF-8
   ino_t nameInode = 0;
   struct stat entry {};
@@ -221,6 +208,7 @@ struct MetRecord {
 bool MeetRecord(int dir, const std::string& folder, const std::string& name, const struct stat* chrom,
                 MetRecord& met) {
   met.dir = dir;
+  met.name = name;
   met.path = JoinPath(folder, name);
   met.nameInode = ChromUndoNameInode(name).value_or(0);
   if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -262,26 +250,20 @@ bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
   return LeftByUndoWriteBack(file.fd, file.chrom, record);
 }
 
-// Whether the operation of the whole record `record` (met as `met`) was
-// committed: the mark of its operation, a plain file of the record's owner,
-// lies in the record's folder or in the folder the record names.
-bool OperationCommitted(const MetRecord& met, const UndoRecord& record) {
-  if (record.operation.id.empty()) return false;
-  const std::string mark = ChromCommitMarkName(record.operation.id);
-  const auto isMark = [&](const struct stat& st) { return S_ISREG(st.st_mode) && st.st_uid == met.st.st_uid; };
-  struct stat st {};
-  if (::fstatat(met.dir, mark.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && isMark(st)) return true;
-  return ::fstatat(AT_FDCWD, JoinPath(record.operation.markFolder, mark).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-         isMark(st);
+// Whether the operation of the whole record `record` (met as `met`, beside
+// the file `file` when known) was committed (engine/commitmark.h).
+bool OperationCommitted(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
+  return ChromOperationCommitted(met.dir, met.name, met.st, record.operation, file != nullptr ? &file->chrom : nullptr);
 }
 
-// Once a record of a committed operation is removed: its mark, where no
-// record of the operation remains.
-void RemoveSpentMarks(const MetRecord& met, const UndoRecord& record) {
+// Once a record of an operation is removed: its mark, where it is spent,
+// in the record's folder and in the folder the record names.
+void RetireSpentMarks(const MetRecord& met, const UndoRecord& record) {
+  if (record.operation.id.empty()) return;
   const std::string mark = ChromCommitMarkName(record.operation.id);
-  RemoveSpentChromCommitMark(met.dir, mark);
+  RetireSpentChromCommitMark(met.dir, mark);
   const OwnedFd other(::open(record.operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (other.get() >= 0) RemoveSpentChromCommitMark(other.get(), mark);
+  if (other.get() >= 0) RetireSpentChromCommitMark(other.get(), mark);
 }
 
 }  // namespace
@@ -318,77 +300,108 @@ UndoOutcome DroppedFor(UndoDrop why) {
   return out;
 }
 
-// What the record `met` means for the file `file` (nullptr: no file of the
-// folder is known to be its own), before anything is done: PlayedBack when
-// it is to be played back (without a file: a whole record of a played
-// layout), Dropped with the reason when it restores nothing, Held with the
-// reason when it must stay and keep its file unread. `locked`: the file's
-// exclusive or shared lock is held, so no write-back of it is under way;
-// otherwise the record's writer block decides. `record` receives the record
-// when it is whole.
-UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
-  // A record met by the name it keeps, beside a file that is not the one
-  // its write-back left, restores nothing there, whoever made it: the file
-  // was replaced under that name. Its write-back may still be under way on
-  // its own file, away from the folder now, whose lock no one here holds.
-  if (file != nullptr && file->byName && met.openError == 0 && met.readError == 0 &&
-      ParseUndoRecord(met.bytes, record) == UndoParse::Good && !LeftByWriteBack(*file, record)) {
-    if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
-      return HeldBy(met, met.st.st_uid, std::move(*underWay));
-    return DroppedFor(UndoDrop::Replaced);
-  }
-  if (file != nullptr) {
-    if (std::string reason = UntrustedReason(met.entry, file->chrom); !reason.empty())
-      return HeldBy(met, met.entry.st_uid, {reason, UndoRemedy::Untrusted, {}});
-    // Only an account that may write the chromatogram puts its old image back.
-    if (file->mustWrite && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
-      return HeldBy(met, met.entry.st_uid,
-                    {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"),
-                     UndoRemedy::Writer, {}});
-  }
+// The play-back's decision, step by step, in the order docs/automatic-run.md
+// gives it. Each step either decides (a value) or passes (nothing).
+using Decision = std::optional<UndoOutcome>;
+
+// 1. A record met by the name it keeps, beside a file that is not the one
+// its write-back left, restores nothing there, whoever made it: the file
+// was replaced under that name. Its write-back may still be under way on
+// its own file, away from the folder now, whose lock no one here holds.
+Decision ReplacedUnderItsName(const MetRecord& met, const MetFile* file, UndoRecord& record) {
+  if (file == nullptr || !file->byName || met.openError != 0 || met.readError != 0 ||
+      ParseUndoRecord(met.bytes, record) != UndoParse::Good || LeftByWriteBack(*file, record))
+    return std::nullopt;
+  if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
+    return HeldBy(met, met.st.st_uid, std::move(*underWay));
+  return DroppedFor(UndoDrop::Replaced);
+}
+
+// 2. A record is trusted (its name's entry, then the file opened) when it
+// is a regular file of one name that nobody but its owner may write, of an
+// owner who could write the chromatogram; and only an account that may
+// write the chromatogram plays it back. With no file known, its shape alone
+// is judged.
+Decision NotTrusted(const MetRecord& met, const MetFile* file) {
+  const struct stat* chrom = file != nullptr ? &file->chrom : nullptr;
+  if (std::string reason = UntrustedFileReason(met.entry, chrom); !reason.empty())
+    return HeldBy(met, met.entry.st_uid, {reason, UndoRemedy::Untrusted, {}});
+  if (file != nullptr && file->mustWrite && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+    return HeldBy(met, met.entry.st_uid,
+                  {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"),
+                   UndoRemedy::Writer, {}});
   if (met.openError == EACCES || met.openError == EPERM)
     return HeldBy(met, met.entry.st_uid, {W("недоступен этому пользователю для чтения"), UndoRemedy::Owner, {}});
   if (met.openError != 0)
     return HeldBy(met, met.entry.st_uid,
                   {W("не открывается для чтения: ") + SystemErrorText(met.openError), UndoRemedy::Untrusted, {}});
-  if (file != nullptr) {
-    if (std::string reason = UntrustedReason(met.st, file->chrom); !reason.empty())
-      return HeldBy(met, met.st.st_uid, {reason, UndoRemedy::Untrusted, {}});
-  } else if (!S_ISREG(met.st.st_mode)) {
-    return HeldBy(met, met.st.st_uid, {W("не является обычным файлом"), UndoRemedy::Untrusted, {}});
-  }
+  if (std::string reason = UntrustedFileReason(met.st, chrom); !reason.empty())
+    return HeldBy(met, met.st.st_uid, {reason, UndoRemedy::Untrusted, {}});
   if (met.readError != 0)
     return HeldBy(met, met.st.st_uid,
                   {W("не читается: ") + SystemErrorText(met.readError), UndoRemedy::Untrusted, {}});
-  // Where the file's lock is held no write-back is under way, on any machine
-  // that shares the lock; without locks the writer block decides.
-  if (!locked)
-    if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
-      return HeldBy(met, met.st.st_uid, std::move(*underWay));
+  return std::nullopt;
+}
+
+// 3. Where the file's lock is held no write-back is under way, on any
+// machine that shares the lock; without locks the writer block decides.
+Decision UnderWay(const MetRecord& met, bool locked) {
+  if (locked) return std::nullopt;
+  if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
+    return HeldBy(met, met.st.st_uid, std::move(*underWay));
+  return std::nullopt;
+}
+
+// 4. Only a whole record of a layout this version plays back restores
+// anything; a later version's may hold the only copy of its file's old
+// image, which only that version knows how to put back.
+Decision NotWhole(const MetRecord& met, UndoRecord& record) {
   switch (ParseUndoRecord(met.bytes, record)) {
-    case UndoParse::Good: break;
+    case UndoParse::Good: return std::nullopt;
     case UndoParse::Torn:
     case UndoParse::Damaged: return DroppedFor(UndoDrop::Torn);
     case UndoParse::OldLayout: return DroppedFor(UndoDrop::OldLayout);
-    // It may hold the only copy of its file's old image, which only the
-    // version that made it knows how to put back.
     case UndoParse::NewerLayout:
       return HeldBy(met, met.st.st_uid, {W("сделан более новой версией программы"), UndoRemedy::NewerVersion, {}});
     case UndoParse::UnknownLayout:
       return HeldBy(met, met.st.st_uid, {W("имеет неизвестный формат"), UndoRemedy::Untrusted, {}});
   }
-  // A record of a committed operation: its file holds the new image (or
-  // what was written since), never to be played over.
-  if (OperationCommitted(met, record)) return DroppedFor(UndoDrop::Committed);
+  return std::nullopt;
+}
+
+// 5. A record of a committed operation: its file holds the new image (or
+// what was written since), never to be played over.
+Decision Committed(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
+  if (OperationCommitted(met, file, record)) return DroppedFor(UndoDrop::Committed);
+  return std::nullopt;
+}
+
+// 6. The record must be this file's, whatever its number, and the file
+// what its write-back (or an earlier play-back of it) left: so a played
+// back record cuts nothing but what its own write-back added.
+Decision NotThisFilesImage(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
+  if (file == nullptr) return std::nullopt;
+  if (record.old.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
+  if (!LeftByWriteBack(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
+  return std::nullopt;
+}
+
+// What the record `met` means for the file `file` (nullptr: no file of the
+// folder is known to be its own), before anything is done: PlayedBack when
+// it is to be played back (without a file: a whole, trusted record of an
+// operation not committed), Dropped with the reason when it restores
+// nothing, Held with the reason when it must stay and keep its file unread.
+// `locked`: the file's exclusive or shared lock is held, so no write-back
+// of it is under way. `record` receives the record when it is whole.
+UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
+  if (Decision d = ReplacedUnderItsName(met, file, record)) return *d;
+  if (Decision d = NotTrusted(met, file)) return *d;
+  if (Decision d = UnderWay(met, locked)) return *d;
+  if (Decision d = NotWhole(met, record)) return *d;
+  if (Decision d = Committed(met, file, record)) return *d;
+  if (Decision d = NotThisFilesImage(met, file, record)) return *d;
   UndoOutcome playBack;
   playBack.kind = UndoOutcome::Kind::PlayedBack;
-  if (file == nullptr) return playBack;
-  const ChromUndoImage& image = record.old;
-  // The record names the file of its name, whichever name it has.
-  if (image.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
-  // The record must be this file's, whatever its number. So a played back
-  // record cuts nothing but what its own write-back added.
-  if (!LeftByWriteBack(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
   return playBack;
 }
 
@@ -398,7 +411,7 @@ bool RemoveRecord(int dir, const std::string& name, const struct stat& rec) {
   struct stat now {};
   if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
   if (now.st_ino != rec.st_ino) return false;
-  if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) return false;
+  if (ChromWriteBackCalls().remove(dir, name.c_str()) != 0 && errno != ENOENT) return false;
   return UndoSync(dir);
 }
 
@@ -426,9 +439,10 @@ UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, cons
   };
   if (std::string stuck = WhyNotRemovable(dir, met.st); !stuck.empty()) return kept(std::move(stuck));
   if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
-  if (meaning.kind == UndoOutcome::Kind::Dropped && meaning.drop == UndoDrop::Committed)
-    RemoveSpentMarks(met, record);
-  else if (meaning.kind == UndoOutcome::Kind::Dropped)
+  // The mark of its operation may be spent now (committed, or one cut
+  // short that committed nothing).
+  RetireSpentMarks(met, record);
+  if (meaning.kind == UndoOutcome::Kind::Dropped && meaning.drop != UndoDrop::Committed)
     SayDropped(met.path, meaning, record.name.empty() ? EntryName(file.path) : record.name,
                W("; хроматограмма ") + ChromName(file.path) + W(" прочитана как есть"));
   return meaning;
@@ -483,10 +497,8 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
   switch (meaning.kind) {
     case UndoOutcome::Kind::Dropped:
       if (!WhyNotRemovable(dir, met.st).empty() || !RemoveRecord(dir, name, met.st)) return;
-      if (meaning.drop == UndoDrop::Committed)
-        RemoveSpentMarks(met, record);
-      else
-        SayDropped(met.path, meaning, kept, {});
+      RetireSpentMarks(met, record);
+      if (meaning.drop != UndoDrop::Committed) SayDropped(met.path, meaning, kept, {});
       return;
     case UndoOutcome::Kind::PlayedBack:
       if (found) break;
@@ -590,9 +602,9 @@ std::shared_ptr<ChromFolderList> ReadFolderList(int dir) {
     if (IsChromCommitMarkName(e->d_name)) marks.emplace_back(e->d_name);
   }
   ::closedir(d);
-  // The commit marks whose records are all gone (a write-back cut off
+  // The commit marks no record of which is left (a write-back cut off
   // between its last record's removal and its mark's).
-  for (const std::string& mark : marks) RemoveSpentChromCommitMark(dir, mark);
+  for (const std::string& mark : marks) RetireSpentChromCommitMark(dir, mark);
   TakeNumbersFromStat(dir, *list);
   return list;
 }

@@ -44,7 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   vestra::fuzz::ApplyUndoFlags(in, st.st_dev, st.st_ino);
   const std::string markName = vestra::fuzz::UndoCommitMarkOf(in);
   const std::string mark = markName.empty() ? std::string() : vestra::fuzz::InputFolder() + "/" + markName;
-  if (!mark.empty()) WriteRecord(mark, {});
+  if (!mark.empty()) {
+    const std::string text = vestra::fuzz::UndoCommitMarkText(in, vestra::ChromUndoName(st.st_ino));
+    WriteRecord(mark, std::vector<uint8_t>(text.begin(), text.end()));
+  }
   if (WriteRecord(record, in.record)) vestra::fuzz::WalkChromFile(chrom);
   // A record left unplayed, and a mark left, go with the input.
   ::unlink(record.c_str());

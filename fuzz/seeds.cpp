@@ -24,6 +24,7 @@
 #include "common/sysstate.h"
 #include "engine/chromfile.h"
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 #include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "printer/export/export.h"
@@ -366,7 +367,10 @@ PlayedBack PlayBack(const std::string& dir, fuzz::UndoInput in) {
     const std::string record = dir + "/" + ChromUndoName(st.st_ino);
     WriteBytes(record, in.record.data(), in.record.size());
     fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
-    if (const std::string mark = fuzz::UndoCommitMarkOf(in); !mark.empty()) WriteBytes(dir + "/" + mark, nullptr, 0);
+    if (const std::string mark = fuzz::UndoCommitMarkOf(in); !mark.empty()) {
+      const std::string text = fuzz::UndoCommitMarkText(in, ChromUndoName(st.st_ino));
+      WriteBytes(dir + "/" + mark, text.data(), text.size());
+    }
     ChromUndoNotice() = [&](const std::string& text) { played.journal += Cp1251ToUtf8(text) + "\n"; };
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd >= 0) {
@@ -467,6 +471,17 @@ void UndoSeeds() {
 
 }  // namespace
 
+// Commit marks as the writer makes them (its records in its folder, or one
+// in another folder), and what a stop leaves of one.
+void MarkSeeds() {
+  const std::string id = "0123456789abcdef0123456789abcdef";
+  const std::string here = ChromCommitMarkContent(id, {".vestra-undo-1a2b", ".vestra-undo-1a2c"});
+  Save("mark", "two-here", here);
+  Save("mark", "one-elsewhere", ChromCommitMarkContent(id, {".vestra-undo-1a2b", "/data/2026-12-15/.vestra-undo-77"}));
+  Save("mark", "cut-short", here.substr(0, here.size() / 2));
+  Save("mark", "empty", std::string());
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
@@ -478,6 +493,7 @@ int main(int argc, char** argv) {
   MixtureSeeds();
   ChromSeeds();
   UndoSeeds();
+  MarkSeeds();
   SettingsSeeds();
   JournalSeeds();
   RtfSeeds();
@@ -489,7 +505,7 @@ int main(int argc, char** argv) {
   // an undo seed that no longer reaches the check it is made for.
   int missing = 0;
   for (const char* target :
-       {"staff", "mixture", "chrom", "undo", "settings", "journal", "rtf", "request", "biff", "workfile", "fp3"}) {
+       {"staff", "mixture", "chrom", "undo", "mark", "settings", "journal", "rtf", "request", "biff", "workfile", "fp3"}) {
     const fs::path seeds = fs::path(folder) / target;
     if (!fs::is_directory(seeds) || fs::is_empty(seeds)) {
       std::fprintf(stderr, "%s: no seed for %s\n", argv[0], target);

@@ -8,9 +8,10 @@
 //                 inode: a record made for another file (it wins over
 //                 kBindToFile);
 //   kFixChecksum  the record's closing checksum is made right for its bytes;
-//   kCommitted    the commit mark of the record's operation lies beside it
-//                 (a "VESTRAU5" record that names a well-formed id), so that
-//                 the record is a committed write's, removed unplayed.
+//   kCommitted    the commit mark of the record's operation lies beside it,
+//                 whole and naming the record (a "VESTRAU5" record that
+//                 names a well-formed id), so that the record is a
+//                 committed write's, removed unplayed.
 // Only these flags know where a record keeps its device, inode, operation
 // id and closing checksum (kDeviceAt, kInodeAt, kOperationAt; the last four
 // bytes).
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 
 namespace vestra::fuzz {
 
@@ -78,6 +80,14 @@ inline std::string UndoCommitMarkOf(const UndoInput& in) {
   if ((in.flags & kCommitted) == 0 || in.record.size() < kOperationAt + kOperationIdSize) return {};
   const std::string id(reinterpret_cast<const char*>(in.record.data() + kOperationAt), kOperationIdSize);
   return IsChromOperationId(id) ? ChromCommitMarkName(id) : std::string();
+}
+
+// With kCommitted: what that mark holds, a whole mark of the operation
+// naming the record `recordName`; empty otherwise.
+inline std::string UndoCommitMarkText(const UndoInput& in, const std::string& recordName) {
+  const std::string mark = UndoCommitMarkOf(in);
+  if (mark.empty()) return {};
+  return ChromCommitMarkContent(mark.substr(mark.size() - kOperationIdSize), {recordName});
 }
 
 }  // namespace vestra::fuzz

@@ -22,7 +22,7 @@ seconds="${1:-${FUZZ_SECONDS:-60}}"
 shift || true
 jobs="${FUZZ_JOBS:-4}"
 parallel="${FUZZ_PARALLEL:-1}"
-all=(fuzz_request fuzz_rtf fuzz_fp3 fuzz_biff fuzz_workfile fuzz_staff fuzz_mixture fuzz_journal fuzz_chrom fuzz_undo
+all=(fuzz_request fuzz_rtf fuzz_fp3 fuzz_biff fuzz_workfile fuzz_staff fuzz_mixture fuzz_journal fuzz_chrom fuzz_undo fuzz_mark
      fuzz_settings)
 targets=("$@")
 ((${#targets[@]})) || targets=("${all[@]}")

@@ -20,6 +20,7 @@
 #include "common/fixedtext.h"
 #include "engine/chromfile.h"
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 #include "engine/errorprotocol.h"
 #include "engine/globals.h"
 #include "engine/protocol.h"
@@ -47,7 +48,7 @@ const std::vector<std::string> kPairCalls = {
     "create mark",          "write mark",          "sync mark",          "sync folder",
     "remove record(a.chr)", "sync folder",         "remove record(b.chr)", "sync folder",
     "remove mark",          "sync folder"};
-constexpr int kMarkMade = 17;     // the call that makes the mark
+constexpr int kMarkWritten = 18;  // the call that writes the mark's content
 constexpr int kCommitPoint = 20;  // the call whose success commits
 
 struct PairWrite {
@@ -227,8 +228,10 @@ TEST_F(ChromPairTransaction, EachFailedCallLeavesBothOldOrBothNew) {
 
 // The process is killed before or after each call of the pair write (as
 // kill -9: what it wrote stays); then both files are opened as the next run
-// opens them. Once the mark is made, both hold their new images (every
-// record left is removed unplayed); before, both their old ones.
+// opens them. Once the mark's content is written, both hold their new
+// images (every record left is removed unplayed); before, both their old
+// ones: a mark made but still empty commits nothing, and goes with the
+// records it leaves unplayed.
 TEST_F(ChromPairTransaction, KillAtEachCallLeavesBothOldOrBothNew) {
   for (const bool afterTheCall : {false, true}) {
     for (int at = 1; at <= static_cast<int>(kPairCalls.size()); ++at) {
@@ -249,7 +252,7 @@ TEST_F(ChromPairTransaction, KillAtEachCallLeavesBothOldOrBothNew) {
       });
       ASSERT_EQ(status, 9);
       OpenBoth();
-      const bool committed = afterTheCall ? at >= kMarkMade : at > kMarkMade;
+      const bool committed = afterTheCall ? at >= kMarkWritten : at > kMarkWritten;
       EXPECT_TRUE(committed ? BothNew() : BothOld());
       EXPECT_TRUE(LeftOver().empty()) << LeftOver().front();
     }

@@ -89,6 +89,7 @@
 #include "engine/chromfile.h"
 #include "engine/chromrecords.h"
 #include "engine/chromundo.h"
+#include "engine/commitmark.h"
 #include "engine/undorecord.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"

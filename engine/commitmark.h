@@ -1,0 +1,95 @@
+// The commit mark of a write-back operation (engine/chromwrite.h): made,
+// found, trusted and retired here, and nowhere else.
+//
+// The undo records of one operation (engine/chromundo.h) are tied by its
+// mark, ".vestra-commit-<operation id>", made in the folder of the record
+// of the operation's first file once every file holds its new image,
+// synced. The mark made, its content written and synced, and its folder
+// synced: that is the operation's one commit point.
+//
+// Its content: "VESTRAC2\n", the id and "\n"; then one line a record: the
+// record's name for a record in the mark's own folder, its absolute path
+// for one elsewhere; last "end ", the checksum (crc32, 8 lowercase
+// hexadecimal digits) of every byte before "end", and "\n". A mark cut
+// short (its writer stopped before its content was on the disk) is not
+// whole and commits nothing.
+//
+// Committed, the one meaning: a record is a committed one when a mark of
+// its operation, found by name in the record's own folder (wherever that
+// folder is moved or mounted) or else in the folder the record names, is
+// trusted as a record is (a regular file of one name that nobody but its
+// owner may write, of an owner who could write the chromatogram) and its
+// content is whole and names this operation and this record. Any other
+// file under that name commits nothing, and the journal names it.
+//
+// Spent, the one meaning: no record of its operation is left in any folder
+// the mark names. Each line's record is gone when its folder is there and
+// holds no entry of that name, or holds a record of another operation
+// under it; a record that cannot be looked at, or a folder that is not
+// there, keeps the mark. A mark cut short names only its own folder. A
+// spent mark is removed by whoever meets it: its writer after its records,
+// any listing of its folder, the open that removes a committed record. A
+// file under a mark's name that is not a mark of this program (untrusted,
+// or holding anything but a mark's content or a beginning of it) is never
+// removed.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/chromundo.h"
+
+namespace vestra {
+
+// The largest mark this program writes (two records named by absolute
+// paths, with room to spare); a larger file is no mark of its.
+constexpr std::size_t kLargestCommitMark = 1 << 16;
+
+// A new operation id: the time, the process and 64 random bits.
+std::string NewChromOperationId();
+// Whether `id` is an operation id as NewChromOperationId makes them.
+bool IsChromOperationId(std::string_view id);
+// The name of the commit mark of the operation `id`.
+std::string ChromCommitMarkName(const std::string& id);
+// Whether a folder entry's name is that of a commit mark.
+bool IsChromCommitMarkName(std::string_view name);
+
+// The content of the mark of the operation `id` that names `records` (each
+// a record's name in the mark's folder, or an absolute path).
+std::string ChromCommitMarkContent(const std::string& id, const std::vector<std::string>& records);
+// What a mark's bytes say.
+enum class MarkContent {
+  Whole,     // its id and its records (`id`, `records`)
+  CutShort,  // a beginning of a mark's content, or nothing (zeros): a mark whose writer stopped
+  Other,     // anything else: no mark of this program
+};
+MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records);
+
+// Makes the commit mark of `operation` in its folder (created exclusively,
+// never through a link) naming the records at `recordPaths` (UTF-8,
+// absolute), writes and syncs it and syncs its folder: its success is the
+// operation's commit point. On failure (errno saying why) the mark is
+// removed again; `stays` tells that it could not be, and then it stands
+// as made.
+bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::vector<std::string>& recordPaths,
+                         bool& stays);
+// Removes the commit mark of `operation` (and syncs its folder): its writer
+// does so once every record of the operation is removed.
+bool RemoveChromCommitMark(const ChromUndoOperation& operation);
+
+// Whether the record `name` of the folder open as `dir` (its stat
+// `record`), of the operation `operation`, belongs to a committed
+// operation; `chrom` is the stat of its chromatogram, or nullptr when it is
+// not known (then the mark's owner must be the record's or root).
+bool ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
+                             const ChromUndoOperation& operation, const struct stat* chrom);
+
+// Removes the mark `name` of the folder open as `dir` when it is spent;
+// anything else under a mark's name stays (and the journal names it).
+void RetireSpentChromCommitMark(int dir, const std::string& name);
+
+}  // namespace vestra
