@@ -60,7 +60,7 @@ class ChromPairTransaction : public ::testing::Test {
  protected:
   void SetUp() override {
     a_ = folder_.File("a.chr");
-    b_ = folder_.File("b.chr");
+    b_ = folder_.File(BFile());
     oldA_ = testsupport::ChromImageOf(Analysis("Проба A", "93")).bytes;
     oldB_ = testsupport::ChromImageOf(Analysis("Проба B", "91,5")).bytes;
     Reset();
@@ -75,8 +75,12 @@ class ChromPairTransaction : public ::testing::Test {
     vestra::RunResultNames = {};
   }
 
+  // b.chr's name in the folder (a pair in two folders: in a subfolder).
+  virtual std::string BFile() const { return "b.chr"; }
+
   void Reset() {
-    for (const auto& name : std::filesystem::directory_iterator(folder_.Folder())) std::filesystem::remove(name);
+    for (const auto& name : std::filesystem::directory_iterator(folder_.Folder())) std::filesystem::remove_all(name);
+    std::filesystem::create_directories(std::filesystem::path(b_).parent_path());
     ASSERT_TRUE(cs::WriteWholeFile(a_, oldA_.data(), oldA_.size()));
     ASSERT_TRUE(cs::WriteWholeFile(b_, oldB_.data(), oldB_.size()));
   }
@@ -396,4 +400,246 @@ TEST_F(ChromPairTransaction, ErrorProtocolGoesIntoFilesPutBack) {
     EXPECT_TRUE(written[1].Written());
   }
   vestra::AutomaticRun = 0;
+}
+
+// ---- The repair of an interrupted write-back ----
+
+class ChromPairRepair : public ChromPairTransaction {
+ protected:
+  // The pair write killed right after its call `at`.
+  void LeaveKilledAfter(int at) {
+    const int status = InChild([&] {
+      testsupport::WriteCallTrace trace = Trace();
+      trace.after = [&](int n, const std::string&) {
+        if (n == at) _exit(9);
+      };
+      Write();
+      return 0;
+    });
+    ASSERT_EQ(status, 9);
+  }
+  static bool Open(const std::string& path) {
+    const bool read = vestra::ReadChromFile(path);
+    vestra::FreeChromFile();
+    return read;
+  }
+  // The operation id a record of the pair names.
+  std::string OperationId() const {
+    struct stat st {};
+    if (stat(a_.c_str(), &st) != 0) return {};
+    const std::vector<unsigned char> rec =
+        vestra::ReadBytes(std::filesystem::path(a_).parent_path() / vestra::ChromUndoName(st.st_ino));
+    return rec.size() < 504 ? std::string() : std::string(rec.begin() + 472, rec.begin() + 504);
+  }
+  std::string RecordName(const std::string& path) const {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? vestra::ChromUndoName(st.st_ino) : std::string();
+  }
+};
+
+// The next open of a file beside the records of an interrupted pair write
+// is itself stopped at each of its calls: killed there, or the call failing
+// (a full disk for what writes, an I/O error for a sync, a cut or a
+// removal). Whatever it left, the opens that follow finish the play-back:
+// both files hold their old images and no record is left. The write is
+// interrupted once both records are made, once a.chr's image is in, after
+// b.chr's header before its sync, and once both images are synced; the
+// first open is of either file.
+TEST_F(ChromPairRepair, PlayBackStoppedAtEachCallIsFinishedByTheNextOpen) {
+  for (const int left : {8, 12, 15, 16}) {
+    for (const std::string* first : {&b_, &a_}) {
+      const std::string firstName = std::filesystem::path(*first).filename().string();
+      Reset();
+      LeaveKilledAfter(left);
+      std::vector<std::string> calls;
+      {
+        testsupport::WriteCallTrace trace = Trace();
+        EXPECT_TRUE(Open(*first));
+        calls = trace.calls;
+      }
+      ASSERT_FALSE(calls.empty());
+      for (int j = 1; j <= static_cast<int>(calls.size()) + 1; ++j) {
+        for (const bool kill : {true, false}) {
+          if (!kill && j > static_cast<int>(calls.size())) continue;
+          const std::string call = j > static_cast<int>(calls.size()) ? "the end" : calls[static_cast<std::size_t>(j - 1)];
+          SCOPED_TRACE("write killed after " + kPairCalls[static_cast<std::size_t>(left - 1)] + ", open of " +
+                       firstName + (kill ? " killed before " : " failing at ") + std::to_string(j) + ": " + call);
+          Reset();
+          LeaveKilledAfter(left);
+          if (kill) {
+            const int status = InChild([&] {
+              testsupport::WriteCallTrace trace = Trace();
+              trace.before = [&](int n, const std::string&) {
+                if (n == j) _exit(9);
+                return 0;
+              };
+              Open(*first);
+              _exit(9);
+              return 0;
+            });
+            ASSERT_EQ(status, 9);
+          } else {
+            testsupport::WriteCallTrace trace = Trace();
+            trace.before = [&](int n, const std::string& name) {
+              return n == j ? testsupport::WriteCallTrace::FailureOf(name) : 0;
+            };
+            Open(*first);
+          }
+          OpenBoth();
+          EXPECT_TRUE(BothOld()) << "an analysis lost or a half pair";
+          EXPECT_TRUE(LeftOver().empty()) << LeftOver().front();
+        }
+      }
+    }
+  }
+}
+
+// A file under the commit mark's name commits the pair only when it is the
+// operation's own: a regular file of one name that nobody but its owner may
+// write, its content whole, of this operation and naming each record. The
+// write is killed once both images are synced, before its mark; then a file
+// is put under the mark's name. Anything else leaves both files old and the
+// journal names it; it is not removed, but for a mark of the operation's
+// form that names records no longer there (spent, whatever it named); a
+// mark cut short commits nothing and goes with the records.
+TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
+  enum class Then { Old, OldSaid, OldKept, New };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& mark, const std::string& id)> put;
+    Then then;
+  };
+  const auto content = [&](const std::string& id, std::vector<std::string> records) {
+    return vestra::ChromCommitMarkContent(id, records);
+  };
+  const auto write = [](const std::string& path, const std::string& text, mode_t mode) {
+    ASSERT_TRUE(cs::WriteWholeFile(path, text.data(), text.size()));
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+  };
+  const std::string other = "00000000000000000000000000000000";
+  const std::vector<Case> cases = {
+      {"a hard link of b.chr", [&](const std::string& m, const std::string&) { ASSERT_EQ(link(b_.c_str(), m.c_str()), 0); },
+       Then::OldKept},
+      {"a symbolic link", [&](const std::string& m, const std::string&) { ASSERT_EQ(symlink(a_.c_str(), m.c_str()), 0); },
+       Then::OldKept},
+      {"a FIFO", [&](const std::string& m, const std::string&) { ASSERT_EQ(mkfifo(m.c_str(), 0600), 0); }, Then::OldKept},
+      {"a folder", [&](const std::string& m, const std::string&) { ASSERT_EQ(mkdir(m.c_str(), 0700), 0); }, Then::OldKept},
+      {"the whole mark, writable by the group",
+       [&](const std::string& m, const std::string& id) { write(m, content(id, {RecordName(a_), RecordName(b_)}), 0664); },
+       Then::OldKept},
+      {"the whole mark with a second name",
+       [&](const std::string& m, const std::string& id) {
+         write(m, content(id, {RecordName(a_), RecordName(b_)}), 0644);
+         ASSERT_EQ(link(m.c_str(), (m + "-copy").c_str()), 0);
+       },
+       Then::OldKept},
+      {"a 2 MiB file", [&](const std::string& m, const std::string&) { write(m, std::string(2 << 20, 'x'), 0644); },
+       Then::OldKept},
+      {"another operation's mark",
+       [&](const std::string& m, const std::string&) { write(m, content(other, {RecordName(a_), RecordName(b_)}), 0644); },
+       Then::OldKept},
+      {"a mark naming other records",
+       [&](const std::string& m, const std::string& id) { write(m, content(id, {".vestra-undo-1", ".vestra-undo-2"}), 0644); },
+       Then::OldSaid},
+      {"a mark cut short",
+       [&](const std::string& m, const std::string& id) {
+         const std::string whole = content(id, {RecordName(a_), RecordName(b_)});
+         write(m, whole.substr(0, whole.size() - 5), 0644);
+       },
+       Then::Old},
+      {"the operation's own mark",
+       [&](const std::string& m, const std::string& id) { write(m, content(id, {RecordName(a_), RecordName(b_)}), 0644); },
+       Then::New},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    LeaveKilledAfter(16);  // "sync b.chr": both images in, no mark
+    const std::string id = OperationId();
+    ASSERT_TRUE(vestra::IsChromOperationId(id));
+    const std::string mark = folder_.File(vestra::ChromCommitMarkName(id));
+    c.put(mark, id);
+    Journal journal;
+    OpenBoth();
+    struct stat st {};
+    const bool markStays = lstat(mark.c_str(), &st) == 0;
+    std::string said;
+    for (const std::string& line : journal.lines) said += line + "\n";
+    switch (c.then) {
+      case Then::New:
+        EXPECT_TRUE(BothNew());
+        EXPECT_FALSE(markStays);
+        break;
+      case Then::Old:
+        EXPECT_TRUE(BothOld());
+        EXPECT_FALSE(markStays);
+        break;
+      case Then::OldSaid:
+      case Then::OldKept:
+        EXPECT_TRUE(BothOld()) << "a file under the mark's name committed the pair";
+        EXPECT_EQ(markStays, c.then == Then::OldKept);
+        EXPECT_NE(said.find("Файл " + mark + " не принят как файл завершения записи: "), std::string::npos) << said;
+        break;
+    }
+    for (const std::string& name : LeftOver()) EXPECT_EQ(name, vestra::ChromCommitMarkName(id));
+    std::filesystem::remove_all(mark);
+    std::filesystem::remove(mark + "-copy");
+  }
+}
+
+// The write is killed once committed and its first record removed; the
+// day's folder is then renamed (or mounted elsewhere), and a new analysis
+// comes into it: its open lists the folder. The mark and the record left
+// find each other by name in the moved folder: the mark stays while the
+// record does, the record is removed unplayed, and both files keep their
+// new images.
+TEST_F(ChromPairRepair, MarkAndRecordFindEachOtherInAMovedFolder) {
+  LeaveKilledAfter(21);  // "remove record(a.chr)"
+  const std::string from = std::filesystem::path(a_).parent_path().string();
+  const std::string to = from + "-moved";
+  ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
+  const std::string c = to + "/c.chr";
+  ASSERT_TRUE(cs::WriteWholeFile(c, oldA_.data(), oldA_.size()));
+  EXPECT_TRUE(Open(c));
+  EXPECT_TRUE(Open(to + "/b.chr"));
+  EXPECT_TRUE(Open(to + "/a.chr"));
+  EXPECT_EQ(vestra::ReadBytes(to + "/a.chr"), newA_);
+  EXPECT_EQ(vestra::ReadBytes(to + "/b.chr"), newB_) << "a committed record played back over its new image";
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(to)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(".vestra-", 0) == 0) left.push_back(name);
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
+  ASSERT_EQ(rename(to.c_str(), from.c_str()), 0);
+}
+
+// A pair in two folders: the mark lies in a.chr's folder and names b.chr's
+// record by its path. A mark made but still empty commits nothing, and the
+// sweep of a.chr's folder does not make b.chr's record a committed one;
+// once the mark is whole, b.chr's record finds it from its own folder.
+class ChromPairInTwoFolders : public ChromPairRepair {
+ protected:
+  std::string BFile() const override { return "sub/b.chr"; }
+  std::vector<std::string> LeftInBoth() const {
+    std::vector<std::string> left;
+    for (const std::string& folder : {folder_.Folder(), folder_.File("sub")})
+      for (const auto& e : std::filesystem::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind(".vestra-", 0) == 0) left.push_back(name);
+      }
+    return left;
+  }
+};
+
+TEST_F(ChromPairInTwoFolders, EmptyMarkCommitsNothingAndAWholeOneCommitsBoth) {
+  for (const int at : {17, 18, 21, 23}) {
+    SCOPED_TRACE("killed after " + kPairCalls[static_cast<std::size_t>(at - 1)]);
+    Reset();
+    LeaveKilledAfter(at);
+    OpenBoth();
+    EXPECT_TRUE(at >= 18 ? BothNew() : BothOld());
+    const std::vector<std::string> left = LeftInBoth();
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
 }
