@@ -297,10 +297,13 @@ bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::vector<
   if (TransferAt(mark.get(), bytes, content.size(), 0, ChromWriteBackCalls().write) && UndoSync(mark.get()) &&
       SyncDir(dir.get()))
     return true;
-  // Not made durably: it must not stand while the old images go back.
+  // Not made durably: it must not stand while the old images go back. A
+  // removal that cannot be made durable leaves a mark that a power cut may
+  // bring back whole, over files half put back: then it stands, and the
+  // operation counts as committed (every new image is in and synced).
   const int error = errno;
   stays = ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT;
-  if (!stays) SyncDir(dir.get());
+  if (!stays && !SyncDir(dir.get())) stays = true;
   errno = error;
   return false;
 }
