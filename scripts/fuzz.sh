@@ -46,7 +46,8 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$cc" \
   -DCMAKE_CXX_COMPILER="$cxx" -DVESTRA_FUZZ=ON -DVESTRA_TESTS=OFF -DVESTRA_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$jobs" --target fuzz_all
+# The seed writer and the targets to run, no others.
+cmake --build "$build" -j "$jobs" --target vestra_fuzz_seeds "${targets[@]}"
 
 seeds="$build/seeds"
 rm -rf "$seeds"

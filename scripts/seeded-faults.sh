@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the program with each seeded write-back fault in turn, in a
+# throw-away copy of this checkout, and runs the write-back's tables on it:
+# each fault must fail cells. Not part of the test command (each fault is a
+# build of its own); its figures are kept in docs/development.md.
+#
+#   scripts/seeded-faults.sh [FAULT...]     (default: every fault)
+#
+# Per fault it prints the engine power-cut table's line ("power-cut cells:
+# N, failed: M"), the failing engine tests with their failure counts and,
+# with WRITETABLE=1, the process-level write-back table's summary line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+src="$PWD"
+work="${SEEDED_WORK:-/tmp/vestra-seeded}"
+jobs="${JOBS:-4}"
+
+faults=(cut-first removed-before-sync folder-unsynced mark-by-path two-links sweep-early ignore-mark
+        last-image-late)
+(($#)) && faults=("$@")
+
+# Each fault: a Python edit of the copy's sources (a fault whose text no
+# longer matches the code fails the script, naming it).
+edit() {  # edit FILE OLD NEW
+  python3 - "$1" "$2" "$3" <<'PY'
+import sys
+path, old, new = sys.argv[1:4]
+text = open(path).read()
+if old not in text:
+    sys.exit(f"seeded fault: text not found in {path}: {old[:70]!r}")
+open(path, "w").write(text.replace(old, new, 1))
+PY
+}
+
+seed() {
+  case "$1" in
+    cut-first)  # the play-back cuts the file before it writes, with one sync at the end
+      edit engine/chromundo.cpp '  struct stat st {};
+  if (!WriteAll(fd, image.tail.data()' '  if (ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) != 0) return false;
+  struct stat st {};
+  if (!WriteAll(fd, image.tail.data()'
+      edit engine/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
+      edit engine/chromundo.cpp '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;' '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return UndoSync(fd);' ;;
+    removed-before-sync)  # the record removed before the restored image is synced
+      edit engine/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
+      edit engine/chromundo.cpp 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);' 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0;'
+      edit engine/undoplayback.cpp '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));' '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
+  UndoSync(file.fd);' ;;
+    folder-unsynced)  # a record's folder not synced once the record is made
+      edit engine/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
+    mark-by-path)  # the mark looked for by the absolute path the record names
+      edit engine/commitmark.cpp '  const MetMark here = MeetMark(dir, markName);
+  if (MarkCommits(here, operation.id, name, record, chrom, FolderPathOf(dir) + "/" + markName)) return true;' ''
+      edit engine/commitmark.cpp '  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0 ||
+      (a.st_dev == b.st_dev && a.st_ino == b.st_ino))' '  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0)' ;;
+    two-links)  # a mark with two names accepted
+      edit engine/commitmark.cpp '  mark.present = true;
+  mark.st = entry;' '  mark.present = true;
+  entry.st_nlink = 1;
+  mark.st = entry;'
+      edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
+  if (static_cast' '  mark.st.st_nlink = 1;
+  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
+  if (static_cast' ;;
+    sweep-early)  # the sweep removes a whole mark whose records are not all gone
+      edit engine/commitmark.cpp '      if (std::any_of(records.begin(), records.end(),
+                      [&](const std::string& line) { return RecordLeft(dir, line, id); }))
+        return;' '      if (std::all_of(records.begin(), records.end(),
+                      [&](const std::string& line) { return RecordLeft(dir, line, id); }))
+        return;' ;;
+    ignore-mark)  # the play-back never asks for the mark
+      edit engine/undoplayback.cpp '  if (OperationCommitted(met, file, record)) return DroppedFor(UndoDrop::Committed);' '  (void)OperationCommitted;' ;;
+    last-image-late)  # the last image synced only once the mark is made
+      edit engine/chromwrite.cpp '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !SyncFile(fd_))' '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || (!deferLastSync && !SyncFile(fd_)))'
+      edit engine/chromwrite.cpp '// ---- One file'"'"'s write-back ----' 'static bool deferLastSync = false;
+static int deferredFd = -1;
+// ---- One file'"'"'s write-back ----'
+      edit engine/chromwrite.cpp '    const ChromWriteOutcome written = file.WriteNewImage();' '    deferLastSync = i == toWrite_.back();
+    if (deferLastSync) deferredFd = entries_[i].fd;
+    const ChromWriteOutcome written = file.WriteNewImage();
+    deferLastSync = false;'
+      edit engine/chromwrite.cpp '  if (MakeChromCommitMark(operation_, records, stays) || stays) return true;' '  if (MakeChromCommitMark(operation_, records, stays) || stays) {
+    SyncFile(deferredFd);
+    return true;
+  }' ;;
+    *) echo "unknown fault $1" >&2; exit 2 ;;
+  esac
+}
+
+# One copy of HEAD and one build folder for every fault: each fault is
+# seeded into the clean copy and built incrementally.
+git -C "$src" worktree remove --force "$work" 2>/dev/null || rm -rf "$work"
+git -C "$src" worktree add -q --detach "$work" HEAD
+trap 'git -C "$src" worktree remove --force "$work"' EXIT
+cd "$work"
+cmake -S . -B build -G Ninja -DVESTRA_WERROR=OFF >/dev/null
+targets=(tests_engine)
+[ "${WRITETABLE:-0}" = 1 ] && targets+=(tests_sharedstate_writetable vestra_writesteps CorvanixVestra chromsim)
+for fault in "${faults[@]}"; do
+  git checkout -q -- .
+  seed "$fault"
+  cmake --build build -j "$jobs" --target "${targets[@]}" >build.log 2>&1 || { tail -20 build.log; exit 1; }
+  echo "== $fault"
+  build/bin/tests_engine --gtest_filter='ChromPair*:*PowerCut*' >engine.log 2>&1 || true
+  grep -h "power-cut cells:" engine.log || true
+  grep -h "^\[  FAILED  \] .*(" engine.log | sed 's/ (.*//' | while read -r _ _ _ test; do
+    n="$(awk -v t="$test" 'index($0, "[ RUN      ] " t) == 1 {on = 1} on && /Failure$/ {n++} index($0, "[  FAILED  ] " t " (") == 1 {on = 0} END {print n + 0}' engine.log)"
+    echo "failed: $test ($n failures)"
+  done
+  if [ "${WRITETABLE:-0}" = 1 ]; then
+    ctest --test-dir build -R 'Table.WriteBackTable' --output-on-failure >table.log 2>&1 || true
+    grep -hE "cells|failed" table.log | tail -5
+  fi
+done
+git checkout -q -- .
