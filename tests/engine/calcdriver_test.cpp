@@ -588,9 +588,11 @@ TEST_F(CalcDriverTest, WriteBackKeepsTheOldImageUntilTheNewIsSynced) {
   const std::vector<std::string> records = {
       "create record(run0.chr)", "write record(run0.chr)", "sync record(run0.chr)", "sync folder",
       "create record(run1.chr)", "write record(run1.chr)", "sync record(run1.chr)", "sync folder"};
+  // The put-back: the old bytes synced before the file grown by the new
+  // tail is cut to its old size, the cut synced before the record goes.
   const std::vector<std::string> putBack = {"remove record(run1.chr)", "sync folder",   "write run0.chr tail",
-                                            "write run0.chr header",   "sync run0.chr", "remove record(run0.chr)",
-                                            "sync folder"};
+                                            "write run0.chr header",   "sync run0.chr", "truncate run0.chr",
+                                            "sync run0.chr",           "remove record(run0.chr)", "sync folder"};
   const auto join = [](std::vector<std::vector<std::string>> parts) {
     std::vector<std::string> all;
     for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
