@@ -83,6 +83,16 @@ bool HasRecord(const pc::FolderState& state) {
   return false;
 }
 
+// A state that leaves records, and how it came about.
+struct Leftover {
+  pc::FolderState state;
+  std::string where;
+};
+
+// How many play-backs in a row are stopped: the first open's, and the next
+// open's of a state the first one's stop left.
+constexpr int kDepth = 2;
+
 // The tally of the cells judged.
 struct Table {
   int cells = 0;
@@ -227,6 +237,42 @@ class ChromPowerCut : public ::testing::Test {
     return trace.Finish();
   }
 
+  // The open of `first` from `left.state`: the power-cut states after each
+  // of its calls, then each call failed once and the opens that follow.
+  // The states that still leave records go into `leaving`.
+  void PlayBackOf(const Leftover& left, char first, std::vector<Leftover>* leaving) {
+    const std::string opened = left.where + "; " + first + ".chr opened first: ";
+    int calls = 0;
+    const pc::Trace playBack = TraceOpen(left.state, first, calls);
+    ASSERT_EQ(pc::AllApplied(playBack), pc::Snapshot(folder_.Path())) << opened << "the trace misses an operation";
+    std::vector<std::pair<pc::FolderState, std::string>> cut;
+    JudgeCuts(playBack, "play-back cut", opened + "play-back ", &cut);
+    if (leaving != nullptr)
+      for (auto& [state, where] : cut) leaving->push_back({std::move(state), where});
+    for (int j = 1; j <= calls; ++j) {
+      Put(left.state);
+      std::string failed;
+      std::vector<std::string> halfRead;
+      {
+        pc::PowerCutTrace trace(folder_.Path(), {"a.chr", "b.chr"});
+        trace.failCall = j;
+        if (Open(PathOf(first)) && ImageOf(first).empty())
+          halfRead.push_back(std::string(1, first) + ".chr read as neither image after its play-back failed");
+        failed = j <= static_cast<int>(trace.callLabels.size()) ? trace.callLabels[static_cast<std::size_t>(j - 1)]
+                                                                : "?";
+      }
+      const pc::FolderState after = pc::Snapshot(folder_.Path());
+      const std::string at = opened + "play-back call " + std::to_string(j) + " \"" + failed + "\" failed";
+      for (const char next : {'a', 'b'}) {
+        std::vector<std::string> problems = halfRead;
+        for (std::string& p : Judge(after, next)) problems.push_back(std::move(p));
+        table_.Judged("play-back failed call", at + ", then opened " + (next == 'a' ? "a then b" : "b then a"),
+                      problems);
+      }
+      if (leaving != nullptr && HasRecord(after)) leaving->push_back({after, at});
+    }
+  }
+
   ShmFolder folder_;
   std::string a_, b_;
   std::vector<uint8_t> oldA_, oldB_, newA_, newB_;
@@ -253,36 +299,20 @@ TEST_F(ChromPowerCut, EveryPowerCutStateOfTheWriteBackAndItsPlayBackKeepsThePair
   const int writeBackCells = table_.cells;
 
   // The play-back of each state that leaves records: its own power cuts and
-  // each of its calls failed.
-  for (const auto& [state, where] : leaving)
-    for (const char first : {'a', 'b'}) {
-      const std::string opened = where + "; " + first + ".chr opened first: ";
-      int calls = 0;
-      const pc::Trace playBack = TraceOpen(state, first, calls);
-      ASSERT_EQ(pc::AllApplied(playBack), pc::Snapshot(folder_.Path())) << opened << "the trace misses an operation";
-      JudgeCuts(playBack, "play-back cut", opened + "play-back ", nullptr);
-      for (int j = 1; j <= calls; ++j) {
-        Put(state);
-        std::string failed;
-        std::vector<std::string> halfRead;
-        {
-          pc::PowerCutTrace trace(folder_.Path(), {"a.chr", "b.chr"});
-          trace.failCall = j;
-          if (Open(PathOf(first)) && ImageOf(first).empty())
-            halfRead.push_back(std::string(1, first) + ".chr read as neither image after its play-back failed");
-          failed = j <= static_cast<int>(trace.callLabels.size()) ? trace.callLabels[static_cast<std::size_t>(j - 1)]
-                                                                  : "?";
-        }
-        const pc::FolderState after = pc::Snapshot(folder_.Path());
-        const std::string at = opened + "play-back call " + std::to_string(j) + " \"" + failed + "\" failed";
-        for (const char next : {'a', 'b'}) {
-          std::vector<std::string> problems = halfRead;
-          for (std::string& p : Judge(after, next)) problems.push_back(std::move(p));
-          table_.Judged("play-back failed call", at + ", then opened " + (next == 'a' ? "a then b" : "b then a"),
-                        problems);
-        }
-      }
-    }
+  // each of its calls failed. The states these leave with records are
+  // opened in turn (a play-back stopped in its own play-back), down to
+  // kDepth play-backs.
+  std::vector<Leftover> next;
+  for (auto& [state, where] : leaving) next.push_back({std::move(state), where});
+  std::set<std::pair<std::size_t, char>> traced;
+  for (int depth = 1; depth <= kDepth && !next.empty(); ++depth) {
+    std::vector<Leftover> now = std::move(next);
+    next.clear();
+    for (const Leftover& left : now)
+      for (const char first : {'a', 'b'})
+        if (traced.insert({HashOf(left.state), first}).second)
+          PlayBackOf(left, first, depth < kDepth ? &next : nullptr);
+  }
 
   if (table_.failed > Table::kShown)
     ADD_FAILURE() << table_.failed - Table::kShown << " more failing cells not shown";
@@ -290,4 +320,52 @@ TEST_F(ChromPowerCut, EveryPowerCutStateOfTheWriteBackAndItsPlayBackKeepsThePair
   std::printf("write-back cells: %d, states leaving records: %zu\n", writeBackCells, leaving.size());
   EXPECT_EQ(table_.failed, 0);
   std::printf("power-cut cells: %d, failed: %d\n", table_.cells, table_.failed);
+}
+
+// The model itself, on a run made by hand: a record made and synced with
+// its folder, then a two-sector write of the file. A file whose entry is
+// not durable is not there whatever its data; an unsynced write is absent,
+// whole, or torn at its sector boundary.
+TEST(PowerCutModel, BuildsTheStatesAFileSystemMayLeave) {
+  pc::Trace trace;
+  const std::vector<uint8_t> old(1024, 'o'), fresh(1024, 'n');
+  trace.start["f"] = {old, 0644};
+  trace.files.push_back({old, 0644, 1, "f"});
+  trace.files.push_back({{}, 0600, 2, ".vestra-undo-1"});
+  trace.entries["f"] = 0;
+  const auto op = [](pc::Op::Kind kind, int file, const std::string& label) {
+    pc::Op o;
+    o.kind = kind;
+    o.file = file;
+    o.label = label;
+    return o;
+  };
+  pc::Op create = op(pc::Op::Kind::Create, 1, "create record");
+  create.name = ".vestra-undo-1";
+  pc::Op record = op(pc::Op::Kind::Write, 1, "write record");
+  record.bytes = {'r', 'e', 'c'};
+  pc::Op image = op(pc::Op::Kind::Write, 0, "write f");
+  image.bytes = fresh;
+  trace.ops = {create, record, op(pc::Op::Kind::Sync, 1, "sync record"), op(pc::Op::Kind::SyncFolder, -1, "sync folder"),
+               image};
+  const auto folders = [&](std::size_t k) {
+    std::set<pc::FolderState> all;
+    for (const pc::CutState& s : pc::CutStates(trace, k)) all.insert(s.folder);
+    return all;
+  };
+  const pc::FileImage oldF{old, 0644}, emptyRecord{{}, 0600}, wholeRecord{{'r', 'e', 'c'}, 0600};
+  // After the record's write: neither it nor its entry durable.
+  EXPECT_EQ(folders(2), (std::set<pc::FolderState>{{{"f", oldF}},
+                                                   {{"f", oldF}, {".vestra-undo-1", emptyRecord}},
+                                                   {{"f", oldF}, {".vestra-undo-1", wholeRecord}}}));
+  // After the record's sync, its folder not yet synced: its bytes durable,
+  // its entry not.
+  EXPECT_EQ(folders(3), (std::set<pc::FolderState>{{{"f", oldF}}, {{"f", oldF}, {".vestra-undo-1", wholeRecord}}}));
+  // After the file's write: old, new, or its first sector new.
+  std::vector<uint8_t> torn = old;
+  std::fill(torn.begin(), torn.begin() + 512, 'n');
+  EXPECT_EQ(folders(5), (std::set<pc::FolderState>{{{"f", oldF}, {".vestra-undo-1", wholeRecord}},
+                                                   {{"f", {fresh, 0644}}, {".vestra-undo-1", wholeRecord}},
+                                                   {{"f", {torn, 0644}}, {".vestra-undo-1", wholeRecord}}}));
+  EXPECT_EQ(pc::AllApplied(trace), (pc::FolderState{{"f", {fresh, 0644}}, {".vestra-undo-1", wholeRecord}}));
 }
