@@ -10,7 +10,8 @@
 // judged the same way, and each of its calls is failed once (a full disk
 // for what writes, makes or reserves, an I/O error for a sync, a removal or
 // a cut), the file never read as a half put-back one, the opens that follow
-// finishing the repair.
+// finishing the repair. The states such a stopped play-back leaves with
+// records are opened once more the same way: the next play-back stopped too.
 //
 // Files are taken generically: the chromatograms and every ".vestra-" entry
 // with their bytes and modes, whatever a record or a mark holds.
@@ -97,13 +98,16 @@ constexpr int kDepth = 2;
 struct Table {
   int cells = 0;
   int failed = 0;
-  std::map<std::string, int> kinds;  // "<phase>: <problem>" -> failing cells
+  std::map<std::string, int> kinds;                     // "<phase>: <problem>" -> failing cells
+  std::map<std::string, std::pair<int, int>> phases;  // phase -> cells, failing cells
   static constexpr int kShown = 20;
 
   void Judged(const std::string& phase, const std::string& where, const std::vector<std::string>& problems) {
     ++cells;
+    ++phases[phase].first;
     if (problems.empty()) return;
     ++failed;
+    ++phases[phase].second;
     std::string said;
     for (const std::string& p : problems) {
       said += (said.empty() ? "" : "; ") + p;
@@ -240,13 +244,14 @@ class ChromPowerCut : public ::testing::Test {
   // The open of `first` from `left.state`: the power-cut states after each
   // of its calls, then each call failed once and the opens that follow.
   // The states that still leave records go into `leaving`.
-  void PlayBackOf(const Leftover& left, char first, std::vector<Leftover>* leaving) {
+  void PlayBackOf(const Leftover& left, char first, int depth, std::vector<Leftover>* leaving) {
+    const std::string phase = depth == 1 ? "play-back" : "play-back " + std::to_string(depth);
     const std::string opened = left.where + "; " + first + ".chr opened first: ";
     int calls = 0;
     const pc::Trace playBack = TraceOpen(left.state, first, calls);
     ASSERT_EQ(pc::AllApplied(playBack), pc::Snapshot(folder_.Path())) << opened << "the trace misses an operation";
     std::vector<std::pair<pc::FolderState, std::string>> cut;
-    JudgeCuts(playBack, "play-back cut", opened + "play-back ", &cut);
+    JudgeCuts(playBack, phase + " cut", opened + phase + " ", &cut);
     if (leaving != nullptr)
       for (auto& [state, where] : cut) leaving->push_back({std::move(state), where});
     for (int j = 1; j <= calls; ++j) {
@@ -262,11 +267,11 @@ class ChromPowerCut : public ::testing::Test {
                                                                 : "?";
       }
       const pc::FolderState after = pc::Snapshot(folder_.Path());
-      const std::string at = opened + "play-back call " + std::to_string(j) + " \"" + failed + "\" failed";
+      const std::string at = opened + phase + " call " + std::to_string(j) + " \"" + failed + "\" failed";
       for (const char next : {'a', 'b'}) {
         std::vector<std::string> problems = halfRead;
         for (std::string& p : Judge(after, next)) problems.push_back(std::move(p));
-        table_.Judged("play-back failed call", at + ", then opened " + (next == 'a' ? "a then b" : "b then a"),
+        table_.Judged(phase + " failed call", at + ", then opened " + (next == 'a' ? "a then b" : "b then a"),
                       problems);
       }
       if (leaving != nullptr && HasRecord(after)) leaving->push_back({after, at});
@@ -296,7 +301,7 @@ TEST_F(ChromPowerCut, EveryPowerCutStateOfTheWriteBackAndItsPlayBackKeepsThePair
 
   std::vector<std::pair<pc::FolderState, std::string>> leaving;
   JudgeCuts(writeBack, "write-back", "write-back ", &leaving);
-  const int writeBackCells = table_.cells;
+  const std::size_t leavingRecords = leaving.size();
 
   // The play-back of each state that leaves records: its own power cuts and
   // each of its calls failed. The states these leave with records are
@@ -311,13 +316,15 @@ TEST_F(ChromPowerCut, EveryPowerCutStateOfTheWriteBackAndItsPlayBackKeepsThePair
     for (const Leftover& left : now)
       for (const char first : {'a', 'b'})
         if (traced.insert({HashOf(left.state), first}).second)
-          PlayBackOf(left, first, depth < kDepth ? &next : nullptr);
+          PlayBackOf(left, first, depth, depth < kDepth ? &next : nullptr);
   }
 
   if (table_.failed > Table::kShown)
     ADD_FAILURE() << table_.failed - Table::kShown << " more failing cells not shown";
+  for (const auto& [phase, n] : table_.phases)
+    std::printf("%s: %d cells, failed: %d\n", phase.c_str(), n.first, n.second);
   for (const auto& [kind, n] : table_.kinds) std::printf("  %s: %d cells\n", kind.c_str(), n);
-  std::printf("write-back cells: %d, states leaving records: %zu\n", writeBackCells, leaving.size());
+  std::printf("write-back states leaving records: %zu\n", leavingRecords);
   EXPECT_EQ(table_.failed, 0);
   std::printf("power-cut cells: %d, failed: %d\n", table_.cells, table_.failed);
 }
