@@ -25,7 +25,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "common/fixedtext.h"
@@ -123,8 +122,8 @@ class ChromPowerCut : public ::testing::Test {
     ASSERT_FALSE(folder_.Path().empty());
     a_ = folder_.Path() + "/a.chr";
     b_ = folder_.Path() + "/b.chr";
-    oldA_ = Bytes(testsupport::ChromImageOf(testsupport::EverySectionChrom("Проба A", "93")).bytes);
-    oldB_ = Bytes(testsupport::ChromImageOf(testsupport::EverySectionChrom("Проба B", "91,5")).bytes);
+    oldA_ = testsupport::ChromImageOf(testsupport::EverySectionChrom("Проба A", "93")).bytes;
+    oldB_ = testsupport::ChromImageOf(testsupport::EverySectionChrom("Проба B", "91,5")).bytes;
     ASSERT_TRUE(cs::WriteWholeFile(a_, oldA_.data(), oldA_.size()));
     ASSERT_TRUE(cs::WriteWholeFile(b_, oldB_.data(), oldB_.size()));
     ASSERT_TRUE(Write());
@@ -142,7 +141,6 @@ class ChromPowerCut : public ::testing::Test {
     vestra::RunResultNames = {};
   }
 
-  static std::vector<uint8_t> Bytes(const std::vector<uint8_t>& v) { return v; }
   static std::vector<uint8_t> ReadFile(const std::string& path) {
     const auto b = vestra::ReadBytes(path);
     return {b.begin(), b.end()};
