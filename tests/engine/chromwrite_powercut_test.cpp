@@ -1,0 +1,376 @@
+// A power cut during a pair's write-back, and during the play-back that
+// mends an interrupted one, modelled from traced runs (tests/support/
+// powercut.h): every state a POSIX file system may leave after each call,
+// put into the folder and judged by the program's own open of each file, in
+// either order. Each file must then read, hold its old or its new image,
+// the pair both old or both new, and no undo record may be left.
+//
+// The write-back's states that leave records are each opened once more,
+// a.chr or b.chr first, with that open traced: its own power-cut states are
+// judged the same way, and each of its calls is failed once (a full disk
+// for what writes, makes or reserves, an I/O error for a sync, a removal or
+// a cut), the file never read as a half put-back one, the opens that follow
+// finishing the repair. The states such a stopped play-back leaves with
+// records are opened once more the same way: the next play-back stopped too.
+//
+// Files are taken generically: the chromatograms and every ".vestra-" entry
+// with their bytes and modes, whatever a record or a mark holds.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/fixedtext.h"
+#include "engine/chromfile.h"
+#include "engine/chromundo.h"
+#include "engine/globals.h"
+#include "engine/protocol.h"
+#include "engine/rtfdoc.h"
+#include "engine/shellglobals.h"
+#include "support/chromfixture.h"
+#include "support/powercut.h"
+#include "support/tempfolder.h"
+#include "tools/chromsim/chromdesc.h"
+
+namespace cs = vestra::chromsim;
+namespace pc = testsupport::powercut;
+
+namespace {
+
+// A folder of its own on a memory file system where there is one: the
+// model decides what survives, and the program's syncs cost nothing there.
+class ShmFolder {
+ public:
+  ShmFolder() {
+    std::filesystem::path base = "/dev/shm";
+    if (::access(base.c_str(), W_OK | X_OK) != 0) base = std::filesystem::temp_directory_path();
+    std::string pattern = (base / "vestra-powercut-XXXXXX").string();
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+  }
+  ~ShmFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  ShmFolder(const ShmFolder&) = delete;
+  ShmFolder& operator=(const ShmFolder&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::size_t HashOf(const pc::FolderState& state) {
+  std::string all;
+  for (const auto& [name, image] : state) {
+    all += name + '\0' + std::to_string(image.mode) + '\0' + std::to_string(image.bytes.size()) + '\0';
+    all.append(image.bytes.begin(), image.bytes.end());
+  }
+  return std::hash<std::string>{}(all);
+}
+
+bool HasRecord(const pc::FolderState& state) {
+  for (const auto& entry : state)
+    if (vestra::IsChromUndoName(entry.first)) return true;
+  return false;
+}
+
+// A state that leaves records, and how it came about.
+struct Leftover {
+  pc::FolderState state;
+  std::string where;
+};
+
+// How many play-backs in a row are stopped: the first open's, and the next
+// open's of a state the first one's stop left.
+constexpr int kDepth = 2;
+
+// The tally of the cells judged.
+struct Table {
+  int cells = 0;
+  int failed = 0;
+  std::map<std::string, int> kinds;                     // "<phase>: <problem>" -> failing cells
+  std::map<std::string, std::pair<int, int>> phases;  // phase -> cells, failing cells
+  static constexpr int kShown = 20;
+
+  void Judged(const std::string& phase, const std::string& where, const std::vector<std::string>& problems) {
+    ++cells;
+    ++phases[phase].first;
+    if (problems.empty()) return;
+    ++failed;
+    ++phases[phase].second;
+    std::string said;
+    for (const std::string& p : problems) {
+      said += (said.empty() ? "" : "; ") + p;
+      ++kinds[phase + ": " + p];
+    }
+    if (failed <= kShown) ADD_FAILURE() << where << ": " << said;
+  }
+};
+
+class ChromPowerCut : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.Path().empty());
+    a_ = folder_.Path() + "/a.chr";
+    b_ = folder_.Path() + "/b.chr";
+    oldA_ = testsupport::ChromImageOf(testsupport::EverySectionChrom("Проба A", "93")).bytes;
+    oldB_ = testsupport::ChromImageOf(testsupport::EverySectionChrom("Проба B", "91,5")).bytes;
+    ASSERT_TRUE(cs::WriteWholeFile(a_, oldA_.data(), oldA_.size()));
+    ASSERT_TRUE(cs::WriteWholeFile(b_, oldB_.data(), oldB_.size()));
+    ASSERT_TRUE(Write());
+    newA_ = ReadFile(a_);
+    newB_ = ReadFile(b_);
+    ASSERT_NE(newA_, oldA_);
+    // The files keep these inodes from here on: every state is put in place.
+    pc::FolderState start;
+    start["a.chr"] = {oldA_, 0644};
+    start["b.chr"] = {oldB_, 0644};
+    Put(start);
+  }
+  void TearDown() override {
+    vestra::RunChromNames = {};
+    vestra::RunResultNames = {};
+  }
+
+  static std::vector<uint8_t> ReadFile(const std::string& path) {
+    const auto b = vestra::ReadBytes(path);
+    return {b.begin(), b.end()};
+  }
+  void Put(const pc::FolderState& state) {
+    std::string error;
+    if (!pc::Materialize(folder_.Path(), state, error)) FAIL() << error;
+  }
+
+  // The run's pair write: both files read, then the protocol written into
+  // both, each naming the other.
+  bool Write() {
+    vestra::StartOperation();
+    vestra::RunChromNames = {a_, b_, ""};
+    vestra::RunResultNames = vestra::RunChromNames;
+    vestra::RunChromWritten = {};
+    vestra::LastErrorText.clear();
+    const vestra::ChromReadRun run;
+    for (const std::string& p : {a_, b_}) {
+      if (!vestra::ReadChromFile(p)) return false;
+      vestra::FreeChromFile();
+    }
+    vestra::RtfDocument doc;
+    for (int i = 0; i < 20; ++i) doc.AddLine("Протокол расчета пары, строка " + std::to_string(i));
+    int32_t bits = 0;
+    return vestra::WriteRunProtocols(
+        doc, 2,
+        [](int k, INFORM_CHROM& h) {
+          h.bCalculated = 1;
+          vestra::SetFieldText(h.szParallel1, k == 0 ? "b.chr" : "a.chr");
+          return true;
+        },
+        bits, 4);
+  }
+
+  // One file opened as the next run opens it (records played back or
+  // dropped first).
+  static bool Open(const std::string& path) {
+    const bool read = vestra::ReadChromFile(path);
+    vestra::FreeChromFile();
+    return read;
+  }
+  const std::string& PathOf(char f) const { return f == 'a' ? a_ : b_; }
+  const std::vector<uint8_t>& OldOf(char f) const { return f == 'a' ? oldA_ : oldB_; }
+  const std::vector<uint8_t>& NewOf(char f) const { return f == 'a' ? newA_ : newB_; }
+  std::string ImageOf(char f) const {
+    const std::vector<uint8_t> now = ReadFile(PathOf(f));
+    return now == OldOf(f) ? "old" : now == NewOf(f) ? "new" : "";
+  }
+
+  // What is wrong once `state` is put in the folder and both files are
+  // opened, `first` first; nothing when all is well.
+  std::vector<std::string> Judge(const pc::FolderState& state, char first) {
+    const auto key = std::make_pair(HashOf(state), first);
+    if (const auto known = verdicts_.find(key); known != verdicts_.end()) return known->second;
+    Put(state);
+    std::vector<std::string> problems;
+    for (const char f : {first, first == 'a' ? 'b' : 'a'})
+      if (!Open(PathOf(f))) problems.push_back(std::string(1, f) + ".chr not read");
+    const std::string a = ImageOf('a'), b = ImageOf('b');
+    if (a.empty()) problems.push_back("a.chr neither its old nor its new image");
+    if (b.empty()) problems.push_back("b.chr neither its old nor its new image");
+    if (!a.empty() && !b.empty() && a != b) problems.push_back("half pair (a.chr " + a + ", b.chr " + b + ")");
+    for (const std::string& name : pc::EntriesOf(folder_.Path()))
+      if (vestra::IsChromUndoName(name)) problems.push_back("record left");
+    verdicts_[key] = problems;
+    return problems;
+  }
+
+  // Judges `state` in both orders as cells of `phase` at `where`.
+  void JudgeBothOrders(const pc::FolderState& state, const std::string& phase, const std::string& where) {
+    for (const char first : {'a', 'b'})
+      table_.Judged(phase, where + ", opened " + (first == 'a' ? "a then b" : "b then a"), Judge(state, first));
+  }
+
+  // Every power-cut state of `trace`, each once, after each of its
+  // operations; those that leave records are added to `leaving`.
+  void JudgeCuts(const pc::Trace& trace, const std::string& phase, const std::string& where,
+                 std::vector<std::pair<pc::FolderState, std::string>>* leaving) {
+    std::set<std::size_t> seen;
+    for (std::size_t k = 1; k <= trace.ops.size(); ++k)
+      for (pc::CutState& s : pc::CutStates(trace, k)) {
+        if (!seen.insert(HashOf(s.folder)).second) continue;
+        const std::string at = where + "cut after op " + trace.ops[k - 1].label + ", state \"" + s.how + "\"";
+        JudgeBothOrders(s.folder, phase, at);
+        if (leaving != nullptr && HasRecord(s.folder)) leaving->emplace_back(std::move(s.folder), at);
+      }
+  }
+
+  // The open of `first` from `state`, traced.
+  pc::Trace TraceOpen(const pc::FolderState& state, char first, int& calls) {
+    Put(state);
+    pc::PowerCutTrace trace(folder_.Path(), {"a.chr", "b.chr"});
+    Open(PathOf(first));
+    calls = trace.calls;
+    return trace.Finish();
+  }
+
+  // The open of `first` from `left.state`: the power-cut states after each
+  // of its calls, then each call failed once and the opens that follow.
+  // The states that still leave records go into `leaving`.
+  void PlayBackOf(const Leftover& left, char first, int depth, std::vector<Leftover>* leaving) {
+    const std::string phase = depth == 1 ? "play-back" : "play-back " + std::to_string(depth);
+    const std::string opened = left.where + "; " + first + ".chr opened first: ";
+    int calls = 0;
+    const pc::Trace playBack = TraceOpen(left.state, first, calls);
+    ASSERT_EQ(pc::AllApplied(playBack), pc::Snapshot(folder_.Path())) << opened << "the trace misses an operation";
+    std::vector<std::pair<pc::FolderState, std::string>> cut;
+    JudgeCuts(playBack, phase + " cut", opened + phase + " ", &cut);
+    if (leaving != nullptr)
+      for (auto& [state, where] : cut) leaving->push_back({std::move(state), where});
+    for (int j = 1; j <= calls; ++j) {
+      Put(left.state);
+      std::string failed;
+      std::vector<std::string> halfRead;
+      {
+        pc::PowerCutTrace trace(folder_.Path(), {"a.chr", "b.chr"});
+        trace.failCall = j;
+        if (Open(PathOf(first)) && ImageOf(first).empty())
+          halfRead.push_back(std::string(1, first) + ".chr read as neither image after its play-back failed");
+        failed = j <= static_cast<int>(trace.callLabels.size()) ? trace.callLabels[static_cast<std::size_t>(j - 1)]
+                                                                : "?";
+      }
+      const pc::FolderState after = pc::Snapshot(folder_.Path());
+      const std::string at = opened + phase + " call " + std::to_string(j) + " \"" + failed + "\" failed";
+      for (const char next : {'a', 'b'}) {
+        std::vector<std::string> problems = halfRead;
+        for (std::string& p : Judge(after, next)) problems.push_back(std::move(p));
+        table_.Judged(phase + " failed call", at + ", then opened " + (next == 'a' ? "a then b" : "b then a"),
+                      problems);
+      }
+      if (leaving != nullptr && HasRecord(after)) leaving->push_back({after, at});
+    }
+  }
+
+  ShmFolder folder_;
+  std::string a_, b_;
+  std::vector<uint8_t> oldA_, oldB_, newA_, newB_;
+  std::map<std::pair<std::size_t, char>, std::vector<std::string>> verdicts_;
+  Table table_;
+};
+
+}  // namespace
+
+TEST_F(ChromPowerCut, EveryPowerCutStateOfTheWriteBackAndItsPlayBackKeepsThePair) {
+  // The write-back, traced with its bytes.
+  const pc::FolderState start = pc::Snapshot(folder_.Path());
+  pc::Trace writeBack;
+  {
+    pc::PowerCutTrace trace(folder_.Path(), {"a.chr", "b.chr"});
+    ASSERT_TRUE(Write());
+    writeBack = trace.Finish();
+  }
+  ASSERT_EQ(pc::AllApplied(writeBack), pc::Snapshot(folder_.Path())) << "the trace misses what the run did";
+  ASSERT_EQ(writeBack.start, start);
+
+  std::vector<std::pair<pc::FolderState, std::string>> leaving;
+  JudgeCuts(writeBack, "write-back", "write-back ", &leaving);
+  const std::size_t leavingRecords = leaving.size();
+
+  // The play-back of each state that leaves records: its own power cuts and
+  // each of its calls failed. The states these leave with records are
+  // opened in turn (a play-back stopped in its own play-back), down to
+  // kDepth play-backs.
+  std::vector<Leftover> next;
+  for (auto& [state, where] : leaving) next.push_back({std::move(state), where});
+  std::set<std::pair<std::size_t, char>> traced;
+  for (int depth = 1; depth <= kDepth && !next.empty(); ++depth) {
+    std::vector<Leftover> now = std::move(next);
+    next.clear();
+    for (const Leftover& left : now)
+      for (const char first : {'a', 'b'})
+        if (traced.insert({HashOf(left.state), first}).second)
+          PlayBackOf(left, first, depth, depth < kDepth ? &next : nullptr);
+  }
+
+  if (table_.failed > Table::kShown)
+    ADD_FAILURE() << table_.failed - Table::kShown << " more failing cells not shown";
+  for (const auto& [phase, n] : table_.phases)
+    std::printf("%s: %d cells, failed: %d\n", phase.c_str(), n.first, n.second);
+  for (const auto& [kind, n] : table_.kinds) std::printf("  %s: %d cells\n", kind.c_str(), n);
+  std::printf("write-back states leaving records: %zu\n", leavingRecords);
+  EXPECT_EQ(table_.failed, 0);
+  std::printf("power-cut cells: %d, failed: %d\n", table_.cells, table_.failed);
+}
+
+// The model itself, on a run made by hand: a record made and synced with
+// its folder, then a two-sector write of the file. A file whose entry is
+// not durable is not there whatever its data; an unsynced write is absent,
+// whole, or torn at its sector boundary.
+TEST(PowerCutModel, BuildsTheStatesAFileSystemMayLeave) {
+  pc::Trace trace;
+  const std::vector<uint8_t> old(1024, 'o'), fresh(1024, 'n');
+  trace.start["f"] = {old, 0644};
+  trace.files.push_back({old, 0644, 1, "f"});
+  trace.files.push_back({{}, 0600, 2, ".vestra-undo-1"});
+  trace.entries["f"] = 0;
+  const auto op = [](pc::Op::Kind kind, int file, const std::string& label) {
+    pc::Op o;
+    o.kind = kind;
+    o.file = file;
+    o.label = label;
+    return o;
+  };
+  pc::Op create = op(pc::Op::Kind::Create, 1, "create record");
+  create.name = ".vestra-undo-1";
+  pc::Op record = op(pc::Op::Kind::Write, 1, "write record");
+  record.bytes = {'r', 'e', 'c'};
+  pc::Op image = op(pc::Op::Kind::Write, 0, "write f");
+  image.bytes = fresh;
+  trace.ops = {create, record, op(pc::Op::Kind::Sync, 1, "sync record"), op(pc::Op::Kind::SyncFolder, -1, "sync folder"),
+               image};
+  const auto folders = [&](std::size_t k) {
+    std::set<pc::FolderState> all;
+    for (const pc::CutState& s : pc::CutStates(trace, k)) all.insert(s.folder);
+    return all;
+  };
+  const pc::FileImage oldF{old, 0644}, emptyRecord{{}, 0600}, wholeRecord{{'r', 'e', 'c'}, 0600};
+  // After the record's write: neither it nor its entry durable.
+  EXPECT_EQ(folders(2), (std::set<pc::FolderState>{{{"f", oldF}},
+                                                   {{"f", oldF}, {".vestra-undo-1", emptyRecord}},
+                                                   {{"f", oldF}, {".vestra-undo-1", wholeRecord}}}));
+  // After the record's sync, its folder not yet synced: its bytes durable,
+  // its entry not.
+  EXPECT_EQ(folders(3), (std::set<pc::FolderState>{{{"f", oldF}}, {{"f", oldF}, {".vestra-undo-1", wholeRecord}}}));
+  // After the file's write: old, new, or its first sector new.
+  std::vector<uint8_t> torn = old;
+  std::fill(torn.begin(), torn.begin() + 512, 'n');
+  EXPECT_EQ(folders(5), (std::set<pc::FolderState>{{{"f", oldF}, {".vestra-undo-1", wholeRecord}},
+                                                   {{"f", {fresh, 0644}}, {".vestra-undo-1", wholeRecord}},
+                                                   {{"f", {torn, 0644}}, {".vestra-undo-1", wholeRecord}}}));
+  EXPECT_EQ(pc::AllApplied(trace), (pc::FolderState{{"f", {fresh, 0644}}, {".vestra-undo-1", wholeRecord}}));
+}
