@@ -396,6 +396,42 @@ for read in posix:english ru:russian c-utf8:english c-utf8-ru:russian posix-agai
   page_is "${read%%:*}" "${read#*:}" ||
     { echo "package check: man under the locale of $root/tmp/man-${read%%:*}.txt does not show the ${read#*:} page whole and without warnings (English under POSIX and C.UTF-8, Russian under ru_RU.UTF-8 and with -L ru)" >&2; exit 1; }
 done
+# The Russian pages' NAME lines: in Cyrillic as written (the line after
+# ".SH NAME"), read the same by lexgrog, which gives mandb the name and
+# description of each page; after mandb, whatis finds each program by its
+# name under ru_RU.UTF-8 with its Russian description (under POSIX with its
+# English one), and apropos finds the three by a word of their Russian names.
+declare -A russian_names=(
+  [CorvanixVestra]="рабочее место газового анализа: работа в окне и автоматический расчет после анализа"
+  [CorvanixPrintVestra]="программа печати отчетов рабочего места газового анализа"
+  [CorvanixJournalGas]="просмотр журнала событий рабочего места газового анализа"
+)
+declare -A english_names=(
+  [CorvanixVestra]="gas-analysis workstation: window run and automatic run after an analysis"
+  [CorvanixPrintVestra]="report printing program of the gas-analysis workstation"
+  [CorvanixJournalGas]="event journal viewer of the gas-analysis workstation"
+)
+chroot "$root" mandb -q
+found=""
+for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
+  page="/usr/share/man/ru/man1/$program.1.gz"
+  name="${russian_names[$program]}"
+  line="$(zcat "$root$page" | sed -n '/^\.SH NAME$/{n;p;q}')"
+  [ "$line" = "$program \\- $name" ] ||
+    { echo "package check: the NAME line of $page is \"$line\", not \"$program \\- $name\"" >&2; exit 1; }
+  said="$(chroot "$root" env -u LANG -u LANGUAGE LC_ALL=C.UTF-8 lexgrog "$page" 2>&1 || true)"
+  [ "$said" = "$page: \"$program - $name\"" ] ||
+    { echo "package check: lexgrog reads $page as ${said#"$page: "}, not \"$program - $name\"" >&2; exit 1; }
+  for read in "ru_RU.UTF-8:$name" "POSIX:${english_names[$program]}"; do
+    said="$(chroot "$root" env -u LANGUAGE -u LC_ALL LANG="${read%%:*}" whatis -l "$program" 2>&1 | sed 's/  */ /g' || true)"
+    [ "$said" = "$program (1) - ${read#*:}" ] ||
+      { echo "package check: whatis $program under ${read%%:*} after mandb says \"$said\", not \"$program (1) - ${read#*:}\"" >&2; exit 1; }
+  done
+  found+="$program (1) - $name"$'\n'
+done
+said="$(chroot "$root" env -u LANGUAGE -u LC_ALL LANG=ru_RU.UTF-8 apropos -l газового 2>&1 | sed 's/  */ /g' | sort || true)"
+[ "$said" = "$(sort <<<"${found%$'\n'}")" ] ||
+  { echo "package check: apropos газового under ru_RU.UTF-8 after mandb lists \"$said\", not the three programs with their Russian names" >&2; exit 1; }
 
 # Two normal users of group "vestra" play the data system one after the
 # other into one chromatogram folder; the program runs without VESTRA_HOME,
@@ -734,4 +770,4 @@ chroot "$root" dpkg --configure -a > "$root/tmp/configure.log" 2>&1 &&
   [ "$(chroot "$root" dpkg-query -W -f '${Status}' corvanix-vestra-sound)" = "install ok installed" ] &&
   [ -L "$root$data" ] && [ -n "$(ls -A "$root/srv/vestra-data")" ] ||
   { cat "$root/tmp/configure.log"; echo "package check: dpkg --configure -a did not finish the install once the data folder was back" >&2; exit 1; }
-echo "package check passed: the lists alone build the packages, and two builds of the commit from two clones are byte for byte the same; lintian --pedantic -I has no note on both packages but the help's, and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the English pages under POSIX and C.UTF-8 and the Russian ones under ru_RU.UTF-8 and with -L ru, whichever read first; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"
+echo "package check passed: the lists alone build the packages, and two builds of the commit from two clones are byte for byte the same; lintian --pedantic -I has no note on both packages but the help's, and the README quotes them as they are; on a clean Debian 12 apt installs what the README says, with and without the sound package; the programs installed alone: their automatic runs calculated the sequence and wrote the archive, also as two normal users of group vestra in $data; an operator's window listed and calculated what the data system wrote; the window calculated with F9 and previewed the report under Xvfb; the second user's window read the staff file and opened the settings; the input-error signal beeped without the sound package and opened its player with it; man shows the English pages under POSIX and C.UTF-8 and the Russian ones under ru_RU.UTF-8 and with -L ru, whichever read first, and after mandb whatis and apropos find the programs by their Russian names in Cyrillic under ru_RU.UTF-8; no binary lacks Debian's hardening; a purge keeps a data folder left as a symbolic link, and an upgrade stops at one whose target is missing until dpkg --configure -a; from the single package 1.2.10 with the player, $version upgrades it by the programs' package (autoremove freeing what the README says) with the sound package later, and by both at once"

@@ -8,9 +8,11 @@ mode="${1:-test}"
 jobs="$(nproc)"
 
 # What the tests alone need; the build's own packages (compiler, CMake,
-# Ninja, GoogleTest, ...) are those of scripts/packages/build.list.
+# Ninja, GoogleTest, ...) are those of scripts/packages/build.list. man-db:
+# the package tests read the manual pages' names as mandb indexes them
+# (lexgrog) and find the programs with whatis and apropos.
 PACKAGES=(
-  locales unrtf faketime
+  locales unrtf faketime man-db
 )
 
 # The packages of the build and of each part of the system:

@@ -17,19 +17,29 @@
 # each naming the data folder, its group and the command that adds an
 # account to it, with a synopsis made from the program's usage lines, the
 # English one the options of the program's help, and each reads without a
-# warning of man (the English one under the POSIX locale too).
+# warning of man (the English one under the POSIX locale too). Each page's
+# NAME line gives the program's name in its language as written (Cyrillic
+# in the Russian page), lexgrog (man-db) reads the same of it, and whatis
+# and apropos, on an index that mandb makes of the package's pages, find
+# the programs by those names under ru_RU.UTF-8 and C.UTF-8.
 #
 #   package_fields.sh BUILD SOURCE
 #
 # Makes the package with cpack into a folder of its own. Skips (77) without
 # cpack, dpkg-deb or dpkg-shlibdeps, or when the build holds no manual pages
-# (no help2man).
+# (no help2man); fails without man-db or the ru_RU.UTF-8 locale, which
+# scripts/setup.sh installs for the tests.
 set -euo pipefail
 build="$1"
 source="$2"
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || { echo "skip: $tool is not installed"; exit 77; }
 done
+for tool in lexgrog mandb whatis apropos; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (the package man-db: scripts/setup.sh installs it)"; exit 1; }
+done
+locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' ||
+  { echo "FAIL: no locale ru_RU.UTF-8 (scripts/setup.sh makes it)"; exit 1; }
 [ -e "$build/packaging/man/CorvanixVestra.1.gz" ] || { echo "skip: no manual pages in the build (help2man)"; exit 77; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -136,6 +146,16 @@ options_of() {
        inside && tag { print; tag = 0 }
        inside && /^\.TP/ { tag = 1 }' <<<"$1" | sed 's/\\f[BIRP]//g; s/\\-/-/g' | sort
 }
+# What each page's NAME line says after the program's name, in Russian and
+# in English.
+declare -A names=(
+  [ru CorvanixVestra]="рабочее место газового анализа: работа в окне и автоматический расчет после анализа"
+  [ru CorvanixPrintVestra]="программа печати отчетов рабочего места газового анализа"
+  [ru CorvanixJournalGas]="просмотр журнала событий рабочего места газового анализа"
+  [en CorvanixVestra]="gas-analysis workstation: window run and automatic run after an analysis"
+  [en CorvanixPrintVestra]="report printing program of the gas-analysis workstation"
+  [en CorvanixJournalGas]="event journal viewer of the gas-analysis workstation"
+)
 for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
   ru="$work/root/usr/share/man/ru/man1/$program.1.gz"
   en="$work/root/usr/share/man/man1/$program.1.gz"
@@ -165,6 +185,18 @@ for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
       status=1
     fi
   done
+  # The NAME line as written in the page (the line after ".SH NAME"), and
+  # as lexgrog reads it for mandb's index, the Russian one in Cyrillic.
+  for lang in ru en; do
+    if [ "$lang" = ru ]; then text="$ru_text"; page="$ru"; else text="$en_text"; page="$en"; fi
+    name="${names[$lang $program]}"
+    line="$(sed -n '/^\.SH NAME$/{n;p;q}' <<<"$text")"
+    [ "$line" = "$program \\- $name" ] ||
+      { echo "FAIL: the $lang manual page of $program has the NAME line \"$line\", not \"$program \\- $name\""; status=1; }
+    read_name="$(LC_ALL=C.UTF-8 lexgrog "$page" 2>&1 || true)"
+    [ "$read_name" = "$page: \"$program - $name\"" ] ||
+      { echo "FAIL: lexgrog reads the $lang manual page of $program as ${read_name#"$page: "}, not \"$program - $name\""; status=1; }
+  done
   ru_options="$(options_of "$ru_text" | paste -sd' ')"
   en_options="$(options_of "$en_text" | paste -sd' ')"
   [ -n "$ru_options" ] && [ "$(sed 's/файл/file/g' <<<"$ru_options")" = "$en_options" ] ||
@@ -178,5 +210,33 @@ for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
     done
   fi
 done
-[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the sound player is in corvanix-vestra-sound, which the programs' package suggests; the Russian and English manual pages name the data folder and the group vestra"
+# whatis and apropos on mandb's index of the package's pages (an index of
+# this test's own, the manual page path the package's alone): each program
+# found by its name, and all three by a word of their Russian names under
+# a Russian locale, by a word of their English ones under C.UTF-8.
+manpath="$work/root/usr/share/man"
+printf 'MANDB_MAP\t%s\t%s\n' "$manpath" "$work/index" > "$work/manpath.config"
+mkdir "$work/index"
+mandb -q -C "$work/manpath.config" -c "$manpath" >"$work/mandb.log" 2>&1 ||
+  { cat "$work/mandb.log"; echo "FAIL: mandb could not index the package's manual pages"; status=1; }
+index_says() {  # index_says LOCALE whatis|apropos ARGUMENT: its lines, spaces squeezed, sorted
+  env -u LANGUAGE -u LC_ALL LANG="$1" MANPATH="$manpath" "$2" -l -C "$work/manpath.config" "$3" 2>&1 |
+    sed 's/  */ /g' | sort || true
+}
+for lang_locale in "ru ru_RU.UTF-8 газового" "en C.UTF-8 gas-analysis"; do
+  read -r lang locale word <<<"$lang_locale"
+  listed=""
+  for program in CorvanixVestra CorvanixPrintVestra CorvanixJournalGas; do
+    expected="$program (1) - ${names[$lang $program]}"
+    said="$(index_says "$locale" whatis "$program")"
+    [ "$said" = "$expected" ] ||
+      { echo "FAIL: whatis $program under $locale says \"$said\", not \"$expected\""; status=1; }
+    listed+="$expected"$'\n'
+  done
+  listed="$(sort <<<"${listed%$'\n'}")"
+  said="$(index_says "$locale" apropos "$word")"
+  [ "$said" = "$listed" ] ||
+    { printf 'FAIL: apropos %s under %s lists\n%s\ninstead of\n%s\n' "$word" "$locale" "$said" "$listed"; status=1; }
+done
+[ "$status" -eq 0 ] && echo "package fields: Depends names each package once; the sound player is in corvanix-vestra-sound, which the programs' package suggests; the Russian and English manual pages name the data folder and the group vestra, and whatis and apropos find the programs by their names in both languages"
 exit "$status"
