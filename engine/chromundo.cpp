@@ -481,7 +481,7 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
     const int kept = ::fcntl(rec.get(), F_DUPFD_CLOEXEC, 0);
     if (kept < 0) {
       const int error = errno;
-      ::unlinkat(dir.get(), name.c_str(), 0);
+      ChromWriteBackCalls().remove(dir.get(), name.c_str());
       errno = error;
       return false;
     }
