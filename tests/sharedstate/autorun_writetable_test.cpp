@@ -279,7 +279,10 @@ bool PutBack(const std::string& folder, const std::map<std::string, KeptFile>& k
 // record that a write-back left played back or dropped, as every read of
 // the program does; without locks where `locks` is false): the bytes of
 // each name it read, after that open. A name it could not read, or that is
-// no regular file, is left out. `said` receives what it said. The folder is
+// no regular file, is left out, but for one kept unread while a record's
+// write-back may still be under way (without locks, a record that names no
+// writer that can be seen waits its lifetime, as documented): it is as it
+// lies. `said` receives what it said. The folder is
 // then put back as it was (the same chromatograms, the same bytes, records
 // and marks as they were), so that the runs that follow meet what was left.
 std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::vector<std::string>& names, bool locks,
@@ -314,8 +317,13 @@ std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::
   const int status = started ? EndOf(pid) : -1;
   said = TextOfFile(out);
   if (status != 0) said += "(the reading program ended with " + std::to_string(status) + ")\n";
-  for (const std::string& name : names)
-    if (said.find(folder + name + ": read\n") != std::string::npos) seen[name] = ReadBytes(folder + name);
+  for (const std::string& name : names) {
+    const auto line = said.find(folder + name + ": ");
+    if (line == std::string::npos) continue;
+    const std::string outcome = said.substr(line, said.find('\n', line) - line);
+    if (outcome.ends_with(": read") || outcome.find("может еще идти") != std::string::npos)
+      seen[name] = ReadBytes(folder + name);
+  }
   if (!PutBack(folder, kept)) said += "(the folder could not be put back as it was)\n";
   return seen;
 }
@@ -1332,14 +1340,14 @@ class WriteBackTable : public InProcessRunTest {
     return std::make_pair(std::size_t{0}, *last);
   }
 
-  // The rows at which records of the run's write-back lie in its folder:
-  // from its first step on a record to its last step on a file of its own,
-  // the syncs left out (a rename there is one at the next step).
-  static std::vector<std::size_t> RecordRows(const Trace& t) {
+  // The rows between the run's commit and its clean-up: from its first step
+  // on the commit mark to its last step on a file of its own, the syncs left
+  // out (a rename there is one at the next step).
+  static std::vector<std::size_t> CommittedRows(const Trace& t) {
     std::vector<std::size_t> rows;
     std::optional<std::size_t> first, last;
     for (std::size_t i = 0; i < t.steps.size(); ++i) {
-      if (t.steps[i].file.starts_with(".vestra-undo-") && !first) first = i;
+      if (t.steps[i].file.starts_with(".vestra-commit-") && !first) first = i;
       if (t.steps[i].file.starts_with(".vestra-")) last = i;
     }
     if (!first) return rows;
@@ -1438,8 +1446,8 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
           if (Outside(act) && SameAsAtTheNextStep(trace, row, act)) continue;
           add(stored, locks, trace, row, act);
         }
-      // The folder renamed where records of the write-back lie in it.
-      for (const std::size_t row : RecordRows(trace))
+      // The folder renamed between the commit and the clean-up.
+      for (const std::size_t row : CommittedRows(trace))
         add(stored, locks, trace, row, Act::RenameFolderThenKill);
     }
   // The next open's play-back, of what the run on c.chr (the fresh folder,
@@ -1474,9 +1482,16 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
       }
   }
   // While the table is worked on, VESTRA_TABLE_CELLS keeps only the cells
-  // whose names hold that text.
-  if (const char* only = std::getenv("VESTRA_TABLE_CELLS"); only != nullptr && *only != '\0')
-    std::erase_if(cells, [&](const Cell& cell) { return CellName(cell).find(only) == std::string::npos; });
+  // whose names hold one of its texts ("|" between them).
+  if (const char* only = std::getenv("VESTRA_TABLE_CELLS"); only != nullptr && *only != '\0') {
+    std::vector<std::string> texts;
+    std::istringstream in(only);
+    for (std::string text; std::getline(in, text, '|');) texts.push_back(text);
+    std::erase_if(cells, [&](const Cell& cell) {
+      const std::string name = CellName(cell);
+      return std::none_of(texts.begin(), texts.end(), [&](const std::string& t) { return name.find(t) != std::string::npos; });
+    });
+  }
   // The references of every pair of analyses a cell may hold, made before
   // the cells judge side by side.
   for (const char* x : {kThird, kPartner, kOwn})
