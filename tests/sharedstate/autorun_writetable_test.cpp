@@ -53,10 +53,11 @@
 //   call by call from its start to its play-back's last call, killed or
 //   made to fail at each; judged as the open after it sees the files, and
 //   after a run on each file;
-// - the folder renamed while the run stands at a step where records of its
-//   write-back lie in the folder, the run killed there; then a run on the
-//   third analysis (a new analysis in the renamed folder), on its own file
-//   and on the partner, in the renamed folder.
+// - the folder renamed while the run stands between its commit and its
+//   clean-up (from its first step on the commit mark to its last on a
+//   record or the mark), the run killed there; then a run on the third
+//   analysis (a new analysis in the renamed folder), on its own file and on
+//   the partner, in the renamed folder.
 // A pair broken by the data system itself is no fault of a run: where it
 // put another analysis under a name (renamed a new file over it, or wrote
 // it in place) where the run could no longer see it (after the run's check
@@ -1464,6 +1465,7 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
         const Trace& next = *nextOpens.back();
         const auto rows = PlayBackRows(next);
         ASSERT_TRUE(rows.has_value()) << "the run on " << nextOn << " played nothing back of " << label;
+        // VESTRA_TABLE_DUMP lists the next open's calls, its rows marked.
         if (std::getenv("VESTRA_TABLE_DUMP") != nullptr) {
           std::cout << "== " << label << " (" << left.steps[leftRow].Name() << "), next open on " << nextOn << "\n";
           for (std::size_t i = 0; i < next.steps.size(); ++i)
