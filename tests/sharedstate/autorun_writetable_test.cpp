@@ -50,9 +50,10 @@
 //   its write-back (both records made; the first image written; both
 //   images written, before the commit mark; after the commit, the records
 //   still there), then the next open, a run on b.chr or on a.chr, traced
-//   call by call from its start to its play-back's last call, killed or
-//   made to fail at each; judged as the open after it sees the files, and
-//   after a run on each file;
+//   call by call from its start to its play-back's last change, made to
+//   fail at each call and killed before each that follows a change (a kill
+//   before another is a kill before the change that follows); judged as
+//   the open after it sees the files, and after a run on each file;
 // - the folder renamed while the run stands between its commit and its
 //   clean-up (from its first step on the commit mark to its last on a
 //   record or the mark), the run killed there; then a run on the third
@@ -73,8 +74,9 @@
 // an outside write into a file between the run's last check of it and its
 // own write of the file's image cannot be kept out (2); what follows from
 // it in that file and in the pairs that name it is not judged, everything
-// else is (a reported pair whose other file names a third is). The run's last check is its last read of the file, or its last
-// step on anything else before the write, whichever is the later.
+// else is (a reported pair whose other file names a third is). The run's
+// last check is its last read of the file, or its last step on anything
+// else before the write, whichever is the later.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -283,9 +285,9 @@ bool PutBack(const std::string& folder, const std::map<std::string, KeptFile>& k
 // no regular file, is left out, but for one kept unread while a record's
 // write-back may still be under way (without locks, a record that names no
 // writer that can be seen waits its lifetime, as documented): it is as it
-// lies. `said` receives what it said. The folder is
-// then put back as it was (the same chromatograms, the same bytes, records
-// and marks as they were), so that the runs that follow meet what was left.
+// lies. `said` receives what it said. The folder is then put back as it
+// was (the same chromatograms, the same bytes, records and marks as they
+// were), so that the runs that follow meet what was left.
 std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::vector<std::string>& names, bool locks,
                                           const std::string& out, std::string& said) {
   std::map<std::string, Bytes> seen;
