@@ -842,7 +842,7 @@ class WriteBackTable : public InProcessRunTest {
       ProgramRun next = RunIn(cell.folder, cell.home, cell.nextOn, cell.fifos + "next.err", cell.locks);
       StepsOf(next, cell.folder, cell.fifos + "trace", step.number, what);
       Ended(cell, next, EndOf(StartProgram(next)), Kills(act), Fails(act) ? step.FailsWith() : 0);
-      SameStepsUpTo(cell, trace, inodes, r.setup);
+      if (r.setup.empty()) SameStepsUpTo(cell, trace, inodes, r.setup);
       if (!r.setup.empty()) return;
       JudgeAsNextOpened(cell);
       for (const char* file : {kThird, kOwn, kPartner}) RunOn(cell, file, std::string("after-") + file);
@@ -1383,7 +1383,10 @@ class WriteBackTable : public InProcessRunTest {
 
   static std::string RunsOf(const Cell& cell) {
     std::string t;
-    for (const RunDone& d : cell.result.runs) t += "  run on " + d.file + ": exit " + std::to_string(d.status) + "\n";
+    for (const RunDone& d : cell.result.runs) {
+      t += "  run on " + d.file + ": exit " + std::to_string(d.status) + "\n";
+      if (!cell.result.setup.empty() && !d.errors.empty()) t += "    " + d.errors + "\n";
+    }
     for (const std::string& line : cell.result.journal) t += "  | " + line + "\n";
     if (!cell.nextOpenSaid.empty()) {
       std::istringstream said(cell.nextOpenSaid);
@@ -1528,7 +1531,7 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
   std::map<std::string, std::size_t> failedByColumn;
   for (Cell& cell : cells) {
     const std::string what = CellName(cell);
-    EXPECT_TRUE(cell.result.setup.empty()) << what << ": " << cell.result.setup;
+    EXPECT_TRUE(cell.result.setup.empty()) << what << ": " << cell.result.setup << "\n" << RunsOf(cell);
     if (!cell.result.setup.empty()) continue;
     for (const RunDone& d : cell.result.runs) EXPECT_NE(d.status, kRunHung) << what;
     std::vector<Finding>& wrong = cell.wrong;
