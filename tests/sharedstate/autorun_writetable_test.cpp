@@ -1290,11 +1290,12 @@ class WriteBackTable : public InProcessRunTest {
 
   // The points of the run `t` (on c.chr, the fresh folder, with locks) at
   // which it is killed to leave a write-back for the next open to play back
-  // or finish: its first image write (both records made), its first write
-  // into the second file (the first image written), its first step on the
-  // commit mark (both images written), its first removal of a record (the
-  // commit made, every record still there). Each: a name, and the step's
-  // index.
+  // or finish: its first image write or reservation (both records made),
+  // its first into the second file (the first image written), its first
+  // step on the commit mark, or on a file made without a name, once the
+  // second image is begun (both images written), its first removal of a
+  // record (the commit made, every record still there). Each: a name, and
+  // the step's index.
   static std::vector<std::pair<std::string, std::size_t>> LeftStates(const Trace& t) {
     std::vector<std::pair<std::string, std::size_t>> states;
     std::string firstImage;
@@ -1309,7 +1310,7 @@ class WriteBackTable : public InProcessRunTest {
       } else if (image && !firstImage.empty() && s.file != firstImage && !second) {
         second = true;
         states.emplace_back("the first image written", i);
-      } else if (s.file.starts_with(".vestra-commit-") && !mark) {
+      } else if ((s.file.starts_with(".vestra-commit-") || s.file == "#tmp") && second && !mark) {
         mark = true;
         states.emplace_back("both images written, no mark", i);
       } else if (s.call == "unlink" && s.file.starts_with(".vestra-undo-") && mark && !removal) {
@@ -1336,7 +1337,7 @@ class WriteBackTable : public InProcessRunTest {
     std::optional<std::size_t> last;
     for (std::size_t i = 0; i < t.steps.size(); ++i) {
       const Step& s = t.steps[i];
-      if (s.file.starts_with(".vestra-undo-") && (s.Writes() || s.Reserves())) break;
+      if ((s.file.starts_with(".vestra-undo-") || s.file == "#tmp") && (s.Writes() || s.Reserves())) break;
       if ((Changes(s) || s.Syncs()) && !(s.call == "open")) last = i;
     }
     if (!last) return std::nullopt;
@@ -1349,8 +1350,12 @@ class WriteBackTable : public InProcessRunTest {
   static std::vector<std::size_t> CommittedRows(const Trace& t) {
     std::vector<std::size_t> rows;
     std::optional<std::size_t> first, last;
+    bool images = false;
     for (std::size_t i = 0; i < t.steps.size(); ++i) {
-      if (t.steps[i].file.starts_with(".vestra-commit-") && !first) first = i;
+      if (t.steps[i].file.ends_with(".chr") && t.steps[i].Writes()) images = true;
+      // A mark made without a name first ("#tmp") is one once every image is written.
+      if ((t.steps[i].file.starts_with(".vestra-commit-") || (t.steps[i].file == "#tmp" && images)) && !first)
+        first = i;
       if (t.steps[i].file.starts_with(".vestra-")) last = i;
     }
     if (!first) return rows;
