@@ -37,9 +37,28 @@
 //     later run that read one of its files after the report computed again.
 // Where the run was killed or a call failed, (1) and (3) are judged also
 // right after that run, before the runs that follow it, on the files as
-// the next open sees them (a record whose operation has no commit mark
-// played back): what such a run leaves is what the operator sees and
-// prints until the next run.
+// the next open sees them: the program's own read opens each
+// (tests/support/readchroms.cpp: a record left by a write-back played back
+// or dropped as every open of the program does), and the folder is then
+// put back as the run left it for the runs that follow. What such a run
+// leaves is what the operator sees and prints until the next run. A call
+// made to fail fails with the errno the program then sees: no message of
+// the cell's runs says "системная ошибка 0", and the failed run names no
+// other of the two errors than its own.
+// Two more kinds of row and column:
+// - the next open's play-back: the run on c.chr killed at a few points of
+//   its write-back (both records made; the first image written; both
+//   images written, before the commit mark; after the commit, the records
+//   still there), then the next open, a run on b.chr or on a.chr, traced
+//   call by call from its start to its play-back's last change, made to
+//   fail at each call and killed before each that follows a change (a kill
+//   before another is a kill before the change that follows); judged as
+//   the open after it sees the files, and after a run on each file;
+// - the folder renamed while the run stands between its commit and its
+//   clean-up (from its first step on the commit mark to its last on a
+//   record or the mark), the run killed there; then a run on the third
+//   analysis (a new analysis in the renamed folder), on its own file and on
+//   the partner, in the renamed folder.
 // A pair broken by the data system itself is no fault of a run: where it
 // put another analysis under a name (renamed a new file over it, or wrote
 // it in place) where the run could no longer see it (after the run's check
@@ -55,10 +74,12 @@
 // an outside write into a file between the run's last check of it and its
 // own write of the file's image cannot be kept out (2); what follows from
 // it in that file and in the pairs that name it is not judged, everything
-// else is. The run's last check is its last read of the file, or its last
-// step on anything else before the write, whichever is the later.
+// else is (a reported pair whose other file names a third is). The run's
+// last check is its last read of the file, or its last step on anything
+// else before the write, whichever is the later.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -76,6 +97,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -206,38 +228,107 @@ Held HeldAt(const std::string& path, const std::vector<std::string>& folders) {
   return HeldIn(ReadBytes(path), folders);
 }
 
-// What each chromatogram of `folder` holds as the next open of it sees it:
-// a file whose undo record lies beside it, of an operation without a commit
-// mark, is its record's old image (that open plays the record back); a file
-// whose record is torn or damaged was not yet written into. Absent names
-// are left out.
-std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::vector<std::string>& names) {
-  std::map<std::string, Bytes> seen;
-  std::map<std::pair<uint64_t, uint64_t>, std::string> byFile;
-  for (const std::string& name : names) {
-    struct stat st {};
-    if (lstat((folder + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    seen[name] = ReadBytes(folder + name);
-    byFile[{st.st_dev, st.st_ino}] = name;
-  }
+// A file of the program's own beside the chromatograms, or a chromatogram.
+bool OfTheFolder(const std::string& name) { return name.ends_with(".chr") || name.starts_with(".vestra-"); }
+
+// The regular files of `folder` that are chromatograms or the program's own:
+// what each holds, and its stat.
+struct KeptFile {
+  Bytes bytes;
+  struct stat st {};
+};
+std::map<std::string, KeptFile> FolderAsItIs(const std::string& folder) {
+  std::map<std::string, KeptFile> kept;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    if (entry.path().filename().string().rfind(".vestra-undo-", 0) != 0) continue;
-    const Bytes bytes = ReadBytes(entry.path().string());
-    UndoRecord rec;
-    if (ParseUndoRecord(bytes, rec) != UndoParse::Good) continue;
-    if (!rec.operation.id.empty() &&
-        std::filesystem::exists(std::filesystem::path(rec.operation.markFolder) / ChromCommitMarkName(rec.operation.id), ec))
-      continue;
-    const auto file = byFile.find({rec.old.device, rec.old.inode});
-    if (file == byFile.end()) continue;
-    Bytes& b = seen[file->second];
-    b.resize(std::max<uint64_t>(b.size(), rec.old.fileSize));
-    std::copy(rec.old.header.begin(), rec.old.header.end(), b.begin());
-    if (rec.old.tailOffset + rec.old.tail.size() > b.size()) b.resize(rec.old.tailOffset + rec.old.tail.size());
-    std::copy(rec.old.tail.begin(), rec.old.tail.end(), b.begin() + static_cast<std::ptrdiff_t>(rec.old.tailOffset));
-    b.resize(rec.old.fileSize);
+    const std::string name = entry.path().filename().string();
+    KeptFile k;
+    if (!OfTheFolder(name) || lstat((folder + name).c_str(), &k.st) != 0 || !S_ISREG(k.st.st_mode)) continue;
+    k.bytes = ReadBytes(folder + name);
+    kept[name] = std::move(k);
   }
+  return kept;
+}
+
+// Puts `folder` back as `kept` says: each file, the same file where it is
+// still there (written anew in place), else made anew with its mode and
+// owner; each with its times; files made since removed. False where it
+// cannot.
+bool PutBack(const std::string& folder, const std::map<std::string, KeptFile>& kept) {
+  bool ok = true;
+  for (const auto& [name, now] : FolderAsItIs(folder))
+    if (!kept.count(name)) ok = unlink((folder + name).c_str()) == 0 && ok;
+  for (const auto& [name, k] : kept) {
+    const std::string path = folder + name;
+    struct stat now {};
+    const bool same = lstat(path.c_str(), &now) == 0 && now.st_ino == k.st.st_ino && S_ISREG(now.st_mode);
+    if (!same && unlink(path.c_str()) != 0 && errno != ENOENT) ok = false;
+    const int fd = same ? open(path.c_str(), O_WRONLY | O_CLOEXEC)
+                        : open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, k.st.st_mode & 07777);
+    if (fd < 0) {
+      ok = false;
+      continue;
+    }
+    const timespec times[2] = {k.st.st_atim, k.st.st_mtim};
+    ok = pwrite(fd, k.bytes.data(), k.bytes.size(), 0) == static_cast<ssize_t>(k.bytes.size()) &&
+         ftruncate(fd, static_cast<off_t>(k.bytes.size())) == 0 && (same || fchown(fd, k.st.st_uid, k.st.st_gid) == 0) &&
+         fchmod(fd, k.st.st_mode & 07777) == 0 && futimens(fd, times) == 0 && ok;
+    close(fd);
+  }
+  return ok;
+}
+
+// What the next open of each chromatogram of `folder` sees, as the program
+// itself opens it (tests/support/readchroms.cpp: under the file's lock, a
+// record that a write-back left played back or dropped, as every read of
+// the program does; without locks where `locks` is false): the bytes of
+// each name it read, after that open. A name it could not read, or that is
+// no regular file, is left out, but for one kept unread while a record's
+// write-back may still be under way (without locks, a record that names no
+// writer that can be seen waits its lifetime, as documented): it is as it
+// lies. `said` receives what it said. The folder is then put back as it
+// was (the same chromatograms, the same bytes, records and marks as they
+// were), so that the runs that follow meet what was left.
+std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::vector<std::string>& names, bool locks,
+                                          const std::string& out, std::string& said) {
+  std::map<std::string, Bytes> seen;
+  const auto kept = FolderAsItIs(folder);
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
+  std::vector<std::string> mine{kLockWait};
+  if (!locks) {
+    mine.push_back("LD_PRELOAD=" + bin + "libvestra_noflock.so");
+    const char* given = std::getenv("ASAN_OPTIONS");
+    mine.push_back(std::string("ASAN_OPTIONS=") + (given != nullptr ? given : "") + ":verify_asan_link_order=0");
+  }
+  std::vector<std::string> env = RunEnvironment(mine, false);
+  std::vector<std::string> args{bin + "vestra_readchroms"};
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) args.push_back(folder + name);
+  }
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  const int status = started ? EndOf(pid) : -1;
+  said = TextOfFile(out);
+  if (status != 0) said += "(the reading program ended with " + std::to_string(status) + ")\n";
+  for (const std::string& name : names) {
+    const auto line = said.find(folder + name + ": ");
+    if (line == std::string::npos) continue;
+    const std::string outcome = said.substr(line, said.find('\n', line) - line);
+    if (outcome.ends_with(": read") || outcome.find("может еще идти") != std::string::npos)
+      seen[name] = ReadBytes(folder + name);
+  }
+  if (!PutBack(folder, kept)) said += "(the folder could not be put back as it was)\n";
   return seen;
 }
 
@@ -264,6 +355,10 @@ struct Step {
   }
   bool Writes() const { return call == "pwrite" || call == "write"; }
   bool Syncs() const { return call == "fsync" || call == "fdatasync"; }
+  bool Reserves() const { return call == "posix_fallocate" || call == "fallocate"; }
+  // The error the call fails with where the table makes it fail
+  // (tests/support/writesteps.c).
+  int FailsWith() const { return Writes() || Reserves() ? ENOSPC : EIO; }
 };
 
 // Where a run looked at a file without a step: read it ("read"), looked at
@@ -371,6 +466,7 @@ enum class Act {
   MovePartner, MoveOwn,
   FifoForPartner, FifoForOwn,
   Kill, KillThenPartner, Fail, FailThenOwn,
+  RenameFolderThenKill,
 };
 constexpr Act kActs[] = {
     Act::RunOnPartner,      Act::RunOnOwn,      Act::RunOnThird,   Act::RewritePartner,
@@ -401,11 +497,13 @@ const char* NameOf(Act a) {
     case Act::KillThenPartner: return "the run killed there, then a run on the partner and the run again";
     case Act::Fail: return "the call fails, then a run on the partner and the run again, with nothing failing";
     case Act::FailThenOwn: return "the call fails, then the run again and a run on the partner, with nothing failing";
+    case Act::RenameFolderThenKill:
+      return "the folder renamed, the run killed there, then runs on the third analysis, its own file and the partner";
   }
   return "";
 }
 
-bool Kills(Act a) { return a == Act::Kill || a == Act::KillThenPartner; }
+bool Kills(Act a) { return a == Act::Kill || a == Act::KillThenPartner || a == Act::RenameFolderThenKill; }
 bool Fails(Act a) { return a == Act::Fail || a == Act::FailThenOwn; }
 bool Outside(Act a) { return !Kills(a) && !Fails(a); }
 
@@ -413,7 +511,7 @@ bool Outside(Act a) { return !Kills(a) && !Fails(a); }
 std::string TargetOf(Act a) {
   switch (a) {
     case Act::RunOnPartner: case Act::RunOnOwn: case Act::RunOnThird: case Act::Kill: case Act::KillThenPartner:
-    case Act::Fail: case Act::FailThenOwn: return {};
+    case Act::Fail: case Act::FailThenOwn: case Act::RenameFolderThenKill: return {};
     case Act::RewritePartner: case Act::RenameOverPartner: case Act::RenameOverPartnerAndRunOnIt:
     case Act::EmptyPartner: case Act::MovePartner: case Act::FifoForPartner: return kPartner;
     default: return kOwn;
@@ -454,6 +552,8 @@ const char* FirstAnalysisOf(const std::string& name) { return name == kThird ? "
 struct RunDone {
   std::string file;  // the file name it ran on
   int status = -1;
+  bool killed = false;  // killed by the cell (its journal lines are reports all the same)
+  int failedWith = 0;   // the errno of the call the cell made fail, or 0
   std::size_t journalFrom = 0, journalTo = 0;  // its journal lines
   std::string errors;
 };
@@ -471,14 +571,26 @@ struct CellResult {
 struct Finding {
   std::set<std::string> files;
   std::string text;
+  // An excused cell passes over a finding that names an excused file; one
+  // with `blamed` (the files whose state breaks a reported pair) only when
+  // each of these is excused.
+  std::set<std::string> blamed = {};
 };
 
 struct Cell {
   bool stored = false;  // c.chr and b.chr computed as a pair before
   bool locks = true;
+  const Trace* trace = nullptr;  // the run whose steps are the rows
   std::size_t row = 0;
   Act act{};
+  // A row of the next open's play-back: where the run on c.chr was killed
+  // before (its step's number, and its name), and the file the next open
+  // is a run on; 0 and empty for the other rows.
+  std::size_t leftAt = 0;
+  std::string leftName, nextOn;
   std::string folder, home, side, fifos;
+  std::string formerFolder;  // the folder's path before the cell renamed it, or empty
+  std::string nextOpenSaid;  // what the program's read said, right after a kill or a failed run
   CellResult result;
   std::vector<Finding> afterFailed;  // a kill's or failed call's cell: what is wrong as its run left the files
   std::vector<Finding> wrong;  // what is wrong with its end state
@@ -559,10 +671,12 @@ class WriteBackTable : public InProcessRunTest {
     return lines;
   }
 
-  void Ended(Cell& cell, const ProgramRun& run, int status) const {
+  void Ended(Cell& cell, const ProgramRun& run, int status, bool killed = false, int failedWith = 0) const {
     RunDone d;
     d.file = BaseName(run.file);
     d.status = status;
+    d.killed = killed;
+    d.failedWith = failedWith;
     d.errors = TextOfFile(run.errors);
     d.journalFrom = cell.result.journal.size();
     cell.result.journal = JournalOf(cell.home);
@@ -681,8 +795,31 @@ class WriteBackTable : public InProcessRunTest {
     if (Fails(cell.act) && made.failedAfter != n) setup = "the step did not fail";
   }
 
+  // Judges the files of `cell` right after its run was killed or its call
+  // failed, as the next open sees them: what such a run leaves is what the
+  // operator sees, and prints, until the next run: every analysis kept and
+  // every computed pair holding its protocol. The runs that follow cannot be
+  // what mends it.
+  void JudgeAsNextOpened(Cell& cell) {
+    const auto seen = AsNextOpened(cell.folder, {kThird, kPartner, kOwn}, cell.locks, cell.fifos + "read.out",
+                                   cell.nextOpenSaid);
+    if (cell.nextOpenSaid.find("(the folder could not be put back") != std::string::npos) {
+      cell.result.setup = "the folder could not be put back after the read: " + cell.nextOpenSaid;
+      return;
+    }
+    std::map<std::string, Held> files;
+    KeptAndPaired(cell.folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
+                  [](const std::string&, const std::string&, const Held&) { return false; }, files,
+                  cell.afterFailed, &seen, cell.formerFolder);
+    for (Finding& f : cell.afterFailed)
+      f.text = std::string(cell.act == Act::Fail || cell.act == Act::FailThenOwn ? "right after the failed run"
+                                                                                : "right after the kill") +
+               ", as the next open sees the files: " + f.text;
+  }
+
   // Runs `cell` (in a thread of its own: no assertion here).
-  void RunCell(Cell& cell, const Trace& trace) {
+  void RunCell(Cell& cell) {
+    const Trace& trace = *cell.trace;
     CellResult& r = cell.result;
     std::filesystem::create_directories(cell.side);
     std::filesystem::create_directories(cell.fifos);
@@ -692,26 +829,32 @@ class WriteBackTable : public InProcessRunTest {
     }
     const Inodes inodes = InodesIn(cell.folder);
     const Step& step = trace.steps[cell.row];
-    ProgramRun run = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "run.err", cell.locks);
     const Act act = cell.act;
-    StepsOf(run, cell.folder, cell.fifos + "trace", step.number,
-            Kills(act) ? "kill" : Fails(act) ? "fail" : "hold");
-    if (!Outside(act)) {
-      Ended(cell, run, EndOf(StartProgram(run)));
+    const char* what = Kills(act) ? "kill" : Fails(act) ? "fail" : "hold";
+    if (cell.leftAt != 0) {
+      // The run on c.chr killed in its write-back; then the next open, a run
+      // on `nextOn`, killed or failed at its step; judged as the open after
+      // it sees the files, then a run on each file.
+      ProgramRun first = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "left.err", cell.locks);
+      StepsOf(first, cell.folder, cell.fifos + "left-trace", cell.leftAt, "kill");
+      Ended(cell, first, EndOf(StartProgram(first)), true);
+      if (TraceOf(TextOfFile(cell.fifos + "left-trace"), inodes).steps.size() != cell.leftAt)
+        r.setup = "the first run was not killed at its step " + std::to_string(cell.leftAt);
+      ProgramRun next = RunIn(cell.folder, cell.home, cell.nextOn, cell.fifos + "next.err", cell.locks);
+      StepsOf(next, cell.folder, cell.fifos + "trace", step.number, what);
+      Ended(cell, next, EndOf(StartProgram(next)), Kills(act), Fails(act) ? step.FailsWith() : 0);
+      if (r.setup.empty()) SameStepsUpTo(cell, trace, inodes, r.setup);
+      if (!r.setup.empty()) return;
+      JudgeAsNextOpened(cell);
+      for (const char* file : {kThird, kOwn, kPartner}) RunOn(cell, file, std::string("after-") + file);
+      return;
+    }
+    ProgramRun run = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "run.err", cell.locks);
+    StepsOf(run, cell.folder, cell.fifos + "trace", step.number, act == Act::RenameFolderThenKill ? "hold" : what);
+    if (!Outside(act) && act != Act::RenameFolderThenKill) {
+      Ended(cell, run, EndOf(StartProgram(run)), Kills(act), Fails(act) ? step.FailsWith() : 0);
       SameStepsUpTo(cell, trace, inodes, r.setup);
-      // What a killed run, or a run whose call failed, left is what the
-      // operator sees, and prints, until the next run: every analysis kept
-      // and every computed pair holding its protocol, as the next open of
-      // each file sees it (it plays back a record whose operation has no
-      // commit mark). The runs that follow cannot be what mends it.
-      const auto seen = AsNextOpened(cell.folder, {kThird, kPartner, kOwn});
-      std::map<std::string, Held> files;
-      KeptAndPaired(cell.folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
-                    [](const std::string&, const std::string&, const Held&) { return false; }, files,
-                    cell.afterFailed, &seen);
-      for (Finding& f : cell.afterFailed)
-        f.text = std::string(Kills(act) ? "right after the kill" : "right after the failed run") +
-                 ", as the next open sees the files: " + f.text;
+      JudgeAsNextOpened(cell);
       // Then each file of the pair is run on, in either order: a file left
       // computed beside a partner left not computed (or whose record the
       // next open plays back) is made whole by a run on the one, and left
@@ -735,6 +878,23 @@ class WriteBackTable : public InProcessRunTest {
       return;
     }
     SameStepsUpTo(cell, trace, inodes, r.setup);
+
+    if (act == Act::RenameFolderThenKill) {
+      // The day's folder renamed while the run stands, the run killed there;
+      // then a new analysis in the renamed folder is run on (the third
+      // analysis, not yet computed), and each file of the pair.
+      const std::string from = cell.folder.substr(0, cell.folder.size() - 1);
+      const std::string to = from.substr(0, from.size() - 1) + "G";
+      if (rename(from.c_str(), to.c_str()) != 0) r.setup = "the folder could not be renamed";
+      kill(-pid, SIGKILL);
+      Ended(cell, run, EndOf(pid), true);
+      if (!r.setup.empty()) return;
+      cell.formerFolder = cell.folder;
+      cell.folder = to + "/";
+      JudgeAsNextOpened(cell);
+      for (const char* file : {kThird, kOwn, kPartner}) RunOn(cell, file, std::string("after-") + file);
+      return;
+    }
 
     // The outside action while the run stands.
     const std::string target = TargetOf(act), targetPath = cell.folder + target, away = cell.side + target;
@@ -814,12 +974,14 @@ class WriteBackTable : public InProcessRunTest {
   // analyses they hold, unless `brokenBy` says that the data system broke
   // that pair (it gets the file, the file it names, and what the file
   // holds). What is wrong goes to `wrong`; `files` receives what each name
-  // holds.
+  // holds (`seen`: as given there). `formerFolder`: the folder's path
+  // before it was renamed, which protocols written before may name.
   void KeptAndPaired(const std::string& folder, const std::map<std::string, std::string>& expected,
                      const std::function<bool(const std::string&, const std::string&, const Held&)>& brokenBy,
                      std::map<std::string, Held>& files, std::vector<Finding>& wrong,
-                     const std::map<std::string, Bytes>* seen = nullptr) {
-    const std::vector<std::string> folders = {folder, storedFolder_};
+                     const std::map<std::string, Bytes>* seen = nullptr, const std::string& formerFolder = {}) {
+    std::vector<std::string> folders = {folder, storedFolder_};
+    if (!formerFolder.empty()) folders.push_back(formerFolder);
     std::map<std::string, std::string> idOf;
     for (const char* name : {kThird, kPartner, kOwn}) {
       if (seen != nullptr)
@@ -985,7 +1147,8 @@ class WriteBackTable : public InProcessRunTest {
                                   held.protocol == Reference(named, FirstAnalysisOf(named), name, id->second));
     };
     std::map<std::string, Held> files;
-    KeptAndPaired(cell.folder, expected, brokenBy, files, wrong);
+    KeptAndPaired(cell.folder, expected, brokenBy, files, wrong, nullptr, cell.formerFolder);
+    ErrnoSeen(cell, wrong);
 
     // No write into a file changed after the run read it: where the data
     // system changed the file the run had read (rewrote it, emptied it,
@@ -1015,7 +1178,7 @@ class WriteBackTable : public InProcessRunTest {
     if (cell.stored) reports.push_back({kEarlier, kOwn, kPartner});
     for (std::size_t k = 0; k < r.runs.size(); ++k) {
       // A killed run's journal lines are reports too.
-      if (r.runs[k].status != kExitDone && !(Kills(act) && k == 0)) continue;
+      if (r.runs[k].status != kExitDone && !r.runs[k].killed) continue;
       for (std::size_t i = r.runs[k].journalFrom; i < r.runs[k].journalTo && i < r.journal.size(); ++i)
         if (const auto pair = ReportedPair(r.journal[i])) reports.push_back({k, pair->first, pair->second});
     }
@@ -1048,6 +1211,11 @@ class WriteBackTable : public InProcessRunTest {
       const Held& partner = files[rep.partner];
       const bool stands = own.read && partner.read && own.calculated && partner.calculated &&
                           own.parallel == rep.partner && partner.parallel == rep.own;
+      // The files that break the pair: each that is not computed naming
+      // the other.
+      std::set<std::string> blamed;
+      if (!(own.read && own.calculated && own.parallel == rep.partner)) blamed.insert(rep.own);
+      if (!(partner.read && partner.calculated && partner.parallel == rep.own)) blamed.insert(rep.partner);
       if (!stands)
         wrong.push_back({{rep.own, rep.partner},
                          "(4) the pair " + rep.own + " + " + rep.partner + " that " +
@@ -1055,9 +1223,31 @@ class WriteBackTable : public InProcessRunTest {
                              " reported does not stand: " + rep.own + " " +
                              (own.calculated ? "names " + own.parallel : std::string("is not computed")) + ", " +
                              rep.partner + " " +
-                             (partner.calculated ? "names " + partner.parallel : std::string("is not computed"))});
+                             (partner.calculated ? "names " + partner.parallel : std::string("is not computed")),
+                         blamed});
     }
     return wrong;
+  }
+
+  // A call the cell made fail reached the program with the errno the table
+  // gives it (ENOSPC for a write or a reservation, EIO for any other): no
+  // run of the cell says the system error 0, and the run whose call failed
+  // names neither of the two errors but its own.
+  static void ErrnoSeen(const Cell& cell, std::vector<Finding>& wrong) {
+    const CellResult& r = cell.result;
+    const std::string zero = Cp1251ToUtf8(ChromSystemErrorText(0));
+    for (const RunDone& d : r.runs) {
+      std::string said = d.errors;
+      for (std::size_t i = d.journalFrom; i < d.journalTo && i < r.journal.size(); ++i) said += r.journal[i] + "\n";
+      if (said.find(zero) != std::string::npos)
+        wrong.push_back({{}, "(5) the run on " + d.file + " says \"" + zero + "\": a failed call reached it with errno 0"});
+      if (d.failedWith == 0) continue;
+      const int other = d.failedWith == ENOSPC ? EIO : ENOSPC;
+      const std::string otherText = Cp1251ToUtf8(ChromSystemErrorText(other));
+      if (said.find(otherText) != std::string::npos)
+        wrong.push_back({{}, "(5) the run on " + d.file + " whose call failed with " +
+                                 (d.failedWith == ENOSPC ? "ENOSPC" : "EIO") + " says \"" + otherText + "\""});
+    }
   }
 
   // Whether an outside action at the step `row` is one at the step after:
@@ -1083,16 +1273,131 @@ class WriteBackTable : public InProcessRunTest {
     return true;
   }
 
-  static std::string CellName(const Cell& cell, const Trace& t) {
-    return std::string(cell.stored ? "stored pair" : "fresh folder") + ", " + (cell.locks ? "with locks" : "without locks") +
-           ": at " + t.steps[cell.row].Name() + " (step " + std::to_string(t.steps[cell.row].number) + "); " +
-           NameOf(cell.act);
+  static std::string CellName(const Cell& cell) {
+    const Trace& t = *cell.trace;
+    const std::string where = std::string(cell.stored ? "stored pair" : "fresh folder") + ", " +
+                              (cell.locks ? "with locks" : "without locks") + ": ";
+    const std::string at = t.steps[cell.row].Name() + " (step " + std::to_string(t.steps[cell.row].number) + ")";
+    if (cell.leftAt == 0) return where + "at " + at + "; " + NameOf(cell.act);
+    return where + "the run on c.chr killed at " + cell.leftName + " (step " + std::to_string(cell.leftAt) +
+           "); the next open, a run on " + cell.nextOn + ", at " + at + "; " + ColumnOf(cell);
+  }
+  // The column of a cell, as the failed cells are counted.
+  static std::string ColumnOf(const Cell& cell) {
+    if (cell.leftAt == 0) return NameOf(cell.act);
+    return std::string("the next open's play-back: ") +
+           (Kills(cell.act) ? "killed there" : "the call fails there") + ", then runs on a.chr, c.chr and b.chr";
+  }
+
+  // The points of the run `t` (on c.chr, the fresh folder, with locks) at
+  // which it is killed to leave a write-back for the next open to play back
+  // or finish: its first image write or reservation (both records made),
+  // its first into the second file (the first image written), its first
+  // step on the commit mark, or on a file made without a name, once the
+  // second image is begun (both images written), its first removal of a
+  // record (the commit made, every record still there). Each: a name, and
+  // the step's index.
+  static std::vector<std::pair<std::string, std::size_t>> LeftStates(const Trace& t) {
+    std::vector<std::pair<std::string, std::size_t>> states;
+    std::string firstImage;
+    bool records = false, second = false, mark = false, removal = false;
+    for (std::size_t i = 0; i < t.steps.size(); ++i) {
+      const Step& s = t.steps[i];
+      records = records || s.file.starts_with(".vestra-undo-");
+      const bool image = s.file.ends_with(".chr") && (s.Writes() || s.Reserves());
+      if (records && image && firstImage.empty()) {
+        firstImage = s.file;
+        states.emplace_back("both records made", i);
+      } else if (image && !firstImage.empty() && s.file != firstImage && !second) {
+        second = true;
+        states.emplace_back("the first image written", i);
+      } else if ((s.file.starts_with(".vestra-commit-") || s.file == "#tmp") && second && !mark) {
+        mark = true;
+        states.emplace_back("both images written, no mark", i);
+      } else if (s.call == "unlink" && s.file.starts_with(".vestra-undo-") && mark && !removal) {
+        removal = true;
+        states.emplace_back("committed, the records there", i);
+      }
+    }
+    return states;
+  }
+
+  // Whether the step changes what another process sees (a sync changes
+  // nothing on the file system the cells run on): a kill right before a
+  // step that follows none such is a kill at the step before it.
+  static bool Changes(const Step& s) {
+    return s.Writes() || s.Reserves() || s.call == "ftruncate" || s.call == "unlink" || s.call == "rename" ||
+           s.call == "link" || (s.call == "open" && s.file.starts_with(".vestra-commit-"));
+  }
+
+  // The rows of the next open's play-back in its trace `t`: from its first
+  // step to its last change of a chromatogram, a record, a mark or the
+  // folder (or sync of one), before its own write-back makes its first
+  // record. Nothing where it plays nothing back.
+  static std::optional<std::pair<std::size_t, std::size_t>> PlayBackRows(const Trace& t) {
+    std::optional<std::size_t> last;
+    for (std::size_t i = 0; i < t.steps.size(); ++i) {
+      const Step& s = t.steps[i];
+      if ((s.file.starts_with(".vestra-undo-") || s.file == "#tmp") && (s.Writes() || s.Reserves())) break;
+      if ((Changes(s) || s.Syncs()) && !(s.call == "open")) last = i;
+    }
+    if (!last) return std::nullopt;
+    return std::make_pair(std::size_t{0}, *last);
+  }
+
+  // The rows between the run's commit and its clean-up: from its first step
+  // on the commit mark to its last step on a file of its own, the syncs left
+  // out (a rename there is one at the next step).
+  static std::vector<std::size_t> CommittedRows(const Trace& t) {
+    std::vector<std::size_t> rows;
+    std::optional<std::size_t> first, last;
+    bool images = false;
+    for (std::size_t i = 0; i < t.steps.size(); ++i) {
+      if (t.steps[i].file.ends_with(".chr") && t.steps[i].Writes()) images = true;
+      // A mark made without a name first ("#tmp") is one once every image is written.
+      if ((t.steps[i].file.starts_with(".vestra-commit-") || (t.steps[i].file == "#tmp" && images)) && !first)
+        first = i;
+      if (t.steps[i].file.starts_with(".vestra-")) last = i;
+    }
+    if (!first) return rows;
+    for (std::size_t i = *first; i <= *last; ++i)
+      if (!t.steps[i].Syncs()) rows.push_back(i);
+    return rows;
+  }
+
+  // The steps of the next open, a run on `nextOn` with nothing in its way,
+  // of the folder the run on c.chr (`left`) left when killed at its step
+  // `leftAt` (a number).
+  Trace TraceNextOpen(const std::string& folder, const Trace& left, std::size_t leftAt, const std::string& nextOn) {
+    const std::string home = folder + "home/", f = folder + "F/";
+    Cell lay;
+    lay.folder = f;
+    lay.home = home;
+    Trace t;
+    if (!LayInOrder(lay, left.inodeOrder)) return t;
+    const Inodes inodes = InodesIn(f);
+    ProgramRun first = RunIn(f, home, kOwn, folder + "left.err", true);
+    StepsOf(first, f, folder + "left-trace", leftAt, "kill");
+    EndOf(StartProgram(first));
+    ProgramRun next = RunIn(f, home, nextOn, folder + "next.err", true);
+    StepsOf(next, f, folder + "trace", 0, nullptr);
+    EndOf(StartProgram(next));
+    t = TraceOf(TextOfFile(folder + "trace"), inodes);
+    t.inodeOrder = left.inodeOrder;
+    return t;
   }
 
   static std::string RunsOf(const Cell& cell) {
     std::string t;
-    for (const RunDone& d : cell.result.runs) t += "  run on " + d.file + ": exit " + std::to_string(d.status) + "\n";
+    for (const RunDone& d : cell.result.runs) {
+      t += "  run on " + d.file + ": exit " + std::to_string(d.status) + "\n";
+      if (!cell.result.setup.empty() && !d.errors.empty()) t += "    " + d.errors + "\n";
+    }
     for (const std::string& line : cell.result.journal) t += "  | " + line + "\n";
+    if (!cell.nextOpenSaid.empty()) {
+      std::istringstream said(cell.nextOpenSaid);
+      for (std::string line; std::getline(said, line);) t += "  next open: " + line + "\n";
+    }
     return t;
   }
 
@@ -1123,6 +1428,24 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
   } unmount{cellsRoot, inMemory};
   std::vector<Cell> cells;
   std::map<std::pair<bool, bool>, Trace> traces;
+  std::vector<std::unique_ptr<Trace>> nextOpens;  // the next open's traces, kept where the cells point
+  const auto add = [&](bool stored, bool locks, const Trace& trace, std::size_t row, Act act) -> Cell& {
+    Cell cell;
+    cell.stored = stored;
+    cell.locks = locks;
+    cell.trace = &trace;
+    cell.row = row;
+    cell.act = act;
+    char name[16];
+    std::snprintf(name, sizeof name, "c%05zu", cells.size());
+    const std::string base = cellsRoot + "/" + name + "/";
+    cell.folder = base + "F/";
+    cell.home = base + "home/";
+    cell.side = base + "side/";
+    cell.fifos = base + "fifo/";
+    cells.push_back(std::move(cell));
+    return cells.back();
+  };
   for (const bool stored : {false, true})
     for (const bool locks : {true, false}) {
       Trace& trace = traces[std::make_pair(stored, locks)];
@@ -1133,21 +1456,55 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
           // Where an outside action cannot end otherwise than at the next
           // step, it is left out; kills and failures are made at every step.
           if (Outside(act) && SameAsAtTheNextStep(trace, row, act)) continue;
-          Cell cell;
-          cell.stored = stored;
-          cell.locks = locks;
-          cell.row = row;
-          cell.act = act;
-          char name[16];
-          std::snprintf(name, sizeof name, "c%05zu", cells.size());
-          const std::string base = cellsRoot + "/" + name + "/";
-          cell.folder = base + "F/";
-          cell.home = base + "home/";
-          cell.side = base + "side/";
-          cell.fifos = base + "fifo/";
-          cells.push_back(std::move(cell));
+          add(stored, locks, trace, row, act);
         }
+      // The folder renamed between the commit and the clean-up.
+      for (const std::size_t row : CommittedRows(trace))
+        add(stored, locks, trace, row, Act::RenameFolderThenKill);
     }
+  // The next open's play-back, of what the run on c.chr (the fresh folder,
+  // with locks) left where killed at a few points of its write-back: every
+  // call of it, killed and failed.
+  {
+    const Trace& left = traces.at({false, true});
+    const auto states = LeftStates(left);
+    ASSERT_EQ(states.size(), 4u) << "the write-back's points were not all found in its trace";
+    for (const auto& [label, leftRow] : states)
+      for (const char* nextOn : {kPartner, kThird}) {
+        const std::string folder = cellsRoot + "/p" + std::to_string(nextOpens.size()) + "/";
+        nextOpens.push_back(std::make_unique<Trace>(TraceNextOpen(folder, left, left.steps[leftRow].number, nextOn)));
+        const Trace& next = *nextOpens.back();
+        const auto rows = PlayBackRows(next);
+        ASSERT_TRUE(rows.has_value()) << "the run on " << nextOn << " played nothing back of " << label;
+        // VESTRA_TABLE_DUMP lists the next open's calls, its rows marked.
+        if (std::getenv("VESTRA_TABLE_DUMP") != nullptr) {
+          std::cout << "== " << label << " (" << left.steps[leftRow].Name() << "), next open on " << nextOn << "\n";
+          for (std::size_t i = 0; i < next.steps.size(); ++i)
+            std::cout << (i >= rows->first && i <= rows->second ? " * " : "   ") << next.steps[i].Name() << "\n";
+        }
+        for (std::size_t row = rows->first; row <= rows->second; ++row)
+          for (const Act act : {Act::Kill, Act::Fail}) {
+            // A kill where nothing changed since the step before is a kill
+            // there; every call is made to fail.
+            if (act == Act::Kill && row > rows->first && !Changes(next.steps[row - 1])) continue;
+            Cell& cell = add(false, true, next, row, act);
+            cell.leftAt = left.steps[leftRow].number;
+            cell.leftName = left.steps[leftRow].Name() + " (" + label + ")";
+            cell.nextOn = nextOn;
+          }
+      }
+  }
+  // While the table is worked on, VESTRA_TABLE_CELLS keeps only the cells
+  // whose names hold one of its texts ("|" between them).
+  if (const char* only = std::getenv("VESTRA_TABLE_CELLS"); only != nullptr && *only != '\0') {
+    std::vector<std::string> texts;
+    std::istringstream in(only);
+    for (std::string text; std::getline(in, text, '|');) texts.push_back(text);
+    std::erase_if(cells, [&](const Cell& cell) {
+      const std::string name = CellName(cell);
+      return std::none_of(texts.begin(), texts.end(), [&](const std::string& t) { return name.find(t) != std::string::npos; });
+    });
+  }
   // The references of every pair of analyses a cell may hold, made before
   // the cells judge side by side.
   for (const char* x : {kThird, kPartner, kOwn})
@@ -1164,8 +1521,8 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
     workers.emplace_back([&] {
       for (std::size_t i = next++; i < cells.size(); i = next++) {
         Cell& cell = cells[i];
-        const Trace& t = traces.at(std::make_pair(cell.stored, cell.locks));
-        RunCell(cell, t);
+        const Trace& t = *cell.trace;
+        RunCell(cell);
         if (cell.result.setup.empty()) {
           cell.wrong = Judge(cell, t);
           cell.excused = Excused(cell, t);
@@ -1179,9 +1536,8 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
   std::size_t excusedCells = 0, excusedHeld = 0, failed = 0;
   std::map<std::string, std::size_t> failedByColumn;
   for (Cell& cell : cells) {
-    const Trace& t = traces.at(std::make_pair(cell.stored, cell.locks));
-    const std::string what = CellName(cell, t);
-    EXPECT_TRUE(cell.result.setup.empty()) << what << ": " << cell.result.setup;
+    const std::string what = CellName(cell);
+    EXPECT_TRUE(cell.result.setup.empty()) << what << ": " << cell.result.setup << "\n" << RunsOf(cell);
     if (!cell.result.setup.empty()) continue;
     for (const RunDone& d : cell.result.runs) EXPECT_NE(d.status, kRunHung) << what;
     std::vector<Finding>& wrong = cell.wrong;
@@ -1193,8 +1549,12 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
     if (!cell.excused.empty()) {
       ++excusedCells;
       const auto before = wrong.size();
+      // A finding of a reported pair goes only where each of its files that
+      // breaks it is excused: a half pair of another file stays.
+      const auto excused = [&](const std::string& n) { return cell.excused.count(n) != 0; };
       std::erase_if(wrong, [&](const Finding& f) {
-        return std::any_of(f.files.begin(), f.files.end(), [&](const std::string& n) { return cell.excused.count(n) != 0; });
+        return f.blamed.empty() ? std::any_of(f.files.begin(), f.files.end(), excused)
+                                : std::all_of(f.blamed.begin(), f.blamed.end(), excused);
       });
       excusedHeld += before == 0 ? 1 : 0;
     }
@@ -1202,7 +1562,7 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
     for (const Finding& f : wrong) text += f.text + "\n";
     if (!text.empty()) {
       ++failed;
-      ++failedByColumn[NameOf(cell.act)];
+      ++failedByColumn[ColumnOf(cell)];
     }
     EXPECT_TRUE(text.empty()) << what << "\n" << text << RunsOf(cell);
   }
