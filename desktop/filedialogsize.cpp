@@ -1,6 +1,8 @@
 #include "desktop/filedialogsize.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
+#include <QUrl>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -66,8 +68,9 @@ void FitColumns(QTreeView* view, const Columns& least) {
 // keep Qt from writing (it writes from its destructor, and other programs of
 // the account write there too), each dialog sets what it shows itself each
 // time it opens: the detail view, every column in its place, the side bar
-// shown and as wide as its places' names. Whatever another dialog or program
-// left there then changes nothing, and what Qt writes back is that state.
+// shown, with places, and as wide as their names. Whatever another dialog
+// or program left there then changes nothing, and what Qt writes back is
+// that state.
 void ShowOwnView(QFileDialog& dialog) {
   dialog.setViewMode(QFileDialog::Detail);
   if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
@@ -80,6 +83,10 @@ void ShowOwnView(QFileDialog& dialog) {
   auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
   auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
   if (sidebar == nullptr || splitter == nullptr || splitter->count() != 2 || splitter->indexOf(sidebar) != 0) return;
+  // The places the operator put there stay; a list left empty gets Qt's
+  // own first places (the home folder and the computer).
+  if (dialog.sidebarUrls().isEmpty())
+    dialog.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl(QStringLiteral("file:"))});
   sidebar->show();
   splitter->setCollapsible(0, false);
   const int side = SideBarWidthNeeded(dialog);

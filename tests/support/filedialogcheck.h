@@ -55,6 +55,7 @@ inline QString FileDialogViewFaults(QFileDialog& dialog) {
   }
   auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
   if (sidebar == nullptr || !sidebar->isVisible()) return faults + QStringLiteral("no side bar; ");
+  if (sidebar->model() == nullptr || sidebar->model()->rowCount() == 0) faults += QStringLiteral("no places; ");
   const int names = static_cast<QAbstractItemView*>(sidebar)->sizeHintForColumn(0);
   if (sidebar->viewport()->width() < names)
     faults += QStringLiteral("side bar %1 < its names' %2; ").arg(sidebar->viewport()->width()).arg(names);
