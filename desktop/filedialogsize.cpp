@@ -1,11 +1,17 @@
 #include "desktop/filedialogsize.h"
 
 #include <QAbstractItemModel>
+#include <QDir>
+#include <QUrl>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QListView>
 #include <QScreen>
+#include <QStyle>
+#include <QSplitter>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
@@ -13,8 +19,8 @@
 namespace vestra {
 namespace {
 
-// Room around the views: the side bar, the dialog's margins and the window
-// frame.
+// Room around the views: the side bar (at least), the dialog's margins and
+// the window frame.
 constexpr int kSideBarWidth = 180, kFrameAllowance = 40, kTitleAllowance = 60;
 
 // The widths the columns need at least: samples of the longest texts a
@@ -52,19 +58,88 @@ void FitColumns(QTreeView* view, const Columns& least) {
   header->resizeSection(0, std::max(least.shortName, view->viewport()->width() - others));
 }
 
+// Qt's file dialog keeps its view (list or detail), the width of its side
+// bar, its header's columns, its history and folder in the account's shared
+// Qt settings (QtProject.conf, group "FileDialog"): it reads them when it is
+// made and writes them back when it is destroyed, for every Qt program of
+// the account. A dialog that hid its side bar or chose the list view would
+// so open every later dialog, of both programs and across restarts, without
+// its size, type and date columns and with its side bar cut. Rather than
+// keep Qt from writing (it writes from its destructor, and other programs of
+// the account write there too), each dialog sets what it shows itself each
+// time it opens: the detail view, every column in its place, the side bar
+// shown, with places, and as wide as their names. Whatever another dialog
+// or program left there then changes nothing, and what Qt writes back is
+// that state.
+void ShowOwnView(QFileDialog& dialog) {
+  dialog.setViewMode(QFileDialog::Detail);
+  if (auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = view->header();
+    for (int column = 0; column < header->count(); ++column) {
+      header->setSectionHidden(column, false);
+      if (header->visualIndex(column) != column) header->moveSection(header->visualIndex(column), column);
+    }
+  }
+  auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (sidebar == nullptr || splitter == nullptr || splitter->count() != 2 || splitter->indexOf(sidebar) != 0) return;
+  // The places the operator put there stay; a list left empty gets Qt's
+  // own first places (the home folder and the computer).
+  if (dialog.sidebarUrls().isEmpty())
+    dialog.setSidebarUrls({QUrl::fromLocalFile(QDir::homePath()), QUrl(QStringLiteral("file:"))});
+  sidebar->show();
+  splitter->setCollapsible(0, false);
+  const int side = SideBarWidthNeeded(dialog);
+  splitter->setSizes({side, std::max(1, splitter->width() - side - splitter->handleWidth())});
+}
+
+// Sets the dialog's own view once more when it is shown: by then its layout
+// has its final width, which the side bar's share is taken from.
+class OwnViewOnShow final : public QObject {
+ public:
+  OwnViewOnShow(QFileDialog& dialog, QTimer* fit) : QObject(&dialog), dialog_(dialog), fit_(fit) {
+    dialog.installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == &dialog_ && event->type() == QEvent::Show) {
+      ShowOwnView(dialog_);
+      if (fit_ != nullptr) fit_->start();  // the name column takes what the side bar left
+    }
+    return false;
+  }
+
+ private:
+  QFileDialog& dialog_;
+  QTimer* fit_;
+};
+
 }  // namespace
 
-void FitFileDialog(QFileDialog& dialog) {
+int SideBarWidthNeeded(const QFileDialog& dialog) {
+  const auto* sidebar = dialog.findChild<const QListView*>(QStringLiteral("sidebar"));
+  if (sidebar == nullptr || sidebar->model() == nullptr) return kSideBarWidth;
+  // Its places' names and icons, its frame, and room for a scroll bar
+  // should the places outgrow its height.
+  const int names = static_cast<const QAbstractItemView*>(sidebar)->sizeHintForColumn(0);
+  const int width = names + 2 * sidebar->frameWidth() + sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                    sidebar->fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  return std::max(kSideBarWidth, width);
+}
+
+void FitFileDialog(QFileDialog& dialog, int panelWidth) {
+  ShowOwnView(dialog);
   const QFontMetrics fm(dialog.font());
   const Columns least = SampleColumns(fm);
-  QSize size(kSideBarWidth + least.name + least.size + least.type + least.date + kFrameAllowance,
+  QSize size(SideBarWidthNeeded(dialog) + least.name + least.size + least.type + least.date + kFrameAllowance +
+                 std::max(0, panelWidth),
              fm.height() * 40);
   QScreen* screen = dialog.parentWidget() != nullptr ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
   if (screen != nullptr) size = size.boundedTo(screen->availableGeometry().size() - QSize(kFrameAllowance, kTitleAllowance));
   dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
 
   auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-  if (view == nullptr) return;  // a native dialog sizes its own columns
+  if (view == nullptr) return;  // a native dialog sizes its own columns and views
   FitColumns(view, least);
   // The folder's rows arrive after the dialog is shown, and again with each
   // folder entered: the columns follow them once the rows are in.
@@ -81,6 +156,7 @@ void FitFileDialog(QFileDialog& dialog) {
       QObject::connect(files, &QFileSystemModel::directoryLoaded, fit, later);
   }
   QObject::connect(&dialog, &QFileDialog::directoryEntered, fit, later);
+  new OwnViewOnShow(dialog, fit);
 }
 
 }  // namespace vestra

@@ -8,10 +8,17 @@ class QFileDialog;
 
 namespace vestra {
 
-// Resizes the (non-native) dialog to show its detail columns whole, within
-// the screen's free area, and keeps its size, type and date columns as wide
-// as their header and the texts of the folder shown, the name column taking
-// the rest. Call after the dialog's options are set, before it is shown.
-void FitFileDialog(QFileDialog& dialog);
+// Opens the (non-native) dialog in its detail view with its side bar of
+// places shown whole, whatever an earlier dialog left in the account's
+// shared Qt settings; resizes it to show its detail columns whole (and
+// `panelWidth` more for a panel of the caller's beside them), within the
+// screen's free area, and keeps its size, type and date columns as wide as
+// their header and the texts of the folder shown, the name column taking
+// the rest. Call after the dialog's options are set (and a panel added),
+// before it is shown.
+void FitFileDialog(QFileDialog& dialog, int panelWidth = 0);
+
+// The side bar's width that shows its places' names whole.
+int SideBarWidthNeeded(const QFileDialog& dialog);
 
 }  // namespace vestra

@@ -183,7 +183,7 @@ QByteArray SaveFp3(const PreparedReport& report) {
 
 bool LoadFp3(const QByteArray& data, PreparedReport& out, QString* error) {
   auto fail = [&](const QString& why) {
-    if (error) *error = QStringLiteral("Файл не является подготовленным отчётом или повреждён: ") + why;
+    if (error) *error = QStringLiteral("Файл не является подготовленным отчетом или повреждён: ") + why;
     return false;
   };
   if (data.size() < kHeaderSize || !data.startsWith(QByteArray(kMagic, sizeof kMagic)))

@@ -72,8 +72,8 @@ QToolButton* Button(QToolBar* bar, const char* name, const QString& text, const 
 }
 
 // The file types the preview writes and reads: a file-dialog filter and the
-// format it stands for. The first pattern's extension is the one a name
-// without a known extension gets.
+// format it stands for. The first pattern's extension is the one a file of
+// the type is written with.
 struct ReportFileType {
   int format;
   const char* filter;
@@ -86,7 +86,7 @@ const ReportFileType kExports[] = {
     {5, "Таблицы OpenDocument (*.ods)"},
 };
 
-const ReportFileType kFp3Type = {0, "Подготовленные отчёты (*.fp3)"};
+const ReportFileType kFp3Type = {0, "Подготовленные отчеты (*.fp3)"};
 
 // The extensions of a filter ("Файлы HTML (*.html *.htm)": html, htm).
 QStringList FilterExtensions(const QString& filter) {
@@ -98,40 +98,48 @@ QStringList FilterExtensions(const QString& filter) {
   return out;
 }
 
+// Where the extension of a file name starts (its last dot), or -1 when its
+// name part has none (".pdf" alone is a hidden name, not an extension).
+qsizetype ExtensionDot(const QString& file) {
+  const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+  const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
+  return dot > slash + 1 ? dot : -1;
+}
+
 // The format of a file name's extension among `types`, or -1.
 int FormatOfName(const QString& file, const std::vector<ReportFileType>& types) {
-  const QString name = QFileInfo(file).fileName();
-  const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-  if (dot <= 0) return -1;  // no extension ("report", ".pdf" is a hidden name)
-  const QString ext = name.mid(dot + 1).toLower();
+  const qsizetype dot = ExtensionDot(file);
+  if (dot < 0) return -1;
+  const QString ext = file.mid(dot + 1).toLower();
   for (const ReportFileType& t : types)
     if (FilterExtensions(QString::fromUtf8(t.filter)).contains(ext)) return t.format;
   return -1;
 }
 
-// The name as written: a name with an extension of `types` keeps it and
-// its format; any other name gets the extension of the chosen format.
-FileChoice NameWithType(const QString& file, int chosenFormat, const std::vector<ReportFileType>& types) {
-  FileChoice choice{file, FormatOfName(file, types)};
-  if (choice.format >= 0 || file.isEmpty()) return choice;
-  // No known extension: the chosen type's, as the desktop's file dialogs add it.
-  const auto chosen = std::find_if(types.begin(), types.end(), [&](const ReportFileType& t) { return t.format == chosenFormat; });
-  const ReportFileType& type = chosen != types.end() ? *chosen : types.front();
-  QString named = file;
-  if (!named.endsWith(QLatin1Char('.'))) named += QLatin1Char('.');
-  named += FilterExtensions(QString::fromUtf8(type.filter)).value(0);
-  return {named, type.format};
+// The name as written in the chosen type, by the rule of the main window's
+// "Записать отчет как" and of the desktop's programs: the chosen type is
+// the format, and its extension replaces the name's own ("z1.htm" with PDF
+// chosen is written as the PDF "z1.pdf"); a name without an extension gets
+// it. An extension of the type already (any of its patterns, in any case)
+// stays as typed.
+FileChoice NameWithType(const QString& file, const ReportFileType& type) {
+  if (file.isEmpty()) return {};
+  const QStringList extensions = FilterExtensions(QString::fromUtf8(type.filter));
+  const qsizetype dot = ExtensionDot(file);
+  if (dot >= 0 && extensions.contains(file.mid(dot + 1).toLower())) return {file, type.format};
+  QString named = dot >= 0 ? file.left(dot) : file;
+  if (named.endsWith(QLatin1Char('.'))) named.chop(1);  // "exp9." as "exp9"
+  return {named + QLatin1Char('.') + extensions.value(0), type.format};
 }
 
-// Qt's own file dialog (the same on every desktop). Saving, the chosen type
-// gives a name without a known extension the type's extension before the
-// dialog takes the name, so that its question about an existing file asks
-// about the file really written.
+// Qt's own file dialog (the same on every desktop). Saving, the name gets
+// the chosen type's extension before the dialog takes it, so that its
+// question about an existing file asks about the file really written.
 class TypedFileDialog final : public QFileDialog {
  public:
   TypedFileDialog(QWidget* parent, bool save, const QString& caption, const QString& folder,
-                  std::vector<ReportFileType> types, std::vector<ReportFileType> known)
-      : QFileDialog(parent, caption, folder), types_(std::move(types)), known_(std::move(known)) {
+                  std::vector<ReportFileType> types)
+      : QFileDialog(parent, caption, folder), types_(std::move(types)) {
     setObjectName(save ? QStringLiteral("previewSaveDialog") : QStringLiteral("previewOpenDialog"));
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(save ? AcceptSave : AcceptOpen);
@@ -144,31 +152,30 @@ class TypedFileDialog final : public QFileDialog {
     FitFileDialog(*this);
   }
 
-  // The format of the type chosen now.
-  int ChosenFormat() const {
+  // The type chosen now.
+  const ReportFileType& ChosenType() const {
     for (const ReportFileType& t : types_)
-      if (QString::fromUtf8(t.filter) == selectedNameFilter()) return t.format;
-    return types_.front().format;
+      if (QString::fromUtf8(t.filter) == selectedNameFilter()) return t;
+    return types_.front();
   }
 
   // The chosen file with the format it is written in; the file is empty
   // when the dialog was cancelled.
   FileChoice Ask() {
     if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return {};
-    return acceptMode() == AcceptSave ? NameWithType(selectedFiles().front(), ChosenFormat(), known_)
-                                      : FileChoice{selectedFiles().front(), ChosenFormat()};
+    return acceptMode() == AcceptSave ? NameWithType(selectedFiles().front(), ChosenType())
+                                      : FileChoice{selectedFiles().front(), ChosenType().format};
   }
 
   void accept() override {
     if (acceptMode() == AcceptSave) {
       // The dialog itself adds the default suffix to a name without any dot.
-      const int format = ChosenFormat();
-      for (const ReportFileType& t : types_)
-        if (t.format == format) setDefaultSuffix(FilterExtensions(QString::fromUtf8(t.filter)).value(0));
+      const ReportFileType& type = ChosenType();
+      setDefaultSuffix(FilterExtensions(QString::fromUtf8(type.filter)).value(0));
       const QStringList files = selectedFiles();
       auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
       if (files.size() == 1 && !QFileInfo(files.front()).isDir() && edit != nullptr) {
-        const FileChoice named = NameWithType(files.front(), format, known_);
+        const FileChoice named = NameWithType(files.front(), type);
         if (named.file != files.front()) edit->setText(named.file);
       }
     }
@@ -176,7 +183,7 @@ class TypedFileDialog final : public QFileDialog {
   }
 
  private:
-  std::vector<ReportFileType> types_, known_;
+  std::vector<ReportFileType> types_;
 };
 
 }  // namespace
@@ -191,12 +198,12 @@ PreviewWindow::PreviewWindow(PreparedReport report, PreviewOptions options, QWid
   auto* bar = new QToolBar(this);
   layout->addWidget(bar);
   if (options_.canPrint) {
-    connect(Button(bar, "printButton", QStringLiteral("Печать"), QStringLiteral("Печать отчёта")),
+    connect(Button(bar, "printButton", QStringLiteral("Печать"), QStringLiteral("Печать отчета")),
             &QToolButton::clicked, this, &PreviewWindow::Print);
   }
-  connect(Button(bar, "saveButton", QStringLiteral("Сохранить"), QStringLiteral("Сохранить подготовленный отчёт")),
+  connect(Button(bar, "saveButton", QStringLiteral("Сохранить"), QStringLiteral("Сохранить подготовленный отчет")),
           &QToolButton::clicked, this, &PreviewWindow::Save);
-  connect(Button(bar, "loadButton", QStringLiteral("Открыть"), QStringLiteral("Открыть подготовленный отчёт")),
+  connect(Button(bar, "loadButton", QStringLiteral("Открыть"), QStringLiteral("Открыть подготовленный отчет")),
           &QToolButton::clicked, this, &PreviewWindow::Load);
   connect(Button(bar, "exportButton", QStringLiteral("Экспорт"), QStringLiteral("Экспорт в файл")),
           &QToolButton::clicked, this, &PreviewWindow::Export);
@@ -357,31 +364,39 @@ bool PreviewWindow::FindNext(const QString& text) {
   return false;
 }
 
+QString PreviewWindow::StartFolder() const {
+  for (const QString& folder : {lastFolder_, options_.folder})
+    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  return QString();
+}
+
 FileChoice PreviewWindow::Choose(FileAsk ask) {
-  std::vector<ReportFileType> types, known;
+  std::vector<ReportFileType> types;
   if (ask == FileAsk::Export) {
     types.assign(std::begin(kExports), std::end(kExports));
-    known = types;
-    known.push_back(kFp3Type);  // a prepared report may be written from here too
   } else {
-    types = known = {kFp3Type};
+    types = {kFp3Type};
   }
   const bool save = ask != FileAsk::Load;
-  FileChoice choice;
   if (options_.chooseFile) {
     QStringList filters;
     for (const ReportFileType& t : types) filters << QString::fromUtf8(t.filter);
     const QString file = options_.chooseFile(this, save, filters.join(QStringLiteral(";;")));
-    choice = save ? NameWithType(file, types.front().format, known) : FileChoice{file, types.front().format};
-  } else {
-    // The folder used last, else the one the request names.
-    const QString folder = lastFolder_.isEmpty() ? options_.folder : lastFolder_;
-    TypedFileDialog dialog(this, save, save ? QStringLiteral("Сохранить") : QStringLiteral("Открыть"), folder,
-                           types, known);
-    choice = dialog.Ask();
+    if (!save || file.isEmpty()) return {file, types.front().format};
+    // A name handed in stands for the type of its extension, if it has one
+    // of the types.
+    const int format = FormatOfName(file, types);
+    const auto type = std::find_if(types.begin(), types.end(), [&](const ReportFileType& t) { return t.format == format; });
+    return NameWithType(file, type != types.end() ? *type : types.front());
   }
-  if (!choice.file.isEmpty()) lastFolder_ = QFileInfo(choice.file).absolutePath();
-  return choice;
+  // Only an existing folder is handed to the dialog: given a path that is
+  // not there, Qt's dialog opens at its parent and types the missing
+  // folder's name in as the file name.
+  const QString caption = ask == FileAsk::Export ? QStringLiteral("Экспорт")
+                          : save                  ? QStringLiteral("Сохранить")
+                                                  : QStringLiteral("Открыть");
+  TypedFileDialog dialog(this, save, caption, StartFolder(), types);
+  return dialog.Ask();
 }
 
 void PreviewWindow::Error(const QString& text) { ShowMessageBox(this, BoxKind::Error, text); }
@@ -427,7 +442,11 @@ void PreviewWindow::Write(FileAsk ask) {
   const FileChoice chosen = Choose(ask);
   if (chosen.file.isEmpty() || !options_.exportTo) return;
   QString why;
-  if (!options_.exportTo(report_, chosen.format, chosen.file, &why)) Error(why);
+  if (!options_.exportTo(report_, chosen.format, chosen.file, &why)) {
+    Error(why);  // the next dialog opens where the last written report is
+    return;
+  }
+  lastFolder_ = QFileInfo(chosen.file).absolutePath();
 }
 
 void ShowPreview(PreparedReport report, const PreviewOptions& options, QWidget* parent) {

@@ -3,9 +3,10 @@
 // engine's "tools" and "edit" buttons of the original are left out. The
 // window opens no larger than the screen's available area; the zoom box
 // shows the zoom that "+", "-", Ctrl++ and Ctrl+- reach. Save, load and
-// export ask in Qt's own file dialog, which opens in the request's report
-// folder, then in the folder chosen last; the type chosen there gives a
-// name without a known extension its extension and format.
+// export ask in Qt's own file dialog, which opens in the request's start
+// folder, then in the folder a report was last written to from here, each
+// only while it exists; the type chosen there is the format written, and
+// its extension replaces the name's own.
 #pragma once
 
 #include <QDialog>
@@ -30,12 +31,13 @@ struct PreviewOptions {
   std::function<bool(const PreparedReport&, int format, const QString& file, QString* error)> exportTo;
   std::function<bool(const QString& file, PreparedReport& out, QString* error)> load;
   // Asks for a file name (empty: cancelled); filter is a file-dialog filter.
-  // Tests hand their names in here; the default is Qt's own file dialog,
-  // whose chosen type gives a name without a known extension its extension
-  // and format (here: the first type's).
+  // Tests hand their names in here: a name's known extension gives its
+  // format, any other name gets the first type's. The default is Qt's own
+  // file dialog, whose chosen type gives the format and the extension.
   std::function<QString(QWidget* parent, bool save, const QString& filter)> chooseFile;
-  // Where the file dialogs open until one of them was used: the folder of
-  // the report files (empty: the working folder).
+  // Where the file dialogs open until a report was written from here: the
+  // request's start folder (PreviewStartFolder); when it is empty or gone,
+  // the working folder.
   QString folder;
   // The print dialog; tests replace it. Returns false when cancelled.
   std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
@@ -77,7 +79,7 @@ class PreviewWindow : public QDialog {
   QLabel* pageCount_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   QLineEdit* findEdit_ = nullptr;
-  QString lastFolder_;  // the folder of the file chosen last
+  QString lastFolder_;  // the folder a report was last written to from here
 
   // Room that the window manager's frame and title bar take around the window.
   static constexpr int kFrameAllowance = 16, kTitleAllowance = 32;
@@ -92,6 +94,9 @@ class PreviewWindow : public QDialog {
   void Write(FileAsk ask);
   // The file chosen for `ask` and its format; an empty name when cancelled.
   FileChoice Choose(FileAsk ask);
+  // Where the next file dialog opens: the folder written to last, else the
+  // request's, each while it exists; empty when neither does.
+  QString StartFolder() const;
   void Error(const QString& text);
 };
 

@@ -122,7 +122,7 @@ void PaintPage(QPainter& painter, const PPage& page, double scale) {
 
 bool WritePdf(const PreparedReport& report, QIODevice* device, const QString& title, QString* error) {
   if (report.pages.empty()) {
-    if (error) *error = QStringLiteral("В отчёте нет страниц");
+    if (error) *error = QStringLiteral("В отчете нет страниц");
     return false;
   }
   QPdfWriter writer(device);
@@ -148,7 +148,7 @@ bool WritePdf(const PreparedReport& report, QIODevice* device, const QString& ti
 
 bool PrintPrepared(const PreparedReport& report, QPrinter& printer, QString* error) {
   if (report.pages.empty()) {
-    if (error) *error = QStringLiteral("В отчёте нет страниц");
+    if (error) *error = QStringLiteral("В отчете нет страниц");
     return false;
   }
   printer.setFullPage(true);

@@ -212,7 +212,8 @@ bool WriteExport(const PrintSession& s, const std::function<bool()>& write, QWid
 
 QString PreviewStartFolder(const QString& exportFileName, const QString& reportsFolder) {
   QStringList candidates;
-  if (QFileInfo(exportFileName).isAbsolute()) candidates << QFileInfo(exportFileName).absolutePath();
+  const QFileInfo written(exportFileName);
+  if (written.isAbsolute() && written.isFile()) candidates << written.absolutePath();
   if (!reportsFolder.isEmpty()) candidates << reportsFolder << QFileInfo(reportsFolder).absolutePath();
   for (const QString& folder : candidates)
     if (QFileInfo(folder).isDir()) return QDir::cleanPath(folder);
@@ -220,7 +221,7 @@ QString PreviewStartFolder(const QString& exportFileName, const QString& reports
 }
 
 bool PrintReports(PrintSession& s, QWidget* parent) {
-  if (!s.workReport) return Failed(s, parent, QStringLiteral("Отчёт не выбран"));
+  if (!s.workReport) return Failed(s, parent, QStringLiteral("Отчет не выбран"));
   const PrintOptions& o = s.options;
   s.titleRtf = LoadTitleEndRTF(s, 0);
   s.endRtf = LoadTitleEndRTF(s, 1);

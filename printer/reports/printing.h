@@ -37,8 +37,10 @@ struct PrintOptions {
 };
 
 // Where the preview's file dialogs open: the folder of the request's export
-// file (the folder the main program saved to last) when it exists, else the
-// report folder, else the data folder above it; empty when none exists.
+// file (the report the main program saved last) while that report is there
+// (a save that failed wrote none, and its folder may refuse the next one
+// too), else the report folder, else the data folder above it; empty when
+// none exists.
 QString PreviewStartFolder(const QString& exportFileName, const QString& reportsFolder);
 
 // Writers that live outside the report layer: the sheet export of prepared

@@ -53,12 +53,12 @@ TReportKind TabResults::ReportKind(int tab, int currentMethod, bool printPasport
 bool PrintIsJournalled(TReportKind kind) { return kind != TReportKind::rk_LIBRARY; }
 
 std::string SaveDialogFolder(const std::string& lastName, const std::string& exeFolder, int chrom,
-                             const std::function<bool(const std::string&)>& folderExists) {
+                             const std::function<bool(const std::string& file)>& reportWritten) {
   if (!lastName.empty()) {
     const std::size_t start = FileNameStart(lastName);
     std::string folder = start == 0 ? std::string() : lastName.substr(0, start - 1);
     if (start == 1) folder = "/";
-    if (!folder.empty() && folderExists(folder)) return folder;
+    if (!folder.empty() && reportWritten(lastName)) return folder;
   }
   return exeFolder + "Reports_Vestra/Report" + std::to_string(chrom + 1);
 }

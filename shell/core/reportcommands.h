@@ -62,10 +62,12 @@ bool PrintIsJournalled(TReportKind kind);
 constexpr std::size_t kExportNameMax = 259;
 
 // The save dialog's starting folder (UTF-8, no trailing "/"): the folder of
-// the last export name when it exists, else the instrument's report folder
+// the last export name while the report of that name is there
+// (`reportWritten`: a save that failed wrote none, and its folder may refuse
+// the next one too), else the instrument's report folder
 // ExeFolder + "Reports_Vestra/Report<chrom+1>".
 std::string SaveDialogFolder(const std::string& lastName, const std::string& exeFolder, int chrom,
-                             const std::function<bool(const std::string&)>& folderExists);
+                             const std::function<bool(const std::string& file)>& reportWritten);
 // The proposed file name: the last export name's file-name part without
 // its extension.
 std::string SaveDialogProposedName(const std::string& lastName);

@@ -33,9 +33,9 @@
 namespace vestra {
 namespace {
 
-bool IsFolder(const std::string& path) {
+bool IsFile(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
@@ -63,9 +63,10 @@ void FormMain::BSaveAsClick() {
   const TReportKind kind = ActiveReportKind();
   const std::string last = Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, sizeof CurrentChromState->SaveFileName));
   const int format = CurrentChromState->SaveFormat < kExportFormatCount ? CurrentChromState->SaveFormat : 0;
-  // A report folder that is not there (an instrument beyond the count has
-  // none) opens at its nearest existing parent.
-  const std::string folder = NearestExistingFolder(SaveDialogFolder(last, ExeFolder, CurrentChrom, IsFolder), ExeFolder);
+  // The folder of the last save while its report is there; a report folder
+  // that is not there (an instrument beyond the count has none) opens at its
+  // nearest existing parent.
+  const std::string folder = NearestExistingFolder(SaveDialogFolder(last, ExeFolder, CurrentChrom, IsFile), ExeFolder);
   const auto choice = AskReportSaveName(this, Q(folder), Q(SaveDialogProposedName(last)), format);
   if (!choice) return;
   const int chosenFormat = choice->format >= 0 && choice->format < kExportFormatCount ? choice->format : 0;

@@ -27,6 +27,7 @@
 
 #include "calclib/core/numtext.h"
 #include "common/fixedtext.h"
+#include "desktop/filedialogsize.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "engine/comprows.h"
@@ -186,16 +187,14 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
   dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
   dialog.setLabelText(QFileDialog::Accept, acceptText);
   dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
-  // File names only, without the places column: nothing that would need
-  // the toolkit's own (English) captions.
-  dialog.setViewMode(QFileDialog::List);
-  if (auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"))) places->hide();
+  // The detail view and the side bar of places, as every file dialog of
+  // the programs shows them; the side panel beside the views.
   if (sidePanel != nullptr) {
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
       grid->addWidget(sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);
     sidePanel->show();  // hidden when it left an earlier dialog
-    dialog.resize(dialog.sizeHint().width() + sidePanel->sizeHint().width(), dialog.sizeHint().height());
   }
+  FitFileDialog(dialog, sidePanel != nullptr ? sidePanel->sizeHint().width() : 0);
   if (selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
   dialog.selectFile(name);
   // The file the dialog opens on is shown in the side panel as soon as the

@@ -5,11 +5,14 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <deque>
+#include <string>
 
 #include "common/printrequest.h"
 #include "desktop/filedialogsize.h"
 #include "desktop/messagebox.h"
+#include "shell/core/reportcommands.h"
 
 namespace vestra {
 namespace {
@@ -79,16 +82,35 @@ class ReportSaveFileDialog final : public QFileDialog {
     });
   }
 
+  // A name the save refuses is said here, and the dialog stays with the
+  // name as typed for the operator to correct it.
   void accept() override {
-    if (TooLong()) {
-      ShowMessageBox(this, BoxKind::RetryInput, QStringLiteral("Слишком длинное имя файла"), QMessageBox::Ok,
-                     QMessageBox::Critical);
+    const QString refused = Refusal();
+    if (!refused.isEmpty()) {
+      ShowMessageBox(this, BoxKind::RetryInput, refused, QMessageBox::Ok, QMessageBox::Critical);
       return;
     }
     QFileDialog::accept();
   }
 
  private:
+  // Why the name would be refused by the save ("" when it is not): the name
+  // as saved, with the chosen format's extension in place of its own.
+  QString Refusal() const {
+    if (TooLong()) return QStringLiteral("Слишком длинное имя файла");
+    const QStringList files = selectedFiles();
+    if (name_ == nullptr || name_->text().isEmpty() || files.isEmpty() || QFileInfo(files.front()).isDir())
+      return QString();
+    const int format = std::max(0, ReportSaveFormatOfFilter(selectedNameFilter()));
+    std::string cp1251;
+    switch (CheckExportName(ExportNameWithFormat(files.front().toStdString(), static_cast<uint8_t>(format)), cp1251)) {
+      case ExportNameCheck::TooLong: return QStringLiteral("Слишком длинное имя файла");
+      case ExportNameCheck::NotEncodable: return QStringLiteral("Неправильное имя файла");
+      case ExportNameCheck::Ok: break;
+    }
+    return QString();
+  }
+
   // The name as the dialog would give it (with the format's extension).
   bool TooLong() const {
     if (name_ == nullptr || name_->text().isEmpty()) return false;

@@ -1,6 +1,8 @@
 // The save dialog of the report commands: title "Записать отчет как", the
 // seven export formats, a starting folder, a proposed name and the chosen
-// format; no overwrite question.
+// format; no overwrite question. A name the save refuses (too long, or not
+// expressible in Windows-1251) is said when the save button is pressed, and
+// the dialog stays with the name as typed.
 //
 // Tests hand the next answer in advance (AnswerNextReportSave): the next
 // dialog returns it without being shown. The folder of every request is

@@ -88,7 +88,7 @@ TEST(Fp3File, RefusesForeignTruncatedAndDamagedFiles) {
     out.pages.resize(1);
     QString error;
     EXPECT_FALSE(LoadFp3(data, out, &error)) << what;
-    EXPECT_TRUE(error.startsWith("Файл не является подготовленным отчётом")) << what;
+    EXPECT_TRUE(error.startsWith("Файл не является подготовленным отчетом")) << what;
     EXPECT_EQ(out.pages.size(), 1u) << "output untouched: " << what;
   }
   QString error;

@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "desktop/messagebox.h"
+#include "desktop/translations.h"
 #include "printer/export/export.h"
 #include "printer/report/preview.h"
 #include "printer/reports/printing.h"
@@ -344,10 +345,11 @@ QString MimeType(const QString& file) {
 }  // namespace
 
 // Save and export through Qt's own file dialog as the operator uses it: the
-// type chosen in the dialog gives a name typed without a known extension
-// its extension and its format; a typed known extension keeps its own. The
-// dialogs open in the report folder, then in the folder used last, large
-// enough to show their columns whole.
+// type chosen in the dialog is the format written, and its extension
+// replaces the name's own (as the main window's save does); a name with the
+// type's own extension keeps it. The dialogs open in the report folder,
+// then in the folder written to last, large enough to show their columns
+// whole.
 TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
   EnsureApp();
   testsupport::FreshFileDialogSettings(TempDir());
@@ -375,17 +377,20 @@ TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
       {"exportButton", "Файлы RTF (*.rtf)", "exp4", "exp4.rtf", "{\\rtf1", "text/rtf"},
       {"exportButton", "Таблицы OpenDocument (*.ods)", "exp5", "exp5.ods", "PK\x03\x04",
        "application/vnd.oasis.opendocument.spreadsheet"},
-      // A typed known extension keeps it and its format.
-      {"exportButton", "Файлы PDF (*.pdf)", "exp6.RTF", "exp6.RTF", "{\\rtf1", "text/rtf"},
-      {"exportButton", "Файлы RTF (*.rtf)", "exp7.htm", "exp7.htm", "<!DOCTYPE html>", "text/html"},
-      {"exportButton", "Файлы PDF (*.pdf)", "exp8.fp3", "exp8.fp3", fp3Magic, nullptr},
-      // A dot in the name is no known extension: the chosen type's is added.
-      {"exportButton", "Файлы PDF (*.pdf)", "отчёт 15.12", "отчёт 15.12.pdf", "%PDF-", "application/pdf"},
+      // A typed extension of another type: the chosen type is written, and
+      // its extension replaces the typed one.
+      {"exportButton", "Файлы PDF (*.pdf)", "exp6.htm", "exp6.pdf", "%PDF-", "application/pdf"},
+      {"exportButton", "Файлы RTF (*.rtf)", "exp7.HTML", "exp7.rtf", "{\\rtf1", "text/rtf"},
+      {"exportButton", "Файлы PDF (*.pdf)", "exp8.fp3", "exp8.pdf", "%PDF-", "application/pdf"},
+      {"exportButton", "Файлы PDF (*.pdf)", "отчет 15.12", "отчет 15.pdf", "%PDF-", "application/pdf"},
+      // The type's own extension stays as typed.
+      {"exportButton", "Файлы HTML (*.html *.htm)", "exp13.HTM", "exp13.HTM", "<!DOCTYPE html>", "text/html"},
+      {"exportButton", "Файлы RTF (*.rtf)", "exp14.RTF", "exp14.RTF", "{\\rtf1", "text/rtf"},
       {"exportButton", "Таблицы OpenDocument (*.ods)", "exp9.", "exp9.ods", "PK\x03\x04",
        "application/vnd.oasis.opendocument.spreadsheet"},
       {"saveButton", nullptr, "exp10", "exp10.fp3", fp3Magic, nullptr},
       {"saveButton", nullptr, "exp11.fp3", "exp11.fp3", fp3Magic, nullptr},
-      {"saveButton", nullptr, "exp12.pdf", "exp12.pdf.fp3", fp3Magic, nullptr},
+      {"saveButton", nullptr, "exp12.pdf", "exp12.fp3", fp3Magic, nullptr},
   };
   QString folder = reports;  // where the next dialog opens
   for (const Case& c : cases) {
@@ -401,7 +406,7 @@ TEST(PreviewWindow, FileDialogsWriteTheChosenType) {
     ASSERT_TRUE(step.seen);
     EXPECT_EQ(step.folder.toStdString(), folder.toStdString()) << "the report folder, then the one used last";
     EXPECT_EQ(step.selectedFilter.toStdString(),
-              std::string(std::string_view(c.button) == "saveButton" ? "Подготовленные отчёты (*.fp3)"
+              std::string(std::string_view(c.button) == "saveButton" ? "Подготовленные отчеты (*.fp3)"
                                                                       : "Файлы PDF (*.pdf)"));
     for (const auto& box : vestra::LastMessageBoxes()) ADD_FAILURE() << "box: " << box.text.toStdString();
     const QString written = folder + QLatin1Char('/') + QString::fromUtf8(c.written);
@@ -458,7 +463,7 @@ TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
   DriveNextFileDialog(step, QStringLiteral("расчет.pdf"));
   QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
   ASSERT_TRUE(step.seen);
-  EXPECT_EQ(step.title.toStdString(), "Сохранить");
+  EXPECT_EQ(step.title.toStdString(), "Экспорт");
   const QRect area = window.screen()->availableGeometry();
   EXPECT_GT(step.size.width(), std::min(636, area.width() - 40));
   EXPECT_GT(step.size.height(), std::min(412, area.height() - 60));
@@ -468,16 +473,149 @@ TEST(PreviewWindow, FileDialogShowsItsColumnsWhole) {
   EXPECT_TRUE(QFile::exists(reports + QStringLiteral("/exp1.pdf")));
 }
 
+// Each of the preview's file dialogs opens in its detail view with its side
+// bar whole, its type column in Russian and its caption its button's word,
+// whatever state of Qt's file dialog the account's shared settings hold:
+// here as the settings' mixture chooser of an earlier version left them
+// (the list view, the side bar pushed to nothing).
+TEST(PreviewWindow, FileDialogsKeepTheirViewWhateverTheSharedSettingsSay) {
+  EnsureApp();
+  static const bool translated = vestra::InstallQtTranslations(*QCoreApplication::instance());
+  ASSERT_TRUE(translated);
+  testsupport::ListViewLeftInSharedSettings(TempDir());
+  const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
+  ASSERT_TRUE(WriteSampleFiles(reports + QStringLiteral("/Report1")));
+  PreviewOptions options;
+  options.exportTo = ExportPrepared;
+  options.load = LoadFp3File;
+  options.folder = reports;
+  PreviewWindow window(ThreePages(), options);
+  window.show();
+  for (const auto& [button, caption] : {std::pair{"exportButton", "Экспорт"}, std::pair{"saveButton", "Сохранить"},
+                                        std::pair{"loadButton", "Открыть"}}) {
+    SCOPED_TRACE(button);
+    QString faults = QStringLiteral("no dialog"), type, title;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      testsupport::FileDialogColumnsCut(*dialog, QStringLiteral("Report1"));  // once listed
+      faults = testsupport::FileDialogViewFaults(*dialog);
+      type = testsupport::FileDialogTypeText(*dialog, QStringLiteral("Report1"));
+      title = dialog->windowTitle();
+      dialog->reject();
+    });
+    QTest::mouseClick(window.findChild<QToolButton*>(QLatin1String(button)), Qt::LeftButton);
+    EXPECT_EQ(faults.toStdString(), "");
+    EXPECT_EQ(type.toStdString(), "Папка");
+    EXPECT_EQ(title.toStdString(), caption);
+  }
+}
+
+// The preview's dialogs start only in a folder that exists and that a
+// report was written to, and type no name in: after an export into a
+// folder that was then removed, and after an export that failed (its
+// folder is not there), the next dialog opens in the request's folder with
+// an empty name.
+TEST(PreviewWindow, FileDialogsStartOnlyWhereAReportWasWritten) {
+  EnsureApp();
+  testsupport::FreshFileDialogSettings(TempDir());
+  const QString reports = TempDir() + QStringLiteral("/Reports_Vestra");
+  const QString usb = reports + QStringLiteral("/флешка");
+  ASSERT_TRUE(QDir().mkpath(usb));
+  PreviewOptions options;
+  options.exportTo = ExportPrepared;
+  options.folder = reports;
+  PreviewWindow window(ThreePages(), options);
+  window.show();
+  struct Case {
+    const char* typed;       // in the folder the dialog opens in
+    std::function<void()> after;
+    bool written;
+    QString nextFolder;      // where the next dialog opens
+  } cases[] = {
+      {"флешка/y1", [] {}, true, usb},
+      {"y2", [&] { QDir(usb).removeRecursively(); }, true, reports},
+      {"нет/y3", [] {}, false, reports},
+  };
+  QString folder = reports;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    DialogStep step;
+    step.typed = QString::fromUtf8(c.typed);
+    vestra::LastMessageBoxes().clear();
+    vestra::AnswerNextMessageBox(QMessageBox::Ok);
+    DriveNextFileDialog(step);
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+    vestra::ForgetMessageBoxAnswers();
+    ASSERT_TRUE(step.seen);
+    EXPECT_EQ(step.folder.toStdString(), folder.toStdString());
+    EXPECT_EQ(QFile::exists(folder + QLatin1Char('/') + step.typed + QStringLiteral(".pdf")), c.written);
+    EXPECT_EQ(vestra::LastMessageBoxes().size(), c.written ? 0u : 1u);
+    c.after();
+    // The next dialog: where it opens, and nothing typed in.
+    QString next, name = QStringLiteral("no dialog");
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      next = dialog->directory().absolutePath();
+      auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      name = edit != nullptr ? edit->text() : QStringLiteral("no name field");
+      dialog->reject();
+    });
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+    EXPECT_EQ(next.toStdString(), c.nextFolder.toStdString());
+    EXPECT_EQ(name.toStdString(), "");
+    folder = c.nextFolder;
+  }
+}
+
+// The preview's texts spell "отчет" one way, as the main program does:
+// its buttons' tips, its file types and its messages.
+TEST(PreviewWindow, TextsSpellReportOneWay) {
+  EnsureApp();
+  Window win(ThreePages());
+  QStringList texts;
+  for (auto* b : win.w->findChildren<QToolButton*>()) texts << b->toolTip() << b->text();
+  win.files = {QString()};
+  win.Click("saveButton");
+  texts << win.filters;
+  QString error;
+  PreparedReport loaded;
+  const QString bad = TempDir() + QStringLiteral("/bad.fp3");
+  QFile f(bad);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("VSTRFP3");
+  f.close();
+  EXPECT_FALSE(LoadFp3File(bad, loaded, &error));
+  texts << error;
+  EXPECT_FALSE(ExportPrepared(PreparedReport{}, 1, TempDir() + QStringLiteral("/empty.pdf"), &error));
+  texts << error;
+  vestra::LastMessageBoxes().clear();
+  vestra::AnswerNextMessageBox(QMessageBox::Ok);
+  PrintSession session;  // no report chosen
+  EXPECT_FALSE(PrintReports(session, nullptr));
+  vestra::ForgetMessageBoxAnswers();
+  for (const auto& box : vestra::LastMessageBoxes()) texts << box.text;
+  for (const QString& t : texts) EXPECT_FALSE(t.contains(QStringLiteral("тчёт"), Qt::CaseInsensitive)) << t.toStdString();
+  EXPECT_TRUE(texts.join(QLatin1Char(' ')).contains(QStringLiteral("отчет")));
+}
+
 // Where the printing program's preview opens its dialogs: the folder the
-// main program saved to last, else the report folder, else the data folder.
+// main program saved its last report to while that report is there, else
+// the report folder, else the data folder.
 TEST(PreviewWindow, StartFolderOfTheRequest) {
   const QString data = TempDir();
   const QString reports = data + QStringLiteral("/Reports_Vestra");
   ASSERT_TRUE(QDir().mkpath(reports + QStringLiteral("/Report2")));
+  QFile last(reports + "/Report2/last.pdf");
+  ASSERT_TRUE(last.open(QIODevice::WriteOnly));
+  last.close();
   struct Case {
     QString exportFile, reportsFolder, expected;
   } cases[] = {
       {reports + "/Report2/last.pdf", reports, reports + "/Report2"},
+      // A save that wrote nothing there moves no start folder.
+      {reports + "/Report2/failed.pdf", reports, reports},
       {data + "/gone/last.pdf", reports, reports},
       {QString(), reports, reports},
       {"last.pdf", reports, reports},  // a name without its folder names none

@@ -120,12 +120,16 @@ TEST(ReportCommands, ExportNameLengthCountsWindows1251Bytes) {
   EXPECT_EQ(CheckExportName("/tmp/\xE6\x97\xA5.pdf", out), ExportNameCheck::NotEncodable);
 }
 
+// The folder of the last save while its report is there; a save that wrote
+// nothing (its folder gone, or refused) moves no start folder.
 TEST(ReportCommands, SaveDialogStartsAtTheLastExportsFolder) {
-  const auto exists = [](const std::string& f) { return f == "/data/v1.2" || f == "/"; };
-  EXPECT_EQ(SaveDialogFolder("/data/v1.2/rep.pdf", "/opt/v/", 0, exists), "/data/v1.2");
-  EXPECT_EQ(SaveDialogFolder("/gone/rep.pdf", "/opt/v/", 2, exists), "/opt/v/Reports_Vestra/Report3");
-  EXPECT_EQ(SaveDialogFolder("", "/opt/v/", 0, exists), "/opt/v/Reports_Vestra/Report1");
-  EXPECT_EQ(SaveDialogFolder("rep.pdf", "/opt/v/", 7, exists), "/opt/v/Reports_Vestra/Report8");
+  const auto written = [](const std::string& f) { return f == "/data/v1.2/rep.pdf" || f == "/rep.pdf"; };
+  EXPECT_EQ(SaveDialogFolder("/data/v1.2/rep.pdf", "/opt/v/", 0, written), "/data/v1.2");
+  EXPECT_EQ(SaveDialogFolder("/rep.pdf", "/opt/v/", 0, written), "/");
+  EXPECT_EQ(SaveDialogFolder("/data/v1.2/failed.pdf", "/opt/v/", 1, written), "/opt/v/Reports_Vestra/Report2");
+  EXPECT_EQ(SaveDialogFolder("/gone/rep.pdf", "/opt/v/", 2, written), "/opt/v/Reports_Vestra/Report3");
+  EXPECT_EQ(SaveDialogFolder("", "/opt/v/", 0, written), "/opt/v/Reports_Vestra/Report1");
+  EXPECT_EQ(SaveDialogFolder("rep.pdf", "/opt/v/", 7, written), "/opt/v/Reports_Vestra/Report8");
   EXPECT_EQ(SaveDialogProposedName("/data/v1.2/rep.x.pdf"), "rep.x");
   EXPECT_EQ(SaveDialogProposedName("/data/v1.2/rep"), "rep");
   EXPECT_EQ(SaveDialogProposedName(""), "");

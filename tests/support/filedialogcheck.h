@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QListView>
+#include <QScrollBar>
 #include <QSettings>
 #include <QString>
 #include <QDeadlineTimer>
@@ -22,6 +24,54 @@ namespace testsupport {
 // `folder` (a fresh folder of its own).
 inline void FreshFileDialogSettings(const QString& folder) {
   QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder);
+}
+
+// The shared settings as a dialog in the list view with its side bar
+// hidden leaves them (QtProject.conf, group "FileDialog"), in `folder` (a
+// fresh folder of its own).
+inline void ListViewLeftInSharedSettings(const QString& folder) {
+  FreshFileDialogSettings(folder);
+  QSettings settings(QSettings::UserScope, QStringLiteral("QtProject"));
+  settings.beginGroup(QStringLiteral("FileDialog"));
+  settings.setValue(QStringLiteral("viewMode"), QStringLiteral("List"));
+  settings.setValue(QStringLiteral("sidebarWidth"), 0);
+  settings.setValue(QStringLiteral("qtVersion"), QStringLiteral(QT_VERSION_STR));
+  settings.endGroup();
+  settings.sync();
+}
+
+// What keeps the shown dialog from its detail view with its side bar whole:
+// "" when nothing does.
+inline QString FileDialogViewFaults(QFileDialog& dialog) {
+  QApplication::processEvents();
+  QString faults;
+  if (dialog.viewMode() != QFileDialog::Detail) faults += QStringLiteral("list view; ");
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr || !view->isVisible()) {
+    faults += QStringLiteral("no detail columns; ");
+  } else {
+    for (int c = 1; c < 4; ++c)
+      if (view->isColumnHidden(c)) faults += QStringLiteral("column %1 hidden; ").arg(c);
+  }
+  auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"));
+  if (sidebar == nullptr || !sidebar->isVisible()) return faults + QStringLiteral("no side bar; ");
+  if (sidebar->model() == nullptr || sidebar->model()->rowCount() == 0) faults += QStringLiteral("no places; ");
+  const int names = static_cast<QAbstractItemView*>(sidebar)->sizeHintForColumn(0);
+  if (sidebar->viewport()->width() < names)
+    faults += QStringLiteral("side bar %1 < its names' %2; ").arg(sidebar->viewport()->width()).arg(names);
+  if (sidebar->horizontalScrollBar()->isVisible()) faults += QStringLiteral("side bar scrolls; ");
+  return faults;
+}
+
+// The type column's text of `listed` in the dialog's folder ("" when it is
+// not listed).
+inline QString FileDialogTypeText(QFileDialog& dialog, const QString& listed) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr) return QString();
+  const QModelIndex root = view->rootIndex();
+  for (int r = 0; r < view->model()->rowCount(root); ++r)
+    if (view->model()->index(r, 0, root).data().toString() == listed) return view->model()->index(r, 2, root).data().toString();
+  return QString();
 }
 
 // Waits until the dialog lists `listed`, then says which of its size, type

@@ -132,6 +132,45 @@ TEST_F(CommandsTest, SaveNamesFormatsAndLengthLimit) {
   EXPECT_EQ(static_cast<int>(Journal(ek_SAVE).size()), journalled);
 }
 
+// The save dialog starts in the folder of the last save only while the
+// report saved there is: a save that wrote nothing (here into a name that is
+// a folder, which no account can write, with the printing program away) or
+// whose folder was removed starts at the instrument's report folder.
+TEST_F(CommandsTest, SaveStartsOnlyWhereTheLastReportWasWritten) {
+  WriteSettings(1);
+  Start();
+  Pages()->setCurrentIndex(kTabLibData);
+  const std::string reports = home.Folder() + "Reports_Vestra/Report1";
+  const std::string usb = home.Folder() + "флешка";
+  std::filesystem::create_directories(reports);
+  std::filesystem::create_directories(usb + "/refused.pdf");  // a folder in the way of the file
+  WriteBytes(usb + "/written.pdf", {'%', 'P', 'D', 'F'});
+  struct Case {
+    const char* what;
+    std::string saved;   // the name the last save was given
+    bool removeFolder;   // its folder removed after the save
+    std::string starts;  // where the next dialog opens
+  } cases[] = {
+      {"written", usb + "/written.pdf", false, usb},
+      {"refused", usb + "/refused.pdf", false, reports},
+      {"folder removed", usb + "/written.pdf", true, reports},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AnswerNextReportSave(ReportSaveChoice{QString::fromStdString(c.saved), 1});
+    AnswerNextMessageBox(QMessageBox::Ok);  // the printing program is away
+    form->BSaveAsClick();
+    ASSERT_EQ(Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, 260)), c.saved);
+    if (c.removeFolder) std::filesystem::remove_all(usb);
+    LastReportSaveFolders().clear();
+    AnswerNextReportSave(std::nullopt);
+    form->BSaveAsClick();
+    ASSERT_EQ(LastReportSaveFolders().size(), 1u);
+    EXPECT_EQ(LastReportSaveFolders().front().toStdString(), c.starts);
+  }
+  ForgetMessageBoxAnswers();
+}
+
 // A save waits for the printing program: one that could not write the file
 // (it said so in its own box) is journalled as a failure with no second box;
 // one that crashed is said in a box and journalled; a written one stands
