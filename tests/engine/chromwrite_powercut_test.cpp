@@ -35,6 +35,7 @@
 #include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "support/chromfixture.h"
+#include "support/pairwrite.h"
 #include "support/powercut.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -152,29 +153,7 @@ class ChromPowerCut : public ::testing::Test {
 
   // The run's pair write: both files read, then the protocol written into
   // both, each naming the other.
-  bool Write() {
-    vestra::StartOperation();
-    vestra::RunChromNames = {a_, b_, ""};
-    vestra::RunResultNames = vestra::RunChromNames;
-    vestra::RunChromWritten = {};
-    vestra::LastErrorText.clear();
-    const vestra::ChromReadRun run;
-    for (const std::string& p : {a_, b_}) {
-      if (!vestra::ReadChromFile(p)) return false;
-      vestra::FreeChromFile();
-    }
-    vestra::RtfDocument doc;
-    for (int i = 0; i < 20; ++i) doc.AddLine("Протокол расчета пары, строка " + std::to_string(i));
-    int32_t bits = 0;
-    return vestra::WriteRunProtocols(
-        doc, 2,
-        [](int k, INFORM_CHROM& h) {
-          h.bCalculated = 1;
-          vestra::SetFieldText(h.szParallel1, k == 0 ? "b.chr" : "a.chr");
-          return true;
-        },
-        bits, 4);
-  }
+  bool Write() { return testsupport::WritePairProtocols(a_, b_).ok; }
 
   // One file opened as the next run opens it (records played back or
   // dropped first).

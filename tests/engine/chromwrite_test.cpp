@@ -27,6 +27,7 @@
 #include "engine/rtfdoc.h"
 #include "engine/shellglobals.h"
 #include "support/chromfixture.h"
+#include "support/pairwrite.h"
 #include "support/tempfolder.h"
 #include "support/writecalls.h"
 #include "tools/chromsim/chromdesc.h"
@@ -51,10 +52,7 @@ const std::vector<std::string> kPairCalls = {
 constexpr int kMarkWritten = 18;  // the call that writes the mark's content
 constexpr int kCommitPoint = 20;  // the call whose success commits
 
-struct PairWrite {
-  bool ok = false;
-  std::string error;  // LastErrorText (UTF-8)
-};
+using testsupport::PairWrite;
 
 class ChromPairTransaction : public ::testing::Test {
  protected:
@@ -88,31 +86,7 @@ class ChromPairTransaction : public ::testing::Test {
   // The run's pair write: both files read, then the protocol written into
   // both, each naming the other.
   PairWrite Write(const std::function<void()>& afterReads = {}) {
-    vestra::StartOperation();
-    vestra::RunChromNames = {a_, b_, ""};
-    vestra::RunResultNames = vestra::RunChromNames;
-    vestra::RunChromWritten = {};
-    vestra::LastErrorText.clear();
-    const vestra::ChromReadRun run;
-    for (const std::string& p : {a_, b_}) {
-      if (!vestra::ReadChromFile(p)) return {};
-      vestra::FreeChromFile();
-    }
-    if (afterReads) afterReads();
-    vestra::RtfDocument doc;
-    for (int i = 0; i < 20; ++i) doc.AddLine("Протокол расчета пары, строка " + std::to_string(i));
-    int32_t bits = 0;
-    PairWrite w;
-    w.ok = vestra::WriteRunProtocols(
-        doc, 2,
-        [](int k, INFORM_CHROM& h) {
-          h.bCalculated = 1;
-          vestra::SetFieldText(h.szParallel1, k == 0 ? "b.chr" : "a.chr");
-          return true;
-        },
-        bits, 4);
-    w.error = vestra::Cp1251ToUtf8(vestra::LastErrorText);
-    return w;
+    return testsupport::WritePairProtocols(a_, b_, afterReads);
   }
 
   // Each file opened as the next run opens it (records played back or

@@ -14,3 +14,20 @@ static int PathOfDescriptor(int fd, char* target, size_t size) {
   target[n] = '\0';
   return 1;
 }
+
+#ifdef __cplusplus
+#include <climits>
+#include <string>
+
+/* The name (last component) of the file the descriptor is open for, a
+   removed file's as it was; "?" where it cannot be read. */
+inline std::string NameOfDescriptor(int fd) {
+  char target[PATH_MAX];
+  if (!PathOfDescriptor(fd, target, sizeof target)) return "?";
+  std::string path(target);
+  const std::string deleted = " (deleted)";
+  if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
+    path.resize(path.size() - deleted.size());
+  return path.substr(path.rfind('/') + 1);
+}
+#endif

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "engine/chromundo.h"
+#include "fdpath.h"
 
 namespace testsupport::powercut {
 
@@ -222,17 +223,7 @@ class PowerCutTrace {
     return -1;
   }
   // The name the fd's file has (or had), as /proc/self/fd says.
-  static std::string NameOf(int fd) {
-    char link[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
-    if (n <= 0) return "?";
-    std::string path(link, static_cast<std::size_t>(n));
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-      path.resize(path.size() - deleted.size());
-    return path.substr(path.rfind('/') + 1);
-  }
+  static std::string NameOf(int fd) { return NameOfDescriptor(fd); }
   bool IsOurFolder(int fd) const {
     struct stat st {};
     return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_ino == folderInode_;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/chromundo.h"
+#include "fdpath.h"
 
 namespace testsupport {
 
@@ -101,15 +102,7 @@ class WriteCallTrace {
   std::string OfFd(int fd) const {
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) return "folder";
-    char link[PATH_MAX];
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
-    if (n <= 0) return "?";
-    std::string path(link, static_cast<std::size_t>(n));
-    const std::string deleted = " (deleted)";
-    if (path.size() > deleted.size() && path.compare(path.size() - deleted.size(), deleted.size(), deleted) == 0)
-      path.resize(path.size() - deleted.size());
-    return OfName(Base(path));
+    return OfName(NameOfDescriptor(fd));
   }
 
   std::vector<std::string> files_;
