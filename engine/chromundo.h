@@ -157,6 +157,7 @@ enum class UndoRemedy {
   FinishBy,      // the same, at the latest at a given moment
   Remove,        // its removal by its owner's run or by the administrator
   NewerVersion,  // a run of the version that made it, or a later one
+  Retry,         // the next run, once its operation's commit mark can be read
 };
 
 // What a record means for its file, once looked at: the one value that

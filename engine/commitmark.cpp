@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "common/atomicfile.h"
@@ -70,10 +71,12 @@ void SayNotAMark(const std::string& path, const std::string& why) {
                       W("; он не удаляется программой"));
 }
 
-// A file under a mark's name, as met: absent, not to be trusted (`why`), or
-// trusted by its shape with its bytes read.
+// A file under a mark's name, as met: absent, not to be looked at or read
+// (`error`), not to be trusted (`why`), or trusted by its shape with its
+// bytes read.
 struct MetMark {
   bool present = false;
+  int error = 0;    // the system's error where it could not be looked at or read
   std::string why;  // Windows-1251; empty when its shape may be trusted
   struct stat st {};
   std::string text;
@@ -86,7 +89,7 @@ MetMark MeetMark(int dir, const std::string& name) {
     // Only a name that leads nowhere is no mark; one that cannot be looked
     // at may be one.
     mark.present = errno != ENOENT && errno != ENOTDIR;
-    if (mark.present) mark.why = W("не открывается: ") + ChromSystemErrorText(errno);
+    if (mark.present) mark.error = errno != 0 ? errno : EIO;
     return mark;
   }
   mark.present = true;
@@ -94,7 +97,11 @@ MetMark MeetMark(int dir, const std::string& name) {
   if (mark.why = UntrustedFileReason(entry, nullptr); !mark.why.empty()) return mark;
   const OwnedFd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0 || ::fstat(fd.get(), &mark.st) != 0) {
-    mark.why = W("не открывается: ") + ChromSystemErrorText(errno);
+    if (fd.get() < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      mark.present = false;  // gone meanwhile
+      return mark;
+    }
+    mark.error = errno != 0 ? errno : EIO;
     return mark;
   }
   if (mark.st.st_ino != entry.st_ino || mark.st.st_dev != entry.st_dev) {
@@ -107,8 +114,7 @@ MetMark MeetMark(int dir, const std::string& name) {
     return mark;
   }
   mark.text.resize(static_cast<std::size_t>(mark.st.st_size));
-  if (!TransferAt(fd.get(), mark.text.data(), mark.text.size(), 0, ::pread))
-    mark.why = W("не читается: ") + ChromSystemErrorText(errno);
+  if (!TransferAt(fd.get(), mark.text.data(), mark.text.size(), 0, ::pread)) mark.error = errno != 0 ? errno : EIO;
   return mark;
 }
 
@@ -160,7 +166,7 @@ bool RecordLeftInFolder(int dir, const std::string& id) {
 // record `record` (its name and stat) of the operation `id`.
 bool MarkCommits(const MetMark& mark, const std::string& id, const std::string& recordName,
                  const struct stat& record, const struct stat* chrom, const std::string& path) {
-  if (!mark.present) return false;
+  if (!mark.present || mark.error != 0) return false;
   if (!mark.why.empty()) {
     SayNotAMark(path, mark.why);
     return false;
@@ -316,29 +322,34 @@ bool RemoveChromCommitMark(const ChromUndoOperation& operation) {
   return SyncDir(dir.get());
 }
 
-bool ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
-                             const ChromUndoOperation& operation, const struct stat* chrom) {
-  if (operation.id.empty()) return false;
+ChromCommitLook ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
+                                        const ChromUndoOperation& operation, const struct stat* chrom) {
+  using State = ChromCommitLook::State;
+  if (operation.id.empty()) return {};
   const std::string markName = ChromCommitMarkName(operation.id);
+  const auto judge = [&](const MetMark& mark, const std::string& path) -> std::optional<ChromCommitLook> {
+    if (mark.error != 0) return ChromCommitLook{State::Unknown, path, mark.error};
+    if (MarkCommits(mark, operation.id, name, record, chrom, path)) return ChromCommitLook{State::Committed, {}, 0};
+    return std::nullopt;
+  };
   // First in the record's own folder, by name.
-  const MetMark here = MeetMark(dir, markName);
-  if (MarkCommits(here, operation.id, name, record, chrom, FolderPathOf(dir) + "/" + markName)) return true;
+  if (auto look = judge(MeetMark(dir, markName), FolderPathOf(dir) + "/" + markName)) return *look;
   // Else in the folder the record names, where that is another folder (the
   // record of a later file of an operation over two folders).
   const OwnedFd named(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat a {}, b {};
   if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0 ||
       (a.st_dev == b.st_dev && a.st_ino == b.st_ino))
-    return false;
-  const MetMark there = MeetMark(named.get(), markName);
-  return MarkCommits(there, operation.id, name, record, chrom, operation.markFolder + "/" + markName);
+    return {};
+  if (auto look = judge(MeetMark(named.get(), markName), operation.markFolder + "/" + markName)) return *look;
+  return {};
 }
 
 void RetireSpentChromCommitMark(int dir, const std::string& name) {
   if (!IsChromCommitMarkName(name)) return;
   const std::string id = name.substr(kCommitMarkPrefix.size());
   const MetMark mark = MeetMark(dir, name);
-  if (!mark.present) return;
+  if (!mark.present || mark.error != 0) return;
   const std::string path = FolderPathOf(dir) + "/" + name;
   if (!mark.why.empty()) {
     SayNotAMark(path, mark.why);

@@ -84,9 +84,17 @@ bool RemoveChromCommitMark(const ChromUndoOperation& operation);
 // Whether the record `name` of the folder open as `dir` (its stat
 // `record`), of the operation `operation`, belongs to a committed
 // operation; `chrom` is the stat of its chromatogram, or nullptr when it is
-// not known (then the mark's owner must be the record's or root).
-bool ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
-                             const ChromUndoOperation& operation, const struct stat* chrom);
+// not known (then the mark's owner must be the record's or root). A mark
+// that cannot be looked at or read (an I/O error) leaves it unknown: the
+// record must then be neither played back nor removed.
+struct ChromCommitLook {
+  enum class State { NotCommitted, Committed, Unknown };
+  State state = State::NotCommitted;
+  std::string mark;  // Unknown: the mark's path (UTF-8) and the system's error
+  int error = 0;
+};
+ChromCommitLook ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
+                                        const ChromUndoOperation& operation, const struct stat* chrom);
 
 // Removes the mark `name` of the folder open as `dir` when it is spent;
 // anything else under a mark's name stays (and the journal names it).

@@ -91,6 +91,8 @@ std::string RemedyText(UndoRemedy remedy, const std::string& by) {
       return W("хроматограмма цела, но запись в нее станет возможна только после того, как его удалит расчет его владельца или администратор");
     case UndoRemedy::NewerVersion:
       return W("эта версия его не воспроизводит и не удаляет, и хроматограмму восстановит по нему расчет версии, которая его сделала, или более новой");
+    case UndoRemedy::Retry:
+      return W("хроматограмма будет восстановлена или прочитана следующим расчетом, когда этот файл удастся прочитать");
   }
   return {};
 }
@@ -252,7 +254,7 @@ bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
 
 // Whether the operation of the whole record `record` (met as `met`, beside
 // the file `file` when known) was committed (engine/commitmark.h).
-bool OperationCommitted(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
+ChromCommitLook OperationCommitted(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
   return ChromOperationCommitted(met.dir, met.name, met.st, record.operation, file != nullptr ? &file->chrom : nullptr);
 }
 
@@ -370,9 +372,20 @@ Decision NotWhole(const MetRecord& met, UndoRecord& record) {
 }
 
 // 5. A record of a committed operation: its file holds the new image (or
-// what was written since), never to be played over.
+// what was written since), never to be played over. Where its mark cannot
+// be looked at or read, whether it was committed is not known: the record
+// stays and keeps its file unread until the mark can be read.
 Decision Committed(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
-  if (OperationCommitted(met, file, record)) return DroppedFor(UndoDrop::Committed);
+  const ChromCommitLook look = OperationCommitted(met, file, record);
+  switch (look.state) {
+    case ChromCommitLook::State::Committed: return DroppedFor(UndoDrop::Committed);
+    case ChromCommitLook::State::Unknown:
+      return HeldBy(met, met.st.st_uid,
+                    {W("принадлежит записи, файл завершения которой ") + Utf8ToCp1251(look.mark) +
+                         W(" не читается: ") + SystemErrorText(look.error),
+                     UndoRemedy::Retry, {}});
+    case ChromCommitLook::State::NotCommitted: break;
+  }
   return std::nullopt;
 }
 

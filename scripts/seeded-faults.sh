@@ -49,8 +49,7 @@ seed() {
     folder-unsynced)  # a record's folder not synced once the record is made
       edit engine/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
     mark-by-path)  # the mark looked for by the absolute path the record names
-      edit engine/commitmark.cpp '  const MetMark here = MeetMark(dir, markName);
-  if (MarkCommits(here, operation.id, name, record, chrom, FolderPathOf(dir) + "/" + markName)) return true;' ''
+      edit engine/commitmark.cpp '  if (auto look = judge(MeetMark(dir, markName), FolderPathOf(dir) + "/" + markName)) return *look;' ''
       edit engine/commitmark.cpp '  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0 ||
       (a.st_dev == b.st_dev && a.st_ino == b.st_ino))' '  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0)' ;;
     two-links)  # a mark with two names accepted
@@ -69,7 +68,7 @@ seed() {
                       [&](const std::string& line) { return RecordLeft(dir, line, id); }))
         return;' ;;
     ignore-mark)  # the play-back never asks for the mark
-      edit engine/undoplayback.cpp '  if (OperationCommitted(met, file, record)) return DroppedFor(UndoDrop::Committed);' '  (void)OperationCommitted;' ;;
+      edit engine/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file, record);' '  const ChromCommitLook look{};' ;;
     last-image-late)  # the last image synced only once the mark is made
       edit engine/chromwrite.cpp '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !SyncFile(fd_))' '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || (!deferLastSync && !SyncFile(fd_)))'
       edit engine/chromwrite.cpp '// ---- One file'"'"'s write-back ----' 'static bool deferLastSync = false;

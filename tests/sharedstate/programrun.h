@@ -166,6 +166,16 @@ inline bool EndsWithin(int pidfd, int ms) {
   }
 }
 
+// faketime keeps a semaphore and a shared memory object named by its own
+// pid while it runs; killed with its program it leaves them, and a later
+// faketime given the same pid refuses to start ("sem_open: File exists").
+// Removed once the killed run `pid` (faketime itself) is waited for.
+inline void ForgetKilledFaketime(pid_t pid) {
+  const std::string id = std::to_string(pid);
+  unlink(("/dev/shm/sem.faketime_sem_" + id).c_str());
+  unlink(("/dev/shm/faketime_shm_" + id).c_str());
+}
+
 // The exit status of the run `pid` (-1: it did not exit normally); a run
 // that has not ended within the safety net has its process group killed
 // and gives kRunHung.
@@ -177,6 +187,7 @@ inline int EndOf(pid_t pid, int safetyNetMs = kRunSafetyNetMs) {
   if (!ended) kill(-pid, SIGKILL);
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1;
+  if (WIFSIGNALED(status)) ForgetKilledFaketime(pid);
   if (!ended) return kRunHung;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -254,6 +265,7 @@ inline bool KillInWriteBack(ProgramRun run, const std::string& fifoFolder) {
   }
   kill(-pid, SIGKILL);
   waitpid(pid, nullptr, 0);
+  ForgetKilledFaketime(pid);
   bool gone = true;
   for (const int fd : programs) {
     gone = gone && EndsWithin(fd, kRunSafetyNetMs);
@@ -279,6 +291,7 @@ class HeldRun {
     if (pid_ <= 0) return;
     kill(-pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    ForgetKilledFaketime(pid_);
   }
   HeldRun(const HeldRun&) = delete;
   HeldRun& operator=(const HeldRun&) = delete;
