@@ -196,8 +196,6 @@ bool MarkCommits(const MetMark& mark, const std::string& id, const std::string& 
   return true;
 }
 
-bool SyncDir(int dir) { return UndoSync(dir); }
-
 }  // namespace
 
 std::string NewChromOperationId() {
@@ -301,7 +299,7 @@ bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::vector<
   if (mark.get() < 0) return false;
   const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
   if (TransferAt(mark.get(), bytes, content.size(), 0, ChromWriteBackCalls().write) && UndoSync(mark.get()) &&
-      SyncDir(dir.get()))
+      UndoSync(dir.get()))
     return true;
   // Not made durably: it must not stand while the old images go back. A
   // removal that cannot be made durable leaves a mark that a power cut may
@@ -309,7 +307,7 @@ bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::vector<
   // operation counts as committed (every new image is in and synced).
   const int error = errno;
   stays = ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT;
-  if (!stays && !SyncDir(dir.get())) stays = true;
+  if (!stays && !UndoSync(dir.get())) stays = true;
   errno = error;
   return false;
 }
@@ -319,7 +317,7 @@ bool RemoveChromCommitMark(const ChromUndoOperation& operation) {
   if (dir.get() < 0) return false;
   const std::string name = ChromCommitMarkName(operation.id);
   if (ChromWriteBackCalls().remove(dir.get(), name.c_str()) != 0 && errno != ENOENT) return false;
-  return SyncDir(dir.get());
+  return UndoSync(dir.get());
 }
 
 ChromCommitLook ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
@@ -379,7 +377,7 @@ void RetireSpentChromCommitMark(int dir, const std::string& name) {
   if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_ino != mark.st.st_ino ||
       now.st_dev != mark.st.st_dev)
     return;
-  if (ChromWriteBackCalls().remove(dir, name.c_str()) == 0) SyncDir(dir);
+  if (ChromWriteBackCalls().remove(dir, name.c_str()) == 0) UndoSync(dir);
 }
 
 }  // namespace vestra
