@@ -77,6 +77,7 @@
 // else is (a reported pair whose other file names a third is). The run's
 // last check is its last read of the file, or its last step on anything
 // else before the write, whichever is the later.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -117,6 +118,7 @@
 #include "sharedstate/programrun.h"
 #include "sharedstate/runjournal.h"
 #include "shell/core/autorun.h"
+#include "support/accounts.h"
 #include "support/journalfiles.h"
 #include "support/tempfolder.h"
 #include "tools/chromsim/chromdesc.h"
@@ -217,9 +219,10 @@ Held HeldIn(const Bytes& bytes, const std::vector<std::string>& folders) {
   return h;
 }
 
+// A name that is a symbolic link (a partner in another folder) is followed.
 Held HeldAt(const std::string& path, const std::vector<std::string>& folders) {
   struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return {};
+  if (stat(path.c_str(), &st) != 0) return {};
   if (!S_ISREG(st.st_mode)) {
     Held h;
     h.present = true;
@@ -286,13 +289,18 @@ bool PutBack(const std::string& folder, const std::map<std::string, KeptFile>& k
 // no regular file, is left out, but for one kept unread while a record's
 // write-back may still be under way (without locks, a record that names no
 // writer that can be seen waits its lifetime, as documented): it is as it
-// lies. `said` receives what it said. The folder is then put back as it
-// was (the same chromatograms, the same bytes, records and marks as they
-// were), so that the runs that follow meet what was left.
+// lies. `said` receives what it said. The folder, and `partnerFolder` where
+// the partner's name is a link into it, are then put back as they were (the
+// same chromatograms, the same bytes, records and marks as they were), so
+// that the runs that follow meet what was left. `as`: the account that
+// opens them (none: this process's).
 std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::vector<std::string>& names, bool locks,
-                                          const std::string& out, std::string& said) {
+                                          const std::string& out, std::string& said,
+                                          const std::string& partnerFolder = {},
+                                          const std::optional<testsupport::Account>& as = std::nullopt) {
   std::map<std::string, Bytes> seen;
   const auto kept = FolderAsItIs(folder);
+  const auto keptThere = partnerFolder.empty() ? decltype(kept){} : FolderAsItIs(partnerFolder);
   const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
   std::vector<std::string> mine{kLockWait};
   if (!locks) {
@@ -300,11 +308,11 @@ std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::
     const char* given = std::getenv("ASAN_OPTIONS");
     mine.push_back(std::string("ASAN_OPTIONS=") + (given != nullptr ? given : "") + ":verify_asan_link_order=0");
   }
-  std::vector<std::string> env = RunEnvironment(mine, false);
+  std::vector<std::string> env = RunEnvironment(mine, as.has_value());
   std::vector<std::string> args{bin + "vestra_readchroms"};
   for (const std::string& name : names) {
     struct stat st {};
-    if (lstat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) args.push_back(folder + name);
+    if (stat((folder + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) args.push_back(folder + name);
   }
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -316,7 +324,21 @@ std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
-  const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  bool started = false;
+  if (!as) {
+    started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
+  } else {
+    // Another account's open: only system calls in the child.
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    pid = fd < 0 ? -1 : fork();
+    if (pid == 0) {
+      if (dup2(fd, 1) != 1 || dup2(fd, 2) != 2 || !testsupport::BecomeAccount(*as, 002)) _exit(125);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    started = pid > 0;
+    if (fd >= 0) close(fd);
+  }
   posix_spawn_file_actions_destroy(&actions);
   const int status = started ? EndOf(pid) : -1;
   said = TextOfFile(out);
@@ -328,7 +350,8 @@ std::map<std::string, Bytes> AsNextOpened(const std::string& folder, const std::
     if (outcome.ends_with(": read") || outcome.find("может еще идти") != std::string::npos)
       seen[name] = ReadBytes(folder + name);
   }
-  if (!PutBack(folder, kept)) said += "(the folder could not be put back as it was)\n";
+  if (!PutBack(folder, kept) || (!partnerFolder.empty() && !PutBack(partnerFolder, keptThere)))
+    said += "(the folder could not be put back as it was)\n";
   return seen;
 }
 
@@ -387,12 +410,13 @@ std::string OrderOf(const Inodes& inodes) {
   return order;
 }
 
-// The inode numbers of the chromatograms of `folder`.
+// The inode numbers of the chromatograms of `folder` (of the file a name
+// that is a symbolic link leads to).
 Inodes InodesIn(const std::string& folder) {
   Inodes inodes;
   for (const char* name : {"a.chr", "b.chr", "c.chr"}) {
     struct stat st {};
-    if (lstat((folder + name).c_str(), &st) == 0) inodes[st.st_ino] = name;
+    if (stat((folder + name).c_str(), &st) == 0) inodes[st.st_ino] = name;
   }
   return inodes;
 }
@@ -467,6 +491,8 @@ enum class Act {
   FifoForPartner, FifoForOwn,
   Kill, KillThenPartner, Fail, FailThenOwn,
   RenameFolderThenKill,
+  // A folder that a laboratory's group shares: another member after the stop.
+  KillThenMemberLinks, KillThenOtherMember, FailThenOtherMember,
 };
 constexpr Act kActs[] = {
     Act::RunOnPartner,      Act::RunOnOwn,      Act::RunOnThird,   Act::RewritePartner,
@@ -499,19 +525,30 @@ const char* NameOf(Act a) {
     case Act::FailThenOwn: return "the call fails, then the run again and a run on the partner, with nothing failing";
     case Act::RenameFolderThenKill:
       return "the folder renamed, the run killed there, then runs on the third analysis, its own file and the partner";
+    case Act::KillThenMemberLinks:
+      return "the run killed there, another member of the group links the partner under the commit mark's name of "
+             "each record it can read, then the run again and a run on the partner";
+    case Act::KillThenOtherMember:
+      return "the run killed there, then another member of the group runs on the partner and on the run's file";
+    case Act::FailThenOtherMember:
+      return "the call fails, then another member of the group runs on the run's file and on the partner";
   }
   return "";
 }
 
-bool Kills(Act a) { return a == Act::Kill || a == Act::KillThenPartner || a == Act::RenameFolderThenKill; }
-bool Fails(Act a) { return a == Act::Fail || a == Act::FailThenOwn; }
+bool Kills(Act a) {
+  return a == Act::Kill || a == Act::KillThenPartner || a == Act::RenameFolderThenKill ||
+         a == Act::KillThenMemberLinks || a == Act::KillThenOtherMember;
+}
+bool Fails(Act a) { return a == Act::Fail || a == Act::FailThenOwn || a == Act::FailThenOtherMember; }
 bool Outside(Act a) { return !Kills(a) && !Fails(a); }
 
 // The file the data system changes, or empty.
 std::string TargetOf(Act a) {
   switch (a) {
     case Act::RunOnPartner: case Act::RunOnOwn: case Act::RunOnThird: case Act::Kill: case Act::KillThenPartner:
-    case Act::Fail: case Act::FailThenOwn: case Act::RenameFolderThenKill: return {};
+    case Act::Fail: case Act::FailThenOwn: case Act::RenameFolderThenKill: case Act::KillThenMemberLinks:
+    case Act::KillThenOtherMember: case Act::FailThenOtherMember: return {};
     case Act::RewritePartner: case Act::RenameOverPartner: case Act::RenameOverPartnerAndRunOnIt:
     case Act::EmptyPartner: case Act::MovePartner: case Act::FifoForPartner: return kPartner;
     default: return kOwn;
@@ -590,6 +627,14 @@ struct Cell {
   std::string leftName, nextOn;
   std::string folder, home, side, fifos;
   std::string formerFolder;  // the folder's path before the cell renamed it, or empty
+  // A pair in two folders: the folder b.chr lies in, its name in `folder` a
+  // relative symbolic link to it; empty where b.chr lies in `folder`.
+  std::string partnerFolder;
+  // A folder shared by a laboratory's group (root, the group, 3775; the
+  // chromatograms root's, 0664): the account the run is made by, and the
+  // one of the runs and the open after its stop.
+  bool lab = false;
+  std::optional<testsupport::Account> runAs, afterAs;
   std::string nextOpenSaid;  // what the program's read said, right after a kill or a failed run
   CellResult result;
   std::vector<Finding> afterFailed;  // a kill's or failed call's cell: what is wrong as its run left the files
@@ -622,13 +667,16 @@ class WriteBackTable : public InProcessRunTest {
   // The real program on `file` of `folder` with the program folder `home`,
   // its error output into `errors`, with or without locks; the library that
   // lists, stops, kills or fails it at a step (tests/support/writesteps.c)
-  // preloaded, doing nothing until the environment asks.
+  // preloaded, doing nothing until the environment asks; made by the
+  // account `as` (none: this process's).
   ProgramRun RunIn(const std::string& folder, const std::string& home, const std::string& file,
-                   const std::string& errors, bool locks) const {
+                   const std::string& errors, bool locks,
+                   const std::optional<testsupport::Account>& as = std::nullopt) const {
     ProgramRun run;
     run.file = folder + file;
     run.home = home;
     run.errors = errors;
+    run.as = as;
     run.env.push_back(kLockWait);
     // The steps' library comes first, so that the flock it passes on is the
     // one of the library that stands for a file system without locks.
@@ -637,11 +685,14 @@ class WriteBackTable : public InProcessRunTest {
     if (!locks) run.preload += " " + bin + "libvestra_noflock.so";
     return run;
   }
-  // The environment that makes the run of `folder` list its steps into
-  // `trace`, and do `what` at the step `number` (none: 0).
+  // The environment that makes the run of `folder` (and of `partnerFolder`,
+  // where the partner lies there) list its steps into `trace`, and do
+  // `what` at the step `number` (none: 0).
   static void StepsOf(ProgramRun& run, const std::string& folder, const std::string& trace, std::size_t number,
-                      const char* what) {
-    run.env.push_back("VESTRA_STEPS_FOLDER=" + folder.substr(0, folder.size() - 1));
+                      const char* what, const std::string& partnerFolder = {}) {
+    std::string folders = folder.substr(0, folder.size() - 1);
+    if (!partnerFolder.empty()) folders += ":" + partnerFolder.substr(0, partnerFolder.size() - 1);
+    run.env.push_back("VESTRA_STEPS_FOLDER=" + folders);
     run.env.push_back("VESTRA_STEPS_TRACE=" + trace);
     if (number == 0) return;
     run.env.push_back("VESTRA_STEPS_AT=" + std::to_string(number));
@@ -649,14 +700,35 @@ class WriteBackTable : public InProcessRunTest {
   }
 
   // Writes the folder of a cell's start: a.chr, b.chr, c.chr fresh, or
-  // with c.chr and b.chr computed as a pair (`stored`).
-  bool Lay(const std::string& folder, const std::string& home, bool stored) {
+  // with c.chr and b.chr computed as a pair (`stored`). Where
+  // `partnerFolder` is given, b.chr lies there and its name in `folder` is
+  // a relative symbolic link to it.
+  bool Lay(const std::string& folder, const std::string& home, bool stored, const std::string& partnerFolder = {}) {
     std::filesystem::create_directories(folder);
     std::filesystem::create_directories(home);
     bool ok = WriteAll(home + kSettingsFileName, settings_);
-    ok = ok && WriteAll(folder + kThird, analyses_.at("a")) && WriteAll(folder + kPartner, FirstBytes(stored, kPartner)) &&
-         WriteAll(folder + kOwn, FirstBytes(stored, kOwn));
-    return ok;
+    ok = ok && WriteAll(folder + kThird, analyses_.at("a")) && WriteAll(folder + kOwn, FirstBytes(stored, kOwn));
+    if (partnerFolder.empty()) return ok && WriteAll(folder + kPartner, FirstBytes(stored, kPartner));
+    std::filesystem::create_directories(partnerFolder);
+    const std::string there = partnerFolder.substr(0, partnerFolder.size() - 1);
+    const std::string link = "../" + there.substr(there.find_last_of('/') + 1) + "/" + kPartner;
+    return ok && WriteAll(partnerFolder + kPartner, FirstBytes(stored, kPartner)) &&
+           symlink(link.c_str(), (folder + kPartner).c_str()) == 0;
+  }
+  // Makes the laid folder one that a laboratory's group shares: the folder
+  // root's and the group's, 3775; the chromatograms written by the data
+  // system as root, 0664 with the group; the program folder and its
+  // settings the group's too, and the cell's own files open to the runs.
+  static bool Share(const Cell& cell) {
+    using testsupport::kLabGroup;
+    bool ok = testsupport::MakeLabFolder(cell.folder.substr(0, cell.folder.size() - 1)) &&
+              chmod(cell.folder.c_str(), 03775) == 0 && testsupport::MakeLabFolder(cell.home.substr(0, cell.home.size() - 1)) &&
+              chown((cell.home + kSettingsFileName).c_str(), 0, kLabGroup) == 0 &&
+              chmod((cell.home + kSettingsFileName).c_str(), 0664) == 0;
+    for (const char* name : {kThird, kPartner, kOwn})
+      ok = ok && chown((cell.folder + name).c_str(), 0, kLabGroup) == 0 && chmod((cell.folder + name).c_str(), 0664) == 0;
+    std::filesystem::create_directories(cell.fifos);
+    return ok && chmod(cell.fifos.c_str(), 0777) == 0;
   }
   // What `name` holds when a cell begins.
   const Bytes& FirstBytes(bool stored, const std::string& name) const {
@@ -683,9 +755,10 @@ class WriteBackTable : public InProcessRunTest {
     d.journalTo = cell.result.journal.size();
     cell.result.runs.push_back(std::move(d));
   }
-  // Runs the program on `file` of the cell, to its end.
+  // Runs the program on `file` of the cell, to its end (as the account of
+  // the runs after the stop).
   void RunOn(Cell& cell, const std::string& file, const std::string& name) const {
-    ProgramRun o = RunIn(cell.folder, cell.home, file, cell.fifos + name + ".err", cell.locks);
+    ProgramRun o = RunIn(cell.folder, cell.home, file, cell.fifos + name + ".err", cell.locks, cell.afterAs);
     Ended(cell, o, EndOf(StartProgram(o)));
   }
 
@@ -706,16 +779,26 @@ class WriteBackTable : public InProcessRunTest {
     ASSERT_EQ(ids_[b.key], "b");
   }
 
-  // The steps of a run on c.chr with nothing in its way.
+  // The steps of a run on c.chr with nothing in its way, in the layout of
+  // `like` (one folder, b.chr in another, or a folder a group shares and
+  // the run made by a member).
   // Its folder's path is as long as a cell's (`root` + "/c00000/F/"): the
   // protocol names it, and its length decides whether the file grows.
-  Trace TraceSteps(const std::string& root, bool stored, bool locks) {
-    const std::string folder = root + "/t" + (stored ? "s" : "f") + (locks ? "l" : "n") + "000/";
-    const std::string home = folder + "home/";
-    EXPECT_TRUE(Lay(folder + "F/", home, stored));
-    const Inodes inodes = InodesIn(folder + "F/");
-    ProgramRun run = RunIn(folder + "F/", home, kOwn, folder + "run.err", locks);
-    StepsOf(run, folder + "F/", folder + "trace", 0, nullptr);
+  Trace TraceSteps(const std::string& root, bool stored, bool locks, const Cell& like = {}) {
+    const char* layout = !like.partnerFolder.empty() ? "200/" : like.lab ? "m00/" : "000/";
+    const std::string folder = root + "/t" + (stored ? "s" : "f") + (locks ? "l" : "n") + layout;
+    Cell lay = like;
+    lay.folder = folder + "F/";
+    lay.home = folder + "home/";
+    lay.fifos = folder;
+    if (!like.partnerFolder.empty()) lay.partnerFolder = folder + "P/";
+    EXPECT_TRUE(Lay(lay.folder, lay.home, stored, lay.partnerFolder));
+    if (lay.lab) {
+      EXPECT_TRUE(Share(lay));
+    }
+    const Inodes inodes = InodesIn(lay.folder);
+    ProgramRun run = RunIn(lay.folder, lay.home, kOwn, folder + "run.err", locks, lay.runAs);
+    StepsOf(run, lay.folder, folder + "trace", 0, nullptr, lay.partnerFolder);
     EXPECT_EQ(EndOf(StartProgram(run)), kExitDone) << TextOfFile(run.errors);
     Trace t = TraceOf(TextOfFile(folder + "trace"), inodes);
     t.inodeOrder = OrderOf(inodes);
@@ -726,14 +809,14 @@ class WriteBackTable : public InProcessRunTest {
   // numbers of the traced run's, in which the run locks them: each is
   // written anew, as a new file, until they are. False where they never are.
   bool LayInOrder(const Cell& cell, const std::string& order) {
-    if (!Lay(cell.folder, cell.home, cell.stored)) return false;
+    if (!Lay(cell.folder, cell.home, cell.stored, cell.partnerFolder)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      if (OrderOf(InodesIn(cell.folder)) == order) return true;
+      if (OrderOf(InodesIn(cell.folder)) == order) return !cell.lab || Share(cell);
       std::istringstream names(order);
       for (std::string name; names >> name;) {
-        const std::string made = cell.folder + "new-" + name;
-        if (!WriteAll(made, ReadBytes(cell.folder + name)) || rename(made.c_str(), (cell.folder + name).c_str()) != 0)
-          return false;
+        const std::string in = name == kPartner && !cell.partnerFolder.empty() ? cell.partnerFolder : cell.folder;
+        const std::string made = in + "new-" + name;
+        if (!WriteAll(made, ReadBytes(in + name)) || rename(made.c_str(), (in + name).c_str()) != 0) return false;
       }
     }
     return false;
@@ -802,7 +885,7 @@ class WriteBackTable : public InProcessRunTest {
   // what mends it.
   void JudgeAsNextOpened(Cell& cell) {
     const auto seen = AsNextOpened(cell.folder, {kThird, kPartner, kOwn}, cell.locks, cell.fifos + "read.out",
-                                   cell.nextOpenSaid);
+                                   cell.nextOpenSaid, cell.partnerFolder, cell.afterAs);
     if (cell.nextOpenSaid.find("(the folder could not be put back") != std::string::npos) {
       cell.result.setup = "the folder could not be put back after the read: " + cell.nextOpenSaid;
       return;
@@ -810,11 +893,39 @@ class WriteBackTable : public InProcessRunTest {
     std::map<std::string, Held> files;
     KeptAndPaired(cell.folder, {{kThird, "a"}, {kPartner, "b"}, {kOwn, "c"}},
                   [](const std::string&, const std::string&, const Held&) { return false; }, files,
-                  cell.afterFailed, &seen, cell.formerFolder);
+                  cell.afterFailed, &seen, {cell.formerFolder, cell.partnerFolder});
     for (Finding& f : cell.afterFailed)
-      f.text = std::string(cell.act == Act::Fail || cell.act == Act::FailThenOwn ? "right after the failed run"
-                                                                                : "right after the kill") +
+      f.text = std::string(Fails(cell.act) ? "right after the failed run" : "right after the kill") +
                ", as the next open sees the files: " + f.text;
+  }
+
+  // Another member of the laboratory's group, who may read the run's
+  // records (0640, the group's), reads the operation's id of each and links
+  // the partner b.chr under the name of that operation's commit mark, where
+  // no file has it: a file of the mark's name that is not the mark.
+  static void MemberLinksThePartner(Cell& cell) {
+    const std::string folder = cell.folder;
+    const int status = testsupport::RunAs(testsupport::kOperatorC, 002, [&folder] {
+      DIR* dir = opendir(folder.c_str());
+      if (dir == nullptr) return 1;
+      std::set<std::string> ids;
+      for (dirent* e = readdir(dir); e != nullptr; e = readdir(dir)) {
+        if (std::strncmp(e->d_name, ".vestra-undo-", 13) != 0) continue;
+        const int fd = open((folder + e->d_name).c_str(), O_RDONLY | O_CLOEXEC);
+        char magic[8] = {}, id[kUndoOperationIdSize] = {};
+        if (fd >= 0 && pread(fd, magic, sizeof magic, 0) == sizeof magic && std::memcmp(magic, "VESTRAU5", 8) == 0 &&
+            pread(fd, id, sizeof id, static_cast<off_t>(kUndoHeadV4)) == sizeof id)
+          ids.insert(std::string(id, sizeof id));
+        if (fd >= 0) close(fd);
+      }
+      closedir(dir);
+      for (const std::string& id : ids)
+        if (link((folder + kPartner).c_str(), (folder + ChromCommitMarkName(id)).c_str()) != 0 && errno != EEXIST)
+          return 2;
+      return 0;
+    });
+    if (status != 0) cell.result.setup = "the member could not link the partner under a mark's name (" +
+                                         std::to_string(status) + ")";
   }
 
   // Runs `cell` (in a thread of its own: no assertion here).
@@ -835,13 +946,13 @@ class WriteBackTable : public InProcessRunTest {
       // The run on c.chr killed in its write-back; then the next open, a run
       // on `nextOn`, killed or failed at its step; judged as the open after
       // it sees the files, then a run on each file.
-      ProgramRun first = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "left.err", cell.locks);
-      StepsOf(first, cell.folder, cell.fifos + "left-trace", cell.leftAt, "kill");
+      ProgramRun first = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "left.err", cell.locks, cell.runAs);
+      StepsOf(first, cell.folder, cell.fifos + "left-trace", cell.leftAt, "kill", cell.partnerFolder);
       Ended(cell, first, EndOf(StartProgram(first)), true);
       if (TraceOf(TextOfFile(cell.fifos + "left-trace"), inodes).steps.size() != cell.leftAt)
         r.setup = "the first run was not killed at its step " + std::to_string(cell.leftAt);
-      ProgramRun next = RunIn(cell.folder, cell.home, cell.nextOn, cell.fifos + "next.err", cell.locks);
-      StepsOf(next, cell.folder, cell.fifos + "trace", step.number, what);
+      ProgramRun next = RunIn(cell.folder, cell.home, cell.nextOn, cell.fifos + "next.err", cell.locks, cell.afterAs);
+      StepsOf(next, cell.folder, cell.fifos + "trace", step.number, what, cell.partnerFolder);
       Ended(cell, next, EndOf(StartProgram(next)), Kills(act), Fails(act) ? step.FailsWith() : 0);
       if (r.setup.empty()) SameStepsUpTo(cell, trace, inodes, r.setup);
       if (!r.setup.empty()) return;
@@ -849,17 +960,20 @@ class WriteBackTable : public InProcessRunTest {
       for (const char* file : {kThird, kOwn, kPartner}) RunOn(cell, file, std::string("after-") + file);
       return;
     }
-    ProgramRun run = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "run.err", cell.locks);
-    StepsOf(run, cell.folder, cell.fifos + "trace", step.number, act == Act::RenameFolderThenKill ? "hold" : what);
+    ProgramRun run = RunIn(cell.folder, cell.home, kOwn, cell.fifos + "run.err", cell.locks, cell.runAs);
+    StepsOf(run, cell.folder, cell.fifos + "trace", step.number, act == Act::RenameFolderThenKill ? "hold" : what,
+            cell.partnerFolder);
     if (!Outside(act) && act != Act::RenameFolderThenKill) {
       Ended(cell, run, EndOf(StartProgram(run)), Kills(act), Fails(act) ? step.FailsWith() : 0);
       SameStepsUpTo(cell, trace, inodes, r.setup);
+      if (act == Act::KillThenMemberLinks) MemberLinksThePartner(cell);
       JudgeAsNextOpened(cell);
       // Then each file of the pair is run on, in either order: a file left
       // computed beside a partner left not computed (or whose record the
       // next open plays back) is made whole by a run on the one, and left
       // half a pair by a run on the other, which takes a third analysis.
-      const bool ownFirst = act == Act::Kill || act == Act::FailThenOwn;
+      const bool ownFirst = act == Act::Kill || act == Act::FailThenOwn || act == Act::KillThenMemberLinks ||
+                            act == Act::FailThenOtherMember;
       RunOn(cell, ownFirst ? kOwn : kPartner, ownFirst ? "again" : "partner");
       RunOn(cell, ownFirst ? kPartner : kOwn, ownFirst ? "partner" : "again");
       return;
@@ -974,14 +1088,17 @@ class WriteBackTable : public InProcessRunTest {
   // analyses they hold, unless `brokenBy` says that the data system broke
   // that pair (it gets the file, the file it names, and what the file
   // holds). What is wrong goes to `wrong`; `files` receives what each name
-  // holds (`seen`: as given there). `formerFolder`: the folder's path
-  // before it was renamed, which protocols written before may name.
+  // holds (`seen`: as given there). `otherFolders`: the folder's path before
+  // it was renamed, which protocols written before may name, and the folder
+  // a partner in another folder lies in (empty ones left out).
   void KeptAndPaired(const std::string& folder, const std::map<std::string, std::string>& expected,
                      const std::function<bool(const std::string&, const std::string&, const Held&)>& brokenBy,
                      std::map<std::string, Held>& files, std::vector<Finding>& wrong,
-                     const std::map<std::string, Bytes>* seen = nullptr, const std::string& formerFolder = {}) {
+                     const std::map<std::string, Bytes>* seen = nullptr,
+                     const std::vector<std::string>& otherFolders = {}) {
     std::vector<std::string> folders = {folder, storedFolder_};
-    if (!formerFolder.empty()) folders.push_back(formerFolder);
+    for (const std::string& other : otherFolders)
+      if (!other.empty()) folders.push_back(other);
     std::map<std::string, std::string> idOf;
     for (const char* name : {kThird, kPartner, kOwn}) {
       if (seen != nullptr)
@@ -1147,7 +1264,7 @@ class WriteBackTable : public InProcessRunTest {
                                   held.protocol == Reference(named, FirstAnalysisOf(named), name, id->second));
     };
     std::map<std::string, Held> files;
-    KeptAndPaired(cell.folder, expected, brokenBy, files, wrong, nullptr, cell.formerFolder);
+    KeptAndPaired(cell.folder, expected, brokenBy, files, wrong, nullptr, {cell.formerFolder, cell.partnerFolder});
     ErrnoSeen(cell, wrong);
 
     // No write into a file changed after the run read it: where the data
@@ -1275,17 +1392,22 @@ class WriteBackTable : public InProcessRunTest {
 
   static std::string CellName(const Cell& cell) {
     const Trace& t = *cell.trace;
-    const std::string where = std::string(cell.stored ? "stored pair" : "fresh folder") + ", " +
+    const std::string where = LayoutOf(cell) + std::string(cell.stored ? "stored pair" : "fresh folder") + ", " +
                               (cell.locks ? "with locks" : "without locks") + ": ";
     const std::string at = t.steps[cell.row].Name() + " (step " + std::to_string(t.steps[cell.row].number) + ")";
     if (cell.leftAt == 0) return where + "at " + at + "; " + NameOf(cell.act);
     return where + "the run on c.chr killed at " + cell.leftName + " (step " + std::to_string(cell.leftAt) +
            "); the next open, a run on " + cell.nextOn + ", at " + at + "; " + ColumnOf(cell);
   }
+  // The layout of a cell where it is not the one folder's: "b.chr in
+  // another folder, " or "a folder a group shares, ".
+  static std::string LayoutOf(const Cell& cell) {
+    return !cell.partnerFolder.empty() ? "b.chr in another folder, " : cell.lab ? "a folder a group shares, " : "";
+  }
   // The column of a cell, as the failed cells are counted.
   static std::string ColumnOf(const Cell& cell) {
-    if (cell.leftAt == 0) return NameOf(cell.act);
-    return std::string("the next open's play-back: ") +
+    if (cell.leftAt == 0) return LayoutOf(cell) + NameOf(cell.act);
+    return LayoutOf(cell) + "the next open's play-back: " +
            (Kills(cell.act) ? "killed there" : "the call fails there") + ", then runs on a.chr, c.chr and b.chr";
   }
 
@@ -1368,19 +1490,22 @@ class WriteBackTable : public InProcessRunTest {
   // The steps of the next open, a run on `nextOn` with nothing in its way,
   // of the folder the run on c.chr (`left`) left when killed at its step
   // `leftAt` (a number).
-  Trace TraceNextOpen(const std::string& folder, const Trace& left, std::size_t leftAt, const std::string& nextOn) {
+  // `twoFolders`: b.chr in a folder of its own.
+  Trace TraceNextOpen(const std::string& folder, const Trace& left, std::size_t leftAt, const std::string& nextOn,
+                      bool twoFolders = false) {
     const std::string home = folder + "home/", f = folder + "F/";
     Cell lay;
     lay.folder = f;
     lay.home = home;
+    if (twoFolders) lay.partnerFolder = folder + "P/";
     Trace t;
     if (!LayInOrder(lay, left.inodeOrder)) return t;
     const Inodes inodes = InodesIn(f);
     ProgramRun first = RunIn(f, home, kOwn, folder + "left.err", true);
-    StepsOf(first, f, folder + "left-trace", leftAt, "kill");
+    StepsOf(first, f, folder + "left-trace", leftAt, "kill", lay.partnerFolder);
     EndOf(StartProgram(first));
     ProgramRun next = RunIn(f, home, nextOn, folder + "next.err", true);
-    StepsOf(next, f, folder + "trace", 0, nullptr);
+    StepsOf(next, f, folder + "trace", 0, nullptr, lay.partnerFolder);
     EndOf(StartProgram(next));
     t = TraceOf(TextOfFile(folder + "trace"), inodes);
     t.inodeOrder = left.inodeOrder;
@@ -1462,17 +1587,60 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
       for (const std::size_t row : CommittedRows(trace))
         add(stored, locks, trace, row, Act::RenameFolderThenKill);
     }
+  // A pair in two folders: b.chr in a folder of its own, its name in the
+  // run's folder a relative symbolic link to it (its record lies beside
+  // it, the commit mark in the first file's folder). Kills and failures at
+  // every call, with locks, the folder fresh or with the pair computed.
+  std::map<std::string, Trace> layoutTraces;
+  const auto partnerFolderOf = [](const Cell& cell) {
+    return cell.folder.substr(0, cell.folder.size() - 2) + "P/";
+  };
+  for (const bool stored : {false, true}) {
+    Cell like;
+    like.partnerFolder = "P";
+    Trace& trace = layoutTraces[std::string("two folders") + (stored ? ", stored" : "")];
+    trace = TraceSteps(cellsRoot, stored, true, like);
+    ASSERT_FALSE(trace.steps.empty());
+    for (std::size_t row = 0; row < trace.steps.size(); ++row)
+      for (const Act act : {Act::Kill, Act::KillThenPartner, Act::Fail, Act::FailThenOwn}) {
+        Cell& cell = add(stored, true, trace, row, act);
+        cell.partnerFolder = partnerFolderOf(cell);
+      }
+  }
+  // A folder a laboratory's group shares (root's, 3775), the chromatograms
+  // root's (0664, the group's): the run made by one member, killed or failed
+  // at every call; then another member links the partner under the commit
+  // mark's name, or is the one who runs on the files next.
+  const bool accounts = testsupport::CanActAsOthers() && testsupport::KnowLabAccounts();
+  if (accounts) {
+    Cell like;
+    like.lab = true;
+    like.runAs = testsupport::kOperatorA;
+    Trace& trace = layoutTraces["a folder a group shares"];
+    trace = TraceSteps(cellsRoot, false, true, like);
+    ASSERT_FALSE(trace.steps.empty());
+    for (std::size_t row = 0; row < trace.steps.size(); ++row)
+      for (const Act act : {Act::KillThenMemberLinks, Act::KillThenOtherMember, Act::FailThenOtherMember}) {
+        Cell& cell = add(false, true, trace, row, act);
+        cell.lab = true;
+        cell.runAs = testsupport::kOperatorA;
+        cell.afterAs = act == Act::KillThenMemberLinks ? testsupport::kOperatorA : testsupport::kOperatorC;
+      }
+  } else {
+    std::cout << "the cells of a folder a group shares are left out: they need root\n";
+  }
   // The next open's play-back, of what the run on c.chr (the fresh folder,
-  // with locks) left where killed at a few points of its write-back: every
-  // call of it, killed and failed.
-  {
-    const Trace& left = traces.at({false, true});
+  // with locks; one folder, and b.chr in another) left where killed at a
+  // few points of its write-back: every call of it, killed and failed.
+  for (const bool twoFolders : {false, true}) {
+    const Trace& left = twoFolders ? layoutTraces.at("two folders") : traces.at({false, true});
     const auto states = LeftStates(left);
     ASSERT_EQ(states.size(), 4u) << "the write-back's points were not all found in its trace";
     for (const auto& [label, leftRow] : states)
       for (const char* nextOn : {kPartner, kThird}) {
         const std::string folder = cellsRoot + "/p" + std::to_string(nextOpens.size()) + "/";
-        nextOpens.push_back(std::make_unique<Trace>(TraceNextOpen(folder, left, left.steps[leftRow].number, nextOn)));
+        nextOpens.push_back(
+            std::make_unique<Trace>(TraceNextOpen(folder, left, left.steps[leftRow].number, nextOn, twoFolders)));
         const Trace& next = *nextOpens.back();
         const auto rows = PlayBackRows(next);
         ASSERT_TRUE(rows.has_value()) << "the run on " << nextOn << " played nothing back of " << label;
@@ -1488,6 +1656,7 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
             // there; every call is made to fail.
             if (act == Act::Kill && row > rows->first && !Changes(next.steps[row - 1])) continue;
             Cell& cell = add(false, true, next, row, act);
+            if (twoFolders) cell.partnerFolder = partnerFolderOf(cell);
             cell.leftAt = left.steps[leftRow].number;
             cell.leftName = left.steps[leftRow].Name() + " (" + label + ")";
             cell.nextOn = nextOn;
@@ -1569,7 +1738,9 @@ TEST_F(WriteBackTable, EveryStepTimesEveryOutsideAction) {
   std::cout << cells.size() << " cells" << (inMemory ? "" : " (on disk)") << " (" << traces.at({false, true}).steps.size() << ", "
             << traces.at({false, false}).steps.size() << ", " << traces.at({true, true}).steps.size() << ", "
             << traces.at({true, false}).steps.size()
-            << " steps: fresh folder and stored pair, with locks and without); " << excusedCells
+            << " steps: fresh folder and stored pair, with locks and without;";
+  for (const auto& [layout, trace] : layoutTraces) std::cout << " " << trace.steps.size() << " " << layout << ";";
+  std::cout << ") " << excusedCells
             << " excused for the file written into between the run's check and its write without locks ("
             << excusedHeld << " held all the same); " << failed << " failed\n";
   for (const auto& [column, n] : failedByColumn) std::cout << "  " << n << " failed: " << column << "\n";

@@ -1,13 +1,18 @@
 /* Preloaded into a program to list, hold, kill or fail it at each of its
-   system calls on one folder's chromatograms (names ending in ".chr") and on
-   the program's own files beside them (names beginning with ".vestra-"):
+   system calls on one folder's chromatograms (names ending in ".chr"; or a
+   few folders', below) and on the program's own files beside them (names
+   beginning with ".vestra-"):
    its opens, locks (LOCK_SH or LOCK_EX), name checks (stat, lstat, fstatat,
    statx, access of such a name), writes, syncs (of such a file, or of the folder
    itself), reservations, truncations, removals, renames and links. These
    are the steps; they are counted from 1 in the order the program makes
    them (all threads together).
 
-   VESTRA_STEPS_FOLDER  the folder (its real path is compared)
+   VESTRA_STEPS_FOLDER  the folder (its real path is compared); several
+                        folders are separated by ":" (a pair whose partner
+                        lies in another folder): a file of any of them is
+                        listed by its base name, the first folder itself as
+                        ".", the second as ".2", and so on
    VESTRA_STEPS_TRACE   each step is appended there before it is made, one
                         line "<call> <base name>" ("." for the folder); a
                         look at such a file that is no step is listed too,
@@ -59,16 +64,28 @@ static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
 typedef int (*OpenFn)(const char*, int, ...);
 typedef ssize_t (*WriteFn)(int, const void*, size_t);
 
-/* The folder's real path, or NULL where none is named. */
-static const char* Folder(void) {
-  static char folder[PATH_MAX];
-  static int known;
-  if (!known) {
+/* The folders' real paths (at most four), and how many there are. */
+enum { kMaxFolders = 4 };
+static char folders[kMaxFolders][PATH_MAX];
+static int folderCount = -1;
+static int Folders(void) {
+  if (folderCount < 0) {
+    folderCount = 0;
     const char* named = getenv("VESTRA_STEPS_FOLDER");
-    if (named == NULL || realpath(named, folder) == NULL) folder[0] = '\0';
-    known = 1;
+    char list[kMaxFolders * PATH_MAX];
+    snprintf(list, sizeof list, "%s", named != NULL ? named : "");
+    for (char *save = NULL, *one = strtok_r(list, ":", &save); one != NULL && folderCount < kMaxFolders;
+         one = strtok_r(NULL, ":", &save))
+      if (realpath(one, folders[folderCount]) != NULL) ++folderCount;
   }
-  return folder[0] != '\0' ? folder : NULL;
+  return folderCount;
+}
+
+/* The number of the folder whose real path is `dir` (0 for the first), or -1. */
+static int FolderNumber(const char* dir) {
+  for (int i = 0; i < Folders(); ++i)
+    if (strcmp(dir, folders[i]) == 0) return i;
+  return -1;
 }
 
 /* A chromatogram, a file of the program's own, or an unnamed file made in
@@ -79,12 +96,13 @@ static int IsStepName(const char* base) {
          (base[0] == '#' && n > 1 && strspn(base + 1, "0123456789") == n - 1);
 }
 
-/* The base name `path` has in the folder ("." for the folder itself, where
-   `folderToo`), or NULL where it is no file of the steps. */
+/* The base name `path` has in its folder ("." for the first folder itself,
+   ".2", ".3", ... for the others, where `folderToo`), or NULL where it is no
+   file of the steps. */
 static const char* InFolder(const char* path, int folderToo) {
-  const char* folder = Folder();
-  if (folder == NULL || path == NULL) return NULL;
-  if (folderToo && strcmp(path, folder) == 0) return ".";
+  static const char* const selves[kMaxFolders] = {".", ".2", ".3", ".4"};
+  if (Folders() == 0 || path == NULL) return NULL;
+  if (folderToo && FolderNumber(path) >= 0) return selves[FolderNumber(path)];
   const char* slash = strrchr(path, '/');
   if (slash == NULL || !IsStepName(slash + 1)) return NULL;
   char dir[PATH_MAX], real[PATH_MAX];
@@ -92,8 +110,7 @@ static const char* InFolder(const char* path, int folderToo) {
   if (n >= sizeof dir) return NULL;
   memcpy(dir, path, n);
   dir[n] = '\0';
-  if (strcmp(dir, folder) != 0 && (realpath(n == 0 ? "/" : dir, real) == NULL || strcmp(real, folder) != 0))
-    return NULL;
+  if (FolderNumber(dir) < 0 && (realpath(n == 0 ? "/" : dir, real) == NULL || FolderNumber(real) < 0)) return NULL;
   return slash + 1;
 }
 
