@@ -59,6 +59,18 @@
 //   record or the mark), the run killed there; then a run on the third
 //   analysis (a new analysis in the renamed folder), on its own file and on
 //   the partner, in the renamed folder.
+// And two more layouts than the one folder:
+// - a pair in two folders: b.chr lies in a folder of its own, its name in
+//   the run's folder a relative symbolic link to it, so that its record
+//   lies there and the commit mark in the other folder; the run killed and
+//   its call failed at every step (fresh and stored, with locks), and the
+//   next open's play-back as above;
+// - a folder a laboratory's group shares (root's, 3775; the chromatograms
+//   root's, 0664, the group's; records come out 0640, the group's): the run
+//   made by one member, killed or failed at every step; then another member
+//   who reads each record's operation id links b.chr under that operation's
+//   commit mark name (a file of the mark's name that is not the mark), or
+//   is the one who opens and runs next.
 // A pair broken by the data system itself is no fault of a run: where it
 // put another analysis under a name (renamed a new file over it, or wrote
 // it in place) where the run could no longer see it (after the run's check
