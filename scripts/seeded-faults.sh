@@ -8,7 +8,9 @@
 #
 # Per fault it prints the engine power-cut table's line ("power-cut cells:
 # N, failed: M"), the failing engine tests with their failure counts and,
-# with WRITETABLE=1, the process-level write-back table's summary line.
+# with WRITETABLE=1, the process-level write-back table's summary line and
+# its failed cells by column (VESTRA_TABLE_CELLS, passed on, keeps only the
+# cells whose names hold one of its texts, as in the test).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src="$PWD"
@@ -16,7 +18,7 @@ work="${SEEDED_WORK:-/tmp/vestra-seeded}"
 jobs="${JOBS:-4}"
 
 faults=(cut-first removed-before-sync folder-unsynced mark-by-path two-links sweep-early ignore-mark
-        last-image-late)
+        last-image-late owner-only)
 (($#)) && faults=("$@")
 
 # Each fault: a Python edit of the copy's sources (a fault whose text no
@@ -82,6 +84,24 @@ static int deferredFd = -1;
     SyncFile(deferredFd);
     return true;
   }' ;;
+    owner-only)  # any regular file of the mark's name commits, whatever its names and content, where its
+                 # owner may write the chromatogram
+      edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(entry, nullptr); !mark.why.empty()) return mark;
+  const OwnedFd fd(' '  if (!S_ISREG(entry.st_mode)) {
+    mark.why = "-";
+    return mark;
+  }
+  const OwnedFd fd('
+      edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
+  if (static_cast' '  if (static_cast'
+      edit engine/commitmark.cpp '  std::string markId;
+  std::vector<std::string> records;
+  switch (ParseChromCommitMark(mark.text, markId, records)) {
+    case MarkContent::CutShort: return false;  // its writer stopped before the commit point' '  return true;
+  std::string markId;
+  std::vector<std::string> records;
+  switch (ParseChromCommitMark(mark.text, markId, records)) {
+    case MarkContent::CutShort: return false;  // its writer stopped before the commit point' ;;
     *) echo "unknown fault $1" >&2; exit 2 ;;
   esac
 }
@@ -108,7 +128,7 @@ for fault in "${faults[@]}"; do
   done
   if [ "${WRITETABLE:-0}" = 1 ]; then
     ctest --test-dir build -R 'Table.WriteBackTable' --output-on-failure >table.log 2>&1 || true
-    grep -hE "cells|failed" table.log | tail -5
+    grep -hE "^[0-9]+ cells|^  [0-9]+ failed: " table.log || true
   fi
 done
 git checkout -q -- .
