@@ -69,9 +69,9 @@ bool Differs(const T& a, const T& b) {
 ChromWriteOutcome CallFailed(int error) { return FailedOutcome(ChromSystemErrorText(error)); }
 
 // What a committed write left behind: its record, which the system would
-// not remove (Windows-1251).
-std::string LeftBehindText(const std::string& record, int error) {
-  return W("файл отката ") + Utf8ToCp1251(record) + W(" не удален: ") + ChromSystemErrorText(error) +
+// not remove, said after the words "файл отката" (Windows-1251).
+std::string LeftBehindRest(const std::string& record, int error) {
+  return Utf8ToCp1251(record) + W(" не удален: ") + ChromSystemErrorText(error) +
          W("; запись завершена, и он не будет воспроизведен");
 }
 
@@ -544,13 +544,15 @@ void ChromWriteTransaction::CleanUp() {
       case UndoRemoval::Unsynced:
         allRemoved = false;
         break;
-      case UndoRemoval::Failed:
+      case UndoRemoval::Failed: {
         allRemoved = false;
-        written.leftBehind = LeftBehindText(record, errno);
+        const std::string rest = LeftBehindRest(record, errno);
+        written.leftBehind = W("файл отката ") + rest;
         if (ChromUndoNotice())
-          ChromUndoNotice()(W("Хроматограмма ") + Utf8ToCp1251(files_[i].path) + W(" записана; ") + written.leftBehind);
+          ChromUndoNotice()(W("Хроматограмма ") + Utf8ToCp1251(files_[i].path) + W(" записана; файл отката ") + rest);
         if (leftBehind.empty()) leftBehind = written.leftBehind;
         break;
+      }
     }
     result_.each[i] = written;
   }

@@ -78,6 +78,8 @@ static_assert(offsetof(UndoRecordHead, blockCount) == 88);
 static_assert(sizeof(UndoRecordWriterPart) == 120);
 static_assert(sizeof(UndoRecordNamePart) == 256);
 static_assert(sizeof(UndoRecordOperationPart) == 4128);
+static_assert(offsetof(UndoRecordOperationPart, id) == 0);
+static_assert(offsetof(UndoRecordOperationPart, markFolder) == 32);
 
 // The fixed part of each layout: the writer block at 96, the name at 216,
 // the operation at 472.

@@ -40,6 +40,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
 #include <dirent.h>
 #include <stdarg.h>
@@ -64,20 +65,22 @@ static void* Real(const char* name) { return dlsym(RTLD_NEXT, name); }
 typedef int (*OpenFn)(const char*, int, ...);
 typedef ssize_t (*WriteFn)(int, const void*, size_t);
 
-/* The folders' real paths (at most four), and how many there are. */
+/* The folders' real paths (at most four), and how many there are: read
+   once, whichever of the program's threads makes the first step. */
 enum { kMaxFolders = 4 };
 static char folders[kMaxFolders][PATH_MAX];
-static int folderCount = -1;
+static int folderCount;
+static pthread_once_t foldersRead = PTHREAD_ONCE_INIT;
+static void ReadFolders(void) {
+  const char* named = getenv("VESTRA_STEPS_FOLDER");
+  char list[kMaxFolders * PATH_MAX];
+  snprintf(list, sizeof list, "%s", named != NULL ? named : "");
+  for (char *save = NULL, *one = strtok_r(list, ":", &save); one != NULL && folderCount < kMaxFolders;
+       one = strtok_r(NULL, ":", &save))
+    if (realpath(one, folders[folderCount]) != NULL) ++folderCount;
+}
 static int Folders(void) {
-  if (folderCount < 0) {
-    folderCount = 0;
-    const char* named = getenv("VESTRA_STEPS_FOLDER");
-    char list[kMaxFolders * PATH_MAX];
-    snprintf(list, sizeof list, "%s", named != NULL ? named : "");
-    for (char *save = NULL, *one = strtok_r(list, ":", &save); one != NULL && folderCount < kMaxFolders;
-         one = strtok_r(NULL, ":", &save))
-      if (realpath(one, folders[folderCount]) != NULL) ++folderCount;
-  }
+  pthread_once(&foldersRead, ReadFolders);
   return folderCount;
 }
 
