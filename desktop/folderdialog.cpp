@@ -1,9 +1,8 @@
 #include "desktop/folderdialog.h"
 
-#include <QFileDialog>
 #include <deque>
 
-#include "desktop/filedialogsize.h"
+#include "desktop/filedialog.h"
 
 namespace vestra {
 namespace {
@@ -22,20 +21,20 @@ std::optional<QString> ChooseFolder(QWidget* parent, const QString& prompt, cons
     Answers().pop_front();
     return answer;
   }
-  QFileDialog dialog(parent, prompt, preselected);
-  dialog.setFileMode(QFileDialog::Directory);
-  // Qt's own dialog: the same look on every desktop, and read-only so that it
-  // offers no new folder.
-  dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly);
-  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
-  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Папка:"));
-  dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Выбрать"));
-  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
-  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип:"));
-  FitFileDialog(dialog);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dialog.selectedFiles();
-  return chosen.isEmpty() ? QString() : chosen.front();
+  FileDialogSpec spec;
+  spec.id = QStringLiteral("FolderDialog");
+  spec.caption = prompt;
+  spec.mode = FileDialogMode::Folder;
+  spec.folder = preselected;
+  spec.readOnly = true;  // no button for new folders
+  spec.lookInText = QStringLiteral("Папка:");
+  spec.fileNameText = QStringLiteral("Папка:");
+  spec.acceptText = QStringLiteral("Выбрать");
+  spec.rejectText = QStringLiteral("Отмена");
+  spec.fileTypeText = QStringLiteral("Тип:");
+  const std::optional<FileDialogAnswer> chosen = AskFile(parent, spec);
+  if (!chosen) return std::nullopt;
+  return chosen->file;
 }
 
 void AnswerNextFolderDialog(std::optional<QString> answer) { Answers().push_back(std::move(answer)); }

@@ -1,7 +1,6 @@
 #include "printer/app/reportservers.h"
 
 #include <QFile>
-#include <QFileDialog>
 #include <QPrinter>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 
 #include "common/fixedtext.h"
 #include "common/programfolder.h"
+#include "desktop/filedialog.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "printer/app/calcserver.h"
@@ -175,10 +175,27 @@ TestPrintFileChooser& FileChooser() {
   return chooser;
 }
 
+// The last test protocol written by this run.
+QString& LastTestProtocol() {
+  static QString folder;
+  return folder;
+}
+
 QString AskTestPrintFile(QWidget* parent) {
   if (FileChooser()) return FileChooser()(parent);
-  return QFileDialog::getSaveFileName(parent, QStringLiteral("Сохранить пробный протокол"), QString(),
-                                      QStringLiteral("Книга Excel 97 (*.xls)"));
+  FileDialogSpec spec;
+  spec.id = QStringLiteral("testPrintSaveDialog");
+  spec.caption = QStringLiteral("Сохранить пробный протокол");
+  spec.mode = FileDialogMode::Save;
+  // Where the last test protocol was written while it is there, else the
+  // reports folder, as the preview's dialogs start; with none of them
+  // there, the nearest existing folder above the reports folder.
+  const QString reports = QFile::decodeName(ProgramFolder().c_str()) + QLatin1String(kFolderReports);
+  spec.folder = report::PreviewStartFolder(LastTestProtocol(), reports);
+  if (spec.folder.isEmpty()) spec.folder = reports;
+  spec.filters = QStringList{QStringLiteral("Книга Excel 97 (*.xls)")};
+  const std::optional<FileDialogAnswer> chosen = AskFile(parent, spec);
+  return chosen ? chosen->file : QString();
 }
 
 // The sample quality-control request: its report in the preview, then its
@@ -194,7 +211,11 @@ void RunTestPrint(QWidget* parent) {
   const QString file = AskTestPrintFile(parent);
   if (file.isEmpty()) return;
   QString error;
-  if (!SaveTableOfRequest(file, &error)) ShowMessageBox(parent, BoxKind::Error, error);
+  if (!SaveTableOfRequest(file, &error)) {
+    ShowMessageBox(parent, BoxKind::Error, error);
+    return;
+  }
+  LastTestProtocol() = file;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShortcut>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -19,7 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "desktop/filedialogsize.h"
+#include "desktop/filedialog.h"
 #include "desktop/messagebox.h"
 #include "printer/report/render.h"
 
@@ -88,16 +87,6 @@ const ReportFileType kExports[] = {
 
 const ReportFileType kFp3Type = {0, "Подготовленные отчеты (*.fp3)"};
 
-// The extensions of a filter ("Файлы HTML (*.html *.htm)": html, htm).
-QStringList FilterExtensions(const QString& filter) {
-  QStringList out;
-  const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
-  const QString patterns = filter.mid(open + 1).section(QLatin1Char(')'), 0, 0);
-  for (const QString& pattern : patterns.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-    if (pattern.startsWith(QLatin1String("*."))) out << pattern.mid(2).toLower();
-  return out;
-}
-
 // Where the extension of a file name starts (its last dot), or -1 when its
 // name part has none (".pdf" alone is a hidden name, not an extension).
 qsizetype ExtensionDot(const QString& file) {
@@ -116,75 +105,13 @@ int FormatOfName(const QString& file, const std::vector<ReportFileType>& types) 
   return -1;
 }
 
-// The name as written in the chosen type, by the rule of the main window's
-// "Записать отчет как" and of the desktop's programs: the chosen type is
-// the format, and its extension replaces the name's own ("z1.htm" with PDF
-// chosen is written as the PDF "z1.pdf"); a name without an extension gets
-// it. An extension of the type already (any of its patterns, in any case)
-// stays as typed.
+// The name as written in the chosen type, by the rule of every file dialog
+// of the programs (NameWithFilterType): "z1.htm" with PDF chosen is written
+// as the PDF "z1.pdf"; a name without an extension gets the type's.
 FileChoice NameWithType(const QString& file, const ReportFileType& type) {
   if (file.isEmpty()) return {};
-  const QStringList extensions = FilterExtensions(QString::fromUtf8(type.filter));
-  const qsizetype dot = ExtensionDot(file);
-  if (dot >= 0 && extensions.contains(file.mid(dot + 1).toLower())) return {file, type.format};
-  QString named = dot >= 0 ? file.left(dot) : file;
-  if (named.endsWith(QLatin1Char('.'))) named.chop(1);  // "exp9." as "exp9"
-  return {named + QLatin1Char('.') + extensions.value(0), type.format};
+  return {NameWithFilterType(file, QString::fromUtf8(type.filter)), type.format};
 }
-
-// Qt's own file dialog (the same on every desktop). Saving, the name gets
-// the chosen type's extension before the dialog takes it, so that its
-// question about an existing file asks about the file really written.
-class TypedFileDialog final : public QFileDialog {
- public:
-  TypedFileDialog(QWidget* parent, bool save, const QString& caption, const QString& folder,
-                  std::vector<ReportFileType> types)
-      : QFileDialog(parent, caption, folder), types_(std::move(types)) {
-    setObjectName(save ? QStringLiteral("previewSaveDialog") : QStringLiteral("previewOpenDialog"));
-    setOption(QFileDialog::DontUseNativeDialog, true);
-    setAcceptMode(save ? AcceptSave : AcceptOpen);
-    setFileMode(save ? AnyFile : ExistingFile);
-    QStringList filters;
-    for (const ReportFileType& t : types_) filters << QString::fromUtf8(t.filter);
-    setNameFilters(filters);
-    selectNameFilter(filters.front());
-    if (save) setDefaultSuffix(FilterExtensions(filters.front()).value(0));
-    FitFileDialog(*this);
-  }
-
-  // The type chosen now.
-  const ReportFileType& ChosenType() const {
-    for (const ReportFileType& t : types_)
-      if (QString::fromUtf8(t.filter) == selectedNameFilter()) return t;
-    return types_.front();
-  }
-
-  // The chosen file with the format it is written in; the file is empty
-  // when the dialog was cancelled.
-  FileChoice Ask() {
-    if (exec() != QDialog::Accepted || selectedFiles().isEmpty()) return {};
-    return acceptMode() == AcceptSave ? NameWithType(selectedFiles().front(), ChosenType())
-                                      : FileChoice{selectedFiles().front(), ChosenType().format};
-  }
-
-  void accept() override {
-    if (acceptMode() == AcceptSave) {
-      // The dialog itself adds the default suffix to a name without any dot.
-      const ReportFileType& type = ChosenType();
-      setDefaultSuffix(FilterExtensions(QString::fromUtf8(type.filter)).value(0));
-      const QStringList files = selectedFiles();
-      auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-      if (files.size() == 1 && !QFileInfo(files.front()).isDir() && edit != nullptr) {
-        const FileChoice named = NameWithType(files.front(), type);
-        if (named.file != files.front()) edit->setText(named.file);
-      }
-    }
-    QFileDialog::accept();
-  }
-
- private:
-  std::vector<ReportFileType> types_;
-};
 
 }  // namespace
 
@@ -367,7 +294,9 @@ bool PreviewWindow::FindNext(const QString& text) {
 QString PreviewWindow::StartFolder() const {
   for (const QString& folder : {lastFolder_, options_.folder})
     if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
-  return QString();
+  // Both gone: the dialog opens at the nearest existing folder above the
+  // request's.
+  return options_.folder;
 }
 
 FileChoice PreviewWindow::Choose(FileAsk ask) {
@@ -389,14 +318,20 @@ FileChoice PreviewWindow::Choose(FileAsk ask) {
     const auto type = std::find_if(types.begin(), types.end(), [&](const ReportFileType& t) { return t.format == format; });
     return NameWithType(file, type != types.end() ? *type : types.front());
   }
-  // Only an existing folder is handed to the dialog: given a path that is
-  // not there, Qt's dialog opens at its parent and types the missing
-  // folder's name in as the file name.
   const QString caption = ask == FileAsk::Export ? QStringLiteral("Экспорт")
                           : save                  ? QStringLiteral("Сохранить")
                                                   : QStringLiteral("Открыть");
-  TypedFileDialog dialog(this, save, caption, StartFolder(), types);
-  return dialog.Ask();
+  FileDialogSpec spec;
+  spec.id = ask == FileAsk::Export ? QStringLiteral("previewExportDialog")
+            : save                  ? QStringLiteral("previewSaveDialog")
+                                    : QStringLiteral("previewOpenDialog");
+  spec.caption = caption;
+  spec.mode = save ? FileDialogMode::Save : FileDialogMode::Open;
+  spec.folder = StartFolder();
+  for (const ReportFileType& t : types) spec.filters << QString::fromUtf8(t.filter);
+  const std::optional<FileDialogAnswer> chosen = AskFile(this, spec);
+  if (!chosen) return {};
+  return {chosen->file, types[static_cast<std::size_t>(chosen->filter)].format};
 }
 
 void PreviewWindow::Error(const QString& text) { ShowMessageBox(this, BoxKind::Error, text); }

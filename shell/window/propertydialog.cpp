@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -27,7 +26,7 @@
 
 #include "calclib/core/numtext.h"
 #include "common/fixedtext.h"
-#include "desktop/filedialogsize.h"
+#include "desktop/filedialog.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "engine/comprows.h"
@@ -142,27 +141,6 @@ int PageOfTab(int tab) {
   }
 }
 
-// An open dialog whose OK first asks the caller's name check: a refused
-// name keeps the dialog open, with its folder, its typed name and its side
-// panel, as the operator left them.
-class CheckedFileDialog final : public QFileDialog {
- public:
-  CheckedFileDialog(QWidget* parent, const QString& title, const QString& folder, const QString& filter,
-                    std::function<bool(QWidget*, const QString&)> nameCheck)
-      : QFileDialog(parent, title, folder, filter), nameCheck_(std::move(nameCheck)) {}
-
-  void accept() override {
-    const QStringList files = selectedFiles();
-    // A typed folder name opens that folder; only a file name is checked.
-    if (nameCheck_ && !files.isEmpty() && !QFileInfo(files.front()).isDir() && !nameCheck_(this, files.front()))
-      return;
-    QFileDialog::accept();
-  }
-
- private:
-  std::function<bool(QWidget*, const QString&)> nameCheck_;
-};
-
 }  // namespace
 
 std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title, const QString& folder,
@@ -175,42 +153,27 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
     FileAnswers().pop_front();
     return answer;
   }
-  CheckedFileDialog dialog(parent, title, folder, filter, nameCheck);
-  dialog.setObjectName(QStringLiteral("OpenDialog"));
-  // Qt's own dialog: it can carry the side panel and speaks Russian here.
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setOption(QFileDialog::ReadOnly, true);  // no new folders from here
-  dialog.setLabelText(QFileDialog::LookIn, QStringLiteral("Папка:"));
-  dialog.setLabelText(QFileDialog::FileName, QStringLiteral("Имя файла:"));
-  dialog.setLabelText(QFileDialog::FileType, QStringLiteral("Тип файлов:"));
-  dialog.setLabelText(QFileDialog::Accept, acceptText);
-  dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Отмена"));
-  // The detail view and the side bar of places, as every file dialog of
-  // the programs shows them; the side panel beside the views.
-  if (sidePanel != nullptr) {
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-      grid->addWidget(sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);
-    sidePanel->show();  // hidden when it left an earlier dialog
-  }
-  FitFileDialog(dialog, sidePanel != nullptr ? sidePanel->sizeHint().width() : 0);
-  if (selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
-  dialog.selectFile(name);
-  // The file the dialog opens on is shown in the side panel as soon as the
-  // dialog is up, as a file clicked there is.
-  if (selectionChanged && !name.isEmpty()) {
-    const QString preselected = QDir(folder).filePath(name);
-    if (QFileInfo(preselected).isFile())
-      QTimer::singleShot(0, &dialog, [&selectionChanged, preselected] { selectionChanged(preselected); });
-  }
-  const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-  if (sidePanel != nullptr) {  // the panel is the caller's: it leaves with the dialog
-    sidePanel->hide();
-    sidePanel->setParent(nullptr);
-  }
+  FileDialogSpec spec;
+  spec.id = QStringLiteral("OpenDialog");
+  spec.caption = title;
+  spec.mode = FileDialogMode::OpenName;
+  spec.folder = folder;
+  spec.name = name;
+  spec.filters = QStringList{filter};
+  spec.readOnly = true;  // no new folders from here
+  spec.lookInText = QStringLiteral("Папка:");
+  spec.fileNameText = QStringLiteral("Имя файла:");
+  spec.fileTypeText = QStringLiteral("Тип файлов:");
+  spec.acceptText = acceptText;
+  spec.rejectText = QStringLiteral("Отмена");
+  // A refused name keeps the dialog open, with its folder, its typed name
+  // and its side panel, as the operator left them.
+  spec.nameCheck = nameCheck;
+  spec.sidePanel = sidePanel;
+  spec.selectionChanged = selectionChanged;
+  const std::optional<FileDialogAnswer> chosen = AskFile(parent, spec);
   if (!chosen) return std::nullopt;
-  return dialog.selectedFiles().front();
+  return chosen->file;
 }
 
 void AnswerNextFileDialog(std::optional<QString> answer) { FileAnswers().push_back(std::move(answer)); }

@@ -1,16 +1,11 @@
 #include "shell/window/reportsavedialog.h"
 
-#include <QDialogButtonBox>
 #include <QFileDialog>
-#include <QFileInfo>
-#include <QLineEdit>
-#include <QPushButton>
-#include <algorithm>
 #include <deque>
 #include <string>
 
 #include "common/printrequest.h"
-#include "desktop/filedialogsize.h"
+#include "desktop/filedialog.h"
 #include "desktop/messagebox.h"
 #include "shell/core/reportcommands.h"
 
@@ -40,88 +35,49 @@ int ReportSaveFormatOfFilter(const QString& selected) {
   return -1;
 }
 
-int SetUpReportSaveDialog(QFileDialog& dialog, int format) {
-  dialog.setObjectName(QStringLiteral("SaveDialog_Report"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  // The dialog keeps and finds its filters with single blanks.
-  QStringList filters = ReportSaveFilters();
-  for (QString& f : filters) f = f.simplified();
-  dialog.setNameFilters(filters);
-  const int index = format >= 0 && format < filters.size() ? format : 0;
-  dialog.selectNameFilter(filters[index]);
-  const std::string_view suffix = ExportFormatExtension(static_cast<uint8_t>(index));
-  dialog.setDefaultSuffix(QString::fromLatin1(suffix.data(), static_cast<int>(suffix.size())));
-  return index;
-}
-
 namespace {
 
-// The longest file name (without its folder) the file system takes.
-constexpr int kMaxFileNameLength = 255;
-
-// The file dialog greys out its save button for a name longer than the file
-// system takes and says nothing; this one keeps the button and says why the
-// name is refused.
-class ReportSaveFileDialog final : public QFileDialog {
- public:
-  ReportSaveFileDialog(QWidget* parent, const QString& caption, const QString& folder)
-      : QFileDialog(parent, caption, folder) {}
-
-  // After the set-up: the name's edit is there (the dialog is not native).
-  void WatchName() {
-    name_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name_ == nullptr) return;
-    // Connected after the dialog's own handler, so it runs after it.
-    connect(name_, &QLineEdit::textChanged, this, [this] {
-      if (!TooLong()) return;
-      for (auto* box : findChildren<QDialogButtonBox*>())
-        if (QPushButton* save = box->button(QDialogButtonBox::Save)) save->setEnabled(true);
-    });
-  }
-
-  // A name the save refuses is said here, and the dialog stays with the
-  // name as typed for the operator to correct it.
-  void accept() override {
-    const QString refused = Refusal();
-    if (!refused.isEmpty()) {
-      ShowMessageBox(this, BoxKind::RetryInput, refused, QMessageBox::Ok, QMessageBox::Critical);
-      return;
-    }
-    QFileDialog::accept();
-  }
-
- private:
-  // Why the name would be refused by the save ("" when it is not): the name
-  // as saved, with the chosen format's extension in place of its own.
-  QString Refusal() const {
-    if (TooLong()) return QStringLiteral("Слишком длинное имя файла");
-    const QStringList files = selectedFiles();
-    if (name_ == nullptr || name_->text().isEmpty() || files.isEmpty() || QFileInfo(files.front()).isDir())
-      return QString();
-    const int format = std::max(0, ReportSaveFormatOfFilter(selectedNameFilter()));
+// The dialog as the save command shows it: save mode, no overwrite
+// question, the seven filters with `format`'s selected (format 0 when out
+// of range); the name as written has the chosen format's extension in
+// place of its own, and one Windows-1251 cannot hold, or longer than the
+// save takes, is refused inside the dialog.
+FileDialogSpec ReportSaveSpec(const QString& folder, const QString& name, int format) {
+  FileDialogSpec spec;
+  spec.id = QStringLiteral("SaveDialog_Report");
+  spec.caption = QStringLiteral("Записать отчет как");
+  spec.mode = FileDialogMode::Save;
+  spec.folder = folder;
+  spec.name = name;
+  spec.filters = ReportSaveFilters();
+  spec.filter = format >= 0 && format < spec.filters.size() ? format : 0;
+  spec.confirmOverwrite = false;
+  spec.finalName = [](const QString& file, int filter) {
+    return QString::fromStdString(ExportNameWithFormat(file.toStdString(), static_cast<uint8_t>(filter)));
+  };
+  spec.nameCheck = [](QWidget* over, const QString& file) {
     std::string cp1251;
-    switch (CheckExportName(ExportNameWithFormat(files.front().toStdString(), static_cast<uint8_t>(format)), cp1251)) {
-      case ExportNameCheck::TooLong: return QStringLiteral("Слишком длинное имя файла");
-      case ExportNameCheck::NotEncodable: return QStringLiteral("Неправильное имя файла");
+    switch (CheckExportName(file.toStdString(), cp1251)) {
+      case ExportNameCheck::TooLong:
+        ShowMessageBox(over, BoxKind::RetryInput, QStringLiteral("Слишком длинное имя файла"));
+        return false;
+      case ExportNameCheck::NotEncodable:
+        ShowMessageBox(over, BoxKind::RetryInput, QStringLiteral("Неправильное имя файла"));
+        return false;
       case ExportNameCheck::Ok: break;
     }
-    return QString();
-  }
-
-  // The name as the dialog would give it (with the format's extension).
-  bool TooLong() const {
-    if (name_ == nullptr || name_->text().isEmpty()) return false;
-    const QStringList files = selectedFiles();
-    return !files.isEmpty() && QFileInfo(files.front()).fileName().size() > kMaxFileNameLength;
-  }
-
-  QLineEdit* name_ = nullptr;
-};
+    return true;
+  };
+  return spec;
+}
 
 }  // namespace
+
+int SetUpReportSaveDialog(QFileDialog& dialog, int format) {
+  const FileDialogSpec spec = ReportSaveSpec(QString(), QString(), format);
+  SetUpFileDialog(dialog, spec);
+  return spec.filter;
+}
 
 std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString& folder, const QString& name,
                                                   int format) {
@@ -131,18 +87,9 @@ std::optional<ReportSaveChoice> AskReportSaveName(QWidget* parent, const QString
     Answers().pop_front();
     return answer;
   }
-  // A fresh dialog each time: its placement starts from the default.
-  ReportSaveFileDialog dialog(parent, QStringLiteral("Записать отчет как"), folder);
-  const int index = SetUpReportSaveDialog(dialog, format);
-  dialog.WatchName();
-  FitFileDialog(dialog);
-  if (!name.isEmpty()) dialog.selectFile(name);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  ReportSaveChoice choice;
-  choice.file = dialog.selectedFiles().front();
-  choice.format = ReportSaveFormatOfFilter(dialog.selectedNameFilter());
-  if (choice.format < 0) choice.format = index;
-  return choice;
+  const std::optional<FileDialogAnswer> chosen = AskFile(parent, ReportSaveSpec(folder, name, format));
+  if (!chosen) return std::nullopt;
+  return ReportSaveChoice{chosen->file, chosen->filter};
 }
 
 void AnswerNextReportSave(std::optional<ReportSaveChoice> answer) { Answers().push_back(std::move(answer)); }

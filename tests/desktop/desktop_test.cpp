@@ -2,15 +2,22 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "common/cp1251.h"
 #include "desktop/display.h"
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "desktop/translations.h"
+#include "support/filedialogtable.h"
 
 using namespace vestra;
 
@@ -97,4 +104,34 @@ TEST(QtTranslations, StandardDialogTextsAreRussian) {
   ASSERT_TRUE(vestra::InstallQtTranslations(*app)) << "нет переводов Qt (пакет qt6-translations-l10n)";
   EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("&Имя файла:"));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+}
+
+// Every file dialog of both programs goes through the one dialog code
+// (desktop/filedialog.cpp): no other source constructs a QFileDialog, derives
+// from it or calls its static functions, and every source that opens a
+// dialog through it has its dialogs in the table the programs' tests check
+// each dialog by (support/filedialogtable.h).
+TEST(FileDialogs, EveryDialogGoesThroughTheOneDialogCode) {
+  const std::filesystem::path root(VESTRA_SOURCE_DIR);
+  const std::regex bare(
+      R"(QFileDialog\s*::\s*get\w+\s*\(|new\s+QFileDialog\b|public\s+QFileDialog\b|QFileDialog\s+\w+\s*[({]|QFileDialog\s*[({])");
+  const std::regex opens(R"(\bAskFile\s*\()");
+  std::vector<std::string> bareUses, openers;
+  for (const char* top : {"shell", "printer", "desktop", "common"}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+      const std::string ext = entry.path().extension().string();
+      if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+      const std::string relative = std::filesystem::relative(entry.path(), root).generic_string();
+      if (relative == "desktop/filedialog.cpp" || relative == "desktop/filedialog.h") continue;
+      std::ifstream in(entry.path());
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (std::regex_search(text, bare)) bareUses.push_back(relative);
+      if (std::regex_search(text, opens)) openers.push_back(relative);
+    }
+  }
+  EXPECT_EQ(bareUses, std::vector<std::string>{}) << "a file dialog outside the one dialog code";
+  std::vector<std::string> known;
+  for (const auto& [file, ids] : testsupport::FileDialogOpeners()) known.push_back(file);
+  std::sort(openers.begin(), openers.end());
+  EXPECT_EQ(openers, known) << "the table of file dialogs lists every source that opens one";
 }

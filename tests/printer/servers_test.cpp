@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
@@ -19,6 +21,7 @@
 #include "printer/app/reportservers.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/report/preview.h"
+#include "support/filedialogtable.h"
 #include "support/tempfolder.h"
 #include "support/qtapp.h"
 
@@ -209,5 +212,77 @@ TEST(ReportServers, RequestsThisRunCannotServe) {
     if (c.box) {
       EXPECT_EQ(LastMessageBoxes()[0].text, QStringLiteral("Печать отчета невозможна: в системе нет принтера"));
     }
+  }
+}
+
+namespace {
+
+// The one new entry of `folder` after `run` (its nearest existing folder
+// when it is gone): the file the program wrote; "" when none or more.
+QString NewEntryAfter(const QString& folder, const std::function<void()>& run) {
+  QString existing = folder;
+  while (!QFileInfo(existing).isDir()) existing = QFileInfo(existing).absolutePath();
+  const QDir dir(existing);
+  const QStringList before = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  run();
+  QStringList added;
+  for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
+    if (!before.contains(name)) added << dir.filePath(name);
+  return added.size() == 1 ? added.front() : QString();
+}
+
+}  // namespace
+
+// Every file dialog of the printing program by the one table the main
+// program's are checked by: the preview's "Сохранить", "Экспорт" and
+// "Открыть", and the test print's "Сохранить пробный протокол". Each is
+// opened wanting a folder that was removed, after a list-view dialog left
+// the shared settings.
+TEST(FileDialogs, EveryDialogOfThePrintingProgramByTheTable) {
+  testsupport::EnsureQtApp();
+  const auto preview = [](const char* button) {
+    return [button](const QString& folder) {
+      QString written;
+      report::PreviewOptions options;
+      options.folder = folder;
+      options.exportTo = [&written](const report::PreparedReport&, int, const QString& file, QString*) {
+        written = file;
+        return true;
+      };
+      options.load = [](const QString&, report::PreparedReport&, QString*) { return false; };
+      report::PreviewWindow window(report::PreparedReport{}, options);
+      window.show();
+      window.findChild<QToolButton*>(QLatin1String(button))->click();
+      return written;
+    };
+  };
+  const auto testPrint = [](const QString& folder) {
+    ::setenv("VESTRA_HOME", folder.toLocal8Bit().constData(), 1);
+    SetTestPrintFileChooser({});
+    TMainForm form;
+    form.show();
+    QTimer closer;  // the sample's preview comes first: closed as an operator would
+    QObject::connect(&closer, &QTimer::timeout, [] {
+      if (auto* shown = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget())) shown->reject();
+    });
+    closer.start(0);
+    const QString written = NewEntryAfter(folder, [&form] { form.SpeedButton1->click(); });
+    ::unsetenv("VESTRA_HOME");
+    return written;
+  };
+  const std::vector<testsupport::FileDialogRow> rows = {
+      {"preview save", QStringLiteral("previewSaveDialog"), true, QStringLiteral("fp3"), preview("saveButton")},
+      {"preview export", QStringLiteral("previewExportDialog"), true, QStringLiteral("pdf"), preview("exportButton")},
+      {"preview open", QStringLiteral("previewOpenDialog"), false, QString(), preview("loadButton")},
+      {"test print", QStringLiteral("testPrintSaveDialog"), true, QStringLiteral("xls"), testPrint},
+  };
+  EXPECT_EQ(testsupport::FileDialogsWithoutRow(rows, {"printer/"}), std::vector<QString>{});
+  for (const testsupport::FileDialogRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    testsupport::ListViewLeftInSharedSettings(QString::fromStdString(folder.File("settings")));
+    const QString scratch = QString::fromStdString(folder.File("reports"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    testsupport::CheckFileDialogRow(row, scratch);
   }
 }

@@ -19,6 +19,7 @@
 #include "desktop/messagebox.h"
 #include "desktop/translations.h"
 #include "support/filedialogcheck.h"
+#include "support/filedialogtable.h"
 #include "support/tempfolder.h"
 
 #include "common/printrequest.h"
@@ -249,6 +250,53 @@ TEST(ReportSaveDialog, SaveAndFolderDialogsShowTheirColumnsWhole) {
     EXPECT_GT(size.height(), std::min(412, area.height() - 60));
     EXPECT_LE(size.width(), area.width());
     EXPECT_LE(size.height(), area.height());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace vestra;
+
+// Every file dialog of the main program by the one table: the report save
+// ("Записать отчет как", opened on Excel), the settings' file choosers (the
+// RTF list and the mixture list with its side panel) and the folder
+// chooser. Each is opened wanting a folder that was removed, after a
+// list-view dialog left the shared settings.
+TEST(FileDialogs, EveryDialogOfTheMainProgramByTheTable) {
+  static const bool translated = InstallQtTranslations(*QCoreApplication::instance());
+  ASSERT_TRUE(translated);
+  MixturePreview panel;
+  const std::vector<testsupport::FileDialogRow> rows = {
+      {"report save", QStringLiteral("SaveDialog_Report"), true, QStringLiteral("xls"),
+       [](const QString& folder) {
+         const auto choice = AskReportSaveName(nullptr, folder, QString(), 4);
+         return choice ? choice->file : QString();
+       }},
+      {"RTF chooser", QStringLiteral("OpenDialog"), false, QString(),
+       [](const QString& folder) {
+         return ChooseSettingsFile(nullptr, QStringLiteral("Список файлов"), folder, QStringLiteral("Файлы (*.rtf)"),
+                                   QString(), QStringLiteral("OK"))
+             .value_or(QString());
+       }},
+      {"mixture chooser", QStringLiteral("OpenDialog"), false, QString(),
+       [&panel](const QString& folder) {
+         return ChooseSettingsFile(nullptr, QStringLiteral("Список градуировок"), folder,
+                                   QStringLiteral("Градуировки (*.grd)"), QString(), QStringLiteral("&Открыть"), &panel)
+             .value_or(QString());
+       }},
+      {"folder chooser", QStringLiteral("FolderDialog"), false, QString(),
+       [](const QString& folder) { return ChooseFolder(nullptr, QStringLiteral("Папка"), folder).value_or(QString()); }},
+  };
+  EXPECT_EQ(testsupport::FileDialogsWithoutRow(rows, {"shell/", "desktop/"}), std::vector<QString>{});
+  for (const testsupport::FileDialogRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempFolder folder;
+    testsupport::ListViewLeftInSharedSettings(QString::fromStdString(folder.File("settings")));
+    const QString scratch = QString::fromStdString(folder.File("reports"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    testsupport::CheckFileDialogRow(row, scratch);
   }
 }
 
