@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
 #include <cstring>
+#include <memory>
 
 #include "calclib/core/comptable.h"
 #include "common/cp1251.h"
@@ -217,17 +219,22 @@ TEST(ReportServers, RequestsThisRunCannotServe) {
 
 namespace {
 
-// The one new entry of `folder` after `run` (its nearest existing folder
-// when it is gone): the file the program wrote; "" when none or more.
-QString NewEntryAfter(const QString& folder, const std::function<void()>& run) {
+// The one new file under `folder` after `run` (under its nearest existing
+// folder when it is gone): the file the program wrote; "" when none or more.
+QString NewFileAfter(const QString& folder, const std::function<void()>& run) {
   QString existing = folder;
   while (!QFileInfo(existing).isDir()) existing = QFileInfo(existing).absolutePath();
-  const QDir dir(existing);
-  const QStringList before = dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+  const auto files = [&existing] {
+    QStringList all;
+    QDirIterator it(existing, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) all << it.next();
+    return all;
+  };
+  const QStringList before = files();
   run();
   QStringList added;
-  for (const QString& name : dir.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
-    if (!before.contains(name)) added << dir.filePath(name);
+  for (const QString& file : files())
+    if (!before.contains(file)) added << file;
   return added.size() == 1 ? added.front() : QString();
 }
 
@@ -240,20 +247,29 @@ QString NewEntryAfter(const QString& folder, const std::function<void()>& run) {
 // the shared settings.
 TEST(FileDialogs, EveryDialogOfThePrintingProgramByTheTable) {
   testsupport::EnsureQtApp();
+  // One preview window per row: it decides where its dialogs open.
   const auto preview = [](const char* button) {
-    return [button](const QString& folder) {
-      QString written;
-      report::PreviewOptions options;
-      options.folder = folder;
-      options.exportTo = [&written](const report::PreparedReport&, int, const QString& file, QString*) {
-        written = file;
-        return true;
-      };
-      options.load = [](const QString&, report::PreparedReport&, QString*) { return false; };
-      report::PreviewWindow window(report::PreparedReport{}, options);
-      window.show();
-      window.findChild<QToolButton*>(QLatin1String(button))->click();
-      return written;
+    auto window = std::make_shared<std::unique_ptr<report::PreviewWindow>>();
+    auto written = std::make_shared<QString>();
+    return [button, window, written](const QString& folder) {
+      if (!*window) {
+        report::PreviewOptions options;
+        options.folder = folder;
+        options.exportTo = [written](const report::PreparedReport&, int, const QString& file, QString* why) {
+          if (file.contains(QLatin1String("fail"))) {
+            *why = QStringLiteral("Ошибка записи файла ") + file;
+            return false;
+          }
+          *written = file;
+          return true;
+        };
+        options.load = [](const QString&, report::PreparedReport&, QString*) { return false; };
+        *window = std::make_unique<report::PreviewWindow>(report::PreparedReport{}, options);
+        (*window)->show();
+      }
+      written->clear();
+      (*window)->findChild<QToolButton*>(QLatin1String(button))->click();
+      return *written;
     };
   };
   const auto testPrint = [](const QString& folder) {
@@ -266,15 +282,17 @@ TEST(FileDialogs, EveryDialogOfThePrintingProgramByTheTable) {
       if (auto* shown = qobject_cast<report::PreviewWindow*>(QApplication::activeModalWidget())) shown->reject();
     });
     closer.start(0);
-    const QString written = NewEntryAfter(folder, [&form] { form.SpeedButton1->click(); });
+    const QString written = NewFileAfter(folder, [&form] { form.SpeedButton1->click(); });
     ::unsetenv("VESTRA_HOME");
     return written;
   };
   const std::vector<testsupport::FileDialogRow> rows = {
-      {"preview save", QStringLiteral("previewSaveDialog"), true, QStringLiteral("fp3"), preview("saveButton")},
-      {"preview export", QStringLiteral("previewExportDialog"), true, QStringLiteral("pdf"), preview("exportButton")},
+      {"preview save", QStringLiteral("previewSaveDialog"), true, QStringLiteral("fp3"), preview("saveButton"), true,
+       true},
+      {"preview export", QStringLiteral("previewExportDialog"), true, QStringLiteral("pdf"), preview("exportButton"),
+       true, true},
       {"preview open", QStringLiteral("previewOpenDialog"), false, QString(), preview("loadButton")},
-      {"test print", QStringLiteral("testPrintSaveDialog"), true, QStringLiteral("xls"), testPrint},
+      {"test print", QStringLiteral("testPrintSaveDialog"), true, QStringLiteral("xls"), testPrint, true},
   };
   EXPECT_EQ(testsupport::FileDialogsWithoutRow(rows, {"printer/"}), std::vector<QString>{});
   for (const testsupport::FileDialogRow& row : rows) {

@@ -6,7 +6,8 @@
 // dialog also by the type rule ("p1.pdf" in another type is written with
 // the type's extension, "p2" gets it) and by the length of a name as the
 // file system counts it (a 164-letter Russian name is refused inside the
-// dialog, which keeps it).
+// dialog, which keeps it); a dialog its program's window opens again, by
+// the folder it opens at after a write and after a failed write.
 #pragma once
 
 #include <QApplication>
@@ -51,6 +52,11 @@ struct FileDialogRow {
   // Opens the dialog wanting it to start at `folder`; the file the program
   // goes on with ("" when none).
   std::function<QString(const QString& folder)> open;
+  // The dialog is opened again by the same window of its program, which
+  // decides where it opens: where it last wrote a report. `failing`: a
+  // name with "fail" in it is a write that fails there.
+  bool remembers = false;
+  bool failing = false;
 };
 
 // What one opening saw.
@@ -165,6 +171,19 @@ inline void CheckFileDialogRow(const FileDialogRow& row, const QString& scratch)
   const FileDialogSeen second = OpenFileDialogRow(row, scratch, QString(), QStringLiteral("p2"));
   EXPECT_EQ(second.result.toStdString(), (scratch + QStringLiteral("/p2.") + row.extension).toStdString())
       << row.name << ": a name without an extension gets the type's";
+  if (!row.remembers) return;
+  const QString written = scratch + QStringLiteral("/w"), refused = scratch + QStringLiteral("/w2");
+  ASSERT_TRUE(QDir().mkpath(written) && QDir().mkpath(refused));
+  const FileDialogSeen third = OpenFileDialogRow(row, scratch, QString(), written + QStringLiteral("/p3"));
+  EXPECT_EQ(third.result.toStdString(), (written + QStringLiteral("/p3.") + row.extension).toStdString()) << row.name;
+  const FileDialogSeen fourth =
+      OpenFileDialogRow(row, scratch, QString(), row.failing ? refused + QStringLiteral("/fail") : QString());
+  EXPECT_EQ(fourth.folder.toStdString(), written.toStdString()) << row.name << ": after a write, where it was written";
+  EXPECT_EQ(fourth.typedIn.toStdString(), "") << row.name << ": nothing typed in after a write";
+  if (!row.failing) return;
+  const FileDialogSeen fifth = OpenFileDialogRow(row, scratch, QString(), QString());
+  EXPECT_EQ(fifth.folder.toStdString(), written.toStdString())
+      << row.name << ": after a failed write, where a report was last written";
 }
 
 }  // namespace testsupport
