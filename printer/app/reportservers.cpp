@@ -177,8 +177,8 @@ TestPrintFileChooser& FileChooser() {
 
 // The last test protocol written by this run.
 QString& LastTestProtocol() {
-  static QString folder;
-  return folder;
+  static QString file;
+  return file;
 }
 
 QString AskTestPrintFile(QWidget* parent) {

@@ -36,8 +36,8 @@ struct PreviewOptions {
   // file dialog, whose chosen type gives the format and the extension.
   std::function<QString(QWidget* parent, bool save, const QString& filter)> chooseFile;
   // Where the file dialogs open until a report was written from here: the
-  // request's start folder (PreviewStartFolder); when it is empty or gone,
-  // the working folder.
+  // request's start folder (PreviewStartFolder); when it is gone, its
+  // nearest existing parent; when it is empty, the working folder.
   QString folder;
   // The print dialog; tests replace it. Returns false when cancelled.
   std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
@@ -95,7 +95,8 @@ class PreviewWindow : public QDialog {
   // The file chosen for `ask` and its format; an empty name when cancelled.
   FileChoice Choose(FileAsk ask);
   // Where the next file dialog opens: the folder written to last, else the
-  // request's, each while it exists; empty when neither does.
+  // request's, each while it exists; when neither does, the request's (the
+  // dialog opens at its nearest existing parent).
   QString StartFolder() const;
   void Error(const QString& text);
 };
