@@ -482,6 +482,32 @@ TEST_F(PropertyDialogTest, TitleFileMustExist) {
   EXPECT_EQ(Val(SettingsRecord.General.EndProt), 1);
 }
 
+// The title and end files' "...", with the data folder's Print folder not
+// there (removed, or never made): the real dialog opens at the data folder,
+// the nearest existing one, with no name typed in (never "Print").
+TEST_F(PropertyDialogTest, TitleChoosersWithThePrintFolderGoneOpenAtTheDataFolder) {
+  Start(0);
+  Open();
+  std::filesystem::remove_all(home.Folder() + "Print");
+  Find<QCheckBox>("CheckBox_BegProt")->click();
+  Find<QCheckBox>("CheckBox_EndProt")->click();
+  for (const char* button : {"SpeedButton_Beg", "SpeedButton_End"}) {
+    SCOPED_TRACE(button);
+    QString folder, typed = QStringLiteral("no dialog");
+    const windowtest::OnNextModal look([&](QWidget* modal) {
+      auto* files = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(files, nullptr);
+      folder = files->directory().absolutePath();
+      if (auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) typed = name->text();
+      files->reject();
+    });
+    dialog->findChild<QAbstractButton*>(QLatin1String(button))->click();
+    ASSERT_TRUE(look.ran());
+    EXPECT_EQ(folder.toStdString() + "/", home.Folder());
+    EXPECT_EQ(typed.toStdString(), "");
+  }
+}
+
 // A title file whose extension is in capitals, chosen and then chosen again
 // through the real file dialog: the dialog offers its name without the
 // extension, OK takes the file on disk (the extension matched in any letter
