@@ -92,8 +92,8 @@ TEST(ReportSaveDialog, TooLongNameIsSaidAndTheDialogStays) {
 
 // A name the save refuses is said when the save button is pressed, and the
 // dialog stays with the name as typed: one Windows-1251 cannot hold
-// ("Неправильное имя файла"), one too long for the file system ("Слишком
-// длинное имя файла"). A name then corrected is taken.
+// ("Неправильное имя файла"), one too long for the file system, in bytes
+// ("Слишком длинное имя файла"). A name then corrected is taken.
 TEST(ReportSaveDialog, RefusedNameIsSaidAndTheDialogKeepsIt) {
   TempFolder folder;
   struct Case {
@@ -102,6 +102,8 @@ TEST(ReportSaveDialog, RefusedNameIsSaidAndTheDialogKeepsIt) {
       {QStringLiteral("日本"), QStringLiteral("Неправильное имя файла")},
       {QStringLiteral("отчет ✓"), QStringLiteral("Неправильное имя файла")},
       {QString(252, QLatin1Char('a')), QStringLiteral("Слишком длинное имя файла")},
+      // 130 characters, but 256 bytes as the file system counts them.
+      {QString(126, QChar(0x0436)), QStringLiteral("Слишком длинное имя файла")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed.toStdString());
