@@ -42,6 +42,8 @@ report::PrintOptions OptionsFromRequest(const PrintContext& context) {
   // The data folder as the main program finds it (VESTRA_HOME, else the
   // package's data folder or the programs' own).
   o.reportsFolder = QFile::decodeName(ProgramFolder().c_str()) + QLatin1String(kFolderReports);
+  // Where the report written last, by either program, is recorded.
+  o.dataFolder = QFile::decodeName(ProgramFolder().c_str());
   return o;
 }
 

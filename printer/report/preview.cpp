@@ -1,6 +1,7 @@
 #include "printer/report/preview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -21,6 +22,7 @@
 
 #include "desktop/filedialogsize.h"
 #include "desktop/messagebox.h"
+#include "printer/report/lastwritten.h"
 #include "printer/report/render.h"
 
 #include <algorithm>
@@ -365,8 +367,11 @@ bool PreviewWindow::FindNext(const QString& text) {
 }
 
 QString PreviewWindow::StartFolder() const {
-  for (const QString& folder : {lastFolder_, options_.folder})
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+  // The last report written, by either program: read at each dialog, as
+  // the other program may have written one since.
+  const QFileInfo last(unrecorded_.isEmpty() ? LastWrittenReport(options_.dataFolder, QString()) : unrecorded_);
+  if (last.isAbsolute() && last.isFile()) return QDir::cleanPath(last.absolutePath());
+  if (!options_.folder.isEmpty() && QFileInfo(options_.folder).isDir()) return options_.folder;
   return QString();
 }
 
@@ -446,7 +451,11 @@ void PreviewWindow::Write(FileAsk ask) {
     Error(why);  // the next dialog opens where the last written report is
     return;
   }
-  lastFolder_ = QFileInfo(chosen.file).absolutePath();
+  // Only a written report moves where the dialogs open.
+  if (RecordWritten(options_.dataFolder, chosen.file))
+    unrecorded_.clear();
+  else
+    unrecorded_ = QFileInfo(chosen.file).absoluteFilePath();
 }
 
 void ShowPreview(PreparedReport report, const PreviewOptions& options, QWidget* parent) {
