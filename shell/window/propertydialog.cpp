@@ -194,7 +194,7 @@ std::optional<QString> ChooseSettingsFile(QWidget* parent, const QString& title,
       grid->addWidget(sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);
     sidePanel->show();  // hidden when it left an earlier dialog
   }
-  FitFileDialog(dialog, sidePanel != nullptr ? sidePanel->sizeHint().width() : 0);
+  FitFileDialog(dialog, sidePanel);
   if (selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, selectionChanged);
   dialog.selectFile(name);
   // The file the dialog opens on is shown in the side panel as soon as the
