@@ -242,7 +242,11 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     po.printer = s.printer;
     po.exportTo = ExportPrepared;
     po.load = LoadFp3File;
-    po.folder = PreviewStartFolder(LastWrittenReport(o.dataFolder, o.exportFileName), o.reportsFolder);
+    // The preview looks for the recorded report itself at each dialog, so
+    // that one removed since is not where a dialog opens; the request's
+    // export name stands for it only before any report was recorded.
+    const bool recorded = !LastWrittenReport(o.dataFolder, QString()).isEmpty();
+    po.folder = PreviewStartFolder(recorded ? QString() : o.exportFileName, o.reportsFolder);
     po.dataFolder = o.dataFolder;
     ShowPreview(std::move(prepared), po, parent);
   }
