@@ -205,7 +205,7 @@ std::optional<FileDialogAnswer> AskFile(QWidget* parent, const FileDialogSpec& s
       grid->addWidget(spec.sidePanel, 0, grid->columnCount(), grid->rowCount(), 1);
     spec.sidePanel->show();  // hidden when it left an earlier dialog
   }
-  FitFileDialog(dialog, spec.sidePanel != nullptr ? spec.sidePanel->sizeHint().width() : 0);
+  FitFileDialog(dialog, spec.sidePanel);
   if (spec.selectionChanged) QObject::connect(&dialog, &QFileDialog::currentChanged, &dialog, spec.selectionChanged);
   // Nothing is typed in but the caller's proposed name.
   if (!spec.name.isEmpty()) dialog.selectFile(spec.name);

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QListView>
@@ -19,9 +20,8 @@
 namespace vestra {
 namespace {
 
-// Room around the views: the side bar (at least), the dialog's margins and
-// the window frame.
-constexpr int kSideBarWidth = 180, kFrameAllowance = 40, kTitleAllowance = 60;
+// Room around the views: the dialog's margins and the window frame.
+constexpr int kFrameAllowance = 40, kTitleAllowance = 60;
 
 // The widths the columns need at least: samples of the longest texts a
 // folder of reports shows, with room for the header's sort arrow.
@@ -35,27 +35,57 @@ struct Columns {
 };
 
 Columns SampleColumns(const QFontMetrics& fm) {
+  // The report name is as long as the programs make one (44 characters).
   return {SampleWidth(fm, "Протокол контроля градуировки 2026-12-15.pdf"), SampleWidth(fm, "1 023,9 KiB"),
           SampleWidth(fm, "Электронная таблица OpenDocument"), SampleWidth(fm, "31.12.2026 23:59"),
           SampleWidth(fm, "Протокол 2026-12-15.pdf")};
 }
 
-// Widens the size, type and date columns to their contents (never narrower
-// than the samples) and gives the name column what is left of the view.
+// Widens the size, type and date columns to their contents and gives the
+// name column what is left of the view. Where the view is wide enough the
+// size, type and date columns keep the samples' widths at least (they do
+// not change from folder to folder); in a view too narrow for those and a
+// report name (a small screen) they are as wide as their header and the
+// texts of the folder shown, so that every column ends within the view.
 void FitColumns(QTreeView* view, const Columns& least) {
   QHeaderView* header = view->header();
   if (header->count() < 4) return;
-  const int wanted[] = {0, least.size, least.type, least.date};
+  const int samples[] = {0, least.size, least.type, least.date};
+  int contents[4] = {0, 0, 0, 0};
+  int sampled = 0;
+  for (int column = 1; column < 4; ++column) {
+    if (view->isColumnHidden(column)) continue;
+    contents[column] = std::max(static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column),
+                                header->sectionSizeHint(column));
+    sampled += std::max(samples[column], contents[column]);
+  }
+  const int room = view->viewport()->width();
+  const bool samplesFit = room - sampled >= least.name;
   int others = 0;
   for (int column = 1; column < 4; ++column) {
     if (view->isColumnHidden(column)) continue;
-    const int width = std::max({wanted[column], static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column), header->sectionSizeHint(column)});
+    const int width = samplesFit ? std::max(samples[column], contents[column]) : contents[column];
     header->resizeSection(column, width);
     others += width;
   }
   // The name column takes the rest, a short name's width at least: long
   // names show their ends, as the dialog cuts them.
-  header->resizeSection(0, std::max(least.shortName, view->viewport()->width() - others));
+  header->resizeSection(0, std::max(least.shortName, room - others));
+}
+
+// Moves a panel of the caller's from beside the views (the last column of
+// the dialog's grid) to below them, across the dialog's width: on a screen
+// too narrow for both the panel and the columns.
+void PanelBelowViews(QFileDialog& dialog, QWidget& panel) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr || grid->indexOf(&panel) < 0) return;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  grid->getItemPosition(grid->indexOf(&panel), &row, &column, &rows, &columns);
+  grid->removeWidget(&panel);
+  const int below = grid->rowCount();
+  grid->addWidget(&panel, below, 0, 1, column);
+  // The panel as low as it can be: the views keep the rest of the height.
+  panel.setMaximumHeight(panel.minimumSizeHint().height());
 }
 
 // Qt's file dialog keeps its view (list or detail), the width of its side
@@ -118,24 +148,34 @@ class OwnViewOnShow final : public QObject {
 
 int SideBarWidthNeeded(const QFileDialog& dialog) {
   const auto* sidebar = dialog.findChild<const QListView*>(QStringLiteral("sidebar"));
-  if (sidebar == nullptr || sidebar->model() == nullptr) return kSideBarWidth;
+  const int m = dialog.fontMetrics().horizontalAdvance(QLatin1Char('M'));
+  if (sidebar == nullptr || sidebar->model() == nullptr) return 12 * m;
   // Its places' names and icons, its frame, and room for a scroll bar
-  // should the places outgrow its height.
+  // should the places outgrow its height; no wider, so that the columns
+  // keep the room on a small screen.
   const int names = static_cast<const QAbstractItemView*>(sidebar)->sizeHintForColumn(0);
-  const int width = names + 2 * sidebar->frameWidth() + sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
-                    sidebar->fontMetrics().horizontalAdvance(QLatin1Char('M'));
-  return std::max(kSideBarWidth, width);
+  return names + 2 * sidebar->frameWidth() + sidebar->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + m;
 }
 
-void FitFileDialog(QFileDialog& dialog, int panelWidth) {
+void FitFileDialog(QFileDialog& dialog, QWidget* panel) {
   ShowOwnView(dialog);
   const QFontMetrics fm(dialog.font());
   const Columns least = SampleColumns(fm);
-  QSize size(SideBarWidthNeeded(dialog) + least.name + least.size + least.type + least.date + kFrameAllowance +
-                 std::max(0, panelWidth),
-             fm.height() * 40);
+  const int views = SideBarWidthNeeded(dialog) + least.name + least.size + least.type + least.date + kFrameAllowance;
+  QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   QScreen* screen = dialog.parentWidget() != nullptr ? dialog.parentWidget()->screen() : QGuiApplication::primaryScreen();
-  if (screen != nullptr) size = size.boundedTo(screen->availableGeometry().size() - QSize(kFrameAllowance, kTitleAllowance));
+  if (screen != nullptr) room = screen->availableGeometry().size() - QSize(kFrameAllowance, kTitleAllowance);
+  QSize size(views, fm.height() * 40);
+  if (panel != nullptr) {
+    // Beside the views while the screen has room for both; below them
+    // otherwise, where the columns keep the dialog's whole width.
+    const int beside = panel->sizeHint().width();
+    if (views + beside <= room.width())
+      size.rwidth() += beside;
+    else
+      PanelBelowViews(dialog, *panel);
+  }
+  size = size.boundedTo(room);
   dialog.resize(size.expandedTo(dialog.minimumSizeHint()));
 
   auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));

@@ -13,6 +13,8 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/lastreport.h"
+#include "common/programfolder.h"
 #include "common/regularfile.h"
 #include "printer/app/tableinput.h"
 #include "printer/excel/excelarchive.h"
@@ -28,7 +30,10 @@ namespace {
 // False with `why` when no file was written.
 bool WriteTableOfRequest(std::string* why) {
   const std::string file = Cp1251ToUtf8(FieldText(PrintRequest.szExportFile, sizeof PrintRequest.szExportFile));
-  return SaveProtocolOfRequest(file, why);
+  if (!SaveProtocolOfRequest(file, why)) return false;
+  // Where the next save or export dialog of either program opens.
+  RecordReportWritten(ProgramFolder(), file);
+  return true;
 }
 
 // Tells the main program why the step failed (or what a step done holds

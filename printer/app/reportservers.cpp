@@ -20,6 +20,7 @@
 #include "printer/app/tableinput.h"
 #include "printer/handover/receivebuffers.h"
 #include "printer/handover/testprint.h"
+#include "printer/report/lastwritten.h"
 #include "printer/export/sheet.h"
 #include "printer/reports/referencereport.h"
 
@@ -42,6 +43,8 @@ report::PrintOptions OptionsFromRequest(const PrintContext& context) {
   // The data folder as the main program finds it (VESTRA_HOME, else the
   // package's data folder or the programs' own).
   o.reportsFolder = QFile::decodeName(ProgramFolder().c_str()) + QLatin1String(kFolderReports);
+  // Where the report written last, by either program, is recorded.
+  o.dataFolder = QFile::decodeName(ProgramFolder().c_str());
   return o;
 }
 
@@ -175,23 +178,19 @@ TestPrintFileChooser& FileChooser() {
   return chooser;
 }
 
-// The last test protocol written by this run.
-QString& LastTestProtocol() {
-  static QString file;
-  return file;
-}
-
 QString AskTestPrintFile(QWidget* parent) {
   if (FileChooser()) return FileChooser()(parent);
   FileDialogSpec spec;
   spec.id = QStringLiteral("testPrintSaveDialog");
   spec.caption = QStringLiteral("Сохранить пробный протокол");
   spec.mode = FileDialogMode::Save;
-  // Where the last test protocol was written while it is there, else the
-  // reports folder, as the preview's dialogs start; with none of them
-  // there, the nearest existing folder above the reports folder.
-  const QString reports = QFile::decodeName(ProgramFolder().c_str()) + QLatin1String(kFolderReports);
-  spec.folder = report::PreviewStartFolder(LastTestProtocol(), reports);
+  // Where the last report was written, by either program, while it is
+  // there, else the reports folder, as the preview's dialogs start; with
+  // none of them there, the nearest existing folder above the reports
+  // folder.
+  const QString data = QFile::decodeName(ProgramFolder().c_str());
+  const QString reports = data + QLatin1String(kFolderReports);
+  spec.folder = report::PreviewStartFolder(report::LastWrittenReport(data, QString()), reports);
   if (spec.folder.isEmpty()) spec.folder = reports;
   spec.filters = QStringList{QStringLiteral("Книга Excel 97 (*.xls)")};
   const std::optional<FileDialogAnswer> chosen = AskFile(parent, spec);
@@ -215,7 +214,9 @@ void RunTestPrint(QWidget* parent) {
     ShowMessageBox(parent, BoxKind::Error, error);
     return;
   }
-  LastTestProtocol() = file;
+  // A protocol written moves where the next save or export opens, as any
+  // report written does.
+  report::RecordWritten(QFile::decodeName(ProgramFolder().c_str()), file);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "printer/report/preview.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,7 @@
 
 #include "desktop/filedialog.h"
 #include "desktop/messagebox.h"
+#include "printer/report/lastwritten.h"
 #include "printer/report/render.h"
 
 #include <algorithm>
@@ -292,10 +294,12 @@ bool PreviewWindow::FindNext(const QString& text) {
 }
 
 QString PreviewWindow::StartFolder() const {
-  for (const QString& folder : {lastFolder_, options_.folder})
-    if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
-  // Both gone: the dialog opens at the nearest existing folder above the
-  // request's.
+  // The last report written, by either program: read at each dialog, as
+  // the other program may have written one since.
+  const QFileInfo last(unrecorded_.isEmpty() ? LastWrittenReport(options_.dataFolder, QString()) : unrecorded_);
+  if (last.isAbsolute() && last.isFile()) return QDir::cleanPath(last.absolutePath());
+  // None: the request's folder; when it is gone, the dialog opens at its
+  // nearest existing parent.
   return options_.folder;
 }
 
@@ -381,7 +385,11 @@ void PreviewWindow::Write(FileAsk ask) {
     Error(why);  // the next dialog opens where the last written report is
     return;
   }
-  lastFolder_ = QFileInfo(chosen.file).absolutePath();
+  // Only a written report moves where the dialogs open.
+  if (RecordWritten(options_.dataFolder, chosen.file))
+    unrecorded_.clear();
+  else
+    unrecorded_ = QFileInfo(chosen.file).absoluteFilePath();
 }
 
 void ShowPreview(PreparedReport report, const PreviewOptions& options, QWidget* parent) {

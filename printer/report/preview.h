@@ -35,10 +35,14 @@ struct PreviewOptions {
   // format, any other name gets the first type's. The default is Qt's own
   // file dialog, whose chosen type gives the format and the extension.
   std::function<QString(QWidget* parent, bool save, const QString& filter)> chooseFile;
-  // Where the file dialogs open until a report was written from here: the
-  // request's start folder (PreviewStartFolder); when it is gone, its
+  // Where the file dialogs open while the last report written is not there:
+  // the request's start folder (PreviewStartFolder); when it is gone, its
   // nearest existing parent; when it is empty, the working folder.
   QString folder;
+  // Where the last report written is recorded (common/lastreport.h): each
+  // dialog opens in its folder while the report is there, and each report
+  // written here is recorded. Empty: only this window's own writes count.
+  QString dataFolder;
   // The print dialog; tests replace it. Returns false when cancelled.
   std::function<bool(QWidget* parent, QPrinter& printer)> printDialog;
 };
@@ -79,7 +83,9 @@ class PreviewWindow : public QDialog {
   QLabel* pageCount_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   QLineEdit* findEdit_ = nullptr;
-  QString lastFolder_;  // the folder a report was last written to from here
+  // A report written from here that could not be recorded: newer than the
+  // record, so the dialogs open at its folder.
+  QString unrecorded_;
 
   // Room that the window manager's frame and title bar take around the window.
   static constexpr int kFrameAllowance = 16, kTitleAllowance = 32;

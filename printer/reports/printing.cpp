@@ -18,6 +18,7 @@
 #include "desktop/text.h"
 #include "printer/export/export.h"
 #include "printer/export/rtfreader.h"
+#include "printer/report/lastwritten.h"
 #include "printer/report/preview.h"
 #include "printer/report/render.h"
 
@@ -241,7 +242,12 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
     po.printer = s.printer;
     po.exportTo = ExportPrepared;
     po.load = LoadFp3File;
-    po.folder = PreviewStartFolder(o.exportFileName, o.reportsFolder);
+    // The preview looks for the recorded report itself at each dialog, so
+    // that one removed since is not where a dialog opens; the request's
+    // export name stands for it only before any report was recorded.
+    const bool recorded = !LastWrittenReport(o.dataFolder, QString()).isEmpty();
+    po.folder = PreviewStartFolder(recorded ? QString() : o.exportFileName, o.reportsFolder);
+    po.dataFolder = o.dataFolder;
     ShowPreview(std::move(prepared), po, parent);
   }
   if (o.exportFile) {
@@ -264,6 +270,7 @@ bool PrintReports(PrintSession& s, QWidget* parent) {
       done = true;  // any other format writes nothing
     }
     if (!done) ok = Failed(s, parent, why);
+    else if (o.exportFormat >= 0 && o.exportFormat <= 6) RecordWritten(o.dataFolder, file);
   }
   return ok;
 }

@@ -34,10 +34,12 @@ struct PrintOptions {
   QString endRtfFile;
   int printerIndex = -1;    // -2: no printer (the preview offers no print)
   QString reportsFolder;    // the data folder's report folder
+  QString dataFolder;       // where a written report is recorded as the
+                            // last one (common/lastreport.h); empty: nowhere
 };
 
-// Where the preview's file dialogs open: the folder of the request's export
-// file (the report the main program saved last) while that report is there
+// Where the preview's file dialogs open: the folder of the last report
+// written (LastWrittenReport) while that report is there
 // (a save that failed wrote none, and its folder may refuse the next one
 // too), else the report folder, else the data folder above it; empty when
 // none exists.

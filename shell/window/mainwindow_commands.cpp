@@ -11,6 +11,7 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/lastreport.h"
 #include "desktop/messagebox.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
@@ -63,10 +64,14 @@ void FormMain::BSaveAsClick() {
   const TReportKind kind = ActiveReportKind();
   const std::string last = Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, sizeof CurrentChromState->SaveFileName));
   const int format = CurrentChromState->SaveFormat < kExportFormatCount ? CurrentChromState->SaveFormat : 0;
-  // The folder of the last save while its report is there; a report folder
-  // that is not there (an instrument beyond the count has none) opens at its
-  // nearest existing parent.
-  const std::string folder = NearestExistingFolder(SaveDialogFolder(last, ExeFolder, CurrentChrom, IsFile), ExeFolder);
+  // The folder of the last report written, by either program, while that
+  // report is there (the export name stored here is only the name last
+  // chosen: its save may have failed); a report folder that is not there
+  // (an instrument beyond the count has none) opens at its nearest existing
+  // parent.
+  const std::string written = LastWrittenReport(ExeFolder, last);
+  const std::string folder =
+      NearestExistingFolder(SaveDialogFolder(written, ExeFolder, CurrentChrom, IsFile), ExeFolder);
   const auto choice = AskReportSaveName(this, Q(folder), Q(SaveDialogProposedName(last)), format);
   if (!choice) return;
   const int chosenFormat = choice->format >= 0 && choice->format < kExportFormatCount ? choice->format : 0;

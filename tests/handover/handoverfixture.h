@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,10 @@ class HandoverTest : public ::testing::Test {
   void SetUp() override {
     ExeFolder = home_.Folder();
     ProgramFilesFolder = home_.Folder();
+    // The printing program finds the same data folder (it records there the
+    // last report it wrote), as a program started by the main one does.
+    if (const char* home = std::getenv("VESTRA_HOME")) keptHome_ = home;
+    ::setenv("VESTRA_HOME", home_.Folder().c_str(), 1);
     ::setenv("VESTRA_FAKE_DUMP", dump_.Folder().c_str(), 1);
     ::setenv("VESTRA_FAKE_PRINT", "ack", 1);
     std::memset(&chrom_, 0, sizeof chrom_);
@@ -118,6 +123,10 @@ class HandoverTest : public ::testing::Test {
     ArchiveRecord = nullptr;
     ExeFolder.clear();
     ProgramFilesFolder.clear();
+    if (keptHome_)
+      ::setenv("VESTRA_HOME", keptHome_->c_str(), 1);
+    else
+      ::unsetenv("VESTRA_HOME");
     for (MemoryStream* s : {&CalcReportStream, &GradReportStream, &AccuracyReportStream, &ControlReportStream,
                             &FirstGradReportStream, &StabGradReportStream})
       s->Clear();
@@ -161,6 +170,7 @@ class HandoverTest : public ::testing::Test {
 
   OwnLockFolder lock_;
   TempFolder home_;
+  std::optional<std::string> keptHome_;
   TempFolder dump_;
   SYSSTATE_CHROM chrom_{};
   SYSSTATE_GENERAL general_{};

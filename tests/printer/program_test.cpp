@@ -187,6 +187,43 @@ TEST_F(PrintProgram, WaitedRunThatFailsIsReportedAndLeavesTheChannelFree) {
   EXPECT_TRUE(std::filesystem::exists(good));
 }
 
+// Each export the printing program writes is recorded in the data folder as
+// the last report written, where the next save or export dialog of either
+// program opens; one it could not write moves nothing.
+TEST_F(PrintProgram, OnlyAWrittenExportIsRecordedAsTheLastReport) {
+  InstallPrintProgram(VESTRA_PRINT_PROGRAM);
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const std::string notAFolder = home_.File("not-a-folder");
+  { std::ofstream(notAFolder) << "x"; }
+  std::filesystem::create_directories(home_.File("usb/A"));
+  std::filesystem::create_directories(home_.File("usb/B"));
+  struct Case {
+    uint8_t format;
+    std::string target;
+    bool written;
+  } cases[] = {
+      {1, home_.File("usb/A/r1.pdf"), true},
+      {1, notAFolder + "/r2.pdf", false},
+      {6, notAFolder + "/r3.xls", false},
+      {6, home_.File("usb/B/r4.xls"), true},
+      {1, notAFolder + "/r5.pdf", false},
+  };
+  std::string last = "(none)";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    chrom_.SaveFormat = c.format;
+    SetFieldText(chrom_.SaveFileName, c.target);
+    LastErrorText.clear();
+    EXPECT_EQ(StartPrintProgram(TReportKind::rk_LIBRARY, TPrintMode::pm_EXPORT, true), c.written)
+        << Cp1251ToUtf8(LastErrorText);
+    if (c.written) last = c.target + "\n";
+    std::ifstream record(home_.File("lastreportvestra.dat"), std::ios::binary);
+    const std::string recorded = record ? std::string(std::istreambuf_iterator<char>(record), {}) : "(none)";
+    EXPECT_EQ(recorded, last);
+  }
+}
+
 // A period report served with fewer rows than the period has: the note the
 // printing program gives reaches the main program through the status pipe
 // (which shows and journals it), and goes to stderr as well.

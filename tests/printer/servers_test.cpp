@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include <QFile>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -18,6 +19,7 @@
 #include "calclib/core/comptable.h"
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
+#include "common/lastreport.h"
 #include "desktop/messagebox.h"
 #include "printer/app/mainform.h"
 #include "printer/app/reportservers.h"
@@ -227,7 +229,9 @@ QString NewFileAfter(const QString& folder, const std::function<void()>& run) {
   const auto files = [&existing] {
     QStringList all;
     QDirIterator it(existing, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) all << it.next();
+    // The record of the last report written is the program's, not a report.
+    while (it.hasNext())
+      if (const QString file = it.next(); QFileInfo(file).fileName() != QLatin1String(kLastReportFileName)) all << file;
     return all;
   };
   const QStringList before = files();
@@ -257,6 +261,11 @@ TEST(FileDialogs, EveryDialogOfThePrintingProgramByTheTable) {
         options.folder = folder;
         options.exportTo = [written](const report::PreparedReport&, int, const QString& file, QString* why) {
           if (file.contains(QLatin1String("fail"))) {
+            *why = QStringLiteral("Ошибка записи файла ") + file;
+            return false;
+          }
+          QFile out(file);  // a report written is a file there
+          if (!out.open(QIODevice::WriteOnly)) {
             *why = QStringLiteral("Ошибка записи файла ") + file;
             return false;
           }

@@ -569,6 +569,66 @@ TEST(PreviewWindow, FileDialogsStartOnlyWhereAReportWasWritten) {
   }
 }
 
+// The preview's dialogs open where the last report was written, by either
+// program and from any preview window (the data folder keeps it): an export
+// from one preview window is where the next window's dialogs open after it
+// was closed; one written by the other program meanwhile moves them too; a
+// failed export moves nothing.
+TEST(PreviewWindow, FileDialogsStartWhereEitherProgramLastWroteAReport) {
+  EnsureApp();
+  testsupport::FreshFileDialogSettings(TempDir());
+  const QString data = TempDir() + QStringLiteral("/data-last/");
+  const QString reports = data + QStringLiteral("Reports_Vestra");
+  const QString usbA = data + QStringLiteral("usb/A"), usbB = data + QStringLiteral("usb/B");
+  for (const QString& f : {reports, usbA, usbB}) ASSERT_TRUE(QDir().mkpath(f));
+  PreviewOptions options;
+  options.exportTo = ExportPrepared;
+  options.folder = reports;
+  options.dataFolder = data;
+  // What the next export dialog shows: its folder; it is cancelled.
+  const auto nextFolder = [](PreviewWindow& window) {
+    QString next = QStringLiteral("no dialog");
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      next = dialog->directory().absolutePath();
+      dialog->reject();
+    });
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+    return next;
+  };
+  const auto exportTo = [](PreviewWindow& window, const QString& typed) {
+    DialogStep step;
+    step.typed = typed;
+    vestra::AnswerNextMessageBox(QMessageBox::Ok);
+    DriveNextFileDialog(step);
+    QTest::mouseClick(window.findChild<QToolButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+    vestra::ForgetMessageBoxAnswers();
+    return step.seen;
+  };
+  {
+    PreviewWindow first(ThreePages(), options);
+    first.show();
+    EXPECT_EQ(nextFolder(first).toStdString(), reports.toStdString());
+    ASSERT_TRUE(exportTo(first, usbB + QStringLiteral("/b1")));
+    ASSERT_TRUE(QFile::exists(usbB + QStringLiteral("/b1.pdf")));
+  }
+  PreviewWindow second(ThreePages(), options);
+  second.show();
+  EXPECT_EQ(nextFolder(second).toStdString(), usbB.toStdString()) << "after the first window closed";
+  ASSERT_TRUE(exportTo(second, data + QStringLiteral("нет/b2")));
+  EXPECT_EQ(nextFolder(second).toStdString(), usbB.toStdString()) << "after a failed export";
+  // The main program's save wrote usb/A/a1.pdf and recorded it.
+  {
+    QFile report(usbA + QStringLiteral("/a1.pdf"));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    QFile record(data + QStringLiteral("lastreportvestra.dat"));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    record.write(QFile::encodeName(usbA + QStringLiteral("/a1.pdf")) + "\n");
+  }
+  EXPECT_EQ(nextFolder(second).toStdString(), usbA.toStdString()) << "after the other program's save";
+}
+
 // The preview's texts spell "отчет" one way, as the main program does:
 // its buttons' tips, its file types and its messages.
 TEST(PreviewWindow, TextsSpellReportOneWay) {

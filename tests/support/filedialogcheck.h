@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QListView>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QString>
@@ -106,6 +107,45 @@ inline QString FileDialogColumnsCut(QFileDialog& dialog, const QString& listed) 
       cut += QStringLiteral("column %1: %2 < %3; ").arg(c).arg(view->header()->sectionSize(c)).arg(need);
   }
   return cut;
+}
+
+// Once FileDialogColumnsCut has seen the folder listed: what of the detail
+// view does not show whole within the dialog's view and screen: a column
+// whose right edge lies beyond the view's visible width, a horizontal
+// scroll bar, a name column narrower than `listed`'s name, the dialog
+// beyond the screen's free area, a side panel narrower than it asks for
+// ("" when all show whole).
+inline QString FileDialogNotWhole(QFileDialog& dialog, const QString& listed, QWidget* panel = nullptr) {
+  auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (view == nullptr || !view->isVisible()) return QStringLiteral("no detail view");
+  QApplication::processEvents();
+  QString faults;
+  QHeaderView* header = view->header();
+  const int visible = view->viewport()->width();
+  for (int c = 0; c < header->count(); ++c) {
+    if (header->isSectionHidden(c)) continue;
+    const int right = header->sectionPosition(c) + header->sectionSize(c);
+    if (right > visible) faults += QStringLiteral("column %1 ends at %2 > %3; ").arg(c).arg(right).arg(visible);
+  }
+  if (view->horizontalScrollBar()->isVisible()) faults += QStringLiteral("horizontal bar; ");
+  const QModelIndex root = view->rootIndex();
+  for (int r = 0; r < view->model()->rowCount(root); ++r) {
+    const QModelIndex name = view->model()->index(r, 0, root);
+    if (name.data().toString() != listed) continue;
+    // The text, its icon and the cell's margins as the view draws them.
+    const int need = static_cast<QAbstractItemView*>(view)->sizeHintForIndex(name).width() +
+                     (view->rootIsDecorated() ? view->indentation() : 0);
+    if (header->sectionSize(0) < need)
+      faults += QStringLiteral("name column %1 < %2; ").arg(header->sectionSize(0)).arg(need);
+  }
+  const QRect area = dialog.screen()->availableGeometry();
+  if (dialog.frameGeometry().width() > area.width() || dialog.frameGeometry().height() > area.height())
+    faults += QStringLiteral("dialog %1 x %2 beyond %3 x %4; ")
+                  .arg(dialog.frameGeometry().width()).arg(dialog.frameGeometry().height())
+                  .arg(area.width()).arg(area.height());
+  if (panel != nullptr && panel->width() < panel->minimumSizeHint().width())
+    faults += QStringLiteral("panel %1 < %2; ").arg(panel->width()).arg(panel->minimumSizeHint().width());
+  return faults;
 }
 
 }  // namespace testsupport

@@ -171,6 +171,54 @@ TEST_F(CommandsTest, SaveStartsOnlyWhereTheLastReportWasWritten) {
   ForgetMessageBoxAnswers();
 }
 
+// The save dialog opens where a report was last written, by either program
+// (the printing program records each report it writes in the data folder),
+// while that report is there: a save that then failed (the printing program
+// is away here) moves nothing, even when a file of its name is there from
+// before; the name it was given is proposed again.
+TEST_F(CommandsTest, SaveStartsWhereEitherProgramLastWroteAReport) {
+  WriteSettings(1);
+  Start();
+  Pages()->setCurrentIndex(kTabLibData);
+  const std::string reports = home.Folder() + "Reports_Vestra/Report1";
+  const std::string usb = home.Folder() + "usb/A";
+  const std::string old = home.Folder() + "старые";
+  std::filesystem::create_directories(reports);
+  std::filesystem::create_directories(usb);
+  std::filesystem::create_directories(old);
+  WriteBytes(old + "/m3.pdf", {'%', 'P', 'D', 'F'});
+  struct Case {
+    const char* what;
+    std::string saved;      // this save's name: it fails
+    bool removeWritten;     // the report written last removed after it
+    std::string starts;     // where the next dialog opens
+  } cases[] = {
+      {"a failed save", home.Folder() + "ro/m2.pdf", false, usb},
+      {"a failed save over an older file of its name", old + "/m3.pdf", false, usb},
+      {"the report written last removed", old + "/m3.pdf", true, reports},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The printing program wrote usb/A/m1.pdf last.
+    WriteBytes(usb + "/m1.pdf", {'%', 'P', 'D', 'F'});
+    {
+      std::ofstream record(home.File("lastreportvestra.dat"), std::ios::binary | std::ios::trunc);
+      record << usb << "/m1.pdf\n";
+    }
+    AnswerNextReportSave(ReportSaveChoice{QString::fromStdString(c.saved), 1});
+    AnswerNextMessageBox(QMessageBox::Ok);  // the printing program is away
+    form->BSaveAsClick();
+    ASSERT_EQ(Cp1251ToUtf8(FieldText(CurrentChromState->SaveFileName, 260)), c.saved);
+    if (c.removeWritten) std::filesystem::remove(usb + "/m1.pdf");
+    LastReportSaveFolders().clear();
+    AnswerNextReportSave(std::nullopt);
+    form->BSaveAsClick();
+    ASSERT_EQ(LastReportSaveFolders().size(), 1u);
+    EXPECT_EQ(LastReportSaveFolders().front().toStdString(), c.starts);
+  }
+  ForgetMessageBoxAnswers();
+}
+
 // A save waits for the printing program: one that could not write the file
 // (it said so in its own box) is journalled as a failure with no second box;
 // one that crashed is said in a box and journalled; a written one stands
