@@ -14,6 +14,12 @@
 #   commit's place in the history as "<n>" (corvanix-vestra_1.2.10+<n>_amd64.deb,
 #   packaging/packageversion.cmake): "<n>" stands for what follows the
 #   project's version and "+" in the packages' version;
+# - the messages of the packages' maintainer scripts that the README's
+#   "Remove and purge" section quotes (each text in double quotes there
+#   that begins with "corvanix-vestra: ", "remove ", "purge " or "..."):
+#   each must be one a script prints, "..." standing for any part of it
+#   (the scripts' $(...) and variables other than the data folder's are
+#   such parts);
 # - with a figures file, the install table: one row per set of packages
 #   (their names in backticks in the first cell), then the number of
 #   packages apt installs on a minimal Debian 12, the size it downloads and
@@ -160,6 +166,50 @@ while read -r named; do
   for deb in "${debs[@]}"; do [ "$(basename "$deb")" = "$(filled "$named")" ] && known=1; done
   [ "$known" -eq 1 ] || differs "it names the package file $named, which is not among $(for d in "${debs[@]}"; do basename "$d"; done | paste -sd' ')"
 done < <(grep -oE 'corvanix-vestra[a-z-]*_[0-9][0-9.]*(\+[^_ `]*)?_[a-z0-9]*\.deb' "$readme" | sort -u)
+
+# The maintainer scripts' messages that the removal section quotes.
+scripts_dir="$(mktemp -d)"
+trap 'rm -rf "$scripts_dir"' EXIT
+messages=()
+for deb in "${debs[@]}"; do
+  dpkg-deb -e "$deb" "$scripts_dir/$(basename "$deb")"
+  for script in "$scripts_dir/$(basename "$deb")"/{preinst,postinst,prerm,postrm}; do
+    [ -r "$script" ] || continue
+    data="$(sed -n 's/^DATA=//p' "$script" | head -1)"
+    # Each message with the data folder's name filled in and every other
+    # part the script fills in at run time as a TAB, which no quote holds.
+    while IFS= read -r message; do
+      messages+=("$message")
+    done < <(grep -h 'echo "corvanix-vestra: ' "$script" |
+      sed -E 's/^[[:space:]]*echo "//; s/"[[:space:]]*(>&2)?[[:space:]]*$//' |
+      awk -v data="$data" '{ gsub(/\$DATA/, data); gsub(/\$\([^)]*\)/, "\t"); gsub(/\$[A-Za-z_]+/, "\t"); print }')
+  done
+done
+# Whether the quote $1 is one of the messages, "..." standing for any part.
+quoted_message() {
+  local message rest piece found q="$1"
+  local -a pieces=()
+  while [[ "$q" == *...* ]]; do pieces+=("${q%%...*}"); q="${q#*...}"; done
+  pieces+=("$q")
+  for message in "${messages[@]}"; do
+    rest="$message"
+    found=1
+    for piece in "${pieces[@]}"; do
+      piece="${piece#"${piece%%[! ]*}"}"
+      piece="${piece%"${piece##*[! ]}"}"
+      [ -n "$piece" ] || continue
+      if [[ "$rest" == *"$piece"* ]]; then rest="${rest#*"$piece"}"; else found=0; break; fi
+    done
+    [ "$found" -eq 0 ] || return 0
+  done
+  return 1
+}
+while IFS= read -r quote; do
+  quoted_message "$quote" ||
+    differs "its removal section quotes \"$quote\", which no maintainer script of the packages prints"
+done < <(awk '/^#+ .*Remove and purge/ { inside = 1; next } inside && /^#/ { exit } inside' "$readme" |
+  tr '\n' ' ' | sed 's/  */ /g' | grep -o '"[^"]*"' | tr -d '"' |
+  grep -E '^(corvanix-vestra: |remove |purge |\.\.\.)' || true)
 
 # The install table against what apt said on the minimal Debian 12.
 if [ -n "$figures" ]; then

@@ -6,8 +6,8 @@
 # sound package); the error sound's player is in a package of its own,
 # corvanix-vestra-sound, which alone depends on Qt Multimedia and on the
 # programs' package of its version, and which the programs' package only
-# suggests; each package's Installed-Size is what its files take installed
-# (dpkg-gencontrol's rule); the sound package takes the player over from
+# suggests; each package's Installed-Size is what dpkg-gencontrol counts on
+# its tree, maintainer scripts included; the sound package takes the player over from
 # the programs' packages that held it before it had a package of its own (Replaces and
 # Breaks of the versions below the first without it, the earlier "1.2.10"
 # among them); every program and library is built hardened as Debian's own
@@ -104,14 +104,24 @@ else
     { echo "FAIL: the sound package holds $files"; status=1; }
 fi
 
-# Installed-Size: what the files take installed, as dpkg-gencontrol counts
-# it for Debian's own packages (each regular file its size rounded up to a
-# KiB, each link and each folder 1 KiB), read from the package's own list.
+# Installed-Size: what dpkg-gencontrol itself counts on the package's tree
+# as a Debian build hands it over: the installed files and DEBIAN/ with the
+# maintainer scripts, before the control file and md5sums are made.
+installed_size() {  # installed_size DEB: dpkg-gencontrol's count
+  local at="$work/gencontrol"
+  rm -rf "$at"
+  mkdir -p "$at/debian"
+  dpkg-deb -R "$1" "$at/tree"
+  rm -f "$at/tree/DEBIAN/control" "$at/tree/DEBIAN/md5sums"
+  printf 'Source: counted\nMaintainer: Counted <counted@example.org>\n\nPackage: counted\nArchitecture: any\nDescription: counted\n counted\n' > "$at/debian/control"
+  printf 'counted (1) unstable; urgency=low\n\n  * counted\n\n -- Counted <counted@example.org>  Thu, 01 Jan 2026 00:00:00 +0000\n' > "$at/debian/changelog"
+  (cd "$at" && dpkg-gencontrol -pcounted -P"$at/tree" -O 2>/dev/null) | awk '/^Installed-Size:/ { print $2 }'
+}
 for package in "$deb" ${sound_deb:+"$sound_deb"}; do
-  counted="$(dpkg-deb -c "$package" | awk '$1 ~ /^-/ { kib += int(($3 + 1023) / 1024); next } { kib += 1 } END { print kib }')"
+  counted="$(installed_size "$package")"
   said="$(dpkg-deb -f "$package" Installed-Size)"
-  [ "$said" = "$counted" ] ||
-    { echo "FAIL: $(basename "$package") says Installed-Size $said KiB, its files take $counted KiB installed"; status=1; }
+  [ -n "$counted" ] && [ "$said" = "$counted" ] ||
+    { echo "FAIL: $(basename "$package") says Installed-Size $said KiB, dpkg-gencontrol counts ${counted:-nothing} KiB on its tree with its maintainer scripts"; status=1; }
 done
 
 dpkg-deb -x "$deb" "$work/root"

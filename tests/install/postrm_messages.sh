@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the package's postrm tells the administrator about the data folder,
 # run as dpkg runs it: "remove" alone, and "remove" then "purge" for a purge,
-# with the folder empty, holding files, or absent, or moved elsewhere and
+# with the folder empty, holding files (at its top or in folders), holding
+# only folders, or absent, or moved elsewhere and
 # left as a symbolic link (to a folder with files, to an empty one, to
 # nothing: a disk not mounted, which both steps name), or a disk's mount
 # point itself (named in /etc/fstab, with its disk not mounted, or mounted
-# and empty or holding files). Each step says what it did, ends with 0, and
+# and empty or holding files). Each step says what it did (remove: whether
+# the folder it leaves is empty, and how many files it holds), ends with 0, and
 # the folder is left or removed as it says; a link stays with what it
 # points to, a mount point stays whatever it holds. The script runs in a
 # mount namespace of its own with an empty /var/lib and an /etc/fstab of
@@ -45,6 +47,8 @@ run() {
     case "$1" in
       empty) mkdir "$3" ;;
       files) mkdir "$3"; echo x > "$3/statevestra.dat" ;;
+      tree) mkdir -p "$3/Journal" "$3/Archive"; echo x > "$3/statevestra.dat"; echo x > "$3/Journal/j1.jrn" ;;
+      folders) mkdir -p "$3/Journal" "$3/Archive" ;;
       link-files) mkdir "$moved"; echo x > "$moved/statevestra.dat"; ln -s "$moved" "$3" ;;
       link-empty) mkdir "$moved"; ln -s "$moved" "$3" ;;
       link-nothing) ln -s "$moved" "$3" ;;
@@ -70,20 +74,27 @@ check() {  # NAME EXPECTED ACTUAL
     status=1
   fi
 }
-remove="corvanix-vestra: remove leaves the data folder $data in place (settings, journals, archives)"
-check "remove, folder with files" "$remove
+# Remove says what the folder it leaves holds: nothing, or how many files.
+remove="corvanix-vestra: remove leaves the empty data folder $data in place"
+removeFiles="corvanix-vestra: remove leaves the data folder $data in place with what it holds: 1 file (settings, journals, archives)"
+check "remove, folder with files" "$removeFiles
 folder: stays" "$(run files remove)"
+check "remove, folder with files in folders" "corvanix-vestra: remove leaves the data folder $data in place with what it holds: 2 files (settings, journals, archives)
+folder: stays" "$(run tree remove)"
+check "remove, folder with folders and no files" "corvanix-vestra: remove leaves the data folder $data in place with what it holds: folders without files (settings, journals, archives)
+folder: stays" "$(run folders remove)"
 check "remove, empty folder" "$remove
 folder: stays" "$(run empty remove)"
 check "purge, empty folder" "$remove
 corvanix-vestra: purge removed the empty data folder $data
 folder: gone" "$(run empty remove purge)"
-check "purge, folder with files" "$remove
+check "purge, folder with files" "$removeFiles
 corvanix-vestra: purge keeps the data folder $data: it still holds files (settings, journals, archives); remove it by hand if they are no longer needed
 folder: stays" "$(run files remove purge)"
 check "purge, no folder" "folder: gone" "$(run none remove purge)"
 # A data folder moved to a larger disk and left as a symbolic link.
-removeLink="corvanix-vestra: remove leaves the data folder $data, a symbolic link to /var/lib/moved, in place with what it points to (settings, journals, archives)"
+removeLink="corvanix-vestra: remove leaves the data folder $data, a symbolic link to /var/lib/moved, in place with what it points to: 1 file (settings, journals, archives)"
+removeLinkEmpty="corvanix-vestra: remove leaves the data folder $data, a symbolic link to /var/lib/moved, in place with the empty folder it points to"
 purgeLink="corvanix-vestra: purge keeps the data folder $data, a symbolic link to /var/lib/moved, and what it points to; remove them by hand if they are no longer needed"
 check "remove, link to a folder with files" "$removeLink
 folder: stays
@@ -94,7 +105,7 @@ $purgeLink
 folder: stays
 link: stays, to /var/lib/moved
 moved folder: stays, holding: statevestra.dat " "$(run link-files remove purge)"
-check "purge, link to an empty folder" "$removeLink
+check "purge, link to an empty folder" "$removeLinkEmpty
 $purgeLink
 folder: stays
 link: stays, to /var/lib/moved
@@ -123,7 +134,7 @@ check "purge, fstab mount point with an empty disk mounted" "$remove
 $purgeMounted
 folder: stays
 disk: mounted, holding: " "$(run disk-empty remove purge)"
-check "purge, fstab mount point with a disk holding files" "$remove
+check "purge, fstab mount point with a disk holding files" "$removeFiles
 $purgeMounted
 folder: stays
 disk: mounted, holding: statevestra.dat " "$(run disk-files remove purge)"
