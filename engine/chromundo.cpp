@@ -501,18 +501,25 @@ bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record
   return TransferAt(record.fd_, now.data(), now.size(), 0, pread) && now == record.bytes_;
 }
 
-bool RestoreChromImage(int fd, const ChromUndoImage& image) {
+bool RestoreChromImage(int fd, const ChromUndoImage& image, RestoreCall* failed) {
   // The old bytes go in and are synced before the file is cut: a stop in
   // between leaves the old image below the old size and the new one past
   // it, which the next open recognises and puts back again. A cut that
   // reached the disk before the old bytes would leave neither image.
+  const auto fails = [&](RestoreCall call) {
+    if (failed != nullptr) *failed = call;
+    return false;
+  };
   struct stat st {};
   if (!WriteAll(fd, image.tail.data(), image.tail.size(), image.tailOffset) ||
-      !WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)
-    return false;
+      !WriteAll(fd, image.header.data(), image.header.size(), 0))
+    return fails(RestoreCall::Write);
+  if (!UndoSync(fd)) return fails(RestoreCall::Sync);
+  if (::fstat(fd, &st) != 0) return fails(RestoreCall::Stat);
   // A longer new tail made the file grow: it gets its old size back.
   if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;
-  return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);
+  if (ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) != 0) return fails(RestoreCall::Truncate);
+  return UndoSync(fd) || fails(RestoreCall::Sync);
 }
 
 bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& record) {

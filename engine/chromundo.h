@@ -157,7 +157,9 @@ enum class UndoRemedy {
   FinishBy,      // the same, at the latest at a given moment
   Remove,        // its removal by its owner's run or by the administrator
   NewerVersion,  // a run of the version that made it, or a later one
-  Retry,         // the next run, once its operation's commit mark can be read
+  Retry,         // the next run, once the file named (the record, or its
+                 // operation's commit mark) can be read
+  PutBack,       // the next run whose put-back of the old image succeeds
 };
 
 // What a record means for its file, once looked at: the one value that
@@ -176,7 +178,8 @@ struct UndoOutcome {
   };
   Kind kind = Kind::None;
   UndoDrop drop = UndoDrop::Torn;  // Dropped: why
-  // Kept and Held: the record (UTF-8), its owner, the cause (Windows-1251)
+  // Kept, Held and NotPutBack: the record (UTF-8), its owner, the cause
+  // (Windows-1251; NotPutBack: the call that failed and the system's error)
   // and what makes the file usable again (FinishBy: by the moment `by`).
   std::string record;
   uid_t owner = 0;
@@ -188,9 +191,10 @@ struct UndoOutcome {
   bool FileMayBeWritten() const { return FileMayBeRead() && kind != Kind::Kept; }
 };
 
-// What the messages say of a record that stays (Windows-1251): "файл отката
-// прерванной записи <record> (владелец <account>) <cause>: <what restores
-// the file>"; empty for any other outcome.
+// What the messages say of a record that stays, or of one whose old image
+// could not be put back (Windows-1251): "файл отката прерванной записи
+// <record> (владелец <account>) <cause>: <what restores the file>"; empty
+// for any other outcome.
 std::string UndoOutcomeText(const UndoOutcome& outcome);
 
 // How long a write-back can last at most: a record older than this, whose
@@ -294,8 +298,16 @@ bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& rec
 // left: the old or the new image, block for block (another program's
 // writes since make it false).
 bool OwnChromUndoImageInFile(int fd, const OwnChromUndo& record);
-// Puts `image` back into the file open as `fd` and syncs it.
-bool RestoreChromImage(int fd, const ChromUndoImage& image);
+// The call of a put-back that failed.
+enum class RestoreCall {
+  Write,     // pwrite of the old bytes
+  Sync,      // fdatasync of the file
+  Stat,      // fstat, for the file's size
+  Truncate,  // ftruncate back to the old size
+};
+// Puts `image` back into the file open as `fd` and syncs it. False when a
+// call fails (errno saying why): `failed` receives which.
+bool RestoreChromImage(int fd, const ChromUndoImage& image, RestoreCall* failed = nullptr);
 // What became of the removal of a write-back's own record.
 enum class UndoRemoval {
   Removed,   // removed, and its folder synced

@@ -93,6 +93,19 @@ std::string RemedyText(UndoRemedy remedy, const std::string& by) {
       return W("эта версия его не воспроизводит и не удаляет, и хроматограмму восстановит по нему расчет версии, которая его сделала, или более новой");
     case UndoRemedy::Retry:
       return W("хроматограмма будет восстановлена или прочитана следующим расчетом, когда этот файл удастся прочитать");
+    case UndoRemedy::PutBack:
+      return W("хроматограмму восстановит по нему следующий расчет, которому удастся запись в нее");
+  }
+  return {};
+}
+
+// The call of a put-back that failed, as the messages name it.
+std::string RestoreCallText(RestoreCall call) {
+  switch (call) {
+    case RestoreCall::Write: return W("прежние байты не записаны в хроматограмму (pwrite)");
+    case RestoreCall::Sync: return W("хроматограмма не сохранена на диске (fdatasync)");
+    case RestoreCall::Stat: return W("размер хроматограммы не получен (fstat)");
+    case RestoreCall::Truncate: return W("хроматограмма не возвращена к прежнему размеру (ftruncate)");
   }
   return {};
 }
@@ -334,14 +347,16 @@ Decision NotTrusted(const MetRecord& met, const MetFile* file) {
                    UndoRemedy::Writer, {}});
   if (met.openError == EACCES || met.openError == EPERM)
     return HeldBy(met, met.entry.st_uid, {W("недоступен этому пользователю для чтения"), UndoRemedy::Owner, {}});
+  // A record that cannot be opened or read now (an I/O error) is looked at
+  // again by the next run.
   if (met.openError != 0)
     return HeldBy(met, met.entry.st_uid,
-                  {W("не открывается для чтения: ") + SystemErrorText(met.openError), UndoRemedy::Untrusted, {}});
+                  {W("не открывается для чтения: ") + SystemErrorText(met.openError), UndoRemedy::Retry, {}});
   if (std::string reason = UntrustedFileReason(met.st, chrom); !reason.empty())
     return HeldBy(met, met.st.st_uid, {reason, UndoRemedy::Untrusted, {}});
   if (met.readError != 0)
     return HeldBy(met, met.st.st_uid,
-                  {W("не читается: ") + SystemErrorText(met.readError), UndoRemedy::Untrusted, {}});
+                  {W("не читается: ") + SystemErrorText(met.readError), UndoRemedy::Retry, {}});
   return std::nullopt;
 }
 
@@ -438,14 +453,18 @@ void SayDropped(const std::string& path, const UndoOutcome& dropped, const std::
 // Does what `meaning` says of the record `name` (met as `met`) of the folder
 // `dir` beside the file `file`, open read-write: plays it back or drops it;
 // one that this account cannot remove stays (Kept), one whose old image
-// cannot be put back keeps the file unread (NotPutBack).
+// cannot be put back keeps the file unread (NotPutBack, naming the call
+// that failed and the system's error).
 UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, const MetRecord& met,
                      const UndoRecord& record, UndoOutcome meaning) {
   if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
-  if (meaning.kind == UndoOutcome::Kind::PlayedBack && !RestoreChromImage(file.fd, record.old)) {
-    UndoOutcome unrestored;
-    unrestored.kind = UndoOutcome::Kind::NotPutBack;
-    return unrestored;
+  RestoreCall failed = RestoreCall::Write;
+  if (meaning.kind == UndoOutcome::Kind::PlayedBack && !RestoreChromImage(file.fd, record.old, &failed)) {
+    const int error = errno != 0 ? errno : EIO;
+    return HeldBy(met, met.st.st_uid,
+                  {W("не воспроизведен: ") + RestoreCallText(failed) + ": " + SystemErrorText(error),
+                   UndoRemedy::PutBack, {}},
+                  UndoOutcome::Kind::NotPutBack);
   }
   const auto kept = [&](std::string cause) {
     return HeldBy(met, met.st.st_uid, {std::move(cause), UndoRemedy::Remove, {}}, UndoOutcome::Kind::Kept);
@@ -536,7 +555,9 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
 }  // namespace
 
 std::string UndoOutcomeText(const UndoOutcome& outcome) {
-  if ((outcome.kind != UndoOutcome::Kind::Kept && outcome.kind != UndoOutcome::Kind::Held) || outcome.record.empty())
+  if ((outcome.kind != UndoOutcome::Kind::Kept && outcome.kind != UndoOutcome::Kind::Held &&
+       outcome.kind != UndoOutcome::Kind::NotPutBack) ||
+      outcome.record.empty())
     return {};
   return W("файл отката прерванной записи ") + Utf8ToCp1251(outcome.record) + W(" (владелец ") +
          Utf8ToCp1251(AccountName(outcome.owner)) + ") " + outcome.cause + ": " +
