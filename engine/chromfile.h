@@ -49,6 +49,7 @@
 #include "engine/chromlock.h"
 #include "engine/chromrecords.h"
 #include "engine/chromundo.h"
+#include "engine/undoplayback.h"
 
 namespace vestra {
 

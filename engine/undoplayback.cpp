@@ -1,6 +1,6 @@
-// Playing back undo records (engine/chromundo.h): whom a record is trusted
-// from, whether its write-back may be under way, what plays it back, and
-// what is said when it cannot be.
+// Playing back undo records (engine/undoplayback.h): whom a record is
+// trusted from, whether its write-back may be under way, what plays it back,
+// and what is said when it cannot be.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +26,7 @@
 #include "engine/commitmark.h"
 #include "engine/fileio.h"
 #include "engine/undoparty.h"
+#include "engine/undoplayback.h"
 #include "engine/undorecord.h"
 
 namespace vestra {
@@ -39,40 +40,14 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The file's name in its folder (UTF-8), and as the messages show it.
-std::string EntryName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string ChromName(const std::string& path) { return Utf8ToCp1251(EntryName(path)); }
+// The file's name in its folder as the messages show it.
+std::string ChromName(const std::string& path) { return Utf8ToCp1251(BaseNameOf(path)); }
 
 void Notice(const std::string& text) {
   if (ChromUndoNotice()) ChromUndoNotice()(text);
 }
 
 }  // namespace
-
-// What the system said, in the words of the program's messages.
-std::string ChromSystemErrorText(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM: return W("нет прав доступа");
-    case EROFS: return W("файловая система доступна только для чтения");
-    case ENOSPC: return W("нет места на диске");
-    case EDQUOT: return W("превышена дисковая квота");
-    case EFBIG: return W("превышен допустимый размер файла");
-    case EIO: return W("ошибка ввода-вывода");
-    case EBUSY: return W("файл занят");
-    case ENOENT: return W("файл не найден");
-    case ELOOP: return W("путь ведет через символьную ссылку");
-    case ENAMETOOLONG: return W("слишком длинное имя");
-    case EMFILE:
-    case ENFILE: return W("открыто слишком много файлов");
-    case ENOMEM: return W("недостаточно памяти");
-    case ESTALE: return W("файл на сетевом диске недоступен");
-    default: return W("системная ошибка ") + std::to_string(error);
-  }
-}
 
 namespace {
 
@@ -475,7 +450,7 @@ UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, cons
   // short that committed nothing).
   RetireSpentMarks(met, record);
   if (meaning.kind == UndoOutcome::Kind::Dropped && meaning.drop != UndoDrop::Committed)
-    SayDropped(met.path, meaning, record.name.empty() ? EntryName(file.path) : record.name,
+    SayDropped(met.path, meaning, record.name.empty() ? BaseNameOf(file.path) : record.name,
                W("; хроматограмма ") + ChromName(file.path) + W(" прочитана как есть"));
   return meaning;
 }
@@ -562,19 +537,6 @@ std::string UndoOutcomeText(const UndoOutcome& outcome) {
   return W("файл отката прерванной записи ") + Utf8ToCp1251(outcome.record) + W(" (владелец ") +
          Utf8ToCp1251(AccountName(outcome.owner)) + ") " + outcome.cause + ": " +
          RemedyText(outcome.remedy, outcome.by);
-}
-
-std::string ChromUndoNotMadeText(const std::string& folder, int error) {
-  return W("файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
-}
-
-std::string ChromCommitMarkNotMadeText(const std::string& folder, int error) {
-  return W("файл завершения записи не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
-}
-
-std::function<void(const std::string& text)>& ChromUndoNotice() {
-  static std::function<void(const std::string& text)> notice;
-  return notice;
 }
 
 namespace {
@@ -674,7 +636,7 @@ bool WholeRecord(int dir, const std::string& name, const struct stat& chrom, Und
 
 }  // namespace
 
-std::shared_ptr<const ChromFolderList> ListChromFolder(int dir) {
+std::shared_ptr<const ChromFolderList> ListUndoFolder(int dir) {
   struct stat folder {};
   if (::fstat(dir, &folder) != 0) return nullptr;
   const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
@@ -720,7 +682,7 @@ std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::s
   const std::string own = ChromUndoName(file.st_ino);
   struct stat st {};
   if (::fstatat(dir, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ownByNumber(own)) return own;
-  const std::shared_ptr<const ChromFolderList> list = ListChromFolder(dir);
+  const std::shared_ptr<const ChromFolderList> list = ListUndoFolder(dir);
   if (list == nullptr) return {};
   // A name of the versions before, of whatever device the file system had.
   std::vector<std::string> named;
