@@ -179,7 +179,7 @@ bool PlausibleSize(const struct stat& rec, const struct stat& chrom) {
 constexpr off_t kLargestLeftRecord = off_t{1} << 30;
 
 // A record as met in its folder: what its name leads to, and, opened
-// (never through a link), its file and its bytes.
+// (never through a link), its file, its bytes and what they parse to.
 struct MetRecord {
   int dir = -1;      // its folder, open while it is looked at
   std::string name;  // its name in the folder
@@ -190,25 +190,28 @@ struct MetRecord {
   struct stat st {};
   int readError = 0;  // errno of its read, or 0
   std::vector<uint8_t> bytes;
+  UndoParse parse = UndoParse::Torn;  // the bytes' layout; Good: `record` is whole
+  UndoRecord record;
 };
 
-// Opens and reads the record `name` of the folder `dir` (`folder` by name)
-// that lies beside the file of stat `chrom` (nullptr: beside no known file).
-// False when the name leads nowhere.
-bool MeetRecord(int dir, const std::string& folder, const std::string& name, const struct stat* chrom,
-                MetRecord& met) {
+// Opens, reads and parses the record `name` of the folder `dir` (`folder`
+// by name) that lies beside the file of stat `chrom` (nullptr: beside no
+// known file). Nothing when the name leads nowhere.
+std::optional<MetRecord> MeetRecord(int dir, const std::string& folder, const std::string& name,
+                                    const struct stat* chrom) {
+  MetRecord met;
   met.dir = dir;
   met.name = name;
   met.path = JoinPath(folder, name);
   met.nameInode = ChromUndoNameInode(name).value_or(0);
-  if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   met.st = met.entry;
   const OwnedFd open(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (open.get() < 0 || ::fstat(open.get(), &met.st) != 0) {
     met.openError = errno != 0 ? errno : EIO;
-    return true;
+    return met;
   }
-  if (!S_ISREG(met.st.st_mode)) return true;
+  if (!S_ISREG(met.st.st_mode)) return met;
   // A record too large for its file is read as far as its layout shows.
   const bool whole = chrom != nullptr ? PlausibleSize(met.st, *chrom) : met.st.st_size <= kLargestLeftRecord;
   const auto size = static_cast<std::size_t>(whole ? met.st.st_size : std::min<off_t>(met.st.st_size, 8));
@@ -217,18 +220,17 @@ bool MeetRecord(int dir, const std::string& folder, const std::string& name, con
     met.readError = errno != 0 ? errno : EIO;
     met.bytes.clear();
   }
-  return true;
+  met.parse = ParseUndoRecord(met.bytes, met.record);
+  return met;
 }
 
-// The file a record is met beside: open as `fd` (its stat `chrom`),
-// reached as `path`; `byName`: the record was found by the name it keeps,
-// no entry of the folder having its inode.
-struct MetFile {
+// The file a record is met beside: open as `fd` (its stat `chrom`);
+// `byName`: the record was found by the name it keeps, no entry of the
+// folder having its inode.
+struct FileBeside {
   int fd = -1;
-  std::string path;
   struct stat chrom {};
   bool byName = false;
-  bool mustWrite = true;  // the record is to be played back here: the file must be open for writing
 };
 
 // Whether the file is the one the record's write-back left, whatever its
@@ -236,19 +238,21 @@ struct MetFile {
 // size one that the write-back could have left (never shorter than before,
 // never longer than the new tail made it), and the overwritten part the old
 // or the new image, block for block.
-bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
+bool LeftByWriteBack(const FileBeside& file, const UndoRecord& record) {
   return LeftByUndoWriteBack(file.fd, file.chrom, record);
 }
 
-// Whether the operation of the whole record `record` (met as `met`, beside
-// the file `file` when known) was committed (engine/commitmark.h).
-ChromCommitLook OperationCommitted(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
-  return ChromOperationCommitted(met.dir, met.name, met.st, record.operation, file != nullptr ? &file->chrom : nullptr);
+// Whether the operation of the whole record `met` (beside the file `file`
+// when known) was committed (engine/commitmark.h).
+ChromCommitLook OperationCommitted(const MetRecord& met, const FileBeside* file) {
+  return ChromOperationCommitted(met.dir, met.name, met.st, met.record.operation,
+                                 file != nullptr ? &file->chrom : nullptr);
 }
 
 // Once a record of an operation is removed: its mark, where it is spent,
 // in the record's folder and in the folder the record names.
-void RetireSpentMarks(const MetRecord& met, const UndoRecord& record) {
+void RetireSpentMarks(const MetRecord& met) {
+  const UndoRecord& record = met.record;
   if (record.operation.id.empty()) return;
   const std::string mark = ChromCommitMarkName(record.operation.id);
   RetireSpentChromCommitMark(met.dir, mark);
@@ -298,9 +302,9 @@ using Decision = std::optional<UndoOutcome>;
 // its write-back left, restores nothing there, whoever made it: the file
 // was replaced under that name. Its write-back may still be under way on
 // its own file, away from the folder now, whose lock no one here holds.
-Decision ReplacedUnderItsName(const MetRecord& met, const MetFile* file, UndoRecord& record) {
+Decision ReplacedUnderItsName(const MetRecord& met, const FileBeside* file) {
   if (file == nullptr || !file->byName || met.openError != 0 || met.readError != 0 ||
-      ParseUndoRecord(met.bytes, record) != UndoParse::Good || LeftByWriteBack(*file, record))
+      met.parse != UndoParse::Good || LeftByWriteBack(*file, met.record))
     return std::nullopt;
   if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
     return HeldBy(met, met.st.st_uid, std::move(*underWay));
@@ -312,11 +316,11 @@ Decision ReplacedUnderItsName(const MetRecord& met, const MetFile* file, UndoRec
 // owner who could write the chromatogram; and only an account that may
 // write the chromatogram plays it back. With no file known, its shape alone
 // is judged.
-Decision NotTrusted(const MetRecord& met, const MetFile* file) {
+Decision NotTrusted(const MetRecord& met, const FileBeside* file, bool playsBack) {
   const struct stat* chrom = file != nullptr ? &file->chrom : nullptr;
   if (std::string reason = UntrustedFileReason(met.entry, chrom); !reason.empty())
     return HeldBy(met, met.entry.st_uid, {reason, UndoRemedy::Untrusted, {}});
-  if (file != nullptr && file->mustWrite && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+  if (file != nullptr && playsBack && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
     return HeldBy(met, met.entry.st_uid,
                   {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"),
                    UndoRemedy::Writer, {}});
@@ -347,8 +351,8 @@ Decision UnderWay(const MetRecord& met, bool locked) {
 // 4. Only a whole record of a layout this version plays back restores
 // anything; a later version's may hold the only copy of its file's old
 // image, which only that version knows how to put back.
-Decision NotWhole(const MetRecord& met, UndoRecord& record) {
-  switch (ParseUndoRecord(met.bytes, record)) {
+Decision NotWhole(const MetRecord& met) {
+  switch (met.parse) {
     case UndoParse::Good: return std::nullopt;
     case UndoParse::Torn:
     case UndoParse::Damaged: return DroppedFor(UndoDrop::Torn);
@@ -365,8 +369,8 @@ Decision NotWhole(const MetRecord& met, UndoRecord& record) {
 // what was written since), never to be played over. Where its mark cannot
 // be looked at or read, whether it was committed is not known: the record
 // stays and keeps its file unread until the mark can be read.
-Decision Committed(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
-  const ChromCommitLook look = OperationCommitted(met, file, record);
+Decision Committed(const MetRecord& met, const FileBeside* file) {
+  const ChromCommitLook look = OperationCommitted(met, file);
   switch (look.state) {
     case ChromCommitLook::State::Committed: return DroppedFor(UndoDrop::Committed);
     case ChromCommitLook::State::Unknown:
@@ -382,10 +386,11 @@ Decision Committed(const MetRecord& met, const MetFile* file, const UndoRecord& 
 // 6. The record must be this file's, whatever its number, and the file
 // what its write-back (or an earlier play-back of it) left: so a played
 // back record cuts nothing but what its own write-back added.
-Decision NotThisFilesImage(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
+Decision NotThisFilesImage(const MetRecord& met, const FileBeside* file) {
   if (file == nullptr) return std::nullopt;
-  if (record.old.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
-  if (!LeftByWriteBack(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
+  if (met.record.old.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
+  if (!LeftByWriteBack(*file, met.record))
+    return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
   return std::nullopt;
 }
 
@@ -395,14 +400,15 @@ Decision NotThisFilesImage(const MetRecord& met, const MetFile* file, const Undo
 // operation not committed), Dropped with the reason when it restores
 // nothing, Held with the reason when it must stay and keep its file unread.
 // `locked`: the file's exclusive or shared lock is held, so no write-back
-// of it is under way. `record` receives the record when it is whole.
-UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
-  if (Decision d = ReplacedUnderItsName(met, file, record)) return *d;
-  if (Decision d = NotTrusted(met, file)) return *d;
+// of it is under way. `playsBack`: the record is to be played back here
+// (the file must be open for writing), not merely looked at.
+UndoOutcome Judge(const MetRecord& met, const FileBeside* file, bool locked, bool playsBack) {
+  if (Decision d = ReplacedUnderItsName(met, file)) return *d;
+  if (Decision d = NotTrusted(met, file, playsBack)) return *d;
   if (Decision d = UnderWay(met, locked)) return *d;
-  if (Decision d = NotWhole(met, record)) return *d;
-  if (Decision d = Committed(met, file, record)) return *d;
-  if (Decision d = NotThisFilesImage(met, file, record)) return *d;
+  if (Decision d = NotWhole(met)) return *d;
+  if (Decision d = Committed(met, file)) return *d;
+  if (Decision d = NotThisFilesImage(met, file)) return *d;
   UndoOutcome playBack;
   playBack.kind = UndoOutcome::Kind::PlayedBack;
   return playBack;
@@ -425,33 +431,35 @@ void SayDropped(const std::string& path, const UndoOutcome& dropped, const std::
          DropText(dropped.drop, name) + end);
 }
 
-// Does what `meaning` says of the record `name` (met as `met`) of the folder
-// `dir` beside the file `file`, open read-write: plays it back or drops it;
-// one that this account cannot remove stays (Kept), one whose old image
-// cannot be put back keeps the file unread (NotPutBack, naming the call
-// that failed and the system's error).
-UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, const MetRecord& met,
-                     const UndoRecord& record, UndoOutcome meaning) {
-  if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
+// Puts the old image of the whole record `met` back into the file `file`,
+// open read-write. Nothing when it is back; NotPutBack, naming the call that
+// failed and the system's error, when it is not: the record stays.
+std::optional<UndoOutcome> PutBack(const FileBeside& file, const MetRecord& met) {
   RestoreCall failed = RestoreCall::Write;
-  if (meaning.kind == UndoOutcome::Kind::PlayedBack && !RestoreChromImage(file.fd, record.old, &failed)) {
-    const int error = errno != 0 ? errno : EIO;
-    return HeldBy(met, met.st.st_uid,
-                  {W("не воспроизведен: ") + RestoreCallText(failed) + ": " + SystemErrorText(error),
-                   UndoRemedy::PutBack, {}},
-                  UndoOutcome::Kind::NotPutBack);
-  }
+  if (RestoreChromImage(file.fd, met.record.old, &failed)) return std::nullopt;
+  const int error = errno != 0 ? errno : EIO;
+  return HeldBy(met, met.st.st_uid,
+                {W("не воспроизведен: ") + RestoreCallText(failed) + ": " + SystemErrorText(error),
+                 UndoRemedy::PutBack, {}},
+                UndoOutcome::Kind::NotPutBack);
+}
+
+// Removes the record `met`, played back or dropped as `meaning` says, from
+// beside the chromatogram at `path`; retires its operation's spent mark and
+// journals a record dropped unplayed. One that this account cannot remove
+// stays (Kept). The outcome.
+UndoOutcome RemoveMet(const MetRecord& met, const UndoOutcome& meaning, const std::string& path) {
   const auto kept = [&](std::string cause) {
     return HeldBy(met, met.st.st_uid, {std::move(cause), UndoRemedy::Remove, {}}, UndoOutcome::Kind::Kept);
   };
-  if (std::string stuck = WhyNotRemovable(dir, met.st); !stuck.empty()) return kept(std::move(stuck));
-  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
+  if (std::string stuck = WhyNotRemovable(met.dir, met.st); !stuck.empty()) return kept(std::move(stuck));
+  if (!RemoveRecord(met.dir, met.name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
   // The mark of its operation may be spent now (committed, or one cut
   // short that committed nothing).
-  RetireSpentMarks(met, record);
+  RetireSpentMarks(met);
   if (meaning.kind == UndoOutcome::Kind::Dropped && meaning.drop != UndoDrop::Committed)
-    SayDropped(met.path, meaning, record.name.empty() ? BaseNameOf(file.path) : record.name,
-               W("; хроматограмма ") + ChromName(file.path) + W(" прочитана как есть"));
+    SayDropped(met.path, meaning, met.record.name.empty() ? BaseNameOf(path) : met.record.name,
+               W("; хроматограмма ") + ChromName(path) + W(" прочитана как есть"));
   return meaning;
 }
 
@@ -475,19 +483,17 @@ std::string KeptName(int dir, const std::string& name) {
 // whose file has left the folder stays, said once.
 void LookAtLeftRecord(int dir, const std::string& folder, const std::string& name, ino_t inode,
                       std::set<std::string>* named) {
-  MetRecord met;
-  if (!MeetRecord(dir, folder, name, nullptr, met) || met.openError != 0 || !S_ISREG(met.st.st_mode))
-    return;
+  const std::optional<MetRecord> meeting = MeetRecord(dir, folder, name, nullptr);
+  if (!meeting || meeting->openError != 0 || !S_ISREG(meeting->st.st_mode)) return;
+  const MetRecord& met = *meeting;
   // The file under the name the record keeps, as it is under its shared
   // lock, tried once: a file held now is looked at by its own read.
   UndoRecord peek;
   const std::string kept = PeekUndoHead(met.bytes, peek) ? peek.name : std::string();
-  MetFile file;
-  file.mustWrite = false;
-  file.byName = true;
-  file.path = JoinPath(folder, kept);
   const OwnedFd fd(kept.empty() ? -1 : ::openat(dir, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileBeside file;
   file.fd = fd.get();
+  file.byName = true;
   const bool found = fd.get() >= 0 && ::fstat(fd.get(), &file.chrom) == 0 && S_ISREG(file.chrom.st_mode);
   if (found && file.chrom.st_ino == inode) return;  // back meanwhile
   LockTake lock = LockTake::NoLocks;
@@ -498,13 +504,14 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
       return;
     }
   }
-  UndoRecord record;
-  const UndoOutcome meaning = MeaningOf(met, found ? &file : nullptr, lock == LockTake::Held, record);
+  // Looked at, not played back: the file is open for reading only.
+  const UndoOutcome meaning = Judge(met, found ? &file : nullptr, lock == LockTake::Held, false);
+  const UndoRecord& record = met.record;
   if (lock == LockTake::Held) ::flock(fd.get(), LOCK_UN);
   switch (meaning.kind) {
     case UndoOutcome::Kind::Dropped:
       if (!WhyNotRemovable(dir, met.st).empty() || !RemoveRecord(dir, name, met.st)) return;
-      RetireSpentMarks(met, record);
+      RetireSpentMarks(met);
       if (meaning.drop != UndoDrop::Committed) SayDropped(met.path, meaning, kept, {});
       return;
     case UndoOutcome::Kind::PlayedBack:
@@ -612,7 +619,7 @@ bool NumberedFileIsOwn(int dir, const ChromFolderList& list, ino_t inode, const 
   for (const ChromFolderEntry& e : list.entries) {
     if (e.inode != inode || IsChromUndoName(e.name)) continue;
     const OwnedFd fd(::openat(dir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    MetFile file;
+    FileBeside file;
     file.fd = fd.get();
     if (fd.get() < 0 || ::fstat(fd.get(), &file.chrom) != 0 || !S_ISREG(file.chrom.st_mode) ||
         file.chrom.st_ino != inode)
@@ -627,11 +634,13 @@ bool NumberedFileIsOwn(int dir, const ChromFolderList& list, ino_t inode, const 
 }
 
 // The whole record `name` of the folder `dir`, read beside the file of stat
-// `chrom`; false when it is no whole record of a played layout.
-bool WholeRecord(int dir, const std::string& name, const struct stat& chrom, UndoRecord& record) {
-  MetRecord met;
-  return MeetRecord(dir, {}, name, &chrom, met) && met.openError == 0 && met.readError == 0 &&
-         S_ISREG(met.st.st_mode) && ParseUndoRecord(met.bytes, record) == UndoParse::Good;
+// `chrom`; nothing when it is no whole record of a played layout.
+std::optional<UndoRecord> WholeRecord(int dir, const std::string& name, const struct stat& chrom) {
+  std::optional<MetRecord> met = MeetRecord(dir, {}, name, &chrom);
+  if (!met || met->openError != 0 || met->readError != 0 || !S_ISREG(met->st.st_mode) ||
+      met->parse != UndoParse::Good)
+    return std::nullopt;
+  return std::move(met->record);
 }
 
 }  // namespace
@@ -665,13 +674,14 @@ ChromListingScope::~ChromListingScope() {
 }
 
 std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::string& entry) {
-  MetFile self;
+  FileBeside self;
   self.fd = fd;
   self.chrom = file;
   // Whether the file's bytes are what the record's write-back left.
   const auto matches = [&](const std::string& name) {
-    UndoRecord record;
-    return fd >= 0 && WholeRecord(dir, name, file, record) && LeftByWriteBack(self, record);
+    if (fd < 0) return false;
+    const std::optional<UndoRecord> record = WholeRecord(dir, name, file);
+    return record && LeftByWriteBack(self, *record);
   };
   // A record of the file's number is its own unless it keeps another name
   // and the file's bytes are not its write-back's.
@@ -701,30 +711,32 @@ std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::s
   for (const std::string& name : named)
     if (matches(name)) return name;
   for (const std::string& name : named) {
-    UndoRecord record;
-    if (!WholeRecord(dir, name, file, record) ||
-        !NumberedFileIsOwn(dir, *list, *ChromUndoNameInode(name), record))
-      return name;
+    const std::optional<UndoRecord> record = WholeRecord(dir, name, file);
+    if (!record || !NumberedFileIsOwn(dir, *list, *ChromUndoNameInode(name), *record)) return name;
   }
   return {};
 }
 
+// The steps, in the order docs/automatic-run.md ("The play-back's steps")
+// gives them: find the record, meet it, judge it, put the old image back,
+// remove the record.
 UndoOutcome PlayBackChromUndo(int fd, const std::string& path, bool locked) {
   std::string entry;
   const std::string folder = ChromUndoFolder(fd, path, &entry);
   const OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  MetFile file;
+  FileBeside file;
   file.fd = fd;
-  file.path = path;
   if (dir.get() < 0 || ::fstat(fd, &file.chrom) != 0) return {};
   const std::string name = FindChromUndo(dir.get(), fd, file.chrom, entry);
   if (name.empty()) return {};
   file.byName = ChromUndoNameInode(name) != file.chrom.st_ino;
-  MetRecord met;
-  if (!MeetRecord(dir.get(), folder, name, &file.chrom, met)) return {};
-  UndoRecord record;
-  const UndoOutcome meaning = MeaningOf(met, &file, locked, record);
-  return CarryOut(file, dir.get(), name, met, record, meaning);
+  const std::optional<MetRecord> met = MeetRecord(dir.get(), folder, name, &file.chrom);
+  if (!met) return {};
+  const UndoOutcome meaning = Judge(*met, &file, locked, true);
+  if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
+  if (meaning.kind == UndoOutcome::Kind::PlayedBack)
+    if (std::optional<UndoOutcome> notPutBack = PutBack(file, *met)) return *notPutBack;
+  return RemoveMet(*met, meaning, path);
 }
 
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,
