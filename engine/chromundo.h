@@ -15,35 +15,6 @@
 // power cut, a torn sector) leaves the file, sector by sector, the old or
 // the new image, and the next open plays the record back again.
 //
-// A record is played back only onto the write-back that made it: besides the
-// old image it keeps a checksum of every block (512 bytes, at file offsets)
-// of the new image, and the overwritten part of the file below its old size
-// must be, block for block, the old or the new image (bytes past the old
-// size are the new tail's, the reservation's zeros or nothing, whichever
-// step reached the disk, and are not judged). Otherwise someone wrote the file since
-// (the data system re-processed the analysis in place, or a new file got the
-// old one's inode): the record is dropped, that is journalled, and the file
-// is read as it is. A record of another layout is dropped too.
-//
-// A record is trusted when nobody but its owner may write it (a plain file
-// of one name, no write for group or others) and its owner could have
-// written the chromatogram (root, its owner, or a member of its group, by
-// the group database, when the group may write it); then every account that
-// may write the chromatogram plays it back. A write-back holds the file's
-// exclusive lock from before its record exists until after it is removed:
-// whoever holds that lock knows that no write-back of the record is under
-// way. Only where the file system gives no locks does the record's writer
-// block decide: a record of this boot while its process lives, one of
-// another boot (or of a process in another PID namespace, or of one this
-// account may not see) while it is younger than a write-back can last
-// (kUndoWriterLifetimeSeconds), is left alone; a writer that finds its
-// record played back meanwhile writes nothing more into the file. A chromatogram beside a record that this process cannot play back
-// (untrusted, under way, unreadable to this account, or this account may
-// not write the chromatogram) is neither read nor written: the record may
-// hold the only copy of its old image. A record that this account cannot
-// remove (a sticky folder) is played back, and the file read, but no
-// write-back begins beside it.
-//
 // The record is named ".vestra-undo-<inode>" (hexadecimal; the versions
 // before named it ".vestra-undo-<device>-<inode>", and such names are read
 // too) and lies in the folder of the file itself (its path resolved, links
@@ -59,22 +30,10 @@
 // by its name (the file's number) and among the folder's records, read from
 // one listing of the folder per run (ChromListingScope), never by a look at
 // every entry of the folder.
-// Whether a record belongs to its file is told by what the file holds: the
-// result section as it was, the overwritten part block for block the old or
-// the new image. It is removed unplayed only when it restores nothing (torn,
-// another file's, the file written since, a layout that kept no checksums of
-// the new image), when its operation was committed, or when the file it
-// belongs to was replaced under its name;
-// a record of a layout this version does not know keeps its file unread and
-// unwritten; a record whose file has left its folder stays, and the journal
-// says so. No listing of chromatograms or mixtures takes such a name. It is
+// No listing of chromatograms or mixtures takes a record's name. It is
 // created exclusively, never through a link, and readable by no one the
-// chromatogram's mode does not let read it.
-//
-// The records of one operation (a pair's protocols, written together) are
-// tied by its commit mark (engine/commitmark.h): a record whose operation
-// is committed is removed unplayed, never played back over its new image;
-// one of an operation not committed is played back as any.
+// chromatogram's mode does not let read it. What the next open does with
+// it is engine/undoplayback.h's.
 
 #pragma once
 
