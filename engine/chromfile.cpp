@@ -300,13 +300,15 @@ bool TChromFile::Read(const std::string& path, ChromWait wait) {
     if (!busy) undo = PlayBackChromUndo(fd_, path, exclusive.Held());
     ok = !busy && undo.FileMayBeRead() && Load();
   }
-  // A record that stays and keeps the file unread is said; one whose old
-  // image could not be put back names none.
+  // A record that stays and keeps the file unread is said; so is one whose
+  // old image could not be put back (the file merely unreadable now: the
+  // next open plays the record back again), with the call that failed.
   const bool held = !busy && undo.kind == UndoOutcome::Kind::Held;
+  const bool notPutBack = !busy && undo.kind == UndoOutcome::Kind::NotPutBack;
   if (!ok) {
     Free();
     failure_ = busy ? ReadFailure::Busy : held ? ReadFailure::UndoRecord : ReadFailure::Unreadable;
-    hold_ = busy ? busyHold : held ? RecordHold(undo) : ChromHold{};
+    hold_ = busy ? busyHold : held || notPutBack ? RecordHold(undo) : ChromHold{};
     return false;
   }
   failure_ = ReadFailure::None;
@@ -613,7 +615,9 @@ std::string ChromReadErrorText(const std::string& name) {
     case TChromFile::ReadFailure::Busy:
       return W("Ошибка чтения файла хроматограммы ") + name + ChromHoldSuffix(ChromFile.Hold());
     default:
-      return W("Ошибка чтения файла хроматограммы ") + name;
+      // A record whose old image could not be put back is named; any other
+      // unreadable file has no hold.
+      return W("Ошибка чтения файла хроматограммы ") + name + ChromHoldSuffix(ChromFile.Hold());
   }
 }
 
@@ -625,7 +629,8 @@ void NoteChromHeaderRead(const std::string& path, std::pair<dev_t, ino_t> id, co
 }
 
 bool ChromHold::Held() const {
-  return busy || record.kind == UndoOutcome::Kind::Held || record.kind == UndoOutcome::Kind::Kept;
+  return busy || record.kind == UndoOutcome::Kind::Held || record.kind == UndoOutcome::Kind::Kept ||
+         record.kind == UndoOutcome::Kind::NotPutBack;
 }
 
 std::string ChromHold::Text() const {

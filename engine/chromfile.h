@@ -49,6 +49,7 @@
 #include "engine/chromlock.h"
 #include "engine/chromrecords.h"
 #include "engine/chromundo.h"
+#include "engine/undoplayback.h"
 
 namespace vestra {
 
@@ -99,8 +100,8 @@ struct ChromHold {
   UndoOutcome record;
   // Whether another program's lock past the bound or an undo record that
   // stays kept the file from use, whatever it holds: a cause the messages
-  // name (a record whose old image could not be put back names none: its
-  // file is merely unreadable now).
+  // name (a record whose old image could not be put back too, with the call
+  // that failed: its file is unreadable until the next open puts it back).
   bool Held() const;
   // The cause as the messages say it after the file's name and ": "
   // (Windows-1251), or empty when there is none to say.

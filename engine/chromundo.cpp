@@ -19,7 +19,9 @@
 #include <cstring>
 
 #include "common/atomicfile.h"
+#include "common/cp1251.h"
 #include "engine/fileio.h"
+#include "engine/undoplayback.h"
 #include "engine/undorecord.h"
 
 namespace vestra {
@@ -135,11 +137,7 @@ std::string ResolvedPath(int fd, const std::string& path) {
     struct stat st {};
     if (::stat(resolved.c_str(), &st) == 0 && SameFile(st, open)) return resolved;
   }
-  char link[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
-  if (n > 0 && link[0] == '/') {
-    std::string resolved(link, static_cast<std::size_t>(n));
+  if (const std::string resolved = DescriptorPath(fd); !resolved.empty()) {
     struct stat st {};
     if (::stat(resolved.c_str(), &st) == 0 && SameFile(st, open)) return resolved;
   }
@@ -150,12 +148,6 @@ std::string ResolvedPath(int fd, const std::string& path) {
 // opened for its entries.
 int OpenUndoFolder(int fd, const std::string& path) {
   return ::open(FolderOf(ResolvedPath(fd, path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-}
-
-// The file's name in its folder.
-std::string EntryNameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -334,14 +326,6 @@ uint64_t LargestUndoRecord(uint64_t fileSize) {
   return kUndoHeadV5 + 4 + kUndoMaxHeader + fileSize + 4 * ((kUndoMaxHeader + 2 * fileSize) / kUndoBlockSize + 4);
 }
 
-bool UndoSync(int fd) {
-  int r;
-  while ((r = ChromWriteBackCalls().sync(fd)) != 0 && errno == EINTR) {
-  }
-  // Some file systems cannot sync a folder; the entry is as durable as they make it.
-  return r == 0 || errno == EINVAL;
-}
-
 uint32_t ChromUndoChecksum(const uint8_t* data, std::size_t size) {
   uLong crc = crc32(0L, Z_NULL, 0);
   while (size > 0) {
@@ -419,7 +403,7 @@ std::optional<ino_t> ChromUndoNameInode(std::string_view name) {
 
 std::string ChromUndoFolder(int fd, const std::string& path, std::string* entry) {
   const std::string resolved = ResolvedPath(fd, path);
-  if (entry != nullptr) *entry = EntryNameOf(resolved);
+  if (entry != nullptr) *entry = BaseNameOf(resolved);
   return FolderOf(resolved);
 }
 
@@ -427,7 +411,7 @@ bool ChromUndoExists(int fd, const std::string& path) {
   const std::string resolved = ResolvedPath(fd, path);
   const OwnedFd dir(::open(FolderOf(resolved).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
-  return dir.get() >= 0 && ::fstat(fd, &st) == 0 && !FindChromUndo(dir.get(), fd, st, EntryNameOf(resolved)).empty();
+  return dir.get() >= 0 && ::fstat(fd, &st) == 0 && !FindChromUndo(dir.get(), fd, st, BaseNameOf(resolved)).empty();
 }
 
 OwnChromUndo::~OwnChromUndo() {
@@ -461,7 +445,7 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
       (own.st_gid == chrom.st_gid || ::fchown(rec.get(), static_cast<uid_t>(-1), chrom.st_gid) == 0))
     mode |= S_IRGRP;
   const std::vector<uint8_t> bytes =
-      SerializeUndoRecord(image, newTail.size(), sums, EntryNameOf(resolved), operation);
+      SerializeUndoRecord(image, newTail.size(), sums, BaseNameOf(resolved), operation);
   ok = ok && ::fchmod(rec.get(), mode) == 0 && WriteAll(rec.get(), bytes.data(), bytes.size(), 0) &&
        UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;
   if (!ok) {
@@ -501,18 +485,25 @@ bool IsOwnChromUndo(int dir, const std::string& name, const OwnChromUndo& record
   return TransferAt(record.fd_, now.data(), now.size(), 0, pread) && now == record.bytes_;
 }
 
-bool RestoreChromImage(int fd, const ChromUndoImage& image) {
+bool RestoreChromImage(int fd, const ChromUndoImage& image, RestoreCall* failed) {
   // The old bytes go in and are synced before the file is cut: a stop in
   // between leaves the old image below the old size and the new one past
   // it, which the next open recognises and puts back again. A cut that
   // reached the disk before the old bytes would leave neither image.
+  const auto fails = [&](RestoreCall call) {
+    if (failed != nullptr) *failed = call;
+    return false;
+  };
   struct stat st {};
   if (!WriteAll(fd, image.tail.data(), image.tail.size(), image.tailOffset) ||
-      !WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)
-    return false;
+      !WriteAll(fd, image.header.data(), image.header.size(), 0))
+    return fails(RestoreCall::Write);
+  if (!UndoSync(fd)) return fails(RestoreCall::Sync);
+  if (::fstat(fd, &st) != 0) return fails(RestoreCall::Stat);
   // A longer new tail made the file grow: it gets its old size back.
   if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;
-  return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);
+  if (ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) != 0) return fails(RestoreCall::Truncate);
+  return UndoSync(fd) || fails(RestoreCall::Sync);
 }
 
 bool OwnChromUndoStands(int fd, const std::string& path, const OwnChromUndo& record) {
@@ -541,6 +532,41 @@ bool OwnChromUndoImageInFile(int fd, const OwnChromUndo& record) {
   struct stat st {};
   return ParseUndoRecord(record.Bytes(), parsed) == UndoParse::Good && ::fstat(fd, &st) == 0 &&
          LeftByUndoWriteBack(fd, st, parsed);
+}
+
+// What the system said, in the words of the program's messages.
+std::string ChromSystemErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM: return W("нет прав доступа");
+    case EROFS: return W("файловая система доступна только для чтения");
+    case ENOSPC: return W("нет места на диске");
+    case EDQUOT: return W("превышена дисковая квота");
+    case EFBIG: return W("превышен допустимый размер файла");
+    case EIO: return W("ошибка ввода-вывода");
+    case EBUSY: return W("файл занят");
+    case ENOENT: return W("файл не найден");
+    case ELOOP: return W("путь ведет через символьную ссылку");
+    case ENAMETOOLONG: return W("слишком длинное имя");
+    case EMFILE:
+    case ENFILE: return W("открыто слишком много файлов");
+    case ENOMEM: return W("недостаточно памяти");
+    case ESTALE: return W("файл на сетевом диске недоступен");
+    default: return W("системная ошибка ") + std::to_string(error);
+  }
+}
+
+std::string ChromUndoNotMadeText(const std::string& folder, int error) {
+  return W("файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + ChromSystemErrorText(error);
+}
+
+std::string ChromCommitMarkNotMadeText(const std::string& folder, int error) {
+  return W("файл завершения записи не создается в папке ") + Utf8ToCp1251(folder) + ": " + ChromSystemErrorText(error);
+}
+
+std::function<void(const std::string& text)>& ChromUndoNotice() {
+  static std::function<void(const std::string& text)> notice;
+  return notice;
 }
 
 }  // namespace vestra

@@ -41,13 +41,6 @@ bool Holds(int fd, const std::vector<uint8_t>& bytes, uint64_t off) {
   return ReadAt(fd, now.data(), now.size(), off) && now == bytes;
 }
 
-bool SyncFile(int fd) {
-  int r;
-  while ((r = ChromWriteBackCalls().sync(fd)) != 0 && errno == EINTR) {
-  }
-  return r == 0;
-}
-
 // A write past the file-size limit must fail with EFBIG, not kill the run
 // between two steps of a write-back.
 void IgnoreFileSizeSignal() {
@@ -252,7 +245,7 @@ ChromWriteOutcome TChromFile::WriteNewImage() {
   // Asked again after the reservation (a longer file left to the process
   // that played the record back is harmless).
   if (!RecordStands()) return WriteOutcome(ChromWriteOutcome::Kind::Overtaken);
-  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !SyncFile(fd_))
+  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !UndoSync(fd_))
     return failed(CallFailed(errno));
   // Only the file as written, under this write-back's own record, is a
   // written file. On a file system without locks another process may have

@@ -1,4 +1,6 @@
-// Whole transfers at a file offset.
+// The chromatogram store's small file helpers: whole transfers at a file
+// offset, a descriptor's own closing, a path's base name, what a descriptor
+// leads to, and the one sync of a write-back or a play-back step.
 #pragma once
 
 #include <sys/types.h>
@@ -6,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <string>
 
 namespace vestra {
 
@@ -39,5 +42,20 @@ class OwnedFd {
  private:
   int fd_;
 };
+
+// The last component of `path`: the whole of it when it has no "/".
+std::string BaseNameOf(const std::string& path);
+
+// The absolute path /proc gives the descriptor `fd`, or empty when it gives
+// none (no /proc, or not an absolute path: a pipe, a deleted file's mark).
+std::string DescriptorPath(int fd);
+
+// Syncs the file or folder open as `fd` through the write-back's calls
+// (fdatasync for a file, fsync for a folder), again after an interrupted
+// call. Some file systems refuse to sync a folder (EINVAL): its entries are
+// then as durable as that file system makes them, and the folder counts as
+// synced. A file's EINVAL is a failure: its bytes are what a record or a
+// new image stands on. False otherwise on any failure, errno saying why.
+bool UndoSync(int fd);
 
 }  // namespace vestra

@@ -1,6 +1,6 @@
-// Playing back undo records (engine/chromundo.h): whom a record is trusted
-// from, whether its write-back may be under way, what plays it back, and
-// what is said when it cannot be.
+// Playing back undo records (engine/undoplayback.h): whom a record is
+// trusted from, whether its write-back may be under way, what plays it back,
+// and what is said when it cannot be.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -26,6 +26,7 @@
 #include "engine/commitmark.h"
 #include "engine/fileio.h"
 #include "engine/undoparty.h"
+#include "engine/undoplayback.h"
 #include "engine/undorecord.h"
 
 namespace vestra {
@@ -39,40 +40,14 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The file's name in its folder (UTF-8), and as the messages show it.
-std::string EntryName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-std::string ChromName(const std::string& path) { return Utf8ToCp1251(EntryName(path)); }
+// The file's name in its folder as the messages show it.
+std::string ChromName(const std::string& path) { return Utf8ToCp1251(BaseNameOf(path)); }
 
 void Notice(const std::string& text) {
   if (ChromUndoNotice()) ChromUndoNotice()(text);
 }
 
 }  // namespace
-
-// What the system said, in the words of the program's messages.
-std::string ChromSystemErrorText(int error) {
-  switch (error) {
-    case EACCES:
-    case EPERM: return W("нет прав доступа");
-    case EROFS: return W("файловая система доступна только для чтения");
-    case ENOSPC: return W("нет места на диске");
-    case EDQUOT: return W("превышена дисковая квота");
-    case EFBIG: return W("превышен допустимый размер файла");
-    case EIO: return W("ошибка ввода-вывода");
-    case EBUSY: return W("файл занят");
-    case ENOENT: return W("файл не найден");
-    case ELOOP: return W("путь ведет через символьную ссылку");
-    case ENAMETOOLONG: return W("слишком длинное имя");
-    case EMFILE:
-    case ENFILE: return W("открыто слишком много файлов");
-    case ENOMEM: return W("недостаточно памяти");
-    case ESTALE: return W("файл на сетевом диске недоступен");
-    default: return W("системная ошибка ") + std::to_string(error);
-  }
-}
 
 namespace {
 
@@ -93,6 +68,19 @@ std::string RemedyText(UndoRemedy remedy, const std::string& by) {
       return W("эта версия его не воспроизводит и не удаляет, и хроматограмму восстановит по нему расчет версии, которая его сделала, или более новой");
     case UndoRemedy::Retry:
       return W("хроматограмма будет восстановлена или прочитана следующим расчетом, когда этот файл удастся прочитать");
+    case UndoRemedy::PutBack:
+      return W("хроматограмму восстановит по нему следующий расчет, которому удастся запись в нее");
+  }
+  return {};
+}
+
+// The call of a put-back that failed, as the messages name it.
+std::string RestoreCallText(RestoreCall call) {
+  switch (call) {
+    case RestoreCall::Write: return W("прежние байты не записаны в хроматограмму (pwrite)");
+    case RestoreCall::Sync: return W("хроматограмма не сохранена на диске (fdatasync)");
+    case RestoreCall::Stat: return W("размер хроматограммы не получен (fstat)");
+    case RestoreCall::Truncate: return W("хроматограмма не возвращена к прежнему размеру (ftruncate)");
   }
   return {};
 }
@@ -191,7 +179,7 @@ bool PlausibleSize(const struct stat& rec, const struct stat& chrom) {
 constexpr off_t kLargestLeftRecord = off_t{1} << 30;
 
 // A record as met in its folder: what its name leads to, and, opened
-// (never through a link), its file and its bytes.
+// (never through a link), its file, its bytes and what they parse to.
 struct MetRecord {
   int dir = -1;      // its folder, open while it is looked at
   std::string name;  // its name in the folder
@@ -202,25 +190,28 @@ struct MetRecord {
   struct stat st {};
   int readError = 0;  // errno of its read, or 0
   std::vector<uint8_t> bytes;
+  UndoParse parse = UndoParse::Torn;  // the bytes' layout; Good: `record` is whole
+  UndoRecord record;
 };
 
-// Opens and reads the record `name` of the folder `dir` (`folder` by name)
-// that lies beside the file of stat `chrom` (nullptr: beside no known file).
-// False when the name leads nowhere.
-bool MeetRecord(int dir, const std::string& folder, const std::string& name, const struct stat* chrom,
-                MetRecord& met) {
+// Opens, reads and parses the record `name` of the folder `dir` (`folder`
+// by name) that lies beside the file of stat `chrom` (nullptr: beside no
+// known file). Nothing when the name leads nowhere.
+std::optional<MetRecord> MeetRecord(int dir, const std::string& folder, const std::string& name,
+                                    const struct stat* chrom) {
+  MetRecord met;
   met.dir = dir;
   met.name = name;
   met.path = JoinPath(folder, name);
   met.nameInode = ChromUndoNameInode(name).value_or(0);
-  if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (::fstatat(dir, name.c_str(), &met.entry, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   met.st = met.entry;
   const OwnedFd open(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (open.get() < 0 || ::fstat(open.get(), &met.st) != 0) {
     met.openError = errno != 0 ? errno : EIO;
-    return true;
+    return met;
   }
-  if (!S_ISREG(met.st.st_mode)) return true;
+  if (!S_ISREG(met.st.st_mode)) return met;
   // A record too large for its file is read as far as its layout shows.
   const bool whole = chrom != nullptr ? PlausibleSize(met.st, *chrom) : met.st.st_size <= kLargestLeftRecord;
   const auto size = static_cast<std::size_t>(whole ? met.st.st_size : std::min<off_t>(met.st.st_size, 8));
@@ -229,18 +220,17 @@ bool MeetRecord(int dir, const std::string& folder, const std::string& name, con
     met.readError = errno != 0 ? errno : EIO;
     met.bytes.clear();
   }
-  return true;
+  met.parse = ParseUndoRecord(met.bytes, met.record);
+  return met;
 }
 
-// The file a record is met beside: open as `fd` (its stat `chrom`),
-// reached as `path`; `byName`: the record was found by the name it keeps,
-// no entry of the folder having its inode.
-struct MetFile {
+// The file a record is met beside: open as `fd` (its stat `chrom`);
+// `byName`: the record was found by the name it keeps, no entry of the
+// folder having its inode.
+struct FileBeside {
   int fd = -1;
-  std::string path;
   struct stat chrom {};
   bool byName = false;
-  bool mustWrite = true;  // the record is to be played back here: the file must be open for writing
 };
 
 // Whether the file is the one the record's write-back left, whatever its
@@ -248,19 +238,21 @@ struct MetFile {
 // size one that the write-back could have left (never shorter than before,
 // never longer than the new tail made it), and the overwritten part the old
 // or the new image, block for block.
-bool LeftByWriteBack(const MetFile& file, const UndoRecord& record) {
+bool LeftByWriteBack(const FileBeside& file, const UndoRecord& record) {
   return LeftByUndoWriteBack(file.fd, file.chrom, record);
 }
 
-// Whether the operation of the whole record `record` (met as `met`, beside
-// the file `file` when known) was committed (engine/commitmark.h).
-ChromCommitLook OperationCommitted(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
-  return ChromOperationCommitted(met.dir, met.name, met.st, record.operation, file != nullptr ? &file->chrom : nullptr);
+// Whether the operation of the whole record `met` (beside the file `file`
+// when known) was committed (engine/commitmark.h).
+ChromCommitLook OperationCommitted(const MetRecord& met, const FileBeside* file) {
+  return ChromOperationCommitted(met.dir, met.name, met.st, met.record.operation,
+                                 file != nullptr ? &file->chrom : nullptr);
 }
 
 // Once a record of an operation is removed: its mark, where it is spent,
 // in the record's folder and in the folder the record names.
-void RetireSpentMarks(const MetRecord& met, const UndoRecord& record) {
+void RetireSpentMarks(const MetRecord& met) {
+  const UndoRecord& record = met.record;
   if (record.operation.id.empty()) return;
   const std::string mark = ChromCommitMarkName(record.operation.id);
   RetireSpentChromCommitMark(met.dir, mark);
@@ -310,9 +302,9 @@ using Decision = std::optional<UndoOutcome>;
 // its write-back left, restores nothing there, whoever made it: the file
 // was replaced under that name. Its write-back may still be under way on
 // its own file, away from the folder now, whose lock no one here holds.
-Decision ReplacedUnderItsName(const MetRecord& met, const MetFile* file, UndoRecord& record) {
+Decision ReplacedUnderItsName(const MetRecord& met, const FileBeside* file) {
   if (file == nullptr || !file->byName || met.openError != 0 || met.readError != 0 ||
-      ParseUndoRecord(met.bytes, record) != UndoParse::Good || LeftByWriteBack(*file, record))
+      met.parse != UndoParse::Good || LeftByWriteBack(*file, met.record))
     return std::nullopt;
   if (std::optional<Holding> underWay = WriteBackUnderWay(met.bytes, met.st))
     return HeldBy(met, met.st.st_uid, std::move(*underWay));
@@ -324,24 +316,26 @@ Decision ReplacedUnderItsName(const MetRecord& met, const MetFile* file, UndoRec
 // owner who could write the chromatogram; and only an account that may
 // write the chromatogram plays it back. With no file known, its shape alone
 // is judged.
-Decision NotTrusted(const MetRecord& met, const MetFile* file) {
+Decision NotTrusted(const MetRecord& met, const FileBeside* file, bool playsBack) {
   const struct stat* chrom = file != nullptr ? &file->chrom : nullptr;
   if (std::string reason = UntrustedFileReason(met.entry, chrom); !reason.empty())
     return HeldBy(met, met.entry.st_uid, {reason, UndoRemedy::Untrusted, {}});
-  if (file != nullptr && file->mustWrite && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+  if (file != nullptr && playsBack && (::fcntl(file->fd, F_GETFL) & O_ACCMODE) != O_RDWR)
     return HeldBy(met, met.entry.st_uid,
                   {W("не воспроизводится: у этого пользователя нет права записи в хроматограмму"),
                    UndoRemedy::Writer, {}});
   if (met.openError == EACCES || met.openError == EPERM)
     return HeldBy(met, met.entry.st_uid, {W("недоступен этому пользователю для чтения"), UndoRemedy::Owner, {}});
+  // A record that cannot be opened or read now (an I/O error) is looked at
+  // again by the next run.
   if (met.openError != 0)
     return HeldBy(met, met.entry.st_uid,
-                  {W("не открывается для чтения: ") + SystemErrorText(met.openError), UndoRemedy::Untrusted, {}});
+                  {W("не открывается для чтения: ") + SystemErrorText(met.openError), UndoRemedy::Retry, {}});
   if (std::string reason = UntrustedFileReason(met.st, chrom); !reason.empty())
     return HeldBy(met, met.st.st_uid, {reason, UndoRemedy::Untrusted, {}});
   if (met.readError != 0)
     return HeldBy(met, met.st.st_uid,
-                  {W("не читается: ") + SystemErrorText(met.readError), UndoRemedy::Untrusted, {}});
+                  {W("не читается: ") + SystemErrorText(met.readError), UndoRemedy::Retry, {}});
   return std::nullopt;
 }
 
@@ -357,8 +351,8 @@ Decision UnderWay(const MetRecord& met, bool locked) {
 // 4. Only a whole record of a layout this version plays back restores
 // anything; a later version's may hold the only copy of its file's old
 // image, which only that version knows how to put back.
-Decision NotWhole(const MetRecord& met, UndoRecord& record) {
-  switch (ParseUndoRecord(met.bytes, record)) {
+Decision NotWhole(const MetRecord& met) {
+  switch (met.parse) {
     case UndoParse::Good: return std::nullopt;
     case UndoParse::Torn:
     case UndoParse::Damaged: return DroppedFor(UndoDrop::Torn);
@@ -375,8 +369,8 @@ Decision NotWhole(const MetRecord& met, UndoRecord& record) {
 // what was written since), never to be played over. Where its mark cannot
 // be looked at or read, whether it was committed is not known: the record
 // stays and keeps its file unread until the mark can be read.
-Decision Committed(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
-  const ChromCommitLook look = OperationCommitted(met, file, record);
+Decision Committed(const MetRecord& met, const FileBeside* file) {
+  const ChromCommitLook look = OperationCommitted(met, file);
   switch (look.state) {
     case ChromCommitLook::State::Committed: return DroppedFor(UndoDrop::Committed);
     case ChromCommitLook::State::Unknown:
@@ -392,10 +386,11 @@ Decision Committed(const MetRecord& met, const MetFile* file, const UndoRecord& 
 // 6. The record must be this file's, whatever its number, and the file
 // what its write-back (or an earlier play-back of it) left: so a played
 // back record cuts nothing but what its own write-back added.
-Decision NotThisFilesImage(const MetRecord& met, const MetFile* file, const UndoRecord& record) {
+Decision NotThisFilesImage(const MetRecord& met, const FileBeside* file) {
   if (file == nullptr) return std::nullopt;
-  if (record.old.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
-  if (!LeftByWriteBack(*file, record)) return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
+  if (met.record.old.inode != static_cast<uint64_t>(met.nameInode)) return DroppedFor(UndoDrop::OtherFile);
+  if (!LeftByWriteBack(*file, met.record))
+    return DroppedFor(file->byName ? UndoDrop::Replaced : UndoDrop::WrittenSince);
   return std::nullopt;
 }
 
@@ -405,14 +400,15 @@ Decision NotThisFilesImage(const MetRecord& met, const MetFile* file, const Undo
 // operation not committed), Dropped with the reason when it restores
 // nothing, Held with the reason when it must stay and keep its file unread.
 // `locked`: the file's exclusive or shared lock is held, so no write-back
-// of it is under way. `record` receives the record when it is whole.
-UndoOutcome MeaningOf(const MetRecord& met, const MetFile* file, bool locked, UndoRecord& record) {
-  if (Decision d = ReplacedUnderItsName(met, file, record)) return *d;
-  if (Decision d = NotTrusted(met, file)) return *d;
+// of it is under way. `playsBack`: the record is to be played back here
+// (the file must be open for writing), not merely looked at.
+UndoOutcome Judge(const MetRecord& met, const FileBeside* file, bool locked, bool playsBack) {
+  if (Decision d = ReplacedUnderItsName(met, file)) return *d;
+  if (Decision d = NotTrusted(met, file, playsBack)) return *d;
   if (Decision d = UnderWay(met, locked)) return *d;
-  if (Decision d = NotWhole(met, record)) return *d;
-  if (Decision d = Committed(met, file, record)) return *d;
-  if (Decision d = NotThisFilesImage(met, file, record)) return *d;
+  if (Decision d = NotWhole(met)) return *d;
+  if (Decision d = Committed(met, file)) return *d;
+  if (Decision d = NotThisFilesImage(met, file)) return *d;
   UndoOutcome playBack;
   playBack.kind = UndoOutcome::Kind::PlayedBack;
   return playBack;
@@ -435,29 +431,35 @@ void SayDropped(const std::string& path, const UndoOutcome& dropped, const std::
          DropText(dropped.drop, name) + end);
 }
 
-// Does what `meaning` says of the record `name` (met as `met`) of the folder
-// `dir` beside the file `file`, open read-write: plays it back or drops it;
-// one that this account cannot remove stays (Kept), one whose old image
-// cannot be put back keeps the file unread (NotPutBack).
-UndoOutcome CarryOut(const MetFile& file, int dir, const std::string& name, const MetRecord& met,
-                     const UndoRecord& record, UndoOutcome meaning) {
-  if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
-  if (meaning.kind == UndoOutcome::Kind::PlayedBack && !RestoreChromImage(file.fd, record.old)) {
-    UndoOutcome unrestored;
-    unrestored.kind = UndoOutcome::Kind::NotPutBack;
-    return unrestored;
-  }
+// Puts the old image of the whole record `met` back into the file `file`,
+// open read-write. Nothing when it is back; NotPutBack, naming the call that
+// failed and the system's error, when it is not: the record stays.
+std::optional<UndoOutcome> PutBack(const FileBeside& file, const MetRecord& met) {
+  RestoreCall failed = RestoreCall::Write;
+  if (RestoreChromImage(file.fd, met.record.old, &failed)) return std::nullopt;
+  const int error = errno != 0 ? errno : EIO;
+  return HeldBy(met, met.st.st_uid,
+                {W("не воспроизведен: ") + RestoreCallText(failed) + ": " + SystemErrorText(error),
+                 UndoRemedy::PutBack, {}},
+                UndoOutcome::Kind::NotPutBack);
+}
+
+// Removes the record `met`, played back or dropped as `meaning` says, from
+// beside the chromatogram at `path`; retires its operation's spent mark and
+// journals a record dropped unplayed. One that this account cannot remove
+// stays (Kept). The outcome.
+UndoOutcome RemoveMet(const MetRecord& met, const UndoOutcome& meaning, const std::string& path) {
   const auto kept = [&](std::string cause) {
     return HeldBy(met, met.st.st_uid, {std::move(cause), UndoRemedy::Remove, {}}, UndoOutcome::Kind::Kept);
   };
-  if (std::string stuck = WhyNotRemovable(dir, met.st); !stuck.empty()) return kept(std::move(stuck));
-  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
+  if (std::string stuck = WhyNotRemovable(met.dir, met.st); !stuck.empty()) return kept(std::move(stuck));
+  if (!RemoveRecord(met.dir, met.name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
   // The mark of its operation may be spent now (committed, or one cut
   // short that committed nothing).
-  RetireSpentMarks(met, record);
+  RetireSpentMarks(met);
   if (meaning.kind == UndoOutcome::Kind::Dropped && meaning.drop != UndoDrop::Committed)
-    SayDropped(met.path, meaning, record.name.empty() ? EntryName(file.path) : record.name,
-               W("; хроматограмма ") + ChromName(file.path) + W(" прочитана как есть"));
+    SayDropped(met.path, meaning, met.record.name.empty() ? BaseNameOf(path) : met.record.name,
+               W("; хроматограмма ") + ChromName(path) + W(" прочитана как есть"));
   return meaning;
 }
 
@@ -481,19 +483,17 @@ std::string KeptName(int dir, const std::string& name) {
 // whose file has left the folder stays, said once.
 void LookAtLeftRecord(int dir, const std::string& folder, const std::string& name, ino_t inode,
                       std::set<std::string>* named) {
-  MetRecord met;
-  if (!MeetRecord(dir, folder, name, nullptr, met) || met.openError != 0 || !S_ISREG(met.st.st_mode))
-    return;
+  const std::optional<MetRecord> meeting = MeetRecord(dir, folder, name, nullptr);
+  if (!meeting || meeting->openError != 0 || !S_ISREG(meeting->st.st_mode)) return;
+  const MetRecord& met = *meeting;
   // The file under the name the record keeps, as it is under its shared
   // lock, tried once: a file held now is looked at by its own read.
   UndoRecord peek;
   const std::string kept = PeekUndoHead(met.bytes, peek) ? peek.name : std::string();
-  MetFile file;
-  file.mustWrite = false;
-  file.byName = true;
-  file.path = JoinPath(folder, kept);
   const OwnedFd fd(kept.empty() ? -1 : ::openat(dir, kept.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  FileBeside file;
   file.fd = fd.get();
+  file.byName = true;
   const bool found = fd.get() >= 0 && ::fstat(fd.get(), &file.chrom) == 0 && S_ISREG(file.chrom.st_mode);
   if (found && file.chrom.st_ino == inode) return;  // back meanwhile
   LockTake lock = LockTake::NoLocks;
@@ -504,13 +504,14 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
       return;
     }
   }
-  UndoRecord record;
-  const UndoOutcome meaning = MeaningOf(met, found ? &file : nullptr, lock == LockTake::Held, record);
+  // Looked at, not played back: the file is open for reading only.
+  const UndoOutcome meaning = Judge(met, found ? &file : nullptr, lock == LockTake::Held, false);
+  const UndoRecord& record = met.record;
   if (lock == LockTake::Held) ::flock(fd.get(), LOCK_UN);
   switch (meaning.kind) {
     case UndoOutcome::Kind::Dropped:
       if (!WhyNotRemovable(dir, met.st).empty() || !RemoveRecord(dir, name, met.st)) return;
-      RetireSpentMarks(met, record);
+      RetireSpentMarks(met);
       if (meaning.drop != UndoDrop::Committed) SayDropped(met.path, meaning, kept, {});
       return;
     case UndoOutcome::Kind::PlayedBack:
@@ -536,24 +537,13 @@ void LookAtLeftRecord(int dir, const std::string& folder, const std::string& nam
 }  // namespace
 
 std::string UndoOutcomeText(const UndoOutcome& outcome) {
-  if ((outcome.kind != UndoOutcome::Kind::Kept && outcome.kind != UndoOutcome::Kind::Held) || outcome.record.empty())
+  if ((outcome.kind != UndoOutcome::Kind::Kept && outcome.kind != UndoOutcome::Kind::Held &&
+       outcome.kind != UndoOutcome::Kind::NotPutBack) ||
+      outcome.record.empty())
     return {};
   return W("файл отката прерванной записи ") + Utf8ToCp1251(outcome.record) + W(" (владелец ") +
          Utf8ToCp1251(AccountName(outcome.owner)) + ") " + outcome.cause + ": " +
          RemedyText(outcome.remedy, outcome.by);
-}
-
-std::string ChromUndoNotMadeText(const std::string& folder, int error) {
-  return W("файл отката не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
-}
-
-std::string ChromCommitMarkNotMadeText(const std::string& folder, int error) {
-  return W("файл завершения записи не создается в папке ") + Utf8ToCp1251(folder) + ": " + SystemErrorText(error);
-}
-
-std::function<void(const std::string& text)>& ChromUndoNotice() {
-  static std::function<void(const std::string& text)> notice;
-  return notice;
 }
 
 namespace {
@@ -629,7 +619,7 @@ bool NumberedFileIsOwn(int dir, const ChromFolderList& list, ino_t inode, const 
   for (const ChromFolderEntry& e : list.entries) {
     if (e.inode != inode || IsChromUndoName(e.name)) continue;
     const OwnedFd fd(::openat(dir, e.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    MetFile file;
+    FileBeside file;
     file.fd = fd.get();
     if (fd.get() < 0 || ::fstat(fd.get(), &file.chrom) != 0 || !S_ISREG(file.chrom.st_mode) ||
         file.chrom.st_ino != inode)
@@ -644,16 +634,18 @@ bool NumberedFileIsOwn(int dir, const ChromFolderList& list, ino_t inode, const 
 }
 
 // The whole record `name` of the folder `dir`, read beside the file of stat
-// `chrom`; false when it is no whole record of a played layout.
-bool WholeRecord(int dir, const std::string& name, const struct stat& chrom, UndoRecord& record) {
-  MetRecord met;
-  return MeetRecord(dir, {}, name, &chrom, met) && met.openError == 0 && met.readError == 0 &&
-         S_ISREG(met.st.st_mode) && ParseUndoRecord(met.bytes, record) == UndoParse::Good;
+// `chrom`; nothing when it is no whole record of a played layout.
+std::optional<UndoRecord> WholeRecord(int dir, const std::string& name, const struct stat& chrom) {
+  std::optional<MetRecord> met = MeetRecord(dir, {}, name, &chrom);
+  if (!met || met->openError != 0 || met->readError != 0 || !S_ISREG(met->st.st_mode) ||
+      met->parse != UndoParse::Good)
+    return std::nullopt;
+  return std::move(met->record);
 }
 
 }  // namespace
 
-std::shared_ptr<const ChromFolderList> ListChromFolder(int dir) {
+std::shared_ptr<const ChromFolderList> ListUndoFolder(int dir) {
   struct stat folder {};
   if (::fstat(dir, &folder) != 0) return nullptr;
   const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
@@ -682,13 +674,14 @@ ChromListingScope::~ChromListingScope() {
 }
 
 std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::string& entry) {
-  MetFile self;
+  FileBeside self;
   self.fd = fd;
   self.chrom = file;
   // Whether the file's bytes are what the record's write-back left.
   const auto matches = [&](const std::string& name) {
-    UndoRecord record;
-    return fd >= 0 && WholeRecord(dir, name, file, record) && LeftByWriteBack(self, record);
+    if (fd < 0) return false;
+    const std::optional<UndoRecord> record = WholeRecord(dir, name, file);
+    return record && LeftByWriteBack(self, *record);
   };
   // A record of the file's number is its own unless it keeps another name
   // and the file's bytes are not its write-back's.
@@ -699,7 +692,7 @@ std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::s
   const std::string own = ChromUndoName(file.st_ino);
   struct stat st {};
   if (::fstatat(dir, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && ownByNumber(own)) return own;
-  const std::shared_ptr<const ChromFolderList> list = ListChromFolder(dir);
+  const std::shared_ptr<const ChromFolderList> list = ListUndoFolder(dir);
   if (list == nullptr) return {};
   // A name of the versions before, of whatever device the file system had.
   std::vector<std::string> named;
@@ -718,30 +711,32 @@ std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::s
   for (const std::string& name : named)
     if (matches(name)) return name;
   for (const std::string& name : named) {
-    UndoRecord record;
-    if (!WholeRecord(dir, name, file, record) ||
-        !NumberedFileIsOwn(dir, *list, *ChromUndoNameInode(name), record))
-      return name;
+    const std::optional<UndoRecord> record = WholeRecord(dir, name, file);
+    if (!record || !NumberedFileIsOwn(dir, *list, *ChromUndoNameInode(name), *record)) return name;
   }
   return {};
 }
 
+// The steps, in the order docs/automatic-run.md ("The play-back's steps")
+// gives them: find the record, meet it, judge it, put the old image back,
+// remove the record.
 UndoOutcome PlayBackChromUndo(int fd, const std::string& path, bool locked) {
   std::string entry;
   const std::string folder = ChromUndoFolder(fd, path, &entry);
   const OwnedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  MetFile file;
+  FileBeside file;
   file.fd = fd;
-  file.path = path;
   if (dir.get() < 0 || ::fstat(fd, &file.chrom) != 0) return {};
   const std::string name = FindChromUndo(dir.get(), fd, file.chrom, entry);
   if (name.empty()) return {};
   file.byName = ChromUndoNameInode(name) != file.chrom.st_ino;
-  MetRecord met;
-  if (!MeetRecord(dir.get(), folder, name, &file.chrom, met)) return {};
-  UndoRecord record;
-  const UndoOutcome meaning = MeaningOf(met, &file, locked, record);
-  return CarryOut(file, dir.get(), name, met, record, meaning);
+  const std::optional<MetRecord> met = MeetRecord(dir.get(), folder, name, &file.chrom);
+  if (!met) return {};
+  const UndoOutcome meaning = Judge(*met, &file, locked, true);
+  if (meaning.kind != UndoOutcome::Kind::PlayedBack && meaning.kind != UndoOutcome::Kind::Dropped) return meaning;
+  if (meaning.kind == UndoOutcome::Kind::PlayedBack)
+    if (std::optional<UndoOutcome> notPutBack = PutBack(file, *met)) return *notPutBack;
+  return RemoveMet(*met, meaning, path);
 }
 
 void DropReplacedChromUndos(const std::string& folder, const std::set<std::string>& records,

@@ -138,17 +138,7 @@ bool MadeByUndoRecord(int fd, const UndoRecord& rec);
 std::vector<uint32_t> NewImageSums(const ChromUndoImage& image, const std::vector<uint8_t>& newHeader,
                                    const std::vector<uint8_t>& newTail);
 
-// Whether the file open as `fd` (its stat `st`) is the one the record's
-// write-back left: its result section as it was, its size one that the
-// write-back could have left, and the overwritten part, block for block, the
-// old or the new image.
-bool LeftByUndoWriteBack(int fd, const struct stat& st, const UndoRecord& rec);
-
 // The largest record a chromatogram of `fileSize` bytes can have.
 uint64_t LargestUndoRecord(uint64_t fileSize);
-
-// fdatasync (fsync for a folder) through the write-back's calls; a folder
-// that cannot be synced counts as synced.
-bool UndoSync(int fd);
 
 }  // namespace vestra

@@ -28,6 +28,7 @@
 #include "engine/chromfile.h"
 #include "engine/chromlock.h"
 #include "engine/chromwhole.h"
+#include "engine/undoplayback.h"
 #include "engine/comprows.h"
 #include "engine/dataall.h"
 #include "engine/errorprotocol.h"
@@ -418,7 +419,7 @@ std::vector<std::string> ListFolderChroms(const std::string& folder, const std::
     // in, from the run's one listing of it.
     StartChromFolderListing(*listing, folder);
     const std::shared_ptr<const ChromFolderList> list =
-        listing->folder >= 0 ? ListChromFolder(listing->folder) : nullptr;
+        listing->folder >= 0 ? ListUndoFolder(listing->folder) : nullptr;
     if (list == nullptr) return names;
     listing->listedAt = list->listedAt;
     listing->records = list->records;
