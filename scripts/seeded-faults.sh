@@ -18,7 +18,7 @@ work="${SEEDED_WORK:-/tmp/vestra-seeded}"
 jobs="${JOBS:-4}"
 
 faults=(cut-first removed-before-sync folder-unsynced mark-by-path two-links sweep-early ignore-mark
-        last-image-late owner-only)
+        last-image-late owner-only cut-mark-whole mark-names-unchecked sweep-folder-away)
 (($#)) && faults=("$@")
 
 # Each fault: a Python edit of the copy's sources (a fault whose text no
@@ -102,6 +102,20 @@ static int deferredFd = -1;
   std::vector<std::string> records;
   switch (ParseChromCommitMark(mark.text, markId, records)) {
     case MarkContent::CutShort: return false;  // its writer stopped before the commit point' ;;
+    cut-mark-whole)  # a mark cut short taken as whole: the records its complete lines name
+      edit engine/commitmark.cpp '  const std::size_t endAt = kept.rfind(kMarkEnd);
+  const std::size_t tail = kMarkEnd.size() + 8 + 1;
+  if (endAt == std::string_view::npos || endAt < headSize || kept.size() != endAt + tail || kept.back() != '"'"'\n'"'"' ||
+      kept[endAt - 1] != '"'"'\n'"'"')
+    return MarkContent::CutShort;
+  const uint32_t sum = ChromUndoChecksum(reinterpret_cast<const uint8_t*>(kept.data()), endAt);
+  if (kept.substr(endAt + kMarkEnd.size(), 8) != Hex8(sum)) return MarkContent::CutShort;' '  std::size_t endAt = kept.rfind(kMarkEnd);
+  if (endAt == std::string_view::npos || endAt < headSize) endAt = kept.rfind('"'"'\n'"'"') + 1;' ;;
+    mark-names-unchecked)  # a mark's id and record names not compared with the record's
+      edit engine/commitmark.cpp '  if (markId != id || std::none_of(records.begin(), records.end(),
+                                   [&](const std::string& line) { return NamesRecord(line, recordName); })) {' '  if (false) {' ;;
+    sweep-folder-away)  # the sweep removes a mark while a folder it names is not there
+      edit engine/commitmark.cpp '  if (other.get() < 0) return true;' '  if (other.get() < 0) return false;' ;;
     *) echo "unknown fault $1" >&2; exit 2 ;;
   esac
 }
@@ -112,7 +126,9 @@ git -C "$src" worktree remove --force "$work" 2>/dev/null || rm -rf "$work"
 git -C "$src" worktree add -q --detach "$work" HEAD
 trap 'git -C "$src" worktree remove --force "$work"' EXIT
 cd "$work"
-cmake -S . -B build -G Ninja -DVESTRA_WERROR=OFF >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -G Ninja -DVESTRA_WERROR=OFF "${launcher[@]}" >/dev/null
 targets=(tests_engine)
 [ "${WRITETABLE:-0}" = 1 ] && targets+=(tests_sharedstate_writetable vestra_writesteps CorvanixVestra chromsim)
 for fault in "${faults[@]}"; do
