@@ -668,6 +668,56 @@ class ChromPairInTwoFolders : public ChromPairRepair {
 // named by its absolute path), as above for one folder.
 TEST_F(ChromPairInTwoFolders, PreviousVersionsMarkCommitsAndGoes) { PreviousVersionsMarkCases(); }
 
+// A pair in two folders, its write killed once committed: b.chr's record
+// finds no mark in its own folder and looks in the folder it names. Where
+// that folder cannot be opened (an I/O error, or refused access, as a
+// network share gives them), whether the pair was committed is not known:
+// the open of b.chr (in another process, whose open of that folder fails)
+// keeps b.chr unread with its new image and its record, and says so naming
+// the mark's folder. Once the folder opens again, both files keep their new
+// images and nothing is left.
+TEST_F(ChromPairInTwoFolders, MarkFolderThatCannotBeOpenedHoldsTheRecord) {
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
+  if (!std::filesystem::exists(bin + "vestra_readchroms") || !std::filesystem::exists(bin + "libvestra_failfolder.so"))
+    GTEST_SKIP() << "the reading program or its preload is not built";
+  for (const int error : {EIO, EACCES}) {
+    SCOPED_TRACE(error == EIO ? "EIO" : "EACCES");
+    Reset();
+    LeaveKilledAfter(kCommitPoint);
+    const std::string folder = std::filesystem::canonical(folder_.Folder()).string();
+    const std::string recordB = std::filesystem::path(b_).parent_path().string() + "/" + RecordName(b_);
+    const std::string out = folder_.File("sub/read.out");
+    std::vector<std::string> args{bin + "vestra_readchroms", b_};
+    std::vector<std::string> env{"LD_PRELOAD=" + bin + "libvestra_failfolder.so", "VESTRA_FAIL_FOLDER=" + folder,
+                                 "VESTRA_FAIL_ERRNO=" + std::to_string(error), "LANG=C.UTF-8"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
+    const int status = InChild([&] {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) return 120;
+      std::vector<char*> argv, envp;
+      for (std::string& a : args) argv.push_back(a.data());
+      for (std::string& e : env) envp.push_back(e.data());
+      argv.push_back(nullptr);
+      envp.push_back(nullptr);
+      execve(argv[0], argv.data(), envp.data());
+      return 121;
+    });
+    ASSERT_EQ(status, 0);
+    const std::vector<unsigned char> said = vestra::ReadBytes(out);
+    const std::string text(said.begin(), said.end());
+    std::filesystem::remove(out);
+    EXPECT_EQ(text.find(b_ + ": read"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder + "/.vestra-commit-"), std::string::npos) << "the mark's folder not named:\n" << text;
+    EXPECT_EQ(vestra::ReadBytes(b_), newB_) << "a record of a committed pair played back";
+    EXPECT_TRUE(std::filesystem::exists(recordB)) << text;
+    OpenBoth();
+    EXPECT_TRUE(BothNew());
+    const std::vector<std::string> left = LeftAnywhere();
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+}
+
 TEST_F(ChromPairInTwoFolders, EmptyMarkCommitsNothingAndAWholeOneCommitsBoth) {
   for (const int at : {17, 18, 21, 23}) {
     SCOPED_TRACE("killed after " + kPairCalls[static_cast<std::size_t>(at - 1)]);
