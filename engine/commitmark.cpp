@@ -31,6 +31,7 @@ namespace {
 
 constexpr std::string_view kCommitMarkPrefix = ".vestra-commit-";
 constexpr std::string_view kMarkMagic = "VESTRAC2\n";
+constexpr std::string_view kEarlierMarkMagic = "VESTRAC1";
 constexpr std::string_view kMarkEnd = "end ";
 
 std::string Hex8(uint32_t value) {
@@ -58,8 +59,9 @@ bool NamesRecord(const std::string& line, const std::string& name) {
 }
 
 // Says once per process that the file at `path` under a mark's name is no
-// mark this program accepts, and why.
-void SayNotAMark(const std::string& path, const std::string& why) {
+// mark this program accepts for a record, and why; `stays`: the program
+// never removes it (else it goes once no record it names is left).
+void SayRefused(const std::string& path, const std::string& why, bool stays) {
   static std::mutex lock;
   static std::set<std::string> said;
   {
@@ -68,12 +70,12 @@ void SayNotAMark(const std::string& path, const std::string& why) {
   }
   if (ChromUndoNotice())
     ChromUndoNotice()(W("Файл ") + Utf8ToCp1251(path) + W(" не принят как файл завершения записи: ") + why +
-                      W("; он не удаляется программой"));
+                      (stays ? W("; он не удаляется программой")
+                             : W("; он удаляется программой, когда названных в нем файлов отката не останется")));
 }
 
-// A file under a mark's name, as met: absent, not to be looked at or read
-// (`error`), not to be trusted (`why`), or trusted by its shape with its
-// bytes read.
+// The bytes under a mark's name, as met: absent, not to be looked at or
+// read (`error`), of a shape not to be trusted (`why`), or read.
 struct MetMark {
   bool present = false;
   int error = 0;    // the system's error where it could not be looked at or read
@@ -118,6 +120,18 @@ MetMark MeetMark(int dir, const std::string& name) {
   return mark;
 }
 
+// Whether the owner `owner` of a mark of the layout `layout` is one its
+// layout's writer trusted, met as `trust` says.
+bool OwnerTrusted(uid_t owner, char layout, const ChromMarkTrust& trust) {
+  if (trust.sweep) return owner == ::geteuid() || owner == 0;
+  // An earlier version trusted a mark of the record's own owner alone.
+  if (layout == '1') return owner == trust.recordOwner;
+  // One who could write the chromatogram (or, where the chromatogram is
+  // not known, the record's own writer or root).
+  return trust.chrom != nullptr ? AccountMayWriteFile(owner, *trust.chrom)
+                                : owner == trust.recordOwner || owner == 0;
+}
+
 // Whether the entry `name` of the folder `dir` may be a record of the
 // operation `id`: a record of it, or one that cannot be looked at or read.
 bool MayBeRecordOf(int dir, const std::string& name, const std::string& id) {
@@ -134,16 +148,43 @@ bool MayBeRecordOf(int dir, const std::string& name, const std::string& id) {
   return !PeekUndoHead(fixed, parsed) || parsed.operation.id == id;
 }
 
-// Whether a record of the operation `id` may be left under the line `line`
-// of a mark in the folder `dir`.
-bool RecordLeft(int dir, const std::string& line, const std::string& id) {
-  if (line.front() != '/') return MayBeRecordOf(dir, line, id);
-  const std::size_t slash = line.rfind('/');
-  const std::string folder = slash == 0 ? "/" : line.substr(0, slash);
+// Says once per process that the mark at `mark` waits for the folder
+// `folder`, which is not there, before it can be removed.
+void SayWaitsForFolder(const std::string& mark, const std::string& folder) {
+  static std::mutex lock;
+  static std::set<std::string> said;
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    if (!said.insert(mark + "\n" + folder).second) return;
+  }
+  if (ChromUndoNotice())
+    ChromUndoNotice()(W("Файл завершения записи ") + Utf8ToCp1251(mark) + W(" не удаляется, пока папка ") +
+                      Utf8ToCp1251(folder) + W(", в которой может лежать файл отката его записи, недоступна"));
+}
+
+// Whether a record of the operation `id` may be left at the absolute path
+// `path`; `missing` receives its folder when that folder is not there.
+bool RecordLeftAt(const std::string& path, const std::string& id, std::string& missing) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == 0 ? "/" : path.substr(0, slash);
   const OwnedFd other(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // A folder that is not there (moved, not mounted) may still hold it.
-  if (other.get() < 0) return true;
-  return MayBeRecordOf(other.get(), line.substr(slash + 1), id);
+  if (other.get() < 0) {
+    if (errno == ENOENT) missing = folder;
+    // A folder that is not there (moved, not mounted), or that cannot be
+    // opened, may still hold it.
+    return true;
+  }
+  return MayBeRecordOf(other.get(), path.substr(slash + 1), id);
+}
+
+// Whether a record of the operation `id` may be left under the line `line`
+// of a mark in the folder `dir` (`markPath` for the journal).
+bool RecordLeft(int dir, const std::string& line, const std::string& id, const std::string& markPath) {
+  if (line.front() != '/') return MayBeRecordOf(dir, line, id);
+  std::string missing;
+  if (!RecordLeftAt(line, id, missing)) return false;
+  if (!missing.empty()) SayWaitsForFolder(markPath, missing);
+  return true;
 }
 
 // Whether a record of the operation `id` is left among the folder's own.
@@ -162,35 +203,44 @@ bool RecordLeftInFolder(int dir, const std::string& id) {
                      [&](const std::string& name) { return MayBeRecordOf(dir, name, id); });
 }
 
-// Whether the mark `mark` met in the folder `dir` (`name`) commits the
-// record `record` (its name and stat) of the operation `id`.
-bool MarkCommits(const MetMark& mark, const std::string& id, const std::string& recordName,
-                 const struct stat& record, const struct stat* chrom, const std::string& path) {
-  if (!mark.present || mark.error != 0) return false;
-  if (!mark.why.empty()) {
-    SayNotAMark(path, mark.why);
-    return false;
+// Whether an earlier version's mark (every record by its absolute path)
+// still has a record left: by each path, and, where a path's folder is not
+// there, by its name in the mark's own folder (the folder moved with the
+// mark in it); a mark cut short also among its folder's own records.
+bool EarlierRecordLeft(int dir, const ChromMarkFile& mark, const std::string& markPath) {
+  if (!mark.whole && RecordLeftInFolder(dir, mark.id)) return true;
+  for (const std::string& line : mark.records) {
+    if (line.front() != '/') {
+      if (MayBeRecordOf(dir, BaseName(line), mark.id)) return true;
+      continue;
+    }
+    std::string missing;
+    if (!RecordLeftAt(line, mark.id, missing)) continue;
+    if (missing.empty()) return true;
+    if (MayBeRecordOf(dir, BaseName(line), mark.id)) return true;
+    // Not in the mark's folder either: it may lie in the folder not there.
+    SayWaitsForFolder(markPath, missing);
+    return true;
   }
-  // Its owner must be one who could write the chromatogram (or, where the
-  // chromatogram is not known, the record's own writer or root).
-  const bool owner = chrom != nullptr ? AccountMayWriteFile(mark.st.st_uid, *chrom)
-                                      : mark.st.st_uid == record.st_uid || mark.st.st_uid == 0;
-  if (!owner) {
-    SayNotAMark(path, W("принадлежит пользователю без права записи в хроматограмму"));
-    return false;
+  return false;
+}
+
+// Whether the mark `mark` (`path`), met for a record of its operation,
+// commits the record `recordName`; the journal names a file refused.
+bool MarkCommits(const ChromMarkFile& mark, const std::string& recordName, const std::string& path) {
+  switch (mark.kind) {
+    case ChromMarkFile::Kind::None:
+    case ChromMarkFile::Kind::Unreadable: return false;
+    case ChromMarkFile::Kind::Refused: SayRefused(path, mark.why, true); return false;
+    case ChromMarkFile::Kind::Mark: break;
   }
-  std::string markId;
-  std::vector<std::string> records;
-  switch (ParseChromCommitMark(mark.text, markId, records)) {
-    case MarkContent::CutShort: return false;  // its writer stopped before the commit point
-    case MarkContent::Other:
-      SayNotAMark(path, W("его содержимое не является содержимым файла завершения записи"));
-      return false;
-    case MarkContent::Whole: break;
-  }
-  if (markId != id || std::none_of(records.begin(), records.end(),
-                                   [&](const std::string& line) { return NamesRecord(line, recordName); })) {
-    SayNotAMark(path, W("он не называет файл отката ") + Utf8ToCp1251(recordName));
+  // An earlier version's mark committed its operation by its presence: it
+  // was made only once every file held its new image, synced.
+  if (mark.layout == '1') return true;
+  if (!mark.whole) return false;  // its writer stopped before the commit point
+  if (std::none_of(mark.records.begin(), mark.records.end(),
+                   [&](const std::string& line) { return NamesRecord(line, recordName); })) {
+    SayRefused(path, W("он не называет файл отката ") + Utf8ToCp1251(recordName), false);
     return false;
   }
   return true;
@@ -230,14 +280,54 @@ std::string ChromCommitMarkContent(const std::string& id, const std::vector<std:
   return text + std::string(kMarkEnd) + Hex8(sum) + "\n";
 }
 
+namespace {
+
+// An earlier version's layout: "VESTRAC1\n", the id, "\n", then each
+// record's absolute path and "\n"; no end line. Its writer took the mark's
+// mere presence as the commit. `kept` is the content without the zeros a
+// stop may leave behind it.
+MarkContent ParseEarlierMark(std::string_view kept, std::string& id, std::vector<std::string>& records) {
+  const std::size_t headSize = kEarlierMarkMagic.size() + 1 + kUndoOperationIdSize + 1;
+  if (kept.size() > kEarlierMarkMagic.size() && kept[kEarlierMarkMagic.size()] != '\n') return MarkContent::Other;
+  if (kept.size() >= headSize) {
+    const std::string_view digits = kept.substr(kEarlierMarkMagic.size() + 1, kUndoOperationIdSize);
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }) ||
+        kept[headSize - 1] != '\n')
+      return MarkContent::Other;
+    id.assign(digits);
+  }
+  // Each whole line a record; a last line without its "\n" was cut short.
+  std::size_t at = std::min(kept.size(), headSize);
+  for (std::size_t end; at < kept.size() && (end = kept.find('\n', at)) != std::string_view::npos; at = end + 1) {
+    const std::string_view line = kept.substr(at, end - at);
+    if (line.find('\0') != std::string_view::npos) return MarkContent::CutShort;  // a part lost
+    if (line.empty()) return MarkContent::Other;
+    records.emplace_back(line);
+  }
+  return at == kept.size() && !records.empty() ? MarkContent::Whole : MarkContent::CutShort;
+}
+
+}  // namespace
+
 MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records) {
+  char layout = 0;
+  return ParseChromCommitMark(text, id, records, layout);
+}
+
+MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records,
+                                 char& layout) {
   id.clear();
   records.clear();
+  layout = kMarkMagic[kMarkMagic.size() - 2];
   // A mark's writer writes it whole from its first byte: what a stop leaves
   // is a beginning of it, or zeros where the size went to the disk and the
   // bytes did not.
   std::string_view kept = text;
   while (!kept.empty() && kept.back() == '\0') kept.remove_suffix(1);
+  if (kept.substr(0, kEarlierMarkMagic.size()) == kEarlierMarkMagic) {
+    layout = '1';
+    return ParseEarlierMark(kept, id, records);
+  }
   const std::size_t headSize = kMarkMagic.size() + kUndoOperationIdSize + 1;
   const std::string_view head = kept.substr(0, std::min(kept.size(), headSize));
   const auto headFits = [&] {
@@ -320,57 +410,95 @@ bool RemoveChromCommitMark(const ChromUndoOperation& operation) {
   return UndoSync(dir.get());
 }
 
+ChromMarkFile JudgeChromCommitMark(int dir, const std::string& name, const ChromMarkTrust& trust) {
+  using Kind = ChromMarkFile::Kind;
+  ChromMarkFile file;
+  const MetMark met = MeetMark(dir, name);
+  file.st = met.st;
+  if (!met.present) return file;
+  if (met.error != 0) {
+    file.kind = Kind::Unreadable;
+    file.error = met.error;
+    return file;
+  }
+  file.kind = Kind::Refused;
+  if (!met.why.empty()) {
+    file.why = met.why;
+    return file;
+  }
+  const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
+  switch (ParseChromCommitMark(met.text, file.id, file.records, file.layout)) {
+    case MarkContent::Other:
+      file.why = W("его содержимое не является содержимым файла завершения записи");
+      return file;
+    case MarkContent::CutShort: file.whole = false; break;
+    case MarkContent::Whole: file.whole = true; break;
+  }
+  if (!file.id.empty() && file.id != nameId) {
+    file.why = W("его содержимое относится к другой записи");
+    return file;
+  }
+  file.id.assign(nameId);
+  if (!OwnerTrusted(met.st.st_uid, file.layout, trust)) {
+    file.why = W("принадлежит пользователю без права записи в хроматограмму");
+    file.foreignOwner = true;
+    return file;
+  }
+  file.kind = Kind::Mark;
+  return file;
+}
+
 ChromCommitLook ChromOperationCommitted(int dir, const std::string& name, const struct stat& record,
                                         const ChromUndoOperation& operation, const struct stat* chrom) {
   using State = ChromCommitLook::State;
   if (operation.id.empty()) return {};
   const std::string markName = ChromCommitMarkName(operation.id);
-  const auto judge = [&](const MetMark& mark, const std::string& path) -> std::optional<ChromCommitLook> {
-    if (mark.error != 0) return ChromCommitLook{State::Unknown, path, mark.error};
-    if (MarkCommits(mark, operation.id, name, record, chrom, path)) return ChromCommitLook{State::Committed, {}, 0};
+  const ChromMarkTrust trust{chrom, record.st_uid, false};
+  const auto judge = [&](int folder, const std::string& path) -> std::optional<ChromCommitLook> {
+    const ChromMarkFile mark = JudgeChromCommitMark(folder, markName, trust);
+    if (mark.kind == ChromMarkFile::Kind::Unreadable) return ChromCommitLook{State::Unknown, path, mark.error};
+    if (MarkCommits(mark, name, path)) return ChromCommitLook{State::Committed, {}, 0};
     return std::nullopt;
   };
   // First in the record's own folder, by name.
-  if (auto look = judge(MeetMark(dir, markName), FolderPathOf(dir) + "/" + markName)) return *look;
+  if (auto look = judge(dir, FolderPathOf(dir) + "/" + markName)) return *look;
   // Else in the folder the record names, where that is another folder (the
-  // record of a later file of an operation over two folders).
+  // record of a later file of an operation over two folders). Only a folder
+  // that is not there holds no mark; one that cannot be opened may.
   const OwnedFd named(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (named.get() < 0) {
+    if (errno == ENOENT) return {};
+    return ChromCommitLook{State::Unknown, operation.markFolder + "/" + markName, errno != 0 ? errno : EIO};
+  }
   struct stat a {}, b {};
-  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0 ||
-      (a.st_dev == b.st_dev && a.st_ino == b.st_ino))
-    return {};
-  if (auto look = judge(MeetMark(named.get(), markName), operation.markFolder + "/" + markName)) return *look;
+  if (::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0)
+    return ChromCommitLook{State::Unknown, operation.markFolder + "/" + markName, errno != 0 ? errno : EIO};
+  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return {};
+  if (auto look = judge(named.get(), operation.markFolder + "/" + markName)) return *look;
   return {};
 }
 
 void RetireSpentChromCommitMark(int dir, const std::string& name) {
   if (!IsChromCommitMarkName(name)) return;
-  const std::string id = name.substr(kCommitMarkPrefix.size());
-  const MetMark mark = MeetMark(dir, name);
-  if (!mark.present || mark.error != 0) return;
+  const ChromMarkFile mark = JudgeChromCommitMark(dir, name, ChromMarkTrust{nullptr, 0, true});
   const std::string path = FolderPathOf(dir) + "/" + name;
-  if (!mark.why.empty()) {
-    SayNotAMark(path, mark.why);
-    return;
-  }
-  std::string markId;
-  std::vector<std::string> records;
-  switch (ParseChromCommitMark(mark.text, markId, records)) {
-    case MarkContent::Other:
-      SayNotAMark(path, W("его содержимое не является содержимым файла завершения записи"));
+  switch (mark.kind) {
+    case ChromMarkFile::Kind::None:
+    case ChromMarkFile::Kind::Unreadable: return;
+    case ChromMarkFile::Kind::Refused:
+      // Another account's mark is that account's runs' to remove.
+      if (!mark.foreignOwner) SayRefused(path, mark.why, true);
       return;
-    case MarkContent::CutShort:
-      if (RecordLeftInFolder(dir, id)) return;
-      break;
-    case MarkContent::Whole:
-      if (markId != id) {
-        SayNotAMark(path, W("его содержимое относится к другой записи"));
-        return;
-      }
-      if (std::any_of(records.begin(), records.end(),
-                      [&](const std::string& line) { return RecordLeft(dir, line, id); }))
-        return;
-      break;
+    case ChromMarkFile::Kind::Mark: break;
+  }
+  // Spent: no record of its operation left anywhere it names.
+  if (mark.layout == '1') {
+    if (EarlierRecordLeft(dir, mark, path)) return;
+  } else if (!mark.whole) {
+    if (RecordLeftInFolder(dir, mark.id)) return;
+  } else if (std::any_of(mark.records.begin(), mark.records.end(),
+                         [&](const std::string& line) { return RecordLeft(dir, line, mark.id, path); })) {
+    return;
   }
   // Removed only while the name still leads to the mark looked at.
   struct stat now {};
@@ -381,3 +509,4 @@ void RetireSpentChromCommitMark(int dir, const std::string& name) {
 }
 
 }  // namespace vestra
+
