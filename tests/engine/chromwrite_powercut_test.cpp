@@ -16,8 +16,13 @@
 // Files are taken generically: the chromatograms and every ".vestra-" entry
 // with their bytes and modes, whatever a record or a mark holds.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
@@ -92,10 +97,43 @@ std::string MarkIn(const pc::FolderState& state) {
   return {};
 }
 
+// What the program's own read of `file` says (tests/support/readchroms.cpp)
+// in a process whose every open of `folder` fails with `error`
+// (tests/support/failfolder.c); empty where it cannot be run.
+std::string ReadWithFolderFailing(const std::string& file, const std::string& folder, int error,
+                                  const std::string& out) {
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
+  std::vector<std::string> args{bin + "vestra_readchroms", file};
+  std::vector<std::string> env{"LD_PRELOAD=" + bin + "libvestra_failfolder.so", "VESTRA_FAIL_FOLDER=" + folder,
+                               "VESTRA_FAIL_ERRNO=" + std::to_string(error), "LANG=C.UTF-8"};
+  if (const char* asan = std::getenv("ASAN_OPTIONS"))
+    env.push_back(std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& e : env) envp.push_back(e.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  int status = -1;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  const auto said = vestra::ReadBytes(out);
+  std::remove(out.c_str());
+  return {said.begin(), said.end()};
+}
+
 std::string FolderPart(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
+
+// An account that may not write the chromatograms (root's, 0644).
+constexpr uid_t kNobody = 65534;
 
 // A state that leaves records, and how it came about.
 struct Leftover {
@@ -194,15 +232,23 @@ class ChromPowerCut : public ::testing::Test {
     return now == OldOf(f) ? "old" : now == NewOf(f) ? "new" : "";
   }
 
+  // How a state is opened: as it is; with the other file's folder moved
+  // away while the first file is opened (and back before the other is);
+  // with its mark owned by an account that may not write the
+  // chromatograms (refused, it commits nothing and stays).
+  enum class Opened { AsItIs, OtherFolderAway, MarkRefused };
+
   // What is wrong once `state` is put in the folder and both files are
-  // opened, `first` first; nothing when all is well. `away`: the other
-  // file's folder is moved away while `first` is opened, and back before
-  // the other is.
-  std::vector<std::string> Judge(const pc::FolderState& state, char first, bool away = false) {
-    const auto key = std::make_pair(HashOf(state), away ? static_cast<char>(first - 'a' + 'A') : first);
+  // opened, `first` first; nothing when all is well.
+  std::vector<std::string> Judge(const pc::FolderState& state, char first, Opened how = Opened::AsItIs) {
+    const auto key = std::make_pair(HashOf(state), static_cast<char>(first + 3 * static_cast<int>(how)));
     if (const auto known = verdicts_.find(key); known != verdicts_.end()) return known->second;
     Put(state);
     std::vector<std::string> problems;
+    const bool away = how == Opened::OtherFolderAway;
+    const std::string refused = how == Opened::MarkRefused ? folder_.Path() + "/" + MarkIn(state) : std::string();
+    if (!refused.empty() && ::chown(refused.c_str(), kNobody, kNobody) != 0)
+      problems.push_back("the mark could not be given to another account");
     const char second = first == 'a' ? 'b' : 'a';
     const std::string top = FolderOf(second).substr(0, FolderOf(second).find('/'));
     const std::string there = folder_.Path() + "/" + top, aside = there + "-away";
@@ -216,14 +262,17 @@ class ChromPowerCut : public ::testing::Test {
     if (!a.empty() && !b.empty() && a != b) problems.push_back("half pair (a.chr " + a + ", b.chr " + b + ")");
     for (const std::string& name : pc::EntriesOf(folder_.Path(), folders_))
       if (vestra::IsChromUndoName(pc::BaseOf(name))) problems.push_back("record left");
+    struct stat st {};
+    if (!refused.empty() && ::lstat(refused.c_str(), &st) != 0) problems.push_back("the refused mark removed");
     verdicts_[key] = problems;
     return problems;
   }
 
   // Judges `state` in both orders as cells of `phase` at `where`.
-  void JudgeBothOrders(const pc::FolderState& state, const std::string& phase, const std::string& where) {
+  void JudgeBothOrders(const pc::FolderState& state, const std::string& phase, const std::string& where,
+                       Opened how = Opened::AsItIs) {
     for (const char first : {'a', 'b'})
-      table_.Judged(phase, where + ", opened " + (first == 'a' ? "a then b" : "b then a"), Judge(state, first));
+      table_.Judged(phase, where + ", opened " + (first == 'a' ? "a then b" : "b then a"), Judge(state, first, how));
   }
 
   // Every power-cut state of `trace`, each once, after each of its
@@ -335,17 +384,55 @@ void ChromPowerCut::RunTable(
           PlayBackOf(left, first, depth, depth < kDepth ? &next : nullptr);
   }
 
-  if (more) {
-    std::vector<pc::CutState> states;
-    std::set<std::size_t> seen;
-    for (std::size_t k = 1; k <= writeBack.ops.size(); ++k)
-      for (pc::CutState& s : pc::CutStates(writeBack, k))
-        if (seen.insert(HashOf(s.folder)).second) {
-          s.how = "cut after op " + writeBack.ops[k - 1].label + ", state \"" + s.how + "\"";
-          states.push_back(std::move(s));
-        }
-    more(writeBack, states);
+  // The write-back's states once more, each once.
+  std::vector<pc::CutState> states;
+  std::set<std::size_t> seen;
+  for (std::size_t k = 1; k <= writeBack.ops.size(); ++k)
+    for (pc::CutState& s : pc::CutStates(writeBack, k))
+      if (seen.insert(HashOf(s.folder)).second) {
+        s.how = "cut after op " + writeBack.ops[k - 1].label + ", state \"" + s.how + "\"";
+        states.push_back(std::move(s));
+      }
+  // The mark as the write-back made it, and the records it made, in order.
+  std::string mark;
+  int markFile = -1;
+  std::vector<uint8_t> markBytes;
+  std::vector<std::string> records;
+  for (const pc::Op& op : writeBack.ops) {
+    if (op.kind == pc::Op::Kind::Create && vestra::IsChromUndoName(pc::BaseOf(op.name))) records.push_back(op.name);
+    if (op.kind == pc::Op::Kind::Create && vestra::IsChromCommitMarkName(pc::BaseOf(op.name))) {
+      mark = op.name;
+      markFile = op.file;
+    }
+    if (op.kind == pc::Op::Kind::Write && op.file == markFile && markFile >= 0) markBytes = op.bytes;
   }
+  ASSERT_FALSE(mark.empty() || markBytes.empty()) << "the write-back made no mark";
+  const std::string id = pc::BaseOf(mark).substr(std::string(".vestra-commit-").size());
+  // Each state that holds the whole mark, once more with the mark as the
+  // previous layout wrote it: "VESTRAC1", the id, each record's path, its
+  // presence the commit (as an upgrade between a stop and the next open
+  // finds it). Each state that leaves records before the mark is made, with
+  // the operation's own mark put there by an account that may not write
+  // the chromatograms: refused, it commits nothing, and the journal says it
+  // stays.
+  std::string previous = "VESTRAC1\n" + id + "\n";
+  for (const std::string& r : records) previous += folder_.Path() + "/" + r + "\n";
+  const bool root = ::geteuid() == 0;
+  if (!root) std::printf("the cells of a refused mark are left out: they need root\n");
+  for (const pc::CutState& s : states) {
+    const std::string m = MarkIn(s.folder);
+    if (!m.empty() && s.folder.at(m).bytes == markBytes) {
+      pc::FolderState with = s.folder;
+      with[m].bytes.assign(previous.begin(), previous.end());
+      JudgeBothOrders(with, "previous layout's mark", "write-back " + s.how + ", its mark as the previous layout wrote it");
+    } else if (m.empty() && HasRecord(s.folder) && root) {
+      pc::FolderState with = s.folder;
+      with[mark] = {markBytes, 0644};
+      JudgeBothOrders(with, "refused mark", "write-back " + s.how + ", the operation's mark made by another account",
+                      Opened::MarkRefused);
+    }
+  }
+  if (more) more(writeBack, states);
 
   if (table_.failed > Table::kShown)
     ADD_FAILURE() << table_.failed - Table::kShown << " more failing cells not shown";
@@ -395,11 +482,54 @@ TEST_F(ChromPowerCutTwoFolders, EveryPowerCutStateOfTheWriteBackAndItsPlayBackKe
     const std::string markFolder = FolderPart(mark);
     ASSERT_TRUE(markFolder == FolderOf('a') || markFolder == FolderOf('b'));
     const char markSide = markFolder == FolderOf('a') ? 'a' : 'b';
+    const char otherSide = markSide == 'a' ? 'b' : 'a';
+    const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
+    const bool canFail = std::filesystem::exists(bin + "vestra_readchroms") &&
+                         std::filesystem::exists(bin + "libvestra_failfolder.so");
+    if (!canFail) ADD_FAILURE() << "the reading program or its preload is not built";
+    const std::string markPath = std::filesystem::canonical(folder_.Path() + "/" + markFolder).string();
+    // The other file's record as its writer made it whole.
+    std::string otherRecord;
+    std::vector<uint8_t> otherRecordBytes;
+    int otherRecordFile = -1;
+    for (const pc::Op& op : writeBack.ops) {
+      if (op.kind == pc::Op::Kind::Create && FolderPart(op.name) == FolderOf(otherSide) &&
+          vestra::IsChromUndoName(pc::BaseOf(op.name))) {
+        otherRecord = op.name;
+        otherRecordFile = op.file;
+      }
+      if (op.kind == pc::Op::Kind::Write && op.file == otherRecordFile && otherRecordFile >= 0)
+        otherRecordBytes = op.bytes;
+    }
+    ASSERT_FALSE(otherRecord.empty() || otherRecordBytes.empty());
     for (const pc::CutState& s : states) {
+      // The other file opened, its record whole, while the mark's folder
+      // cannot be opened (an I/O error, refused access): whether its
+      // record's operation was committed is not known, so its file is
+      // neither read nor changed, and nothing else is; the opens that
+      // follow judge as ever.
+      const auto record = s.folder.find(otherRecord);
+      if (record != s.folder.end() && record->second.bytes == otherRecordBytes && canFail)
+        for (const int error : {EIO, EACCES}) {
+          Put(s.folder);
+          const std::string said =
+              ReadWithFolderFailing(PathOf(otherSide), markPath, error, folder_.Path() + "/read.out");
+          std::vector<std::string> problems;
+          if (said.empty()) problems.push_back("the reading program did not run");
+          if (said.find(PathOf(otherSide) + ": read") != std::string::npos)
+            problems.push_back(std::string(1, otherSide) + ".chr read while its mark's folder could not be opened");
+          if (pc::Snapshot(folder_.Path(), folders_) != s.folder)
+            problems.push_back("the folders changed while the mark's folder could not be opened");
+          for (std::string& p : Judge(s.folder, otherSide)) problems.push_back(std::move(p));
+          table_.Judged("mark's folder failing", "write-back " + s.how + ", " + std::string(1, otherSide) +
+                                                     ".chr opened while the mark's folder fails with " +
+                                                     (error == EIO ? "EIO" : "EACCES"),
+                        problems);
+        }
       if (!MarkIn(s.folder).empty()) {
         table_.Judged("other folder away", "write-back " + s.how + ", " + std::string(1, markSide) +
                                                ".chr opened with the other folder away",
-                      Judge(s.folder, markSide, true));
+                      Judge(s.folder, markSide, Opened::OtherFolderAway));
         continue;
       }
       if (!HasRecord(s.folder)) continue;
