@@ -86,7 +86,7 @@ MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::ve
 // earlier version's ("VESTRAC1\n", the id, "\n", then each record's
 // absolute path and "\n"; no end line, whole when its last line is).
 MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records,
-                                 char& layout);
+                                 char& layout, std::vector<std::string>* relatives = nullptr);
 
 // How a file under a mark's name is met: for a record (the owner rule of
 // its layout's writer, against the chromatogram `chrom` when known, else
@@ -114,6 +114,7 @@ struct ChromMarkFile {
   bool whole = false;
   std::string id;
   std::vector<std::string> records;
+  std::vector<std::string> relatives;  // each record's path from the mark's folder ("VESTRAC3"), or empty
   struct stat st {};
 };
 ChromMarkFile JudgeChromCommitMark(int dir, const std::string& name, const ChromMarkTrust& trust);
