@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,7 +31,8 @@ namespace vestra {
 namespace {
 
 constexpr std::string_view kCommitMarkPrefix = ".vestra-commit-";
-constexpr std::string_view kMarkMagic = "VESTRAC2\n";
+constexpr std::string_view kMarkMagic = "VESTRAC3\n";
+constexpr std::string_view kSecondMarkMagic = "VESTRAC2\n";
 constexpr std::string_view kEarlierMarkMagic = "VESTRAC1";
 constexpr std::string_view kMarkEnd = "end ";
 
@@ -178,12 +180,28 @@ bool RecordLeftAt(const std::string& path, const std::string& id, std::string& m
 }
 
 // Whether a record of the operation `id` may be left under the line `line`
-// of a mark in the folder `dir` (`markPath` for the journal).
-bool RecordLeft(int dir, const std::string& line, const std::string& id, const std::string& markPath) {
+// (and `relative`, its path from the mark's folder, where the mark has it)
+// of a mark in the folder `dir` (`markPath` for the journal). A record
+// elsewhere is gone when a folder it may lie in, by either path, holds none
+// and the other path's folder holds none or is not there.
+bool RecordLeft(int dir, const std::string& line, const std::string& relative, const std::string& id,
+                const std::string& markPath) {
   if (line.front() != '/') return MayBeRecordOf(dir, line, id);
+  bool looked = false;
+  if (!relative.empty()) {
+    const std::size_t slash = relative.rfind('/');
+    const OwnedFd folder(::openat(dir, relative.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0 && errno != ENOENT) return true;
+    if (folder.get() >= 0) {
+      if (MayBeRecordOf(folder.get(), relative.substr(slash + 1), id)) return true;
+      looked = true;
+    }
+  }
   std::string missing;
   if (!RecordLeftAt(line, id, missing)) return false;
-  if (!missing.empty()) SayWaitsForFolder(markPath, missing);
+  if (missing.empty()) return true;
+  if (looked) return false;
+  SayWaitsForFolder(markPath, missing);
   return true;
 }
 
@@ -315,10 +333,10 @@ MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::ve
 }
 
 MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records,
-                                 char& layout) {
+                                 char& layout, std::vector<std::string>* relatives) {
   id.clear();
   records.clear();
-  layout = kMarkMagic[kMarkMagic.size() - 2];
+  if (relatives != nullptr) relatives->clear();
   // A mark's writer writes it whole from its first byte: what a stop leaves
   // is a beginning of it, or zeros where the size went to the disk and the
   // bytes did not.
@@ -328,12 +346,16 @@ MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::ve
     layout = '1';
     return ParseEarlierMark(kept, id, records);
   }
-  const std::size_t headSize = kMarkMagic.size() + kUndoOperationIdSize + 1;
+  // "VESTRAC2": the layout before the relative paths, read as written.
+  const bool second = kept.substr(0, kSecondMarkMagic.size() - 1) == kSecondMarkMagic.substr(0, kSecondMarkMagic.size() - 1);
+  const std::string_view magic = second ? kSecondMarkMagic : kMarkMagic;
+  layout = magic[magic.size() - 2];
+  const std::size_t headSize = magic.size() + kUndoOperationIdSize + 1;
   const std::string_view head = kept.substr(0, std::min(kept.size(), headSize));
   const auto headFits = [&] {
-    if (head.substr(0, std::min(head.size(), kMarkMagic.size())) != kMarkMagic.substr(0, head.size())) return false;
-    if (head.size() <= kMarkMagic.size()) return true;
-    const std::string_view digits = head.substr(kMarkMagic.size(), kUndoOperationIdSize);
+    if (head.substr(0, std::min(head.size(), magic.size())) != magic.substr(0, head.size())) return false;
+    if (head.size() <= magic.size()) return true;
+    const std::string_view digits = head.substr(magic.size(), kUndoOperationIdSize);
     if (!std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
       return false;
     return head.size() < headSize || head.back() == '\n';
@@ -350,17 +372,29 @@ MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::ve
     return MarkContent::CutShort;
   const uint32_t sum = ChromUndoChecksum(reinterpret_cast<const uint8_t*>(kept.data()), endAt);
   if (kept.substr(endAt + kMarkEnd.size(), 8) != Hex8(sum)) return MarkContent::CutShort;
+  std::string_view relative;  // a relative path waiting for its absolute one
   for (std::size_t at = headSize; at < endAt;) {
     const std::size_t end = kept.find('\n', at);
     const std::string_view line = kept.substr(at, end - at);
-    // A record's name (no "/") or an absolute path, never empty.
-    if (line.empty() || (line.find('/') != std::string_view::npos && line.front() != '/') || line.back() == '/')
-      return MarkContent::Other;
-    records.emplace_back(line);
     at = end + 1;
+    // A record's name (no "/"), an absolute path, or ("VESTRAC3") a path
+    // relative to the mark's folder followed by the same record's absolute
+    // path; never empty, never ending in "/".
+    if (line.empty() || line.back() == '/') return MarkContent::Other;
+    const bool isRelative = line.front() != '/' && line.find('/') != std::string_view::npos;
+    if (!relative.empty() && (line.front() != '/' || BaseName(std::string(line)) != BaseName(std::string(relative))))
+      return MarkContent::Other;
+    if (isRelative) {
+      if (second) return MarkContent::Other;
+      relative = line;
+      continue;
+    }
+    records.emplace_back(line);
+    if (relatives != nullptr) relatives->emplace_back(relative);
+    relative = {};
   }
-  if (records.empty()) return MarkContent::Other;
-  id.assign(kept.substr(kMarkMagic.size(), kUndoOperationIdSize));
+  if (records.empty() || !relative.empty()) return MarkContent::Other;
+  id.assign(kept.substr(magic.size(), kUndoOperationIdSize));
   return MarkContent::Whole;
 }
 
@@ -380,7 +414,19 @@ bool MakeChromCommitMark(const ChromUndoOperation& operation, const std::vector<
     const std::string in = slash == 0 ? "/" : path.substr(0, slash);
     const bool here = slash != std::string::npos && ::stat(in.c_str(), &folder) == 0 &&
                       folder.st_dev == markFolder.st_dev && folder.st_ino == markFolder.st_ino;
-    lines.push_back(here ? path.substr(slash + 1) : path);
+    if (here) {
+      lines.push_back(path.substr(slash + 1));
+      continue;
+    }
+    // One elsewhere: by its path from the mark's folder too, so that the
+    // two find each other wherever their common parent goes.
+    const std::filesystem::path relative =
+        std::filesystem::path(path).lexically_relative(std::filesystem::path(operation.markFolder));
+    const std::string from = relative.string();
+    if (!relative.empty() && relative.is_relative() && from.find('/') != std::string::npos && from.back() != '/' &&
+        from.find('\n') == std::string::npos)
+      lines.push_back(from);
+    lines.push_back(path);
   }
   const std::string content = ChromCommitMarkContent(operation.id, lines);
   const std::string name = ChromCommitMarkName(operation.id);
@@ -427,7 +473,7 @@ ChromMarkFile JudgeChromCommitMark(int dir, const std::string& name, const Chrom
     return file;
   }
   const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
-  switch (ParseChromCommitMark(met.text, file.id, file.records, file.layout)) {
+  switch (ParseChromCommitMark(met.text, file.id, file.records, file.layout, &file.relatives)) {
     case MarkContent::Other:
       file.why = W("его содержимое не является содержимым файла завершения записи");
       return file;
@@ -463,19 +509,43 @@ ChromCommitLook ChromOperationCommitted(int dir, const std::string& name, const 
   // First in the record's own folder, by name.
   if (auto look = judge(dir, FolderPathOf(dir) + "/" + markName)) return *look;
   // Else in the folder the record names, where that is another folder (the
-  // record of a later file of an operation over two folders). Only a folder
-  // that is not there holds no mark; one that cannot be opened may.
-  const OwnedFd named(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (named.get() < 0) {
-    if (errno == ENOENT) return {};
-    return ChromCommitLook{State::Unknown, operation.markFolder + "/" + markName, errno != 0 ? errno : EIO};
+  // record of a later file of an operation over two folders): by its path
+  // from the record's folder (wherever their common parent went), then by
+  // its absolute path. Only a folder that is not there holds no mark; one
+  // that cannot be opened may.
+  struct stat own {};
+  if (::fstat(dir, &own) != 0) return ChromCommitLook{State::Unknown, FolderPathOf(dir), errno != 0 ? errno : EIO};
+  const auto inFolder = [&](const OwnedFd& folder, int openError,
+                            const std::string& path) -> std::optional<ChromCommitLook> {
+    if (folder.get() < 0) {
+      if (openError == ENOENT) return std::nullopt;
+      return ChromCommitLook{State::Unknown, path + "/" + markName, openError != 0 ? openError : EIO};
+    }
+    struct stat st {};
+    if (::fstat(folder.get(), &st) != 0)
+      return ChromCommitLook{State::Unknown, path + "/" + markName, errno != 0 ? errno : EIO};
+    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) return std::nullopt;
+    return judge(folder.get(), path + "/" + markName);
+  };
+  std::optional<ChromCommitLook> unknown;
+  if (!operation.markFromRecord.empty()) {
+    std::string path =
+        std::filesystem::path(FolderPathOf(dir) + "/" + operation.markFromRecord).lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+    const OwnedFd relative(::openat(dir, operation.markFromRecord.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int openError = relative.get() < 0 ? errno : 0;
+    if (auto look = inFolder(relative, openError, path)) {
+      if (look->state == State::Committed) return *look;
+      unknown = look;
+    }
   }
-  struct stat a {}, b {};
-  if (::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0)
-    return ChromCommitLook{State::Unknown, operation.markFolder + "/" + markName, errno != 0 ? errno : EIO};
-  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return {};
-  if (auto look = judge(named.get(), operation.markFolder + "/" + markName)) return *look;
-  return {};
+  const OwnedFd named(::open(operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const int openError = named.get() < 0 ? errno : 0;
+  if (auto look = inFolder(named, openError, operation.markFolder)) {
+    if (look->state == State::Committed) return *look;
+    if (!unknown) unknown = look;
+  }
+  return unknown ? *unknown : ChromCommitLook{};
 }
 
 void RetireSpentChromCommitMark(int dir, const std::string& name) {
@@ -496,9 +566,11 @@ void RetireSpentChromCommitMark(int dir, const std::string& name) {
     if (EarlierRecordLeft(dir, mark, path)) return;
   } else if (!mark.whole) {
     if (RecordLeftInFolder(dir, mark.id)) return;
-  } else if (std::any_of(mark.records.begin(), mark.records.end(),
-                         [&](const std::string& line) { return RecordLeft(dir, line, mark.id, path); })) {
-    return;
+  } else {
+    for (std::size_t i = 0; i < mark.records.size(); ++i)
+      if (RecordLeft(dir, mark.records[i], i < mark.relatives.size() ? mark.relatives[i] : std::string(), mark.id,
+                     path))
+        return;
   }
   // Removed only while the name still leads to the mark looked at.
   struct stat now {};

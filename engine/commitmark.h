@@ -7,18 +7,25 @@
 // synced. The mark made, its content written and synced, and its folder
 // synced: that is the operation's one commit point.
 //
-// Its content: "VESTRAC2\n", the id and "\n"; then one line a record: the
-// record's name for a record in the mark's own folder, its absolute path
-// for one elsewhere; last "end ", the checksum (crc32, 8 lowercase
+// Its content: "VESTRAC3\n", the id and "\n"; then each record: its name
+// and "\n" for a record in the mark's own folder; for one elsewhere, its
+// path relative to the mark's folder and "\n" (so that the two find each
+// other wherever their common parent is moved or mounted), then its
+// absolute path and "\n"; last "end ", the checksum (crc32, 8 lowercase
 // hexadecimal digits) of every byte before "end", and "\n". A mark cut
 // short (its writer stopped before its content was on the disk) is not
 // whole and commits nothing.
 //
-// An earlier version's mark ("VESTRAC1\n", the id, "\n", then each
-// record's absolute path and "\n"; no end line) is judged by that
+// Earlier versions' marks are read as they were written. "VESTRAC2": the
+// same without relative paths (a record elsewhere by its absolute path
+// alone), under the same rules. "VESTRAC1" ("VESTRAC1\n", the id, "\n",
+// then each record's absolute path and "\n"; no end line) is judged by its
 // version's rule: its presence, as a regular file of one name that nobody
 // but its owner may write, of the record's own owner, commits its
-// operation (it was made only once every file held its new image, synced).
+// operation (it was made only once every file held its new image, synced);
+// whole or cut short, it is spent once none of the records it names (by
+// their paths, or by their names in its own folder) is left, nor, cut
+// short, any of its operation's among its folder's.
 //
 // Committed, the one meaning: a record is a committed one when a mark of
 // its operation, found by name in the record's own folder (wherever that
@@ -82,11 +89,11 @@ enum class MarkContent {
   Other,     // anything else: no mark of this program
 };
 MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records);
-// The same, telling the layout: '2' for the one written now, '1' for an
-// earlier version's ("VESTRAC1\n", the id, "\n", then each record's
-// absolute path and "\n"; no end line, whole when its last line is).
+// The same, telling the layout ('3' for the one written now, '2' or '1'
+// for an earlier version's) and, where `relatives` is given, each record's
+// path from the mark's folder (empty where the mark has none).
 MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::vector<std::string>& records,
-                                 char& layout);
+                                 char& layout, std::vector<std::string>* relatives = nullptr);
 
 // How a file under a mark's name is met: for a record (the owner rule of
 // its layout's writer, against the chromatogram `chrom` when known, else
@@ -114,6 +121,7 @@ struct ChromMarkFile {
   bool whole = false;
   std::string id;
   std::vector<std::string> records;
+  std::vector<std::string> relatives;  // each record's path from the mark's folder ("VESTRAC3"), or empty
   struct stat st {};
 };
 ChromMarkFile JudgeChromCommitMark(int dir, const std::string& name, const ChromMarkTrust& trust);

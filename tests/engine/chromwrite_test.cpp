@@ -718,6 +718,62 @@ TEST_F(ChromPairInTwoFolders, MarkFolderThatCannotBeOpenedHoldsTheRecord) {
   }
 }
 
+// A pair in two folders (b.chr in a subfolder), its write killed after its
+// commit: once its mark is made, once a.chr's record is removed, once
+// both are. Their common parent is then renamed (or mounted elsewhere):
+// the mark and b.chr's record find each other by their paths from one
+// another, whichever file is opened first. Both keep their new images and
+// no record or mark is left.
+TEST_F(ChromPairInTwoFolders, MarkAndRecordFindEachOtherWhereverTheirCommonParentGoes) {
+  for (const int at : {kCommitPoint, 22, 24}) {
+    for (const bool bFirst : {false, true}) {
+      SCOPED_TRACE("killed after " + kPairCalls[static_cast<std::size_t>(at - 1)] + (bFirst ? ", b.chr first" : ""));
+      Reset();
+      LeaveKilledAfter(at);
+      const std::string from = std::filesystem::path(a_).parent_path().string();
+      const std::string to = from + "-moved";
+      ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
+      const std::vector<std::string> order = bFirst ? std::vector<std::string>{to + "/sub/b.chr", to + "/a.chr"}
+                                                    : std::vector<std::string>{to + "/a.chr", to + "/sub/b.chr"};
+      Journal journal;
+      for (const std::string& p : order) EXPECT_TRUE(Open(p));
+      ASSERT_EQ(rename(to.c_str(), from.c_str()), 0);
+      EXPECT_TRUE(BothNew()) << "a half pair";
+      const std::vector<std::string> left = LeftAnywhere();
+      EXPECT_TRUE(left.empty()) << left.front();
+      for (const std::string& line : journal.lines) EXPECT_EQ(line.find("не удаляется"), std::string::npos) << line;
+    }
+  }
+}
+
+// The same pair killed once a.chr's record is removed; b.chr's folder then
+// moved out of their common parent. The mark waits for b.chr's record in
+// the folder it names, which is not there: an open of a.chr leaves it, and
+// the journal names that folder once; once the folder is back, the open of
+// b.chr finishes the write-back.
+TEST_F(ChromPairInTwoFolders, MarkWaitingForAFolderNotThereIsSaidOnce) {
+  LeaveKilledAfter(22);
+  const std::string sub = std::filesystem::canonical(folder_.File("sub")).string();
+  vestra::TempFolder away;
+  const std::string moved = away.File("sub");
+  ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
+  {
+    Journal journal;
+    EXPECT_TRUE(Open(a_));
+    EXPECT_TRUE(Open(a_));
+    std::size_t said = 0;
+    for (const std::string& line : journal.lines)
+      if (line.find(" не удаляется, пока папка " + sub + ",") != std::string::npos) ++said;
+    EXPECT_EQ(said, 1u) << (journal.lines.empty() ? std::string("no journal line") : journal.lines.front());
+  }
+  EXPECT_EQ(LeftAnywhere().size(), 1u) << "the mark removed while a record it names may be left";
+  ASSERT_EQ(rename(moved.c_str(), sub.c_str()), 0);
+  OpenBoth();
+  EXPECT_TRUE(BothNew());
+  const std::vector<std::string> left = LeftAnywhere();
+  EXPECT_TRUE(left.empty()) << left.front();
+}
+
 TEST_F(ChromPairInTwoFolders, EmptyMarkCommitsNothingAndAWholeOneCommitsBoth) {
   for (const int at : {17, 18, 21, 23}) {
     SCOPED_TRACE("killed after " + kPairCalls[static_cast<std::size_t>(at - 1)]);
