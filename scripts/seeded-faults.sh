@@ -6,7 +6,7 @@
 #
 #   scripts/seeded-faults.sh [FAULT...]     (default: every fault)
 #
-# Per fault it prints the engine power-cut table's line ("power-cut cells:
+# Per fault it prints the engine power-cut tables' lines ("power-cut cells:
 # N, failed: M"), the failing engine tests with their failure counts and,
 # with WRITETABLE=1, the process-level write-back table's summary line and
 # its failed cells by column (VESTRA_TABLE_CELLS, passed on, keeps only the
@@ -53,7 +53,8 @@ seed() {
       edit engine/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
     mark-by-path)  # the mark looked for by the absolute path the record names
       edit engine/commitmark.cpp '  if (auto look = judge(dir, FolderPathOf(dir) + "/" + markName)) return *look;' ''
-      edit engine/commitmark.cpp '  if (a.st_dev == b.st_dev && a.st_ino == b.st_ino) return {};' '' ;;
+      edit engine/commitmark.cpp '  if (!operation.markFromRecord.empty()) {' '  if (false) {'
+      edit engine/commitmark.cpp '    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) return std::nullopt;' '' ;;
     two-links)  # a mark with two names accepted
       edit engine/commitmark.cpp '  mark.present = true;
   mark.st = entry;' '  mark.present = true;
@@ -64,9 +65,15 @@ seed() {
   if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
   if (static_cast' ;;
     sweep-early)  # the sweep removes a whole mark whose records are not all gone
-      edit engine/commitmark.cpp '  } else if (std::any_of(mark.records.begin(), mark.records.end(),
-                         [&](const std::string& line) { return RecordLeft(dir, line, mark.id, path); })) {' '  } else if (std::all_of(mark.records.begin(), mark.records.end(),
-                         [&](const std::string& line) { return RecordLeft(dir, line, mark.id, path); })) {' ;;
+      edit engine/commitmark.cpp '    for (std::size_t i = 0; i < mark.records.size(); ++i)
+      if (RecordLeft(dir, mark.records[i], i < mark.relatives.size() ? mark.relatives[i] : std::string(), mark.id,
+                     path))
+        return;' '    std::size_t left = 0;
+    for (std::size_t i = 0; i < mark.records.size(); ++i)
+      if (RecordLeft(dir, mark.records[i], i < mark.relatives.size() ? mark.relatives[i] : std::string(), mark.id,
+                     path))
+        ++left;
+    if (left == mark.records.size()) return;' ;;
     ignore-mark)  # the play-back never asks for the mark
       edit engine/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file, record);' '  const ChromCommitLook look{};' ;;
     last-image-late)  # the last image synced only once the mark is made
@@ -121,9 +128,7 @@ static int deferredFd = -1;
     earlier-mark-ignored)  # a mark of the previous layout ("VESTRAC1") taken as no mark
       edit engine/commitmark.cpp '  if (kept.substr(0, kEarlierMarkMagic.size()) == kEarlierMarkMagic) {' '  if (false) {' ;;
     folder-error-no-mark)  # any failure to open the folder a record names taken as no mark there
-      edit engine/commitmark.cpp '    if (errno == ENOENT) return {};
-    return ChromCommitLook{State::Unknown' '    return {};
-    return ChromCommitLook{State::Unknown' ;;
+      edit engine/commitmark.cpp '      if (openError == ENOENT) return std::nullopt;' '      return std::nullopt;' ;;
     sweep-any-owner)  # the sweep without the owner rule: a spent mark of any account removed
       edit engine/commitmark.cpp '  if (trust.sweep) return owner == ::geteuid() || owner == 0;' '  if (trust.sweep) return true;' ;;
     *) echo "unknown fault $1" >&2; exit 2 ;;
@@ -148,6 +153,7 @@ for fault in "${faults[@]}"; do
   echo "== $fault"
   build/bin/tests_engine --gtest_filter='ChromPair*:*PowerCut*' >engine.log 2>&1 || true
   grep -h "power-cut cells" engine.log || true
+  grep -hE "^[a-z].*: [0-9]+ cells, failed: [1-9]" engine.log | sed 's/^/  /' || true
   grep -h "^\[  FAILED  \] .*(" engine.log | sed 's/ (.*//' | while read -r _ _ _ test; do
     n="$(awk -v t="$test" 'index($0, "[ RUN      ] " t) == 1 {on = 1} on && /Failure$/ {n++} index($0, "[  FAILED  ] " t " (") == 1 {on = 0} END {print n + 0}' engine.log)"
     echo "failed: $test ($n failures)"

@@ -13,6 +13,19 @@
 // finishing the repair. The states such a stopped play-back leaves with
 // records are opened once more the same way: the next play-back stopped too.
 //
+// The write-back's states are judged once more with what an upgrade or
+// another account may leave under the mark's name: each state that holds
+// the whole mark with the mark as the previous layout wrote it (it commits,
+// and goes once spent), and each state that leaves records before the mark
+// is made with the operation's own mark made by an account that may not
+// write the chromatograms (it commits nothing, and stays, as the journal
+// says). A second table does all this for a pair in two folders whose long
+// paths make the mark span three sectors (torn at each boundary), with
+// three more kinds of cell: the other file opened while the mark's folder
+// cannot be opened (EIO, EACCES: nothing read, nothing changed), the mark's
+// file opened while the other folder is away, and files under the mark's
+// name that are not the operation's mark.
+//
 // Files are taken generically: the chromatograms and every ".vestra-" entry
 // with their bytes and modes, whatever a record or a mark holds.
 #include <gtest/gtest.h>
