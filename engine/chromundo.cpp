@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
@@ -177,6 +178,12 @@ std::vector<uint8_t> SerializeUndoRecord(const ChromUndoImage& im, uint64_t newT
   if (IsChromOperationId(operation.id)) std::memcpy(op->id, operation.id.data(), operation.id.size());
   if (operation.markFolder.size() < kUndoMarkFolderSize)
     std::memcpy(op->markFolder, operation.markFolder.data(), operation.markFolder.size());
+  // Behind the absolute path and its zero: the same folder relative to the
+  // record's own, where it fits.
+  if (!operation.markFromRecord.empty() &&
+      operation.markFolder.size() + 1 + operation.markFromRecord.size() < kUndoMarkFolderSize)
+    std::memcpy(op->markFolder + operation.markFolder.size() + 1, operation.markFromRecord.data(),
+                operation.markFromRecord.size());
   std::vector<uint8_t> out;
   out.reserve(kUndoHeadV5 + im.header.size() + im.tail.size() + 4 * newSums.size() + 4);
   Append(out, head);
@@ -213,8 +220,15 @@ bool PeekUndoHead(const std::vector<uint8_t>& bytes, UndoRecord& rec) {
     const char* folder = at + kUndoOperationIdSize;
     std::string markFolder(folder, strnlen(folder, kUndoMarkFolderSize));
     if (IsChromOperationId(id) && !markFolder.empty() && markFolder.front() == '/' &&
-        markFolder.size() < kUndoMarkFolderSize)
-      rec.operation = {std::move(id), std::move(markFolder)};
+        markFolder.size() < kUndoMarkFolderSize) {
+      // A relative path behind it (a record in another folder than its
+      // mark's), never absolute.
+      const std::size_t relAt = markFolder.size() + 1;
+      std::string fromRecord(folder + relAt, strnlen(folder + relAt, kUndoMarkFolderSize - relAt));
+      if (!fromRecord.empty() && (fromRecord.front() == '/' || relAt + fromRecord.size() >= kUndoMarkFolderSize))
+        fromRecord.clear();
+      rec.operation = {std::move(id), std::move(markFolder), std::move(fromRecord)};
+    }
   }
   return true;
 }
@@ -444,8 +458,16 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
   if (ok && (chrom.st_mode & S_IRGRP) != 0 &&
       (own.st_gid == chrom.st_gid || ::fchown(rec.get(), static_cast<uid_t>(-1), chrom.st_gid) == 0))
     mode |= S_IRGRP;
-  const std::vector<uint8_t> bytes =
-      SerializeUndoRecord(image, newTail.size(), sums, BaseNameOf(resolved), operation);
+  // A record in another folder than its mark's names that folder also by
+  // its path from the record's own.
+  ChromUndoOperation recordsOperation = operation;
+  if (!recordsOperation.markFolder.empty() && FolderOf(resolved) != recordsOperation.markFolder) {
+    const std::filesystem::path relative =
+        std::filesystem::path(recordsOperation.markFolder).lexically_relative(std::filesystem::path(FolderOf(resolved)));
+    if (!relative.empty() && relative.is_relative()) recordsOperation.markFromRecord = relative.string();
+  }
+  const std::vector<uint8_t> bytes = SerializeUndoRecord(image, newTail.size(), sums, BaseNameOf(resolved),
+                                                   recordsOperation);
   ok = ok && ::fchmod(rec.get(), mode) == 0 && WriteAll(rec.get(), bytes.data(), bytes.size(), 0) &&
        UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;
   if (!ok) {

@@ -83,10 +83,14 @@ struct ChromUndoImage {
 };
 
 // The operation a record belongs to: its id (32 lowercase hexadecimal
-// digits) and the folder (UTF-8, absolute) where its commit mark is made.
+// digits) and the folder (UTF-8, absolute) where its commit mark is made;
+// for a record in another folder, that folder also by its path relative to
+// the record's own folder, so that the two find each other wherever their
+// common parent is moved or mounted.
 struct ChromUndoOperation {
   std::string id;
   std::string markFolder;
+  std::string markFromRecord;  // relative (e.g. ".." or "../day"), or empty
   bool operator==(const ChromUndoOperation&) const = default;
 };
 // The name a write-back gives the record of the file of inode `inode`.

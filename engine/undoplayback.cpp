@@ -256,6 +256,11 @@ void RetireSpentMarks(const MetRecord& met) {
   if (record.operation.id.empty()) return;
   const std::string mark = ChromCommitMarkName(record.operation.id);
   RetireSpentChromCommitMark(met.dir, mark);
+  if (!record.operation.markFromRecord.empty()) {
+    const OwnedFd relative(
+        ::openat(met.dir, record.operation.markFromRecord.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (relative.get() >= 0) RetireSpentChromCommitMark(relative.get(), mark);
+  }
   const OwnedFd other(::open(record.operation.markFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (other.get() >= 0) RetireSpentChromCommitMark(other.get(), mark);
 }

@@ -10,10 +10,14 @@
 //   "VESTRAU4"  the head, the writer block and the file's name (472 bytes);
 //   "VESTRAU5"  the head, the writer block, the file's name and the
 //               operation the record belongs to (4600 bytes): its id (32
-//               hexadecimal digits) and the folder of its commit mark, the
-//               layout written now.
-// All four are played back; a "VESTRAU5" record only while no commit mark
-// of its operation exists (engine/chromundo.h). "VESTRAU1" kept no checksums of the new image:
+//               hexadecimal digits) and the folder of its commit mark
+//               (absolute, then a zero and, for a record in another
+//               folder, the same folder by its path from the record's
+//               own; a version that wrote the absolute path alone left
+//               zeros there), the layout written now.
+// All four are played back; a "VESTRAU5" record only while its operation
+// is not committed: no commit mark of it (of any layout a version wrote,
+// engine/commitmark.h) commits it. "VESTRAU1" kept no checksums of the new image:
 // it cannot tell its own write-back from another and is never played back.
 // A layout this version does not know (a later version's) is never played
 // back nor removed: it may hold the only copy of its file's old image.
@@ -59,7 +63,8 @@ constexpr std::size_t kUndoOperationIdSize = 32;
 constexpr std::size_t kUndoMarkFolderSize = 4096;
 struct UndoRecordOperationPart {
   char id[kUndoOperationIdSize];          // the operation's id, hexadecimal digits ("VESTRAU5")
-  char markFolder[kUndoMarkFolderSize];   // the folder of its commit mark (absolute), zero padded
+  char markFolder[kUndoMarkFolderSize];   // the folder of its commit mark (absolute), zero, then (a
+                                          // record elsewhere) its path from the record's folder; zero padded
 };
 #pragma pack(pop)
 static_assert(sizeof(UndoRecordHead) == 96);

@@ -472,14 +472,19 @@ void UndoSeeds() {
 }  // namespace
 
 // Commit marks as the writer makes them (its records in its folder, or one
-// in another folder), and what a stop leaves of one.
+// in another folder by its relative and its absolute path), what a stop
+// leaves of one, and the layouts earlier versions wrote.
 void MarkSeeds() {
   const std::string id = "0123456789abcdef0123456789abcdef";
   const std::string here = ChromCommitMarkContent(id, {".vestra-undo-1a2b", ".vestra-undo-1a2c"});
   Save("mark", "two-here", here);
-  Save("mark", "one-elsewhere", ChromCommitMarkContent(id, {".vestra-undo-1a2b", "/data/2026-12-15/.vestra-undo-77"}));
+  Save("mark", "one-elsewhere",
+       ChromCommitMarkContent(id, {".vestra-undo-1a2b", "../2026-12-15/.vestra-undo-77", "/data/2026-12-15/.vestra-undo-77"}));
   Save("mark", "cut-short", here.substr(0, here.size() / 2));
   Save("mark", "empty", std::string());
+  Save("mark", "second-layout",
+       "VESTRAC2\n" + id + "\n.vestra-undo-12\n/data/day/sub/.vestra-undo-34\nend d9331b72\n");
+  Save("mark", "first-layout", "VESTRAC1\n" + id + "\n/data/day/.vestra-undo-12\n/data/day/sub/.vestra-undo-34\n");
 }
 
 int main(int argc, char** argv) {

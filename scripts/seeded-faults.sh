@@ -6,7 +6,7 @@
 #
 #   scripts/seeded-faults.sh [FAULT...]     (default: every fault)
 #
-# Per fault it prints the engine power-cut table's line ("power-cut cells:
+# Per fault it prints the engine power-cut tables' lines ("power-cut cells:
 # N, failed: M"), the failing engine tests with their failure counts and,
 # with WRITETABLE=1, the process-level write-back table's summary line and
 # its failed cells by column (VESTRA_TABLE_CELLS, passed on, keeps only the
@@ -18,7 +18,8 @@ work="${SEEDED_WORK:-/tmp/vestra-seeded}"
 jobs="${JOBS:-4}"
 
 faults=(cut-first removed-before-sync folder-unsynced mark-by-path two-links sweep-early ignore-mark
-        last-image-late owner-only)
+        last-image-late owner-only cut-mark-whole mark-names-unchecked sweep-folder-away earlier-mark-ignored
+        folder-error-no-mark sweep-any-owner)
 (($#)) && faults=("$@")
 
 # Each fault: a Python edit of the copy's sources (a fault whose text no
@@ -51,9 +52,9 @@ seed() {
     folder-unsynced)  # a record's folder not synced once the record is made
       edit engine/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
     mark-by-path)  # the mark looked for by the absolute path the record names
-      edit engine/commitmark.cpp '  if (auto look = judge(MeetMark(dir, markName), FolderPathOf(dir) + "/" + markName)) return *look;' ''
-      edit engine/commitmark.cpp '  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0 ||
-      (a.st_dev == b.st_dev && a.st_ino == b.st_ino))' '  if (named.get() < 0 || ::fstat(named.get(), &a) != 0 || ::fstat(dir, &b) != 0)' ;;
+      edit engine/commitmark.cpp '  if (auto look = judge(dir, FolderPathOf(dir) + "/" + markName)) return *look;' ''
+      edit engine/commitmark.cpp '  if (!operation.markFromRecord.empty()) {' '  if (false) {'
+      edit engine/commitmark.cpp '    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) return std::nullopt;' '' ;;
     two-links)  # a mark with two names accepted
       edit engine/commitmark.cpp '  mark.present = true;
   mark.st = entry;' '  mark.present = true;
@@ -64,11 +65,15 @@ seed() {
   if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
   if (static_cast' ;;
     sweep-early)  # the sweep removes a whole mark whose records are not all gone
-      edit engine/commitmark.cpp '      if (std::any_of(records.begin(), records.end(),
-                      [&](const std::string& line) { return RecordLeft(dir, line, id); }))
-        return;' '      if (std::all_of(records.begin(), records.end(),
-                      [&](const std::string& line) { return RecordLeft(dir, line, id); }))
-        return;' ;;
+      edit engine/commitmark.cpp '    for (std::size_t i = 0; i < mark.records.size(); ++i)
+      if (RecordLeft(dir, mark.records[i], i < mark.relatives.size() ? mark.relatives[i] : std::string(), mark.id,
+                     path))
+        return;' '    std::size_t left = 0;
+    for (std::size_t i = 0; i < mark.records.size(); ++i)
+      if (RecordLeft(dir, mark.records[i], i < mark.relatives.size() ? mark.relatives[i] : std::string(), mark.id,
+                     path))
+        ++left;
+    if (left == mark.records.size()) return;' ;;
     ignore-mark)  # the play-back never asks for the mark
       edit engine/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file, record);' '  const ChromCommitLook look{};' ;;
     last-image-late)  # the last image synced only once the mark is made
@@ -94,14 +99,38 @@ static int deferredFd = -1;
   const OwnedFd fd('
       edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
   if (static_cast' '  if (static_cast'
-      edit engine/commitmark.cpp '  std::string markId;
-  std::vector<std::string> records;
-  switch (ParseChromCommitMark(mark.text, markId, records)) {
-    case MarkContent::CutShort: return false;  // its writer stopped before the commit point' '  return true;
-  std::string markId;
-  std::vector<std::string> records;
-  switch (ParseChromCommitMark(mark.text, markId, records)) {
-    case MarkContent::CutShort: return false;  // its writer stopped before the commit point' ;;
+      edit engine/commitmark.cpp '  const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
+  switch (ParseChromCommitMark(' '  if (!trust.sweep && OwnerTrusted(met.st.st_uid, '"'"'2'"'"', trust)) {
+    file.kind = Kind::Mark;
+    file.layout = '"'"'1'"'"';
+    return file;
+  }
+  const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
+  switch (ParseChromCommitMark(' ;;
+    cut-mark-whole)  # a mark cut short taken as whole: the records its complete lines name
+      edit engine/commitmark.cpp '  const std::size_t endAt = kept.rfind(kMarkEnd);
+  const std::size_t tail = kMarkEnd.size() + 8 + 1;
+  if (endAt == std::string_view::npos || endAt < headSize || kept.size() != endAt + tail || kept.back() != '"'"'\n'"'"' ||
+      kept[endAt - 1] != '"'"'\n'"'"')
+    return MarkContent::CutShort;
+  const uint32_t sum = ChromUndoChecksum(reinterpret_cast<const uint8_t*>(kept.data()), endAt);
+  if (kept.substr(endAt + kMarkEnd.size(), 8) != Hex8(sum)) return MarkContent::CutShort;' '  std::size_t endAt = kept.rfind(kMarkEnd);
+  if (endAt == std::string_view::npos || endAt < headSize) endAt = kept.rfind('"'"'\n'"'"') + 1;' ;;
+    mark-names-unchecked)  # a mark's id and record names not compared with its name's and the record's
+      edit engine/commitmark.cpp '  if (!file.id.empty() && file.id != nameId) {' '  if (false) {'
+      edit engine/commitmark.cpp '  if (std::none_of(mark.records.begin(), mark.records.end(),
+                   [&](const std::string& line) { return NamesRecord(line, recordName); })) {' '  if (false) {' ;;
+    sweep-folder-away)  # the sweep removes a mark while a folder it names is not there
+      edit engine/commitmark.cpp '    if (errno == ENOENT) missing = folder;
+    // A folder that is not there (moved, not mounted), or that cannot be
+    // opened, may still hold it.
+    return true;' '    return errno != ENOENT;' ;;
+    earlier-mark-ignored)  # a mark of the previous layout ("VESTRAC1") taken as no mark
+      edit engine/commitmark.cpp '  if (kept.substr(0, kEarlierMarkMagic.size()) == kEarlierMarkMagic) {' '  if (false) {' ;;
+    folder-error-no-mark)  # any failure to open the folder a record names taken as no mark there
+      edit engine/commitmark.cpp '      if (openError == ENOENT) return std::nullopt;' '      return std::nullopt;' ;;
+    sweep-any-owner)  # the sweep without the owner rule: a spent mark of any account removed
+      edit engine/commitmark.cpp '  if (trust.sweep) return owner == ::geteuid() || owner == 0;' '  if (trust.sweep) return true;' ;;
     *) echo "unknown fault $1" >&2; exit 2 ;;
   esac
 }
@@ -112,7 +141,9 @@ git -C "$src" worktree remove --force "$work" 2>/dev/null || rm -rf "$work"
 git -C "$src" worktree add -q --detach "$work" HEAD
 trap 'git -C "$src" worktree remove --force "$work"' EXIT
 cd "$work"
-cmake -S . -B build -G Ninja -DVESTRA_WERROR=OFF >/dev/null
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B build -G Ninja -DVESTRA_WERROR=OFF "${launcher[@]}" >/dev/null
 targets=(tests_engine)
 [ "${WRITETABLE:-0}" = 1 ] && targets+=(tests_sharedstate_writetable vestra_writesteps CorvanixVestra chromsim)
 for fault in "${faults[@]}"; do
@@ -121,7 +152,8 @@ for fault in "${faults[@]}"; do
   cmake --build build -j "$jobs" --target "${targets[@]}" >build.log 2>&1 || { tail -20 build.log; exit 1; }
   echo "== $fault"
   build/bin/tests_engine --gtest_filter='ChromPair*:*PowerCut*' >engine.log 2>&1 || true
-  grep -h "power-cut cells:" engine.log || true
+  grep -h "power-cut cells" engine.log || true
+  grep -hE "^[a-z].*: [0-9]+ cells, failed: [1-9]" engine.log | sed 's/^/  /' || true
   grep -h "^\[  FAILED  \] .*(" engine.log | sed 's/ (.*//' | while read -r _ _ _ test; do
     n="$(awk -v t="$test" 'index($0, "[ RUN      ] " t) == 1 {on = 1} on && /Failure$/ {n++} index($0, "[  FAILED  ] " t " (") == 1 {on = 0} END {print n + 0}' engine.log)"
     echo "failed: $test ($n failures)"

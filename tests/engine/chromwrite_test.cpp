@@ -397,6 +397,44 @@ class ChromPairRepair : public ChromPairTransaction {
     vestra::FreeChromFile();
     return read;
   }
+  // Records and marks left in the folder and its subfolders.
+  std::vector<std::string> LeftAnywhere() const {
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder_.Folder())) {
+      const std::string name = e.path().filename().string();
+      if (vestra::IsChromUndoName(name) || vestra::IsChromCommitMarkName(name)) left.push_back(name);
+    }
+    return left;
+  }
+  // The previous version's write-back killed at each call after its
+  // commit point, then the files opened in either order (see below).
+  void PreviousVersionsMarkCases() {
+    for (const int at : {kCommitPoint, 21, 22, 23, 24}) {
+      for (const bool bFirst : {false, true}) {
+        SCOPED_TRACE("killed after " + kPairCalls[static_cast<std::size_t>(at - 1)] + (bFirst ? ", b.chr first" : ""));
+        Reset();
+        const std::string folder = std::filesystem::canonical(folder_.Folder()).string();
+        const std::string recordA = folder + "/" + RecordName(a_);
+        const std::string recordB =
+            std::filesystem::canonical(std::filesystem::path(b_).parent_path()).string() + "/" + RecordName(b_);
+        LeaveKilledAfter(at);
+        std::string mark;
+        for (const auto& e : std::filesystem::directory_iterator(folder_.Folder()))
+          if (vestra::IsChromCommitMarkName(e.path().filename().string())) mark = e.path().string();
+        ASSERT_FALSE(mark.empty());
+        const std::string id = mark.substr(mark.size() - 32);
+        const std::string bytes = "VESTRAC1\n" + id + "\n" + recordA + "\n" + recordB + "\n";
+        ASSERT_TRUE(std::filesystem::exists(mark));
+        ASSERT_TRUE(cs::WriteWholeFile(mark, bytes.data(), bytes.size()));
+        const std::vector<const std::string*> order = bFirst ? std::vector<const std::string*>{&b_, &a_}
+                                                             : std::vector<const std::string*>{&a_, &b_};
+        for (const std::string* p : order) EXPECT_TRUE(Open(*p));
+        EXPECT_TRUE(BothNew()) << "a committed operation undone, or a half pair";
+        const std::vector<std::string> left = LeftAnywhere();
+        EXPECT_TRUE(left.empty()) << left.front();
+      }
+    }
+  }
   // The operation id a record of the pair names.
   std::string OperationId() const {
     struct stat st {};
@@ -470,11 +508,13 @@ TEST_F(ChromPairRepair, PlayBackStoppedAtEachCallIsFinishedByTheNextOpen) {
 
 // A file under the commit mark's name commits the pair only when it is the
 // operation's own: a regular file of one name that nobody but its owner may
-// write, its content whole, of this operation and naming each record. The
-// write is killed once both images are synced, before its mark; then a file
-// is put under the mark's name. Anything else leaves both files old and the
-// journal names it; it is not removed, but for a mark of the operation's
-// form that names records no longer there (spent, whatever it named); a
+// write, of an owner who could write the chromatograms, its content whole,
+// of this operation and naming each record. The write is killed once both
+// images are synced, before its mark; then a file is put under the mark's
+// name. Anything else leaves both files old and the journal names it; it
+// is never removed (not even by the partner's open, once no record is
+// left), but for a mark of the operation's form that names other records:
+// the journal says it goes once none of those is left, and so it does; a
 // mark cut short commits nothing and goes with the records.
 TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
   enum class Then { Old, OldSaid, OldKept, New };
@@ -482,6 +522,7 @@ TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
     const char* what;
     std::function<void(const std::string& mark, const std::string& id)> put;
     Then then;
+    bool asRoot = false;  // another account's file: made by root alone
   };
   const auto content = [&](const std::string& id, std::vector<std::string> records) {
     return vestra::ChromCommitMarkContent(id, records);
@@ -512,6 +553,13 @@ TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
       {"another operation's mark",
        [&](const std::string& m, const std::string&) { write(m, content(other, {RecordName(a_), RecordName(b_)}), 0644); },
        Then::OldKept},
+      {"the whole mark of an account that may not write the chromatograms (a member of a group that may "
+       "write the folder)",
+       [&](const std::string& m, const std::string& id) {
+         write(m, content(id, {RecordName(a_), RecordName(b_)}), 0644);
+         ASSERT_EQ(chown(m.c_str(), 65534, 65534), 0);
+       },
+       Then::OldKept, true},
       {"a mark naming other records",
        [&](const std::string& m, const std::string& id) { write(m, content(id, {".vestra-undo-1", ".vestra-undo-2"}), 0644); },
        Then::OldSaid},
@@ -526,6 +574,7 @@ TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
        Then::New},
   };
   for (const Case& c : cases) {
+    if (c.asRoot && geteuid() != 0) continue;
     SCOPED_TRACE(c.what);
     Reset();
     LeaveKilledAfter(16);  // "sync b.chr": both images in, no mark
@@ -553,6 +602,7 @@ TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
         EXPECT_TRUE(BothOld()) << "a file under the mark's name committed the pair";
         EXPECT_EQ(markStays, c.then == Then::OldKept);
         EXPECT_NE(said.find("Файл " + mark + " не принят как файл завершения записи: "), std::string::npos) << said;
+        EXPECT_EQ(said.find("он не удаляется программой") != std::string::npos, markStays) << said;
         break;
     }
     for (const std::string& name : LeftOver()) EXPECT_EQ(name, vestra::ChromCommitMarkName(id));
@@ -560,6 +610,14 @@ TEST_F(ChromPairRepair, OnlyTheOperationsOwnMarkCommits) {
     std::filesystem::remove(mark + "-copy");
   }
 }
+
+// The previous version wrote its mark as "VESTRAC1\n", the id, "\n" and
+// each record's absolute path with "\n", and took the mark's presence as
+// the commit. Its write-back killed at each call after its commit point
+// (the records and the mark it left, the mark holding those bytes), the
+// files are opened in either order: both keep their new images, and no
+// record or mark is left.
+TEST_F(ChromPairRepair, PreviousVersionsMarkCommitsAndGoes) { PreviousVersionsMarkCases(); }
 
 // The write is killed once committed and its first record removed; the
 // day's folder is then renamed (or mounted elsewhere), and a new analysis
@@ -605,6 +663,116 @@ class ChromPairInTwoFolders : public ChromPairRepair {
     return left;
   }
 };
+
+// The previous version's mark over a pair in two folders (b.chr's record
+// named by its absolute path), as above for one folder.
+TEST_F(ChromPairInTwoFolders, PreviousVersionsMarkCommitsAndGoes) { PreviousVersionsMarkCases(); }
+
+// A pair in two folders, its write killed once committed: b.chr's record
+// finds no mark in its own folder and looks in the folder it names. Where
+// that folder cannot be opened (an I/O error, or refused access, as a
+// network share gives them), whether the pair was committed is not known:
+// the open of b.chr (in another process, whose open of that folder fails)
+// keeps b.chr unread with its new image and its record, and says so naming
+// the mark's folder. Once the folder opens again, both files keep their new
+// images and nothing is left.
+TEST_F(ChromPairInTwoFolders, MarkFolderThatCannotBeOpenedHoldsTheRecord) {
+  const std::string bin = std::string(VESTRA_BINARY_DIR) + "/bin/";
+  if (!std::filesystem::exists(bin + "vestra_readchroms") || !std::filesystem::exists(bin + "libvestra_failfolder.so"))
+    GTEST_SKIP() << "the reading program or its preload is not built";
+  for (const int error : {EIO, EACCES}) {
+    SCOPED_TRACE(error == EIO ? "EIO" : "EACCES");
+    Reset();
+    LeaveKilledAfter(kCommitPoint);
+    const std::string folder = std::filesystem::canonical(folder_.Folder()).string();
+    const std::string recordB = std::filesystem::path(b_).parent_path().string() + "/" + RecordName(b_);
+    const std::string out = folder_.File("sub/read.out");
+    std::vector<std::string> args{bin + "vestra_readchroms", b_};
+    std::vector<std::string> env{"LD_PRELOAD=" + bin + "libvestra_failfolder.so", "VESTRA_FAIL_FOLDER=" + folder,
+                                 "VESTRA_FAIL_ERRNO=" + std::to_string(error), "LANG=C.UTF-8"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS"))
+      env.push_back(std::string("ASAN_OPTIONS=") + asan + ":verify_asan_link_order=0");
+    const int status = InChild([&] {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd < 0 || dup2(fd, 1) < 0 || dup2(fd, 2) < 0) return 120;
+      std::vector<char*> argv, envp;
+      for (std::string& a : args) argv.push_back(a.data());
+      for (std::string& e : env) envp.push_back(e.data());
+      argv.push_back(nullptr);
+      envp.push_back(nullptr);
+      execve(argv[0], argv.data(), envp.data());
+      return 121;
+    });
+    ASSERT_EQ(status, 0);
+    const std::vector<unsigned char> said = vestra::ReadBytes(out);
+    const std::string text(said.begin(), said.end());
+    std::filesystem::remove(out);
+    EXPECT_EQ(text.find(b_ + ": read"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder + "/.vestra-commit-"), std::string::npos) << "the mark's folder not named:\n" << text;
+    EXPECT_EQ(vestra::ReadBytes(b_), newB_) << "a record of a committed pair played back";
+    EXPECT_TRUE(std::filesystem::exists(recordB)) << text;
+    OpenBoth();
+    EXPECT_TRUE(BothNew());
+    const std::vector<std::string> left = LeftAnywhere();
+    EXPECT_TRUE(left.empty()) << left.front();
+  }
+}
+
+// A pair in two folders (b.chr in a subfolder), its write killed after its
+// commit: once its mark is made, once a.chr's record is removed, once
+// both are. Their common parent is then renamed (or mounted elsewhere):
+// the mark and b.chr's record find each other by their paths from one
+// another, whichever file is opened first. Both keep their new images and
+// no record or mark is left.
+TEST_F(ChromPairInTwoFolders, MarkAndRecordFindEachOtherWhereverTheirCommonParentGoes) {
+  for (const int at : {kCommitPoint, 22, 24}) {
+    for (const bool bFirst : {false, true}) {
+      SCOPED_TRACE("killed after " + kPairCalls[static_cast<std::size_t>(at - 1)] + (bFirst ? ", b.chr first" : ""));
+      Reset();
+      LeaveKilledAfter(at);
+      const std::string from = std::filesystem::path(a_).parent_path().string();
+      const std::string to = from + "-moved";
+      ASSERT_EQ(rename(from.c_str(), to.c_str()), 0);
+      const std::vector<std::string> order = bFirst ? std::vector<std::string>{to + "/sub/b.chr", to + "/a.chr"}
+                                                    : std::vector<std::string>{to + "/a.chr", to + "/sub/b.chr"};
+      Journal journal;
+      for (const std::string& p : order) EXPECT_TRUE(Open(p));
+      ASSERT_EQ(rename(to.c_str(), from.c_str()), 0);
+      EXPECT_TRUE(BothNew()) << "a half pair";
+      const std::vector<std::string> left = LeftAnywhere();
+      EXPECT_TRUE(left.empty()) << left.front();
+      for (const std::string& line : journal.lines) EXPECT_EQ(line.find("не удаляется"), std::string::npos) << line;
+    }
+  }
+}
+
+// The same pair killed once a.chr's record is removed; b.chr's folder then
+// moved out of their common parent. The mark waits for b.chr's record in
+// the folder it names, which is not there: an open of a.chr leaves it, and
+// the journal names that folder once; once the folder is back, the open of
+// b.chr finishes the write-back.
+TEST_F(ChromPairInTwoFolders, MarkWaitingForAFolderNotThereIsSaidOnce) {
+  LeaveKilledAfter(22);
+  const std::string sub = std::filesystem::canonical(folder_.File("sub")).string();
+  vestra::TempFolder away;
+  const std::string moved = away.File("sub");
+  ASSERT_EQ(rename(sub.c_str(), moved.c_str()), 0);
+  {
+    Journal journal;
+    EXPECT_TRUE(Open(a_));
+    EXPECT_TRUE(Open(a_));
+    std::size_t said = 0;
+    for (const std::string& line : journal.lines)
+      if (line.find(" не удаляется, пока папка " + sub + ",") != std::string::npos) ++said;
+    EXPECT_EQ(said, 1u) << (journal.lines.empty() ? std::string("no journal line") : journal.lines.front());
+  }
+  EXPECT_EQ(LeftAnywhere().size(), 1u) << "the mark removed while a record it names may be left";
+  ASSERT_EQ(rename(moved.c_str(), sub.c_str()), 0);
+  OpenBoth();
+  EXPECT_TRUE(BothNew());
+  const std::vector<std::string> left = LeftAnywhere();
+  EXPECT_TRUE(left.empty()) << left.front();
+}
 
 TEST_F(ChromPairInTwoFolders, EmptyMarkCommitsNothingAndAWholeOneCommitsBoth) {
   for (const int at : {17, 18, 21, 23}) {

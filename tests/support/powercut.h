@@ -18,7 +18,10 @@
 // A folder is handled generically: every regular file it holds, by name,
 // with its bytes and mode. Materialize puts a state into the same folder:
 // chromatograms rewritten in place (they keep their inodes, which name
-// their records), every ".vestra-" entry replaced by the state's.
+// their records), every ".vestra-" entry replaced by the state's. A run
+// over several folders (`Folders`: each a path relative to the one given,
+// "" for that one itself) names its files by those relative paths, and a
+// folder's entries are made durable by that folder's own sync.
 #pragma once
 
 #include <dirent.h>
@@ -47,10 +50,17 @@ struct FileImage {
   auto operator<=>(const FileImage&) const = default;
   bool operator==(const FileImage&) const = default;
 };
-// A folder: its regular files by name.
+// A folder: its regular files by name (by relative path over several).
 using FolderState = std::map<std::string, FileImage>;
+// The folders of a run relative to its first one; empty: that one alone.
+using Folders = std::vector<std::string>;
 
-inline bool IsProgramEntry(const std::string& name) { return name.rfind(".vestra-", 0) == 0; }
+inline std::string BaseOf(const std::string& name) { return name.substr(name.rfind('/') + 1); }
+inline bool IsProgramEntry(const std::string& name) { return BaseOf(name).rfind(".vestra-", 0) == 0; }
+inline Folders FoldersOr(const Folders& folders) { return folders.empty() ? Folders{""} : folders; }
+inline std::string Joined(const std::string& sub, const std::string& name) {
+  return sub.empty() ? name : sub + "/" + name;
+}
 
 inline bool ReadWhole(int fd, std::vector<uint8_t>& bytes) {
   struct stat st {};
@@ -86,10 +96,19 @@ inline std::vector<std::string> EntriesOf(const std::string& folder) {
   return names;
 }
 
-// Every regular file of the folder, with its bytes and mode.
-inline FolderState Snapshot(const std::string& folder) {
+// The entries of every folder of the run, by relative path.
+inline std::vector<std::string> EntriesOf(const std::string& folder, const Folders& folders) {
+  std::vector<std::string> names;
+  for (const std::string& sub : FoldersOr(folders))
+    for (const std::string& name : EntriesOf(sub.empty() ? folder : folder + "/" + sub))
+      names.push_back(Joined(sub, name));
+  return names;
+}
+
+// Every regular file of the folders, with its bytes and mode.
+inline FolderState Snapshot(const std::string& folder, const Folders& folders = {}) {
   FolderState state;
-  for (const std::string& name : EntriesOf(folder)) {
+  for (const std::string& name : EntriesOf(folder, folders)) {
     const int fd = ::open((folder + "/" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st {};
@@ -104,8 +123,9 @@ inline FolderState Snapshot(const std::string& folder) {
 }
 
 // Puts `state` into the folder; false (with `error` said) when it cannot.
-inline bool Materialize(const std::string& folder, const FolderState& state, std::string& error) {
-  for (const std::string& name : EntriesOf(folder))
+inline bool Materialize(const std::string& folder, const FolderState& state, std::string& error,
+                        const Folders& folders = {}) {
+  for (const std::string& name : EntriesOf(folder, folders))
     if (IsProgramEntry(name) && ::unlink((folder + "/" + name).c_str()) != 0) {
       error = "cannot remove " + name;
       return false;
@@ -134,6 +154,7 @@ struct Op {
   std::string label;  // "write b.chr tail", "remove record(a.chr) [unlinkat]"
   int call = 0;       // the hooked call's number (from 1); 0 for one seen in the folder only
   int file = -1;      // the file it touches or whose entry it makes or takes
+  int folder = 0;     // the folder whose entry it makes or takes, or which it syncs
   std::string name;   // the entry made or taken
   uint64_t offset = 0;
   std::vector<uint8_t> bytes;  // what a write wrote
@@ -173,12 +194,17 @@ inline int FailureOf(Op::Kind kind) {
 class PowerCutTrace {
  public:
   // `folder`: the folder of the run (no trailing "/"); `chroms`: the
-  // chromatograms' names, which name their records in the labels.
-  PowerCutTrace(std::string folder, std::vector<std::string> chroms)
-      : folder_(std::move(folder)), chroms_(std::move(chroms)), real_(vestra::ChromWriteBackCalls()) {
+  // chromatograms' names (relative paths), which name their records in the
+  // labels; `folders`: the run's folders, relative to `folder`.
+  PowerCutTrace(std::string folder, std::vector<std::string> chroms, const Folders& folders = {})
+      : folder_(std::move(folder)),
+        folders_(FoldersOr(folders)),
+        chroms_(std::move(chroms)),
+        real_(vestra::ChromWriteBackCalls()) {
     struct stat st {};
-    if (::stat(folder_.c_str(), &st) == 0) folderInode_ = st.st_ino;
-    trace_.start = Snapshot(folder_);
+    for (const std::string& sub : folders_)
+      folderInodes_.push_back(::stat((sub.empty() ? folder_ : folder_ + "/" + sub).c_str(), &st) == 0 ? st.st_ino : 0);
+    trace_.start = Snapshot(folder_, folders);
     for (const auto& [name, image] : trace_.start) {
       TracedFile f;
       f.bytes = image.bytes;
@@ -190,7 +216,7 @@ class PowerCutTrace {
     }
     entries_ = trace_.entries;
     for (const std::string& c : chroms_)
-      if (::stat((folder_ + "/" + c).c_str(), &st) == 0) recordOf_[vestra::ChromUndoName(st.st_ino)] = c;
+      if (::stat((folder_ + "/" + c).c_str(), &st) == 0) recordOf_[vestra::ChromUndoName(st.st_ino)] = BaseOf(c);
     Install();
   }
   ~PowerCutTrace() { vestra::ChromWriteBackCalls() = real_; }
@@ -210,7 +236,8 @@ class PowerCutTrace {
   }
 
  private:
-  std::string EntryLabel(const std::string& name) const {
+  std::string EntryLabel(const std::string& path) const {
+    const std::string name = BaseOf(path);
     if (name.rfind(".vestra-commit-", 0) == 0) return "mark";
     if (const auto r = recordOf_.find(name); r != recordOf_.end()) return "record(" + r->second + ")";
     return name;
@@ -224,9 +251,19 @@ class PowerCutTrace {
   }
   // The name the fd's file has (or had), as /proc/self/fd says.
   static std::string NameOf(int fd) { return NameOfDescriptor(fd); }
-  bool IsOurFolder(int fd) const {
+  // Which of the run's folders `fd` is open for; -1 for none.
+  int FolderOf(int fd) const {
     struct stat st {};
-    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_ino == folderInode_;
+    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+    for (std::size_t i = 0; i < folderInodes_.size(); ++i)
+      if (folderInodes_[i] == st.st_ino) return static_cast<int>(i);
+    return -1;
+  }
+  int FolderOfEntry(const std::string& name) const {
+    const std::string sub = name.find('/') == std::string::npos ? "" : name.substr(0, name.rfind('/'));
+    for (std::size_t i = 0; i < folders_.size(); ++i)
+      if (folders_[i] == sub) return static_cast<int>(i);
+    return 0;
   }
   void SeeMode(int file, int fd) {
     struct stat st {};
@@ -235,7 +272,7 @@ class PowerCutTrace {
   // Entries the model holds that the folder no longer does: removed by a
   // call outside the hooks.
   void SeeUnhookedRemovals() {
-    const std::vector<std::string> now = EntriesOf(folder_);
+    const std::vector<std::string> now = EntriesOf(folder_, folders_);
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (std::binary_search(now.begin(), now.end(), it->first)) {
         ++it;
@@ -245,6 +282,7 @@ class PowerCutTrace {
       op.kind = Op::Kind::Remove;
       op.label = "remove " + EntryLabel(it->first) + " [unlinkat]";
       op.file = it->second;
+      op.folder = FolderOfEntry(it->first);
       op.name = it->first;
       trace_.ops.push_back(std::move(op));
       it = entries_.erase(it);
@@ -290,7 +328,8 @@ class PowerCutTrace {
       return r;
     };
     hooks.sync = [this](int fd) {
-      const bool folder = IsOurFolder(fd);
+      const int folderIndex = FolderOf(fd);
+      const bool folder = folderIndex >= 0;
       const int file = folder ? -1 : FileOf(fd);
       const std::string label = "sync " + (folder ? std::string("folder") : EntryLabel(NameOf(fd)));
       if (Begin(label, Op::Kind::Sync)) return -1;
@@ -301,6 +340,7 @@ class PowerCutTrace {
         op.kind = folder ? Op::Kind::SyncFolder : Op::Kind::Sync;
         op.label = label;
         op.file = file;
+        op.folder = folder ? folderIndex : 0;
         Push(std::move(op));
       }
       errno = error;
@@ -347,18 +387,21 @@ class PowerCutTrace {
       const int r = real_.create(dir, name, flags, mode);
       const int error = errno;
       struct stat st {};
-      if (r >= 0 && IsOurFolder(dir) && ::fstat(r, &st) == 0) {
+      const int in = FolderOf(dir);
+      if (r >= 0 && in >= 0 && ::fstat(r, &st) == 0) {
+        const std::string path = Joined(folders_[static_cast<std::size_t>(in)], name);
         TracedFile f;
         f.inode = st.st_ino;
         f.mode = st.st_mode & 07777;
-        f.name = name;
+        f.name = path;
         Op op;
         op.kind = Op::Kind::Create;
         op.label = label;
         op.file = static_cast<int>(trace_.files.size());
-        op.name = name;
+        op.folder = in;
+        op.name = path;
         trace_.files.push_back(std::move(f));
-        entries_[name] = op.file;
+        entries_[path] = op.file;
         Push(std::move(op));
       }
       errno = error;
@@ -369,13 +412,16 @@ class PowerCutTrace {
       if (Begin(label, Op::Kind::Remove)) return -1;
       const int r = real_.remove(dir, name);
       const int error = errno;
-      if (r == 0 && IsOurFolder(dir) && entries_.count(name) != 0) {
+      const int in = FolderOf(dir);
+      const std::string path = in >= 0 ? Joined(folders_[static_cast<std::size_t>(in)], name) : std::string();
+      if (r == 0 && in >= 0 && entries_.count(path) != 0) {
         Op op;
         op.kind = Op::Kind::Remove;
         op.label = label;
-        op.file = entries_[name];
-        op.name = name;
-        entries_.erase(name);
+        op.file = entries_[path];
+        op.folder = in;
+        op.name = path;
+        entries_.erase(path);
         Push(std::move(op));
       }
       errno = error;
@@ -384,9 +430,10 @@ class PowerCutTrace {
   }
 
   std::string folder_;
+  Folders folders_;
   std::vector<std::string> chroms_;
   vestra::ChromWriteCalls real_;
-  ino_t folderInode_ = 0;
+  std::vector<ino_t> folderInodes_;
   std::map<std::string, std::string> recordOf_;  // record name -> chromatogram
   std::map<std::string, int> entries_;           // the folder's entries as traced so far
   Trace trace_;
@@ -418,11 +465,11 @@ inline void Apply(const Op& op, std::vector<uint8_t>& bytes, uint64_t keep = UIN
 inline std::vector<CutState> CutStates(const Trace& trace, std::size_t k) {
   const std::vector<Op>& ops = trace.ops;
   k = std::min(k, ops.size());
-  // What the last folder sync and each file's last sync made durable.
-  std::ptrdiff_t folderSync = -1;
+  // What each folder's last sync and each file's last sync made durable.
+  std::map<int, std::ptrdiff_t> folderSync;
   std::vector<std::ptrdiff_t> fileSync(trace.files.size(), -1);
   for (std::size_t i = 0; i < k; ++i) {
-    if (ops[i].kind == Op::Kind::SyncFolder) folderSync = static_cast<std::ptrdiff_t>(i);
+    if (ops[i].kind == Op::Kind::SyncFolder) folderSync[ops[i].folder] = static_cast<std::ptrdiff_t>(i);
     if (ops[i].kind == Op::Kind::Sync && ops[i].file >= 0)
       fileSync[static_cast<std::size_t>(ops[i].file)] = static_cast<std::ptrdiff_t>(i);
   }
@@ -434,7 +481,8 @@ inline std::vector<CutState> CutStates(const Trace& trace, std::size_t k) {
     const Op& op = ops[i];
     const auto at = static_cast<std::ptrdiff_t>(i);
     if (op.IsEntryOp()) {
-      if (at >= folderSync) {
+      const auto synced = folderSync.find(op.folder);
+      if (synced == folderSync.end() || at >= synced->second) {
         pending.push_back(i);
       } else if (op.kind == Op::Kind::Create) {
         entries[op.name] = op.file;
