@@ -22,7 +22,7 @@
 #include "common/datetime.h"
 #include "common/settingsfile.h"
 #include "common/sysstate.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "shell/core/archiveschedule.h"
 #include "shell/core/shellstate.h"
 #include "tools/chromsim/chromdesc.h"

@@ -13,7 +13,7 @@
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
 #include "engine/archive.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/controlroutes.h"
 #include "engine/dataall.h"
 #include "engine/globals.h"

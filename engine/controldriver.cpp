@@ -8,7 +8,7 @@
 #include "common/errorbits.h"
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/controllines.h"
 #include "engine/controlroutes.h"
 #include "engine/dataall.h"

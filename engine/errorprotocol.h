@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/packed.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/rtfdoc.h"
 
 #pragma pack(push, 1)

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/workrecord.h"
-#include "engine/chromfile.h"
-#include "engine/chromwrite.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromwrite.h"
 
 namespace vestra {
 

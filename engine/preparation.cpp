@@ -12,7 +12,7 @@
 #include "common/cp1251.h"
 #include "common/errorbits.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "engine/inputchecks.h"
 #include "engine/mixload.h"

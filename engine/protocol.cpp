@@ -6,9 +6,9 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/methodtexts.h"
-#include "engine/chromfile.h"
-#include "engine/chromrecords.h"
-#include "engine/chromwrite.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromrecords.h"
+#include "engine/chromstore/chromwrite.h"
 #include "engine/globals.h"
 #include "engine/shellport.h"
 

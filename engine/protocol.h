@@ -16,7 +16,7 @@
 #include "common/calcreport.h"
 #include "common/controlreport.h"
 #include "common/reportlimits.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromrecords.h"
 #include "engine/pathnames.h"
 #include "engine/rtfdoc.h"
 
@@ -68,7 +68,7 @@ std::string PublishProtocol(const RtfDocument& doc);
 // outcome. When the writes stop: LastErrorText "Ошибка записи расчета в
 // хроматограмму " + its result name and the cause, `writeFailedBit` into
 // `errorBits`, and false. A write that fails once every check passed puts
-// every old image back (engine/chromwrite.h): no file keeps the protocol,
+// every old image back (engine/chromstore/chromwrite.h): no file keeps the protocol,
 // and the text adds "; ни одна хроматограмма не записана" (and, for a file
 // another program wrote meanwhile, that it keeps that program's bytes).
 bool WriteRunProtocols(const RtfDocument& doc, int count,

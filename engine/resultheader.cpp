@@ -1,6 +1,6 @@
 #include "engine/resultheader.h"
 
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 
 namespace vestra {
 

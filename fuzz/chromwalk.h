@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 
 namespace vestra::fuzz {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commitmark.h"
+#include "engine/chromstore/commitmark.h"
 #include "fuzz/chromwalk.h"
 #include "fuzz/fuzzinput.h"
 

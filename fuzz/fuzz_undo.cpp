@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 #include "fuzz/chromwalk.h"
 #include "fuzz/fuzzinput.h"
 #include "fuzz/undoinput.h"

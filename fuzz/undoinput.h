@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
 
 namespace vestra::fuzz {
 

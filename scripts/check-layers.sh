@@ -10,10 +10,11 @@ cd "$root"
 
 # Layers by folder, the most specific first: "folder: allowed layers".
 # The engine's file layer (what chromsim may use) is named by its headers.
-engine_files="engine/chromfile.h engine/chromrecords.h engine/globals.h engine/dataall.h engine/pathnames.h"
+engine_files="engine/chromstore/chromfile.h engine/chromstore/chromrecords.h engine/globals.h engine/dataall.h engine/pathnames.h"
 rules=(
   "common/: common/"
   "calclib/: calclib/ common/"
+  "engine/chromstore/: engine/chromstore/ engine/globals.h common/"
   "engine/: engine/ calclib/ common/"
   "printers/: printers/ common/"
   "shell/core/: shell/core/ printers/ engine/ calclib/ common/"

@@ -38,34 +38,34 @@ PY
 seed() {
   case "$1" in
     cut-first)  # the play-back cuts the file before it writes, with one sync at the end
-      edit engine/chromundo.cpp '  struct stat st {};
+      edit engine/chromstore/chromundo.cpp '  struct stat st {};
   if (!WriteAll(fd, image.tail.data()' '  if (ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) != 0) return false;
   struct stat st {};
   if (!WriteAll(fd, image.tail.data()'
-      edit engine/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
-      edit engine/chromundo.cpp '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;' '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return UndoSync(fd);' ;;
+      edit engine/chromstore/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
+      edit engine/chromstore/chromundo.cpp '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;' '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return UndoSync(fd);' ;;
     removed-before-sync)  # the record removed before the restored image is synced
-      edit engine/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
-      edit engine/chromundo.cpp 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);' 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0;'
-      edit engine/undoplayback.cpp '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));' '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
+      edit engine/chromstore/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
+      edit engine/chromstore/chromundo.cpp 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);' 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0;'
+      edit engine/chromstore/undoplayback.cpp '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));' '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
   UndoSync(file.fd);' ;;
     folder-unsynced)  # a record's folder not synced once the record is made
-      edit engine/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
+      edit engine/chromstore/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
     mark-by-path)  # the mark looked for by the absolute path the record names
-      edit engine/commitmark.cpp '  if (auto look = judge(dir, FolderPathOf(dir) + "/" + markName)) return *look;' ''
-      edit engine/commitmark.cpp '  if (!operation.markFromRecord.empty()) {' '  if (false) {'
-      edit engine/commitmark.cpp '    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) return std::nullopt;' '' ;;
+      edit engine/chromstore/commitmark.cpp '  if (auto look = judge(dir, FolderPathOf(dir) + "/" + markName)) return *look;' ''
+      edit engine/chromstore/commitmark.cpp '  if (!operation.markFromRecord.empty()) {' '  if (false) {'
+      edit engine/chromstore/commitmark.cpp '    if (st.st_dev == own.st_dev && st.st_ino == own.st_ino) return std::nullopt;' '' ;;
     two-links)  # a mark with two names accepted
-      edit engine/commitmark.cpp '  mark.present = true;
+      edit engine/chromstore/commitmark.cpp '  mark.present = true;
   mark.st = entry;' '  mark.present = true;
   entry.st_nlink = 1;
   mark.st = entry;'
-      edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
+      edit engine/chromstore/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
   if (static_cast' '  mark.st.st_nlink = 1;
   if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
   if (static_cast' ;;
     sweep-early)  # the sweep removes a whole mark whose records are not all gone
-      edit engine/commitmark.cpp '    for (std::size_t i = 0; i < mark.records.size(); ++i)
+      edit engine/chromstore/commitmark.cpp '    for (std::size_t i = 0; i < mark.records.size(); ++i)
       if (RecordLeft(dir, mark.records[i], i < mark.relatives.size() ? mark.relatives[i] : std::string(), mark.id,
                      path))
         return;' '    std::size_t left = 0;
@@ -75,31 +75,31 @@ seed() {
         ++left;
     if (left == mark.records.size()) return;' ;;
     ignore-mark)  # the play-back never asks for the mark
-      edit engine/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file, record);' '  const ChromCommitLook look{};' ;;
+      edit engine/chromstore/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file, record);' '  const ChromCommitLook look{};' ;;
     last-image-late)  # the last image synced only once the mark is made
-      edit engine/chromwrite.cpp '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !SyncFile(fd_))' '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || (!deferLastSync && !SyncFile(fd_)))'
-      edit engine/chromwrite.cpp '// ---- One file'"'"'s write-back ----' 'static bool deferLastSync = false;
+      edit engine/chromstore/chromwrite.cpp '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !SyncFile(fd_))' '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || (!deferLastSync && !SyncFile(fd_)))'
+      edit engine/chromstore/chromwrite.cpp '// ---- One file'"'"'s write-back ----' 'static bool deferLastSync = false;
 static int deferredFd = -1;
 // ---- One file'"'"'s write-back ----'
-      edit engine/chromwrite.cpp '    const ChromWriteOutcome written = file.WriteNewImage();' '    deferLastSync = i == toWrite_.back();
+      edit engine/chromstore/chromwrite.cpp '    const ChromWriteOutcome written = file.WriteNewImage();' '    deferLastSync = i == toWrite_.back();
     if (deferLastSync) deferredFd = entries_[i].fd;
     const ChromWriteOutcome written = file.WriteNewImage();
     deferLastSync = false;'
-      edit engine/chromwrite.cpp '  if (MakeChromCommitMark(operation_, records, stays) || stays) return true;' '  if (MakeChromCommitMark(operation_, records, stays) || stays) {
+      edit engine/chromstore/chromwrite.cpp '  if (MakeChromCommitMark(operation_, records, stays) || stays) return true;' '  if (MakeChromCommitMark(operation_, records, stays) || stays) {
     SyncFile(deferredFd);
     return true;
   }' ;;
     owner-only)  # any regular file of the mark's name commits, whatever its names and content, where its
                  # owner may write the chromatogram
-      edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(entry, nullptr); !mark.why.empty()) return mark;
+      edit engine/chromstore/commitmark.cpp '  if (mark.why = UntrustedFileReason(entry, nullptr); !mark.why.empty()) return mark;
   const OwnedFd fd(' '  if (!S_ISREG(entry.st_mode)) {
     mark.why = "-";
     return mark;
   }
   const OwnedFd fd('
-      edit engine/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
+      edit engine/chromstore/commitmark.cpp '  if (mark.why = UntrustedFileReason(mark.st, nullptr); !mark.why.empty()) return mark;
   if (static_cast' '  if (static_cast'
-      edit engine/commitmark.cpp '  const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
+      edit engine/chromstore/commitmark.cpp '  const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
   switch (ParseChromCommitMark(' '  if (!trust.sweep && OwnerTrusted(met.st.st_uid, '"'"'2'"'"', trust)) {
     file.kind = Kind::Mark;
     file.layout = '"'"'1'"'"';
@@ -108,7 +108,7 @@ static int deferredFd = -1;
   const std::string_view nameId = std::string_view(name).substr(std::min(name.size(), kCommitMarkPrefix.size()));
   switch (ParseChromCommitMark(' ;;
     cut-mark-whole)  # a mark cut short taken as whole: the records its complete lines name
-      edit engine/commitmark.cpp '  const std::size_t endAt = kept.rfind(kMarkEnd);
+      edit engine/chromstore/commitmark.cpp '  const std::size_t endAt = kept.rfind(kMarkEnd);
   const std::size_t tail = kMarkEnd.size() + 8 + 1;
   if (endAt == std::string_view::npos || endAt < headSize || kept.size() != endAt + tail || kept.back() != '"'"'\n'"'"' ||
       kept[endAt - 1] != '"'"'\n'"'"')
@@ -117,20 +117,20 @@ static int deferredFd = -1;
   if (kept.substr(endAt + kMarkEnd.size(), 8) != Hex8(sum)) return MarkContent::CutShort;' '  std::size_t endAt = kept.rfind(kMarkEnd);
   if (endAt == std::string_view::npos || endAt < headSize) endAt = kept.rfind('"'"'\n'"'"') + 1;' ;;
     mark-names-unchecked)  # a mark's id and record names not compared with its name's and the record's
-      edit engine/commitmark.cpp '  if (!file.id.empty() && file.id != nameId) {' '  if (false) {'
-      edit engine/commitmark.cpp '  if (std::none_of(mark.records.begin(), mark.records.end(),
+      edit engine/chromstore/commitmark.cpp '  if (!file.id.empty() && file.id != nameId) {' '  if (false) {'
+      edit engine/chromstore/commitmark.cpp '  if (std::none_of(mark.records.begin(), mark.records.end(),
                    [&](const std::string& line) { return NamesRecord(line, recordName); })) {' '  if (false) {' ;;
     sweep-folder-away)  # the sweep removes a mark while a folder it names is not there
-      edit engine/commitmark.cpp '    if (errno == ENOENT) missing = folder;
+      edit engine/chromstore/commitmark.cpp '    if (errno == ENOENT) missing = folder;
     // A folder that is not there (moved, not mounted), or that cannot be
     // opened, may still hold it.
     return true;' '    return errno != ENOENT;' ;;
     earlier-mark-ignored)  # a mark of the previous layout ("VESTRAC1") taken as no mark
-      edit engine/commitmark.cpp '  if (kept.substr(0, kEarlierMarkMagic.size()) == kEarlierMarkMagic) {' '  if (false) {' ;;
+      edit engine/chromstore/commitmark.cpp '  if (kept.substr(0, kEarlierMarkMagic.size()) == kEarlierMarkMagic) {' '  if (false) {' ;;
     folder-error-no-mark)  # any failure to open the folder a record names taken as no mark there
-      edit engine/commitmark.cpp '      if (openError == ENOENT) return std::nullopt;' '      return std::nullopt;' ;;
+      edit engine/chromstore/commitmark.cpp '      if (openError == ENOENT) return std::nullopt;' '      return std::nullopt;' ;;
     sweep-any-owner)  # the sweep without the owner rule: a spent mark of any account removed
-      edit engine/commitmark.cpp '  if (trust.sweep) return owner == ::geteuid() || owner == 0;' '  if (trust.sweep) return true;' ;;
+      edit engine/chromstore/commitmark.cpp '  if (trust.sweep) return owner == ::geteuid() || owner == 0;' '  if (trust.sweep) return true;' ;;
     *) echo "unknown fault $1" >&2; exit 2 ;;
   esac
 }

@@ -20,7 +20,7 @@
 #include "common/datetime.h"
 #include "common/newfilemode.h"
 #include "common/numbertext.h"
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 #include "engine/programtexts.h"
 #include "engine/shellglobals.h"
 #include "shell/core/settings.h"

@@ -16,7 +16,7 @@
 #include "common/cp1251.h"
 #include "common/newfilemode.h"
 #include "common/sysstate.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromrecords.h"
 #include "engine/programtexts.h"
 
 namespace vestra {

@@ -38,7 +38,7 @@
 #include "desktop/messagebox.h"
 #include "desktop/text.h"
 #include "engine/calcdriver.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/comprows.h"
 #include "engine/controldriver.h"
 #include "engine/dataall.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "common/printrequest.h"
-#include "engine/chromlock.h"
+#include "engine/chromstore/chromlock.h"
 #include "engine/shellport.h"
 #include "shell/core/listing.h"
 #include "shell/core/reportcommands.h"

@@ -25,7 +25,7 @@
 #include "common/fixedtext.h"
 #include "common/sysstate.h"
 #include "engine/calcdriver.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/comprows.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromrecords.h"
 #include "engine/protocol.h"
 #include "protocol_test_util.h"
 #include "unrtf_reader.h"

@@ -12,7 +12,7 @@
 
 #include "common/fixedtext.h"
 #include "common/packed.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 
 using vestra::LoadAt;

@@ -17,7 +17,7 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "support/chromfixture.h"
 #include "support/lockholder.h"

@@ -17,7 +17,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "common/packed.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "support/casename.h"
 #include "support/childrun.h"

@@ -3,7 +3,7 @@
 // at the bound when another process never lets go, taken when it lets go
 // during the wait, and no trace of the wait's timer afterwards: no signal
 // pending, the signal mask as before, and a later blocking call is not cut.
-#include "engine/chromlock.h"
+#include "engine/chromstore/chromlock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromrecords.h"
-#include "engine/chromwhole.h"
+#include "engine/chromstore/chromrecords.h"
+#include "engine/chromstore/chromwhole.h"
 
 namespace {
 

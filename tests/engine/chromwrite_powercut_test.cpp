@@ -46,9 +46,9 @@
 #include <vector>
 
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
 #include "engine/globals.h"
 #include "engine/protocol.h"
 #include "engine/rtfdoc.h"

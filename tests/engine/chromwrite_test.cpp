@@ -18,9 +18,9 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
 #include "engine/errorprotocol.h"
 #include "engine/globals.h"
 #include "engine/protocol.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commitmark.h"
+#include "engine/chromstore/commitmark.h"
 
 namespace {
 

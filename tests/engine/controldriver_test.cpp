@@ -29,7 +29,7 @@
 #include "common/mixfile.h"
 #include "common/reportlimits.h"
 #include "common/sysstate.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/comprows.h"
 #include "engine/controldriver.h"
 #include "engine/globals.h"

@@ -14,8 +14,8 @@
 
 #include "common/cp1251.h"
 #include "common/packed.h"
-#include "engine/chromrecords.h"
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromrecords.h"
+#include "engine/chromstore/chromundo.h"
 #include "engine/errorprotocol.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/workrecord.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "engine/mixload.h"
 #include "support/fifo.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/cp1251.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromrecords.h"
 #include "engine/rtfdoc.h"
 #include "unrtf_reader.h"
 

@@ -26,7 +26,7 @@ cases=(
   'printer/excel/a.cpp|#include "printer/xls/b.h"|pass'
   'printer/handover/a.cpp|#include "engine/b.h"|fail'
   'tools/x/a.cpp|#include "engine/calcdriver.h"|fail'
-  'tools/x/a.cpp|#include "engine/chromfile.h"|pass'
+  'tools/x/a.cpp|#include "engine/chromstore/chromfile.h"|pass'
   'tests/x/a.cpp|#include "shell/core/b.h"|pass'
   'calclib/core/a.cpp|#include "../../engine/b.h"|fail'
 )

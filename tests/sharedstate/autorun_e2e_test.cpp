@@ -21,7 +21,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "engine/unrtf_reader.h"
 #include "shell/core/journal.h"

@@ -26,8 +26,8 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "engine/chromrecords.h"
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromrecords.h"
+#include "engine/chromstore/chromundo.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"
 #include "sharedstate/runjournal.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "common/settingsfile.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/loopfolder.h"

@@ -21,8 +21,8 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromrecords.h"
 #include "engine/pathnames.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"

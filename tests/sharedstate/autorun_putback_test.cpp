@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/cp1251.h"
-#include "engine/chromfile.h"
-#include "engine/chromundo.h"
-#include "engine/undoparty.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/undoparty.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"
 #include "sharedstate/runjournal.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programspawn.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/cp1251.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/nolockrun.h"

@@ -121,11 +121,11 @@
 #include <vector>
 
 #include "common/cp1251.h"
-#include "engine/chromfile.h"
-#include "engine/chromrecords.h"
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
-#include "engine/undorecord.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromrecords.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
+#include "engine/chromstore/undorecord.h"
 #include "sharedstate/gaschrom.h"
 #include "sharedstate/programrun.h"
 #include "sharedstate/runjournal.h"

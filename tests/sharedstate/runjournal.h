@@ -15,7 +15,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "common/settingsfile.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "shell/core/archiveschedule.h"
 #include "shell/core/chromshared.h"

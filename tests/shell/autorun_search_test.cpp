@@ -18,7 +18,7 @@
 #include "common/cp1251.h"
 #include "common/datetime.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "engine/shellglobals.h"
 #include "shell/core/autorun.h"

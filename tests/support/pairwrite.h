@@ -9,7 +9,7 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "engine/protocol.h"
 #include "engine/rtfdoc.h"

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 #include "fdpath.h"
 
 namespace testsupport::powercut {

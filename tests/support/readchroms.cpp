@@ -9,8 +9,8 @@
 #include <string>
 
 #include "common/cp1251.h"
-#include "engine/chromfile.h"
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromundo.h"
 
 int main(int argc, char** argv) {
   vestra::ChromUndoNotice() = [](const std::string& text) {

@@ -36,7 +36,7 @@
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
 #include "desktop/messagebox.h"
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 #include "shell/core/journal.h"
 #include "shell/core/windowtexts.h"
 #include "support/helptable.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chromfile.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromrecords.h"
 
 namespace vestra::chromsim {
 

@@ -4,7 +4,7 @@
 
 #include "common/cp1251.h"
 #include "common/fixedtext.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "tools/chromsim/chromfields.h"
 

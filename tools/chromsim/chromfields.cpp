@@ -9,7 +9,7 @@
 #include "common/datetime.h"
 #include "common/fixedtext.h"
 #include "common/packed.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromrecords.h"
 
 namespace vestra::chromsim {
 

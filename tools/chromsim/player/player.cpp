@@ -16,7 +16,7 @@
 #include "common/datetime.h"
 #include "common/journalline.h"
 #include "common/settingsfile.h"
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 #include "engine/globals.h"
 #include "engine/pathnames.h"
 #include "tools/chromsim/chromblock.h"

@@ -1,4 +1,4 @@
-// Who stands behind an undo record (engine/chromundo.h): the process that
+// Who stands behind an undo record (engine/chromstore/chromundo.h): the process that
 // writes it, and whether its owner could have written the chromatogram.
 #pragma once
 

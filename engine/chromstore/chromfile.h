@@ -18,14 +18,14 @@
 // one operation (a pair's protocols) hold the locks of all its files
 // together, taken in the order of their device and inode numbers, so two
 // programs can never wait for each other; every wait has a bound
-// (engine/chromlock.h): a file that another program holds past it is one
+// (engine/chromstore/chromlock.h): a file that another program holds past it is one
 // that cannot be read or written now. A file system that offers no locks
 // does not stop a read or a write.
 //
 // A write-back rewrites the file in place (the data system keeps it open).
-// Every write into a chromatogram is one transaction (engine/chromwrite.h):
+// Every write into a chromatogram is one transaction (engine/chromstore/chromwrite.h):
 // the old header and the old tail of each of its files first go into an
-// undo record next to the file (engine/chromundo.h), then the new images are
+// undo record next to the file (engine/chromstore/chromundo.h), then the new images are
 // written and synced, then one commit mark makes them the files' and the
 // records are removed. A kill, a power cut, a full disk or a file-size limit
 // at any step leaves either every old or every new image, at the latest once
@@ -46,10 +46,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/chromlock.h"
-#include "engine/chromrecords.h"
-#include "engine/chromundo.h"
-#include "engine/undoplayback.h"
+#include "engine/chromstore/chromlock.h"
+#include "engine/chromstore/chromrecords.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/undoplayback.h"
 
 namespace vestra {
 
@@ -335,7 +335,7 @@ class TChromFile {
   ChromWriteOutcome Write(bool onlyWithProtocol);
   void Free();
 
-  // The one-file write-back (WriteChromFiles, engine/chromwrite.h): opens
+  // The one-file write-back (WriteChromFiles, engine/chromstore/chromwrite.h): opens
   // the chromatogram at `path`, takes the exclusive lock, loads the file as
   // it is, lets `change` set what the write-back owns and writes the result
   // back. `change` returns false to leave the file as it is (Unchanged).

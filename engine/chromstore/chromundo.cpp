@@ -1,5 +1,5 @@
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,9 +21,9 @@
 
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
-#include "engine/fileio.h"
-#include "engine/undoplayback.h"
-#include "engine/undorecord.h"
+#include "engine/chromstore/fileio.h"
+#include "engine/chromstore/undoplayback.h"
+#include "engine/chromstore/undorecord.h"
 
 namespace vestra {
 

@@ -1,4 +1,4 @@
-// Playing back undo records (engine/undoplayback.h): whom a record is
+// Playing back undo records (engine/chromstore/undoplayback.h): whom a record is
 // trusted from, whether its write-back may be under way, what plays it back,
 // and what is said when it cannot be.
 #include <dirent.h>
@@ -21,13 +21,13 @@
 
 #include "common/cp1251.h"
 #include "common/datetime.h"
-#include "engine/chromlock.h"
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
-#include "engine/fileio.h"
-#include "engine/undoparty.h"
-#include "engine/undoplayback.h"
-#include "engine/undorecord.h"
+#include "engine/chromstore/chromlock.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
+#include "engine/chromstore/fileio.h"
+#include "engine/chromstore/undoparty.h"
+#include "engine/chromstore/undoplayback.h"
+#include "engine/chromstore/undorecord.h"
 
 namespace vestra {
 
@@ -243,7 +243,7 @@ bool LeftByWriteBack(const FileBeside& file, const UndoRecord& record) {
 }
 
 // Whether the operation of the whole record `met` (beside the file `file`
-// when known) was committed (engine/commitmark.h).
+// when known) was committed (engine/chromstore/commitmark.h).
 ChromCommitLook OperationCommitted(const MetRecord& met, const FileBeside* file) {
   return ChromOperationCommitted(met.dir, met.name, met.st, met.record.operation,
                                  file != nullptr ? &file->chrom : nullptr);

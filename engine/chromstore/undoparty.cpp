@@ -1,4 +1,4 @@
-#include "engine/undoparty.h"
+#include "engine/chromstore/undoparty.h"
 
 #include <grp.h>
 #include <pwd.h>

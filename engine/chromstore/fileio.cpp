@@ -1,10 +1,10 @@
-#include "engine/fileio.h"
+#include "engine/chromstore/fileio.h"
 
 #include <sys/stat.h>
 
 #include <climits>
 
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 
 namespace vestra {
 

@@ -1,6 +1,6 @@
-// The write-back transaction (engine/chromwrite.h) and the steps of one
+// The write-back transaction (engine/chromstore/chromwrite.h) and the steps of one
 // file's write-back that it takes each file through.
-#include "engine/chromwrite.h"
+#include "engine/chromstore/chromwrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +18,10 @@
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/regularfile.h"
-#include "engine/chrominternal.h"
-#include "engine/chromundo.h"
-#include "engine/commitmark.h"
-#include "engine/fileio.h"
+#include "engine/chromstore/chrominternal.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/commitmark.h"
+#include "engine/chromstore/fileio.h"
 
 namespace vestra {
 

@@ -24,7 +24,7 @@
 // (PutBackAll): the operation leaves no file written, and says why. A kill
 // before it leaves the records, which the next open of each file plays
 // back; at or after it, every file holds its new image, and a record left
-// behind is removed unplayed (engine/chromundo.h). The run's reading of a
+// behind is removed unplayed (engine/chromstore/chromundo.h). The run's reading of a
 // file becomes what it wrote only once the operation is committed.
 #pragma once
 
@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 
 namespace vestra {
 

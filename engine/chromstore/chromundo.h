@@ -5,7 +5,7 @@
 // point into the new tail. So before anything of the file is overwritten the
 // old header and the old tail go into a record next to the file, synced
 // together with its folder; the record is removed once its operation is
-// committed (engine/commitmark.h), every file of it holding its new image.
+// committed (engine/chromstore/commitmark.h), every file of it holding its new image.
 // Whoever opens the file next (under its exclusive lock, before anything is
 // read) plays back a complete record of an operation not committed, which
 // puts the file back as it was; a torn record means the file was not
@@ -33,7 +33,7 @@
 // No listing of chromatograms or mixtures takes a record's name. It is
 // created exclusively, never through a link, and readable by no one the
 // chromatogram's mode does not let read it. What the next open does with
-// it is engine/undoplayback.h's.
+// it is engine/chromstore/undoplayback.h's.
 
 #pragma once
 

@@ -1,7 +1,7 @@
-// The commit mark of a write-back operation (engine/chromwrite.h): made,
+// The commit mark of a write-back operation (engine/chromstore/chromwrite.h): made,
 // found, trusted and retired here, and nowhere else.
 //
-// The undo records of one operation (engine/chromundo.h) are tied by its
+// The undo records of one operation (engine/chromstore/chromundo.h) are tied by its
 // mark, ".vestra-commit-<operation id>", made in the folder of the record
 // of the operation's first file once every file holds its new image,
 // synced. The mark made, its content written and synced, and its folder
@@ -62,7 +62,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 
 namespace vestra {
 

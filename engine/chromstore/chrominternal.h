@@ -1,7 +1,7 @@
-// What the chromatogram reader (engine/chromfile.cpp), the run's readings
-// (engine/chromreadings.cpp) and the write-back transaction
-// (engine/chromwrite.cpp) share. Not for other users: they go through
-// engine/chromfile.h and engine/chromwrite.h.
+// What the chromatogram reader (engine/chromstore/chromfile.cpp), the run's readings
+// (engine/chromstore/chromreadings.cpp) and the write-back transaction
+// (engine/chromstore/chromwrite.cpp) share. Not for other users: they go through
+// engine/chromstore/chromfile.h and engine/chromstore/chromwrite.h.
 #pragma once
 
 #include <sys/types.h>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/chromfile.h"
-#include "engine/chromlock.h"
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromlock.h"
+#include "engine/chromstore/chromundo.h"
 
 namespace vestra {
 

@@ -1,9 +1,9 @@
-#include "engine/chromwhole.h"
+#include "engine/chromstore/chromwhole.h"
 
 #include <string_view>
 
-#include "engine/chromfile.h"
-#include "engine/chromrecords.h"
+#include "engine/chromstore/chromfile.h"
+#include "engine/chromstore/chromrecords.h"
 
 namespace vestra {
 

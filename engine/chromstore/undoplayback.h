@@ -1,4 +1,4 @@
-// Playing back undo records (engine/chromundo.h): the next open of a
+// Playing back undo records (engine/chromstore/chromundo.h): the next open of a
 // chromatogram finds the record of its file, meets it (its name, its file,
 // its bytes), judges what it means for the file, and carries that out: puts
 // the old image back, drops the record, or keeps the file unread and says
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromundo.h"
+#include "engine/chromstore/chromundo.h"
 
 namespace vestra {
 
@@ -166,7 +166,7 @@ std::string FindChromUndo(int dir, int fd, const struct stat& file, const std::s
 // says so.
 //
 // The records of one operation (a pair's protocols, written together) are
-// tied by its commit mark (engine/commitmark.h): a record whose operation
+// tied by its commit mark (engine/chromstore/commitmark.h): a record whose operation
 // is committed is removed unplayed, never played back over its new image;
 // one of an operation not committed is played back as any.
 

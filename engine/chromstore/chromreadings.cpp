@@ -1,4 +1,4 @@
-// The run's readings of its chromatograms (ChromReadRun, engine/chromfile.h):
+// The run's readings of its chromatograms (ChromReadRun, engine/chromstore/chromfile.h):
 // what the run read of each file, by the name it read it under, and the
 // check a write makes against it.
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/chrominternal.h"
+#include "engine/chromstore/chrominternal.h"
 
 namespace vestra {
 

@@ -1,4 +1,4 @@
-#include "engine/chromfile.h"
+#include "engine/chromstore/chromfile.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,9 +19,9 @@
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
 #include "common/regularfile.h"
-#include "engine/chromlock.h"
-#include "engine/chrominternal.h"
-#include "engine/fileio.h"
+#include "engine/chromstore/chromlock.h"
+#include "engine/chromstore/chrominternal.h"
+#include "engine/chromstore/fileio.h"
 #include "engine/globals.h"
 
 namespace vestra {

@@ -1,4 +1,4 @@
-// The bytes of an undo record (engine/chromundo.h), shared by its writer
+// The bytes of an undo record (engine/chromstore/chromundo.h), shared by its writer
 // and its playback.
 //
 // A record: a fixed head, the header bytes, the tail bytes, the block
@@ -17,7 +17,7 @@
 //               zeros there), the layout written now.
 // All four are played back; a "VESTRAU5" record only while its operation
 // is not committed: no commit mark of it (of any layout a version wrote,
-// engine/commitmark.h) commits it. "VESTRAU1" kept no checksums of the new image:
+// engine/chromstore/commitmark.h) commits it. "VESTRAU1" kept no checksums of the new image:
 // it cannot tell its own write-back from another and is never played back.
 // A layout this version does not know (a later version's) is never played
 // back nor removed: it may hold the only copy of its file's old image.
@@ -30,8 +30,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/chromundo.h"
-#include "engine/undoparty.h"
+#include "engine/chromstore/chromundo.h"
+#include "engine/chromstore/undoparty.h"
 
 namespace vestra {
 

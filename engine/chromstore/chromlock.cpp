@@ -1,4 +1,4 @@
-#include "engine/chromlock.h"
+#include "engine/chromstore/chromlock.h"
 
 #include <poll.h>
 #include <pthread.h>

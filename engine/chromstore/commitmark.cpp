@@ -1,6 +1,6 @@
-// The commit mark's life (engine/commitmark.h): made, found, trusted and
+// The commit mark's life (engine/chromstore/commitmark.h): made, found, trusted and
 // retired.
-#include "engine/commitmark.h"
+#include "engine/chromstore/commitmark.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,9 +22,9 @@
 
 #include "common/atomicfile.h"
 #include "common/cp1251.h"
-#include "engine/fileio.h"
-#include "engine/undoparty.h"
-#include "engine/undorecord.h"
+#include "engine/chromstore/fileio.h"
+#include "engine/chromstore/undoparty.h"
+#include "engine/chromstore/undorecord.h"
 
 namespace vestra {
 
