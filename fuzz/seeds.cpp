@@ -479,7 +479,8 @@ void MarkSeeds() {
   const std::string here = ChromCommitMarkContent(id, {".vestra-undo-1a2b", ".vestra-undo-1a2c"});
   Save("mark", "two-here", here);
   Save("mark", "one-elsewhere",
-       ChromCommitMarkContent(id, {".vestra-undo-1a2b", "../2026-12-15/.vestra-undo-77", "/data/2026-12-15/.vestra-undo-77"}));
+       ChromCommitMarkContent(
+           id, {".vestra-undo-1a2b", "../2026-12-15/.vestra-undo-77", "/data/2026-12-15/.vestra-undo-77"}));
   Save("mark", "cut-short", here.substr(0, here.size() / 2));
   Save("mark", "empty", std::string());
   Save("mark", "second-layout",

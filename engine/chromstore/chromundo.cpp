@@ -462,8 +462,8 @@ bool WriteChromUndo(int fd, const std::string& path, const ChromUndoImage& image
   // its path from the record's own.
   ChromUndoOperation recordsOperation = operation;
   if (!recordsOperation.markFolder.empty() && FolderOf(resolved) != recordsOperation.markFolder) {
-    const std::filesystem::path relative =
-        std::filesystem::path(recordsOperation.markFolder).lexically_relative(std::filesystem::path(FolderOf(resolved)));
+    const std::filesystem::path relative = std::filesystem::path(recordsOperation.markFolder)
+                                               .lexically_relative(std::filesystem::path(FolderOf(resolved)));
     if (!relative.empty() && relative.is_relative()) recordsOperation.markFromRecord = relative.string();
   }
   const std::vector<uint8_t> bytes = SerializeUndoRecord(image, newTail.size(), sums, BaseNameOf(resolved),

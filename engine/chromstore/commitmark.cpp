@@ -309,9 +309,7 @@ MarkContent ParseEarlierMark(std::string_view kept, std::string& id, std::vector
   if (kept.size() > kEarlierMarkMagic.size() && kept[kEarlierMarkMagic.size()] != '\n') return MarkContent::Other;
   if (kept.size() >= headSize) {
     const std::string_view digits = kept.substr(kEarlierMarkMagic.size() + 1, kUndoOperationIdSize);
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }) ||
-        kept[headSize - 1] != '\n')
-      return MarkContent::Other;
+    if (!IsChromOperationId(digits) || kept[headSize - 1] != '\n') return MarkContent::Other;
     id.assign(digits);
   }
   // Each whole line a record; a last line without its "\n" was cut short.
@@ -347,7 +345,8 @@ MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::ve
     return ParseEarlierMark(kept, id, records);
   }
   // "VESTRAC2": the layout before the relative paths, read as written.
-  const bool second = kept.substr(0, kSecondMarkMagic.size() - 1) == kSecondMarkMagic.substr(0, kSecondMarkMagic.size() - 1);
+  const std::size_t magicLetters = kSecondMarkMagic.size() - 1;
+  const bool second = kept.substr(0, magicLetters) == kSecondMarkMagic.substr(0, magicLetters);
   const std::string_view magic = second ? kSecondMarkMagic : kMarkMagic;
   layout = magic[magic.size() - 2];
   const std::size_t headSize = magic.size() + kUndoOperationIdSize + 1;
