@@ -42,22 +42,15 @@ std::string Hex8(uint32_t value) {
   return hex;
 }
 
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // The path of the folder open as `dir`, for the journal.
 std::string FolderPathOf(int dir) {
-  char link[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(dir);
-  const ssize_t n = ::readlink(self.c_str(), link, sizeof link - 1);
-  return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string(".");
+  const std::string path = DescriptorPath(dir);
+  return path.empty() ? std::string(".") : path;
 }
 
 // A record line names the record `name`: its name, or a path ending in it.
 bool NamesRecord(const std::string& line, const std::string& name) {
-  return line == name || (line.front() == '/' && BaseName(line) == name);
+  return line == name || (line.front() == '/' && BaseNameOf(line) == name);
 }
 
 // Says once per process that the file at `path` under a mark's name is no
@@ -229,13 +222,13 @@ bool EarlierRecordLeft(int dir, const ChromMarkFile& mark, const std::string& ma
   if (!mark.whole && RecordLeftInFolder(dir, mark.id)) return true;
   for (const std::string& line : mark.records) {
     if (line.front() != '/') {
-      if (MayBeRecordOf(dir, BaseName(line), mark.id)) return true;
+      if (MayBeRecordOf(dir, BaseNameOf(line), mark.id)) return true;
       continue;
     }
     std::string missing;
     if (!RecordLeftAt(line, mark.id, missing)) continue;
     if (missing.empty()) return true;
-    if (MayBeRecordOf(dir, BaseName(line), mark.id)) return true;
+    if (MayBeRecordOf(dir, BaseNameOf(line), mark.id)) return true;
     // Not in the mark's folder either: it may lie in the folder not there.
     SayWaitsForFolder(markPath, missing);
     return true;
@@ -381,7 +374,7 @@ MarkContent ParseChromCommitMark(std::string_view text, std::string& id, std::ve
     // path; never empty, never ending in "/".
     if (line.empty() || line.back() == '/') return MarkContent::Other;
     const bool isRelative = line.front() != '/' && line.find('/') != std::string_view::npos;
-    if (!relative.empty() && (line.front() != '/' || BaseName(std::string(line)) != BaseName(std::string(relative))))
+    if (!relative.empty() && (line.front() != '/' || BaseNameOf(std::string(line)) != BaseNameOf(std::string(relative))))
       return MarkContent::Other;
     if (isRelative) {
       if (second) return MarkContent::Other;
