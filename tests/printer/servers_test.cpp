@@ -303,13 +303,5 @@ TEST(FileDialogs, EveryDialogOfThePrintingProgramByTheTable) {
       {"preview open", QStringLiteral("previewOpenDialog"), false, QString(), preview("loadButton")},
       {"test print", QStringLiteral("testPrintSaveDialog"), true, QStringLiteral("xls"), testPrint, true},
   };
-  EXPECT_EQ(testsupport::FileDialogsWithoutRow(rows, {"printer/"}), std::vector<QString>{});
-  for (const testsupport::FileDialogRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    TempFolder folder;
-    testsupport::ListViewLeftInSharedSettings(QString::fromStdString(folder.File("settings")));
-    const QString scratch = QString::fromStdString(folder.File("reports"));
-    ASSERT_TRUE(QDir().mkpath(scratch));
-    testsupport::CheckFileDialogRow(row, scratch);
-  }
+  testsupport::CheckFileDialogTable(rows, {"printer/"});
 }

@@ -35,6 +35,7 @@
 #include "shell/core/settings.h"
 #include "support/lockholder.h"
 #include "support/tempfolder.h"
+#include "support/writesteptrace.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace vestra {
@@ -185,21 +186,7 @@ TEST_F(AutoRunHeldPair, OwnFileHeldAtItsWriteBackWritesNothingIntoThePartner) {
   EXPECT_TRUE(ReadBytes(Path("b.chr")) == b) << "the run's own file changed";
 }
 
-// The steps of a traced run (tests/support/writesteps.c), in the order the
-// library counts them from 1: each "<call> <base name>"; the looks between
-// them (reads, fstats, unlocks, closes, listings) and the mark of a failed
-// step are no steps.
-std::vector<std::string> StepsOfTrace(const std::string& trace) {
-  std::vector<std::string> steps;
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) {
-    const std::string call = line.substr(0, line.find(' '));
-    if (line == "failed" || call == "read" || call == "fstat" || call == "unlock" || call == "close" || call == "list")
-      continue;
-    steps.push_back(line);
-  }
-  return steps;
-}
+using testsupport::StepsOfTrace;
 
 // The number (from 1) of the step at which a run on c.chr opens its partner
 // b.chr for the calculation's first read of it, or 0. The search for the

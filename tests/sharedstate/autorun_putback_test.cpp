@@ -27,6 +27,7 @@
 #include "sharedstate/runjournal.h"
 #include "shell/core/autorun.h"
 #include "shell/core/settings.h"
+#include "support/writesteptrace.h"
 #include "tools/chromsim/chromdesc.h"
 
 namespace vestra {
@@ -108,19 +109,7 @@ class AutoRunPutBack : public InProcessRunTest {
   }
 };
 
-// The steps of a traced run, in the order the library counts them from 1:
-// the looks between them and the mark of a failed step are no steps.
-std::vector<std::string> StepsOfTrace(const std::string& trace) {
-  std::vector<std::string> steps;
-  std::istringstream in(trace);
-  for (std::string line; std::getline(in, line);) {
-    const std::string call = line.substr(0, line.find(' '));
-    if (line == "failed" || call == "read" || call == "fstat" || call == "unlock" || call == "close" || call == "list")
-      continue;
-    steps.push_back(line);
-  }
-  return steps;
-}
+using testsupport::StepsOfTrace;
 
 // The number (from 1) of the first step `step`, or 0.
 std::size_t FirstStep(const std::vector<std::string>& steps, const std::string& step) {

@@ -26,6 +26,7 @@
 
 #include "desktop/messagebox.h"
 #include "support/filedialogcheck.h"
+#include "support/tempfolder.h"
 
 namespace testsupport {
 
@@ -184,6 +185,21 @@ inline void CheckFileDialogRow(const FileDialogRow& row, const QString& scratch)
   const FileDialogSeen fifth = OpenFileDialogRow(row, scratch, QString(), QString());
   EXPECT_EQ(fifth.folder.toStdString(), written.toStdString())
       << row.name << ": after a failed write, where a report was last written";
+}
+
+// The whole table of one program: every dialog its files under `prefixes`
+// open has a row, and each row is checked in a fresh folder of its own,
+// after a list-view dialog left the account's shared Qt settings.
+inline void CheckFileDialogTable(const std::vector<FileDialogRow>& rows, const std::vector<std::string>& prefixes) {
+  EXPECT_EQ(FileDialogsWithoutRow(rows, prefixes), std::vector<QString>{});
+  for (const FileDialogRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    vestra::TempFolder folder;
+    ListViewLeftInSharedSettings(QString::fromStdString(folder.File("settings")));
+    const QString scratch = QString::fromStdString(folder.File("reports"));
+    ASSERT_TRUE(QDir().mkpath(scratch));
+    CheckFileDialogRow(row, scratch);
+  }
 }
 
 }  // namespace testsupport

@@ -291,15 +291,7 @@ TEST(FileDialogs, EveryDialogOfTheMainProgramByTheTable) {
       {"folder chooser", QStringLiteral("FolderDialog"), false, QString(),
        [](const QString& folder) { return ChooseFolder(nullptr, QStringLiteral("Папка"), folder).value_or(QString()); }},
   };
-  EXPECT_EQ(testsupport::FileDialogsWithoutRow(rows, {"shell/", "desktop/"}), std::vector<QString>{});
-  for (const testsupport::FileDialogRow& row : rows) {
-    SCOPED_TRACE(row.name);
-    TempFolder folder;
-    testsupport::ListViewLeftInSharedSettings(QString::fromStdString(folder.File("settings")));
-    const QString scratch = QString::fromStdString(folder.File("reports"));
-    ASSERT_TRUE(QDir().mkpath(scratch));
-    testsupport::CheckFileDialogRow(row, scratch);
-  }
+  testsupport::CheckFileDialogTable(rows, {"shell/", "desktop/"});
 }
 
 }  // namespace
