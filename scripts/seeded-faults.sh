@@ -45,10 +45,14 @@ seed() {
       edit engine/chromstore/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
       edit engine/chromstore/chromundo.cpp '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return true;' '  if (static_cast<uint64_t>(st.st_size) <= image.fileSize) return UndoSync(fd);' ;;
     removed-before-sync)  # the record removed before the restored image is synced
-      edit engine/chromstore/chromundo.cpp '!WriteAll(fd, image.header.data(), image.header.size(), 0) || !UndoSync(fd) || ::fstat(fd, &st) != 0)' '!WriteAll(fd, image.header.data(), image.header.size(), 0) || ::fstat(fd, &st) != 0)'
-      edit engine/chromstore/chromundo.cpp 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0 && UndoSync(fd);' 'return ChromWriteBackCalls().truncate(fd, static_cast<off_t>(image.fileSize)) == 0;'
-      edit engine/chromstore/undoplayback.cpp '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));' '  if (!RemoveRecord(dir, name, met.st)) return kept(W("не удаляется: ") + SystemErrorText(errno));
-  UndoSync(file.fd);' ;;
+      edit engine/chromstore/chromundo.cpp '  if (!UndoSync(fd)) return fails(RestoreCall::Sync);
+  if (::fstat(fd, &st) != 0)' '  if (::fstat(fd, &st) != 0)'
+      edit engine/chromstore/chromundo.cpp '  return UndoSync(fd) || fails(RestoreCall::Sync);' '  return true;'
+      edit engine/chromstore/undoplayback.cpp '  return RemoveMet(*met, meaning, path);
+}' '  const UndoOutcome removed = RemoveMet(*met, meaning, path);
+  UndoSync(file.fd);
+  return removed;
+}' ;;
     folder-unsynced)  # a record's folder not synced once the record is made
       edit engine/chromstore/chromundo.cpp 'UndoSync(rec.get()) && UndoSync(dir.get()) && ::fstat(rec.get(), &own) == 0;' 'UndoSync(rec.get()) && ::fstat(rec.get(), &own) == 0;' ;;
     mark-by-path)  # the mark looked for by the absolute path the record names
@@ -75,7 +79,7 @@ seed() {
         ++left;
     if (left == mark.records.size()) return;' ;;
     ignore-mark)  # the play-back never asks for the mark
-      edit engine/chromstore/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file, record);' '  const ChromCommitLook look{};' ;;
+      edit engine/chromstore/undoplayback.cpp '  const ChromCommitLook look = OperationCommitted(met, file);' '  const ChromCommitLook look{};' ;;
     last-image-late)  # the last image synced only once the mark is made
       edit engine/chromstore/chromwrite.cpp '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || !SyncFile(fd_))' '  if (!WriteAt(fd_, p.tail, old.tailOffset) || !WriteAt(fd_, p.head, 0) || (!deferLastSync && !SyncFile(fd_)))'
       edit engine/chromstore/chromwrite.cpp '// ---- One file'"'"'s write-back ----' 'static bool deferLastSync = false;
