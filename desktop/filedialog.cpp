@@ -35,7 +35,7 @@ qsizetype ExtensionDot(const QString& file) {
   return dot > slash + 1 ? dot : -1;
 }
 
-// The spec's filter the dialog shows selected (the dialog keeps its
+// The filter the dialog shows selected (the dialog keeps its
 // filters with runs of blanks made single); -1 for none.
 int FilterIndex(const FileDialogSpec& spec, const QString& selected) {
   for (int f = 0; f < spec.filters.size(); ++f)

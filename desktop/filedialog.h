@@ -55,13 +55,13 @@ struct FileDialogSpec {
 
 struct FileDialogAnswer {
   QString file;    // the final name (Save), the chosen file or folder otherwise
-  int filter = 0;  // the type chosen, index into the spec's filters
+  int filter = 0;  // the type chosen, index into the dialog's filters
 };
 
 // Shows the dialog modally; nothing when it was cancelled.
 std::optional<FileDialogAnswer> AskFile(QWidget* parent, const FileDialogSpec& spec);
 
-// Sets up a dialog by the spec as AskFile does (for a dialog made by this
+// Sets up a dialog as AskFile does (for a dialog made by this
 // code only).
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogSpec& spec);
 

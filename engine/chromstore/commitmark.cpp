@@ -53,20 +53,23 @@ bool NamesRecord(const std::string& line, const std::string& name) {
   return line == name || (line.front() == '/' && BaseNameOf(line) == name);
 }
 
-// Says once per process that the file at `path` under a mark's name is no
-// mark this program accepts for a record, and why; `stays`: the program
-// never removes it (else it goes once no record it names is left).
-void SayRefused(const std::string& path, const std::string& why, bool stays) {
+// Journals `line`, the refusal of the file at `path` under a mark's name,
+// once per process.
+void SayRefusedOnce(const std::string& path, const std::string& line) {
   static std::mutex lock;
   static std::set<std::string> said;
   {
     const std::lock_guard<std::mutex> guard(lock);
     if (!said.insert(path).second) return;
   }
-  if (ChromUndoNotice())
-    ChromUndoNotice()(W("Файл ") + Utf8ToCp1251(path) + W(" не принят как файл завершения записи: ") + why +
-                      (stays ? W("; он не удаляется программой")
-                             : W("; он удаляется программой, когда названных в нем файлов отката не останется")));
+  if (ChromUndoNotice()) ChromUndoNotice()(line);
+}
+
+// A file under a mark's name that is no mark this program accepts for a
+// record, and why: the program never removes it.
+void SayRefused(const std::string& path, const std::string& why) {
+  SayRefusedOnce(path, W("Файл ") + Utf8ToCp1251(path) + W(" не принят как файл завершения записи: ") + why +
+                           W("; он не удаляется программой"));
 }
 
 // The bytes under a mark's name, as met: absent, not to be looked at or
@@ -242,7 +245,7 @@ bool MarkCommits(const ChromMarkFile& mark, const std::string& recordName, const
   switch (mark.kind) {
     case ChromMarkFile::Kind::None:
     case ChromMarkFile::Kind::Unreadable: return false;
-    case ChromMarkFile::Kind::Refused: SayRefused(path, mark.why, true); return false;
+    case ChromMarkFile::Kind::Refused: SayRefused(path, mark.why); return false;
     case ChromMarkFile::Kind::Mark: break;
   }
   // An earlier version's mark committed its operation by its presence: it
@@ -251,7 +254,12 @@ bool MarkCommits(const ChromMarkFile& mark, const std::string& recordName, const
   if (!mark.whole) return false;  // its writer stopped before the commit point
   if (std::none_of(mark.records.begin(), mark.records.end(),
                    [&](const std::string& line) { return NamesRecord(line, recordName); })) {
-    SayRefused(path, W("он не называет файл отката ") + Utf8ToCp1251(recordName), false);
+    // This program's mark of the operation, naming other records: it goes
+    // once none of them is left.
+    SayRefusedOnce(path, W("Файл ") + Utf8ToCp1251(path) +
+                             W(" не принят как файл завершения записи: он не называет файл отката ") +
+                             Utf8ToCp1251(recordName) +
+                             W("; он удаляется программой, когда названных в нем файлов отката не останется"));
     return false;
   }
   return true;
@@ -549,7 +557,7 @@ void RetireSpentChromCommitMark(int dir, const std::string& name) {
     case ChromMarkFile::Kind::Unreadable: return;
     case ChromMarkFile::Kind::Refused:
       // Another account's mark is that account's runs' to remove.
-      if (!mark.foreignOwner) SayRefused(path, mark.why, true);
+      if (!mark.foreignOwner) SayRefused(path, mark.why);
       return;
     case ChromMarkFile::Kind::Mark: break;
   }

@@ -74,13 +74,13 @@ std::string RemedyText(UndoRemedy remedy, const std::string& by) {
   return {};
 }
 
-// The call of a put-back that failed, as the messages name it.
-std::string RestoreCallText(RestoreCall call) {
+// Why a record is not played back, by the call of its put-back that failed.
+std::string NotPutBackText(RestoreCall call) {
   switch (call) {
-    case RestoreCall::Write: return W("прежние байты не записаны в хроматограмму (pwrite)");
-    case RestoreCall::Sync: return W("хроматограмма не сохранена на диске (fdatasync)");
-    case RestoreCall::Stat: return W("размер хроматограммы не получен (fstat)");
-    case RestoreCall::Truncate: return W("хроматограмма не возвращена к прежнему размеру (ftruncate)");
+    case RestoreCall::Write: return W("не воспроизведен: прежние байты не записаны в хроматограмму (pwrite)");
+    case RestoreCall::Sync: return W("не воспроизведен: хроматограмма не сохранена на диске (fdatasync)");
+    case RestoreCall::Stat: return W("не воспроизведен: размер хроматограммы не получен (fstat)");
+    case RestoreCall::Truncate: return W("не воспроизведен: хроматограмма не возвращена к прежнему размеру (ftruncate)");
   }
   return {};
 }
@@ -444,7 +444,7 @@ std::optional<UndoOutcome> PutBack(const FileBeside& file, const MetRecord& met)
   if (RestoreChromImage(file.fd, met.record.old, &failed)) return std::nullopt;
   const int error = errno != 0 ? errno : EIO;
   return HeldBy(met, met.st.st_uid,
-                {W("не воспроизведен: ") + RestoreCallText(failed) + ": " + SystemErrorText(error),
+                {NotPutBackText(failed) + ": " + SystemErrorText(error),
                  UndoRemedy::PutBack, {}},
                 UndoOutcome::Kind::NotPutBack);
 }
